@@ -1,0 +1,62 @@
+# The plug-in and its shared code. The shared-code target (Vornalt2) compiles the
+# JUCE modules once together with all of our sources; the VST3, LV2 and Standalone
+# wrappers, the tests and the benchmarks all link it.
+
+set(VORNALT_FORMATS VST3 LV2 Standalone)
+
+juce_add_plugin(Vornalt2
+    PRODUCT_NAME "Vornalt 2"
+    COMPANY_NAME "Quorin Audio"
+    COMPANY_WEBSITE "https://quorin-audio.example"
+    BUNDLE_ID "com.quorinaudio.vornalt2"
+    PLUGIN_MANUFACTURER_CODE Qr9n
+    PLUGIN_CODE Vt4k
+    VERSION 1.0.0
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "https://quorin-audio.example/plugins/vornalt2"
+    FORMATS ${VORNALT_FORMATS})
+
+file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/*.cpp
+    ${CMAKE_SOURCE_DIR}/src/*.h)
+
+target_sources(Vornalt2 PRIVATE ${VORNALT_SOURCES})
+
+target_include_directories(Vornalt2 PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+target_compile_definitions(Vornalt2
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # Debian's JUCE drops the LV2URI argument; the wrapper needs the define.
+        JucePlugin_LV2URI="https://quorin-audio.example/plugins/vornalt2")
+
+# Modules are linked privately so their sources compile in this target only.
+target_link_libraries(Vornalt2
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_gui_basics
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Links an executable (test, benchmark) against the shared code without compiling
+# the JUCE modules a second time: it sees the same headers and the same defines.
+function(vornalt_link_shared_code target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vornalt2,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vornalt2,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Vornalt2)
+endfunction()
