@@ -3,6 +3,7 @@
 # wrappers, the tests and the benchmarks all link it.
 
 set(VORNALT_FORMATS VST3 LV2 Standalone)
+set(VORNALT_LV2_URI "https://quorin-audio.example/plugins/vornalt2")
 
 juce_add_plugin(Vornalt2
     PRODUCT_NAME "Vornalt 2"
@@ -18,8 +19,10 @@ juce_add_plugin(Vornalt2
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
-    LV2URI "https://quorin-audio.example/plugins/vornalt2"
+    LV2URI "${VORNALT_LV2_URI}"
     FORMATS ${VORNALT_FORMATS})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2InputGuard.cmake)
 
 file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp
@@ -40,7 +43,7 @@ target_compile_definitions(Vornalt2
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         # Debian's JUCE drops the LV2URI argument; the wrapper needs the define.
-        JucePlugin_LV2URI="https://quorin-audio.example/plugins/vornalt2")
+        JucePlugin_LV2URI="${VORNALT_LV2_URI}")
 
 # Modules are linked privately so their sources compile in this target only.
 target_link_libraries(Vornalt2

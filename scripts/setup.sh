@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils fonts-lato
+    liblilv-dev xvfb xauth lilv-utils fonts-lato
 )
 
 missing=()

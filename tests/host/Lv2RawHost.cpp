@@ -1,0 +1,120 @@
+#include "Lv2RawHost.h"
+
+#include <lv2/buf-size/buf-size.h>
+
+#include <cstring>
+
+namespace host
+{
+Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate,
+                       int maxBlockSize)
+    : maxBlock(maxBlockSize)
+{
+    options = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                map(this, LV2_ATOM__Int), &maxBlock},
+               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    featureStorage = {{LV2_URID__map, &uridMap},
+                      {LV2_BUF_SIZE__boundedBlockLength, nullptr},
+                      {LV2_OPTIONS__options, options.data()}};
+    for (auto& f : featureStorage)
+        features.push_back(&f);
+    features.push_back(nullptr);
+
+    world = lilv_world_new();
+    auto bundleDir = bundlePath;
+    if (bundleDir.back() != '/')
+        bundleDir += '/';
+    LilvNode* bundleUri = lilv_new_file_uri(world, nullptr, bundleDir.c_str());
+    lilv_world_load_bundle(world, bundleUri);
+    lilv_node_free(bundleUri);
+
+    LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+    if (plugin == nullptr)
+        return;
+
+    LilvNode* audioClass = lilv_new_uri(world, LILV_URI_AUDIO_PORT);
+    LilvNode* inputClass = lilv_new_uri(world, LILV_URI_INPUT_PORT);
+    LilvNode* controlClass = lilv_new_uri(world, LILV_URI_CONTROL_PORT);
+    LilvNode* atomClass = lilv_new_uri(world, LV2_ATOM__AtomPort);
+
+    const auto numPorts = lilv_plugin_get_num_ports(plugin);
+    controlValues.assign(numPorts, 0.0f);
+    eventsIn.assign(4096, 0);
+    eventsOut.assign(65536, 0);
+
+    instance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
+    if (instance == nullptr)
+        return;
+
+    for (uint32_t i = 0; i < numPorts; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        const bool isInput = lilv_port_is_a(plugin, port, inputClass);
+        if (lilv_port_is_a(plugin, port, audioClass))
+        {
+            audioPorts.push_back({i, lilv_node_as_string(lilv_port_get_symbol(plugin, port)), isInput});
+        }
+        else if (lilv_port_is_a(plugin, port, atomClass))
+        {
+            auto& storage = isInput ? eventsIn : eventsOut;
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
+            sequence->atom.type = map(this, LV2_ATOM__Sequence);
+            sequence->atom.size = isInput ? sizeof(LV2_Atom_Sequence_Body)
+                                          : static_cast<uint32_t>(storage.size() - sizeof(LV2_Atom));
+            lilv_instance_connect_port(instance, i, storage.data());
+        }
+        else if (lilv_port_is_a(plugin, port, controlClass))
+        {
+            LilvNode* defaultValue = nullptr;
+            lilv_port_get_range(plugin, port, &defaultValue, nullptr, nullptr);
+            controlValues[i] = defaultValue != nullptr ? lilv_node_as_float(defaultValue) : 0.0f;
+            lilv_node_free(defaultValue);
+            lilv_instance_connect_port(instance, i, &controlValues[i]);
+        }
+    }
+
+    lilv_node_free(audioClass);
+    lilv_node_free(inputClass);
+    lilv_node_free(controlClass);
+    lilv_node_free(atomClass);
+}
+
+Lv2RawHost::~Lv2RawHost()
+{
+    if (instance != nullptr)
+    {
+        if (activated)
+            lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+    lilv_world_free(world);
+}
+
+void Lv2RawHost::connect(uint32_t port, void* data) { lilv_instance_connect_port(instance, port, data); }
+
+void Lv2RawHost::activate()
+{
+    lilv_instance_activate(instance);
+    activated = true;
+}
+
+void Lv2RawHost::run(uint32_t numSamples)
+{
+    // The output sequence's size is its capacity again before every run.
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut.data());
+    out->atom.size = static_cast<uint32_t>(eventsOut.size() - sizeof(LV2_Atom));
+    lilv_instance_run(instance, numSamples);
+}
+
+LV2_URID Lv2RawHost::map(LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto& uris = static_cast<Lv2RawHost*>(handle)->uris;
+    for (size_t i = 0; i < uris.size(); ++i)
+        if (uris[i] == uri)
+            return static_cast<LV2_URID>(i + 1);
+    uris.emplace_back(uri);
+    return static_cast<LV2_URID>(uris.size());
+}
+} // namespace host

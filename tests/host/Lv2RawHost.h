@@ -1,0 +1,55 @@
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host
+{
+// A minimal LV2 host on lilv, for what JUCE's own LV2 host cannot do: leave
+// ports unconnected, as some hosts do with optional inputs.
+class Lv2RawHost
+{
+public:
+    Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate, int maxBlockSize);
+    ~Lv2RawHost();
+
+    bool isLoaded() const { return instance != nullptr; }
+
+    struct AudioPort
+    {
+        uint32_t index;
+        std::string symbol;
+        bool isInput;
+    };
+    const std::vector<AudioPort>& getAudioPorts() const { return audioPorts; }
+
+    void connect(uint32_t port, void* data);
+    void activate();
+    void run(uint32_t numSamples);
+
+private:
+    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri);
+    void connectControlPorts();
+
+    std::vector<std::string> uris;
+    LV2_URID_Map uridMap{this, &Lv2RawHost::map};
+    int32_t maxBlock;
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureStorage;
+    std::vector<const LV2_Feature*> features;
+
+    LilvWorld* world = nullptr;
+    LilvInstance* instance = nullptr;
+    std::vector<AudioPort> audioPorts;
+
+    std::vector<uint8_t> eventsIn, eventsOut;
+    std::vector<float> controlValues;
+    bool activated = false;
+};
+} // namespace host
