@@ -1,38 +1,144 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/HostState.h"
+#include "plugin/ParameterLayout.h"
+
 namespace
 {
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    return layout;
+constexpr double fallbackTempo = 120.0;
 }
-} // namespace
 
 Template01AudioProcessor::Template01AudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), true))
-    , parameters(*this, nullptr, "quorinVornaltParameters", createParameterLayout())
+    , apvts(*this, nullptr, juce::Identifier(quorin::parameterRootId), quorin::createParameterLayout())
+    , engine(apvts)
 {
+    positionInfo.setBpm(fallbackTempo);
+    quorin::resetNonAudioParameters(apvts.state);
 }
 
 Template01AudioProcessor::~Template01AudioProcessor() = default;
 
-void Template01AudioProcessor::prepareToPlay(double, int) {}
+const juce::String Template01AudioProcessor::getName() const
+{
+    return "Vornalt 2";
+}
+
+void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    const juce::ScopedLock lock(processLock);
+
+    // The wrapper prepares again with unchanged values when the host connects or
+    // disconnects the side-chain; that must not reset the engine.
+    const auto changed = sampleRate != processSpec.sampleRate ||
+                         static_cast<juce::uint32>(samplesPerBlock) != processSpec.maximumBlockSize;
+    if (changed && samplesPerBlock > 0)
+    {
+        processSpec = {sampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
+        engine.initialize(processSpec);
+        dataSource.prepare(sampleRate);
+        workBuffer.setSize(2, samplesPerBlock, false, false, true);
+    }
+
+    setLatencySamples(engine.latencySamples);
+}
 
 void Template01AudioProcessor::releaseResources() {}
 
 bool Template01AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    const auto main = layouts.getMainOutputChannelSet();
-    if (main != juce::AudioChannelSet::mono() && main != juce::AudioChannelSet::stereo())
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (input.isDisabled() || output.isDisabled())
         return false;
-    return layouts.getMainInputChannelSet() == main;
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return input == output;
 }
 
-void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void Template01AudioProcessor::refreshTempo()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    if (const auto position = playHead->getPosition())
+    {
+        positionInfo = *position;
+        if (!positionInfo.getBpm().hasValue())
+            positionInfo.setBpm(fallbackTempo);
+    }
+
+    bpm.store(*positionInfo.getBpm());
+}
+
+void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock lock(processLock);
+    refreshTempo();
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto preparedSize = workBuffer.getNumSamples();
+    if (preparedSize == 0)
+        return; // Not prepared yet: the input passes through.
+
+    auto main = getBusBuffer(buffer, true, 0);
+    const auto sidechain = getBusBuffer(buffer, true, 1);
+    const auto numSamples = buffer.getNumSamples();
+
+    // A host that sends more than it announced still gets the effect and the
+    // latency: the block runs in pieces of the prepared size.
+    int start = 0;
+    do
+    {
+        const auto length = std::min(preparedSize, numSamples - start);
+        processPrepared(main, sidechain, start, length);
+        start += length;
+    } while (start < numSamples);
+}
+
+void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
+                                               const juce::AudioBuffer<float>& sidechain, int start, int numSamples)
+{
+    const auto mainChannels = main.getNumChannels();
+    const auto sideBlock = juce::dsp::AudioBlock<const float>(
+        sidechain.getArrayOfReadPointers(), static_cast<size_t>(sidechain.getNumChannels()), static_cast<size_t>(start),
+        static_cast<size_t>(numSamples));
+    auto workBlock = juce::dsp::AudioBlock<double>(workBuffer).getSubBlock(0, static_cast<size_t>(numSamples));
+
+    if (numSamples > 0 && mainChannels > 0)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto* source = main.getReadPointer(std::min(channel, mainChannels - 1), start);
+            auto* destination = workBuffer.getWritePointer(channel);
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = static_cast<double>(source[i]);
+        }
+    }
+
+    engine.process(workBlock, sideBlock);
+
+    if (numSamples > 0 && mainChannels > 0)
+    {
+        for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
+        {
+            const auto* source = workBuffer.getReadPointer(channel);
+            auto* destination = main.getWritePointer(channel, start);
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = static_cast<float>(source[i]);
+        }
+
+        // A view of this piece of the host's buffer; it refers to the channels, so
+        // nothing is allocated.
+        const juce::AudioBuffer<float> piece(main.getArrayOfWritePointers(), mainChannels, start, numSamples);
+        dataSource.pushSamples(piece);
+    }
+}
 
 juce::AudioProcessorEditor* Template01AudioProcessor::createEditor()
 {
@@ -41,15 +147,12 @@ juce::AudioProcessorEditor* Template01AudioProcessor::createEditor()
 
 void Template01AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
+    quorin::writeHostState(apvts, destData);
 }
 
 void Template01AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(parameters.state.getType()))
-            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    quorin::readHostState(apvts, data, sizeInBytes);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

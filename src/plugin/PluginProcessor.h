@@ -1,42 +1,65 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/Vornalt.h"
+#include "plugin/DataSource.h"
 
-// The host-facing processor. Until the engine is wired in it passes the main
-// bus through unchanged and exposes the complete parameter set.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// The host-facing processor: buses, the parameter state, the engine and the
+// spectrum source. Audio runs in double precision inside the engine; the host
+// sees single precision only.
 class Template01AudioProcessor : public juce::AudioProcessor
 {
 public:
     Template01AudioProcessor();
     ~Template01AudioProcessor() override;
 
+    const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
+    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
-
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
-
-    juce::AudioProcessorValueTreeState& getParameterState() { return parameters; }
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
 private:
-    juce::AudioProcessorValueTreeState parameters;
+    // Runs one block of at most the prepared size through the engine.
+    void processPrepared(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start,
+                         int numSamples);
+    void refreshTempo();
+
+    juce::AudioBuffer<double> workBuffer;
+
+public:
+    juce::AudioProcessorValueTreeState apvts;
+    quorin::DataSource dataSource;
+
+private:
+    quorin::Vornalt engine;
+    juce::dsp::ProcessSpec processSpec{0.0, 0, 0};
+    juce::AudioPlayHead::PositionInfo positionInfo;
+
+public:
+    // The host tempo for the editor's sync switches; -1 until a host play head
+    // has been seen.
+    std::atomic<double> bpm{-1.0};
+
+private:
+    juce::CriticalSection processLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessor)
 };

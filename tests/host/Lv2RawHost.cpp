@@ -6,16 +6,14 @@
 
 namespace host
 {
-Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate,
-                       int maxBlockSize)
+Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate, int maxBlockSize)
     : maxBlock(maxBlockSize)
 {
     options = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                 map(this, LV2_ATOM__Int), &maxBlock},
                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
-    featureStorage = {{LV2_URID__map, &uridMap},
-                      {LV2_BUF_SIZE__boundedBlockLength, nullptr},
-                      {LV2_OPTIONS__options, options.data()}};
+    featureStorage = {
+        {LV2_URID__map, &uridMap}, {LV2_BUF_SIZE__boundedBlockLength, nullptr}, {LV2_OPTIONS__options, options.data()}};
     for (auto& f : featureStorage)
         features.push_back(&f);
     features.push_back(nullptr);
@@ -61,8 +59,8 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginU
             auto& storage = isInput ? eventsIn : eventsOut;
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
             sequence->atom.type = map(this, LV2_ATOM__Sequence);
-            sequence->atom.size = isInput ? sizeof(LV2_Atom_Sequence_Body)
-                                          : static_cast<uint32_t>(storage.size() - sizeof(LV2_Atom));
+            sequence->atom.size =
+                isInput ? sizeof(LV2_Atom_Sequence_Body) : static_cast<uint32_t>(storage.size() - sizeof(LV2_Atom));
             lilv_instance_connect_port(instance, i, storage.data());
         }
         else if (lilv_port_is_a(plugin, port, controlClass))
@@ -92,7 +90,10 @@ Lv2RawHost::~Lv2RawHost()
     lilv_world_free(world);
 }
 
-void Lv2RawHost::connect(uint32_t port, void* data) { lilv_instance_connect_port(instance, port, data); }
+void Lv2RawHost::connect(uint32_t port, void* data)
+{
+    lilv_instance_connect_port(instance, port, data);
+}
 
 void Lv2RawHost::activate()
 {

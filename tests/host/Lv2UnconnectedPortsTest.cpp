@@ -23,7 +23,7 @@ struct Buffers
 void fillSine(std::vector<float>& channel, int blockIndex)
 {
     for (int i = 0; i < blockSize; ++i)
-        channel[(size_t) i] = 0.5f * (float) std::sin(2.0 * M_PI * 440.0 * (blockIndex * blockSize + i) / sampleRate);
+        channel[(size_t)i] = 0.5f * (float)std::sin(2.0 * M_PI * 440.0 * (blockIndex * blockSize + i) / sampleRate);
 }
 } // namespace
 

@@ -1,0 +1,86 @@
+// One second of stereo 48 kHz audio through each module alone, in 512-sample
+// blocks, as the engine drives them: settled amount, switched on, global mix 1.
+// "Modulated" runs the per-sample variant through an open side-chain gate.
+
+#include "dsp/modules/Flutter.h"
+#include "dsp/modules/Harm.h"
+#include "dsp/modules/Saturator.h"
+#include "dsp/modules/Wow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int secondOfAudio = 48000;
+
+juce::AudioBuffer<double> stereoNoise(int numSamples)
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> distribution(-0.5, 0.5);
+    juce::AudioBuffer<double> buffer(2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(channel, i, distribution(generator));
+    return buffer;
+}
+
+template<typename Module>
+void runSecond(Module& module, juce::AudioBuffer<double>& audio, juce::AudioBuffer<float>& sidechain)
+{
+    juce::dsp::AudioBlock<double> whole(audio);
+    for (int start = 0; start < secondOfAudio; start += blockSize)
+    {
+        const auto length = static_cast<size_t>(std::min(blockSize, secondOfAudio - start));
+        module.process(whole.getSubBlock(static_cast<size_t>(start), length),
+                       juce::dsp::AudioBlock<float>(sidechain).getSubBlock(0, length));
+    }
+}
+
+// Arguments: 0 settled, 1 modulated.
+template<typename Module>
+void BM_Module(benchmark::State& state)
+{
+    const bool modulated = state.range(0) != 0;
+    const float modulation = modulated ? 0.2f : 0.0f;
+
+    Module module;
+    if constexpr (std::is_base_of_v<TriVibrato, Module>)
+        module.setLfoRateScale(1.0);
+    module.setSidechainActive(modulated);
+    module.setSidechainEnabled(modulated);
+    module.setMix(0.6f);
+    module.setGlobalMix(1.0f);
+    module.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+    module.setEnabled(1.0f);
+
+    juce::AudioBuffer<float> sidechain(2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(sidechain.getWritePointer(channel), modulation, blockSize);
+
+    const auto source = stereoNoise(secondOfAudio);
+    auto audio = source;
+    runSecond(module, audio, sidechain); // let the on/off crossfade settle
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio.makeCopyOf(source, true);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill(sidechain.getWritePointer(channel), modulation, blockSize);
+        state.ResumeTiming();
+
+        runSecond(module, audio, sidechain);
+        benchmark::DoNotOptimize(audio.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * secondOfAudio);
+}
+
+BENCHMARK_TEMPLATE(BM_Module, Saturator<double>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Module, Harm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Module, Wow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Module, Flutter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,241 @@
+#include "dsp/modules/Detune.h"
+#include "dsp/modules/DetuneStage.h"
+#include "dsp/modules/Sidechain.h"
+#include "dsp/modules/SidechainDetune.h"
+#include "parameters/Config.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+std::vector<float> noise(size_t n, float amplitude = 1.0f)
+{
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> distribution(-amplitude, amplitude);
+    std::vector<float> out(n);
+    for (auto& x : out)
+        x = distribution(generator);
+    return out;
+}
+
+juce::AudioBuffer<double> stereoNoise(int numSamples)
+{
+    const auto source = noise(static_cast<size_t>(numSamples));
+    juce::AudioBuffer<double> buffer(2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(ch, i, static_cast<double>(source[static_cast<size_t>(i)]));
+    return buffer;
+}
+
+// A do-nothing processor holding the parameters of the plug-in's seven groups,
+// for the stages that listen to their groups.
+class StateProcessor : public juce::AudioProcessor
+{
+public:
+    StateProcessor()
+        : state(*this, nullptr, "benchParameters", makeLayout())
+    {
+    }
+
+    juce::AudioProcessorValueTreeState state;
+
+    const juce::String getName() const override { return "bench"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        quorin::ConfigurationDescriptor::addAllGroupsToParameterLayout(layout);
+        return layout;
+    }
+};
+
+// The processor needs JUCE's message-thread singletons.
+struct PluginState
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<StateProcessor> processor = std::make_unique<StateProcessor>();
+
+    juce::AudioProcessorValueTreeState& state() { return processor->state; }
+
+    void set(const juce::String& id, float value)
+    {
+        auto* parameter = state().getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+};
+
+quorin::Detune makeTransport(double sampleRate, double stopMs, double recoverMs, double rewindMs)
+{
+    quorin::Detune transport;
+    transport.prepare({sampleRate, blockSize, 2});
+    transport.setStopTime(stopMs);
+    transport.setRecoverTime(recoverMs);
+    transport.setRewindTime(rewindMs);
+    return transport;
+}
+
+// The transport, per stereo sample, in the state given by the argument:
+// 0 at rest (what the side-chain detune pays while its key is quiet),
+// 1 engaged (stopping, then running backwards), 2 frozen (looper playing).
+void BM_TapeTransport(benchmark::State& state)
+{
+    const auto mode = state.range(0);
+    auto transport = makeTransport(48000.0, 6000.0, 6000.0, 2000.0);
+    transport.setFreezeEnabled(mode == 2);
+    auto buffer = stereoNoise(blockSize);
+    if (mode >= 1)
+    {
+        transport.setEngaged(true);
+        for (int i = 0; i < 48000; ++i)
+        {
+            double left = 0.0, right = 0.0;
+            transport.process(left, right);
+        }
+    }
+    if (mode == 2)
+        transport.setEngaged(false);
+
+    for (auto _ : state)
+    {
+        auto* left = buffer.getWritePointer(0);
+        auto* right = buffer.getWritePointer(1);
+        for (int i = 0; i < blockSize; ++i)
+            transport.process(left[i], right[i]);
+        benchmark::DoNotOptimize(left);
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.SetLabel(mode == 0 ? "at rest" : (mode == 1 ? "engaged" : "frozen"));
+}
+BENCHMARK(BM_TapeTransport)->DenseRange(0, 2, 1);
+
+// Preparing the transport allocates and clears its 20 s stereo tape; argument: sample rate.
+void BM_TapeTransportPrepare(benchmark::State& state)
+{
+    const auto rate = static_cast<double>(state.range(0));
+    for (auto _ : state)
+    {
+        quorin::Detune transport;
+        transport.prepare({rate, blockSize, 2});
+        benchmark::DoNotOptimize(&transport);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(20.0 * rate) * 2 * 8);
+}
+BENCHMARK(BM_TapeTransportPrepare)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
+
+// One sample and emptying the tape: what switching the side-chain detune off
+// costs on the audio thread, whatever the length of the tape; argument: sample rate.
+void BM_TapeTransportClear(benchmark::State& state)
+{
+    const auto rate = static_cast<double>(state.range(0));
+    auto transport = makeTransport(rate, 2000.0, 2000.0, 2000.0);
+    for (auto _ : state)
+    {
+        // One sample on the tape, so that the clear has something to do.
+        double left = 1.0, right = 1.0;
+        transport.process(left, right);
+        transport.clearTape();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TapeTransportClear)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+
+// The Detune stage per 512-sample block: argument 0 at rest (skipped),
+// 1 with the switch held (transport and three vibrato voices).
+void BM_DetuneStage(benchmark::State& state)
+{
+    PluginState plugin;
+    plugin.set("downtime", 6000.0f);
+    plugin.set("uptime", 6000.0f);
+    quorin::DetuneStage stage(plugin.state());
+    stage.prepare({48000.0, blockSize, 2});
+    stage.setEngaged(state.range(0) == 1);
+    auto buffer = stereoNoise(blockSize);
+
+    for (auto _ : state)
+    {
+        stage.process(juce::dsp::AudioBlock<double>(buffer));
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.SetLabel(state.range(0) == 0 ? "at rest" : "switch held");
+}
+BENCHMARK(BM_DetuneStage)->Arg(0)->Arg(1);
+
+// The side-chain envelope and all eight modulation blocks per 512-sample block
+// of a stereo key, with the side-chain switch on and every depth set.
+void BM_SidechainEnvelopeAndModulation(benchmark::State& state)
+{
+    PluginState plugin;
+    for (const auto* id : {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC"})
+        plugin.set(id, 0.5f);
+    quorin::SidechainProcessor<float> sidechain(plugin.state());
+    sidechain.prepare({48000.0, blockSize, 2});
+    sidechain.setEnabled(true);
+    const auto key = noise(blockSize, 0.5f);
+    const float* channels[] = {key.data(), key.data()};
+    const juce::dsp::AudioBlock<const float> keyBlock(channels, 2, blockSize);
+
+    for (auto _ : state)
+    {
+        sidechain.processEnvelope(keyBlock);
+        for (int target = 0; target < 8; ++target)
+        {
+            bool active = true;
+            auto block =
+                sidechain.getModulationBlock(static_cast<quorin::sidechain::Sliders>(target), blockSize, active);
+            benchmark::DoNotOptimize(block.getChannelPointer(0));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_SidechainEnvelopeAndModulation);
+
+// The side-chain detune per 512-sample block: argument 0 with a quiet key
+// (the tape rests but is fed), 1 with a loud key (the tape stops).
+void BM_SidechainDetune(benchmark::State& state)
+{
+    PluginState plugin;
+    quorin::SidechainDetuneProcessor<double> detune(plugin.state());
+    detune.prepare({48000.0, blockSize, 2});
+    detune.setEnabled(true);
+    auto buffer = stereoNoise(blockSize);
+    const auto key = noise(blockSize, state.range(0) == 1 ? 1.0f : 0.01f);
+    const float* channels[] = {key.data()};
+    const juce::dsp::AudioBlock<const float> keyBlock(channels, 1, blockSize);
+
+    for (auto _ : state)
+    {
+        auto block = juce::dsp::AudioBlock<double>(buffer);
+        detune.process(block, keyBlock);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.SetLabel(state.range(0) == 0 ? "quiet key" : "loud key");
+}
+BENCHMARK(BM_SidechainDetune)->Arg(0)->Arg(1);
+} // namespace

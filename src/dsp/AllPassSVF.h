@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dsp/modules/NyquistLimit.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+// One second-order all-pass stage built on a topology-preserving-transform
+// state-variable filter, in single precision. Its phase turns through 360
+// degrees, passing -180 degrees at the cutoff; the resonance sets how quickly it
+// turns there. Several in series make a phaser's notches.
+class AllPassSvf
+{
+public:
+    // The three coefficients of one cutoff and resonance; computed once and
+    // shared by every stage and channel that runs at the same settings.
+    struct Coefficients
+    {
+        float g;  // tan(pi x cutoff / sampleRate)
+        float h;  // 1 / (1 + R2 g + g^2)
+        float R2; // 1 / resonance
+
+        static Coefficients design(float cutoffHz, float resonance, double sampleRate) noexcept
+        {
+            // pi x cutoff in single precision, the division by the rate and the
+            // tangent in double, stored as float. Cutoffs at or above Nyquist would
+            // turn the stage unstable, so they stop just below it.
+            const float piTimesCutoff =
+                juce::MathConstants<float>::pi * quorin::limitBelowNyquist(cutoffHz, sampleRate);
+            Coefficients c;
+            c.g = static_cast<float>(std::tan(piTimesCutoff / sampleRate));
+            c.R2 = 1.0f / resonance;
+            c.h = 1.0f / (1.0f + c.R2 * c.g + c.g * c.g);
+            return c;
+        }
+    };
+
+    // Stores the sample rate, gives every channel an empty state and recomputes
+    // the coefficients.
+    void prepare(const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate = spec.sampleRate;
+        s1.assign(spec.numChannels, 0.0f);
+        s2.assign(spec.numChannels, 0.0f);
+        updateCoefficients();
+    }
+
+    void setCutoffFrequency(float hz) noexcept
+    {
+        cutoff = hz;
+        updateCoefficients();
+    }
+
+    void setResonance(float q) noexcept
+    {
+        resonance = q;
+        updateCoefficients();
+    }
+
+    // Takes coefficients designed elsewhere for this stage's sample rate; the
+    // stored cutoff and resonance are left as they were.
+    void setCoefficients(const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
+
+    // Returns the all-pass output and advances that channel's state.
+    float processSample(int channel, float x) noexcept
+    {
+        auto& z1 = s1[static_cast<size_t>(channel)];
+        auto& z2 = s2[static_cast<size_t>(channel)];
+        const auto [g, h, R2] = coefficients;
+
+        const float hp = h * (x - (R2 + g) * z1 - z2);
+        const float bp = g * hp + z1;
+        z1 = g * hp + bp;
+        const float lp = g * bp + z2;
+        z2 = g * bp + lp;
+
+        return lp + hp - R2 * bp;
+    }
+
+    void reset() noexcept
+    {
+        std::fill(s1.begin(), s1.end(), 0.0f);
+        std::fill(s2.begin(), s2.end(), 0.0f);
+    }
+
+    // Clears states that have decayed below audibility, so that a silent input
+    // never leaves the stage grinding through denormal numbers.
+    void snapToZero() noexcept
+    {
+        for (auto* states : {&s1, &s2})
+            for (auto& s : *states)
+                juce::dsp::util::snapToZero(s);
+    }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    void updateCoefficients() noexcept { coefficients = Coefficients::design(cutoff, resonance, sampleRate); }
+
+    Coefficients coefficients = Coefficients::design(1000.0f, 0.70710677f, 44100.0);
+    std::vector<float> s1; // first integrator, one per channel
+    std::vector<float> s2; // second integrator, one per channel
+    double sampleRate = 44100.0;
+    float cutoff = 1000.0f;
+    float resonance = 0.70710677f;
+};

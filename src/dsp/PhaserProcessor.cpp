@@ -1,0 +1,150 @@
+#include "dsp/PhaserProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+// log10 of 20 Hz, the bottom of the sweep's three-decade scale.
+constexpr float logLowestCutoff = 1.30103f;
+constexpr float decadesOfSweep = 3.0f;
+constexpr float sweepScale = 0.25f;
+constexpr float minimumResonance = 0.707f;
+constexpr float resonanceSpan = 2.293f;
+constexpr size_t lfoTableSize = 4096;
+} // namespace
+
+template<typename SampleType>
+PhaserProcessor<SampleType>::PhaserProcessor()
+{
+    sweepLfo.initialise([](float x) { return std::sin(x); }, lfoTableSize);
+    notchMixer.setMixingRule(juce::dsp::DryWetMixingRule::linear);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
+    for (auto& stage : stages)
+        stage.prepare(spec);
+
+    sweepLfo.prepare(spec);
+    sweepBuffer.setSize(1, static_cast<int>(spec.maximumBlockSize));
+    sweepCoefficients.resize(spec.maximumBlockSize);
+    sweepLength = 0;
+
+    feedbackState.resize(spec.numChannels, SampleType(0));
+
+    // Preparing resets the mixer's smoothing where it stands; the half-and-half
+    // proportion is then reached over the mixer's own 50 ms glide.
+    notchMixer.prepare(spec);
+    notchMixer.setWetMixProportion(SampleType(0.5));
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::setRate(float hz) noexcept
+{
+    sweepLfo.setFrequency(hz);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::jumpToRate(float hz) noexcept
+{
+    sweepLfo.setFrequency(hz, true);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::setCentre(float normalisedCentre) noexcept
+{
+    logCentre = std::log10(centreRange.convertFrom0to1(normalisedCentre));
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::renderSweep(juce::dsp::AudioBlock<const float> depth) noexcept
+{
+    const auto n = depth.getNumSamples();
+    jassert(n <= static_cast<size_t>(sweepBuffer.getNumSamples()));
+
+    sweepLength = static_cast<int>(n);
+    auto sweep = juce::dsp::AudioBlock<float>(sweepBuffer).getSubBlock(0, n);
+    sweep.clear();
+    sweepLfo.process(juce::dsp::ProcessContextReplacing<float>(sweep));
+
+    auto* values = sweep.getChannelPointer(0);
+    juce::FloatVectorOperations::multiply(values, depth.getChannelPointer(0), sweepLength);
+    juce::FloatVectorOperations::multiply(values, sweepScale, sweepLength);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::reset() noexcept
+{
+    sweepLfo.reset();
+
+    for (auto& stage : stages)
+        stage.reset();
+}
+
+template<typename SampleType>
+float PhaserProcessor<SampleType>::sweepToCutoff(float sweep, float logCentre) noexcept
+{
+    const float x = sweep + (logCentre - logLowestCutoff) / decadesOfSweep;
+    const float exponent = x < 0.0f ? logLowestCutoff : decadesOfSweep * std::min(1.0f, x) + logLowestCutoff;
+    return std::pow(10.0f, exponent);
+}
+
+template<typename SampleType>
+float PhaserProcessor<SampleType>::stageResonance() const noexcept
+{
+    return minimumResonance + resonanceSpan * peakAttraction;
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> block) noexcept
+{
+    const auto n = static_cast<int>(block.getNumSamples());
+    jassert(n == sweepLength);
+
+    // Both channels follow the same cutoff sequence, so each sample's design is
+    // made once for all stages and channels.
+    const auto resonance = stageResonance();
+    const auto* sweep = sweepBuffer.getReadPointer(0);
+    for (int i = 0; i < n; ++i)
+        sweepCoefficients[static_cast<size_t>(i)] =
+            AllPassSvf::Coefficients::design(sweepToCutoff(sweep[i], logCentre), resonance, sampleRate);
+
+    notchMixer.pushDrySamples(block);
+
+    const auto numChannels = std::min(block.getNumChannels(), feedbackState.size());
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = block.getChannelPointer(channel);
+        auto& fedBack = feedbackState[channel];
+        const auto c = static_cast<int>(channel);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+            auto y = static_cast<float>(samples[i] - fedBack);
+
+            for (auto& stage : stages)
+            {
+                stage.setCoefficients(coefficients);
+                y = stage.processSample(c, y);
+            }
+
+            samples[i] = static_cast<SampleType>(y);
+            fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
+        }
+    }
+
+    for (auto& stage : stages)
+        stage.snapToZero();
+
+    notchMixer.mixWetSamples(block);
+}
+
+template class PhaserProcessor<double>;
+} // namespace quorin

@@ -1,0 +1,297 @@
+#include "dsp/Vornalt.h"
+
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+// Positions in the main-tab group.
+enum MainTabSlider
+{
+    inputSlider = 0,
+    mixSlider,
+    outputSlider,
+    colorSlider,
+    saturationSlider,
+    pullSlider,
+    speedSlider
+};
+
+// Positions in the mid-bar group: eight amounts, twelve switches, one choice.
+enum MidBarSlider
+{
+    wowAmount = 0,
+    shakeAmount,
+    hissAmount,
+    squealAmount,
+    harmAmount,
+    magnetAmount,
+    resonatorAmount,
+    phaseAmount,
+    numMidBarSliders
+};
+
+enum MidBarSwitch
+{
+    doublerSwitch = 0,
+    detuneSwitch,
+    sidechainDetuneSwitch,
+    sidechainSwitch,
+    wowOn,
+    shakeOn,
+    hissOn,
+    squealOn,
+    harmOn,
+    magnetOn,
+    resonatorOn,
+    phaseOn,
+    numMidBarSwitches
+};
+
+enum MidBarChoice
+{
+    oversamplingChoice = 0
+};
+
+constexpr int midBarChoiceFlag(MidBarChoice choice)
+{
+    return numMidBarSliders + numMidBarSwitches + choice;
+}
+
+constexpr float gainRampSeconds = 0.02f;
+constexpr float stageRampSeconds = 0.05f;
+
+double decibelsToGain(double decibels)
+{
+    return decibels > -100.0 ? std::pow(10.0, 0.05 * decibels) : 0.0;
+}
+
+template<typename Parameters>
+bool takeChange(Parameters& parameters, int flag)
+{
+    return parameters.changeFlags[static_cast<size_t>(flag)].exchange(false);
+}
+
+template<typename Parameters>
+bool isOn(Parameters& parameters, int position)
+{
+    return parameters.boolParameters[static_cast<size_t>(position)]->get();
+}
+
+// Amount, on switch and global mix of a module in the noise/wobble group.
+template<typename Parameters>
+void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, int amountPosition, int onPosition,
+                         float globalMix)
+{
+    module.setEnabled(isOn(parameters, onPosition) ? 1.0f : 0.0f);
+    module.setMix(parameters.floatParameters[static_cast<size_t>(amountPosition)]->get());
+    module.setGlobalMix(globalMix);
+}
+
+template<typename Parameters>
+float valueOf(Parameters& parameters, int position)
+{
+    return parameters.floatParameters[static_cast<size_t>(position)]->get();
+}
+} // namespace
+
+Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
+    : mainTabParameters(ConfigurationDescriptor::mainTab, state, nullptr, {})
+    , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
+{
+    inputGain.setGainLinear(0.0);
+    outputGain.setGainLinear(0.0);
+
+    for (int k = 0; k < numOversamplers; ++k)
+    {
+        oversamplers[static_cast<size_t>(k)] = std::make_unique<juce::dsp::Oversampling<double>>(
+            2, static_cast<size_t>(k), juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+        auto& oversampler = *oversamplers[static_cast<size_t>(k)];
+        oversampler.initProcessing(0);
+        oversampler.setUsingIntegerLatency(false);
+        latencySamples = std::max(latencySamples, static_cast<int>(oversampler.getLatencyInSamples()));
+    }
+}
+
+Vornalt::~Vornalt() = default;
+
+void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
+{
+    specChanged = true;
+    spec = newSpec;
+
+    noiseDryWet.prepare(spec, stageRampSeconds);
+    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &harm})
+        module->prepare(spec);
+    color.prepare(spec.sampleRate);
+
+    for (auto* gain : {&inputGain, &outputGain})
+    {
+        gain->prepare(spec);
+        gain->setRampDurationSeconds(gainRampSeconds);
+        gain->reset();
+    }
+
+    const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
+    latencyBuffer.setSize(static_cast<int>(spec.numChannels), delaySize, false, true);
+    latencyFifo.setTotalSize(delaySize);
+    latencyFifo.reset();
+
+    silentModulation.setSize(1, static_cast<int>(spec.maximumBlockSize));
+    silentModulation.clear();
+
+    for (auto& oversampler : oversamplers)
+        oversampler->initProcessing(spec.maximumBlockSize);
+}
+
+void Vornalt::takeParameters()
+{
+    auto& main = mainTabParameters;
+    auto& mid = midBarParameters;
+
+    if (takeChange(main, speedSlider))
+    {
+        const auto rateScale = std::exp2(2.0 * valueOf(main, speedSlider));
+        wow.setLfoRateScale(rateScale);
+        shake.setLfoRateScale(rateScale);
+    }
+
+    // The gains take the mix from before this block's change, so a new mix
+    // reaches them one block after the modules.
+    inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix));
+    outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix));
+
+    if (takeChange(main, mixSlider))
+    {
+        globalMix = valueOf(main, mixSlider);
+        color.setMix(globalMix);
+    }
+
+    if (takeChange(main, colorSlider))
+        color.setColor(valueOf(main, colorSlider));
+
+    const auto saturation = valueOf(main, saturationSlider);
+    saturator.setMix(saturation);
+    saturator.setGlobalMix(saturation);
+    saturator.setEnabled(1.0f);
+
+    const auto globalMixFloat = static_cast<float>(globalMix);
+    applyModuleSettings(harm, mid, harmAmount, harmOn, globalMixFloat);
+    applyModuleSettings(wow, mid, wowAmount, wowOn, globalMixFloat);
+    applyModuleSettings(shake, mid, shakeAmount, shakeOn, globalMixFloat);
+
+    noiseDryWet.mixRamp.setTargetValue(globalMixFloat);
+    saturationDryWet.mixRamp.setTargetValue(globalMixFloat);
+
+    if (takeChange(mid, midBarChoiceFlag(oversamplingChoice)) || specChanged)
+        changeOversampling();
+}
+
+void Vornalt::changeOversampling()
+{
+    oversamplingIndex = juce::jlimit(0, numOversamplers - 2, midBarParameters.choiceParameters[0]->getIndex());
+    const auto latencyOfChoice = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
+
+    // Restart the compensation delay holding exactly the difference to the
+    // reported latency, so every factor comes out equally late.
+    latencyBuffer.clear();
+    latencyFifo.reset();
+    const auto delay = static_cast<int>(latencySamples - latencyOfChoice);
+    latencyFifo.finishedWrite(delay);
+
+    const auto factor = juce::uint32{1} << oversamplingIndex;
+    const juce::dsp::ProcessSpec oversampledSpec{spec.sampleRate * factor, spec.maximumBlockSize * factor,
+                                                 spec.numChannels};
+    saturator.prepare(oversampledSpec);
+    saturationDryWet.prepare(oversampledSpec, stageRampSeconds);
+    saturationSidechain.setSize(static_cast<int>(spec.numChannels), static_cast<int>(oversampledSpec.maximumBlockSize));
+    specChanged = false;
+}
+
+void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechain)
+{
+    juce::ignoreUnused(sidechain);
+    takeParameters();
+
+    const auto numSamples = main.getNumSamples();
+    auto modulation = juce::dsp::AudioBlock<float>(silentModulation).getSubBlock(0, numSamples);
+    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &harm, &saturator})
+        module->setSidechainActive(false);
+
+    inputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
+
+    processSaturation(main, modulation);
+
+    noiseDryWet.pushDrySamples(main);
+    harm.process(main, modulation);
+    noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
+    wow.process(main, modulation);
+    shake.process(main, modulation);
+
+    color.process(main);
+
+    outputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
+    compensateLatency(main);
+}
+
+void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation)
+{
+    auto& oversampler = *oversamplers[static_cast<size_t>(oversamplingIndex)];
+    auto up = oversampler.processSamplesUp(main);
+    const auto numSamples = main.getNumSamples();
+    const auto upSamples = up.getNumSamples();
+
+    saturationDryWet.pushDrySamples(up);
+
+    // Hold each side-chain value for as many oversampled samples as the factor.
+    if (modulation.getNumChannels() > 0 && numSamples > 0 && numSamples <= upSamples)
+    {
+        const auto factor = upSamples / numSamples;
+        const auto channels =
+            std::min(modulation.getNumChannels(), static_cast<size_t>(saturationSidechain.getNumChannels()));
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            const auto* source = modulation.getChannelPointer(channel);
+            auto* destination = saturationSidechain.getWritePointer(static_cast<int>(channel));
+            for (size_t i = 0; i < numSamples; ++i)
+                std::fill_n(destination + i * factor, factor, source[i]);
+        }
+    }
+
+    auto upSidechain = juce::dsp::AudioBlock<float>(saturationSidechain).getSubBlock(0, upSamples);
+    saturator.process(up, upSidechain);
+    saturationDryWet.mixWetSamples(up, saturationDryWet.mixRamp.getNextBlock(static_cast<int>(upSamples)));
+
+    oversampler.processSamplesDown(main);
+}
+
+void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)
+{
+    const auto numSamples = static_cast<int>(main.getNumSamples());
+    const auto channels = std::min(static_cast<int>(main.getNumChannels()), latencyBuffer.getNumChannels());
+
+    {
+        const auto write = latencyFifo.write(std::min(numSamples, latencyFifo.getFreeSpace()));
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* source = main.getChannelPointer(static_cast<size_t>(channel));
+            if (write.blockSize1 > 0)
+                latencyBuffer.copyFrom(channel, write.startIndex1, source, write.blockSize1);
+            if (write.blockSize2 > 0)
+                latencyBuffer.copyFrom(channel, write.startIndex2, source + write.blockSize1, write.blockSize2);
+        }
+    }
+
+    const auto read = latencyFifo.read(std::min(numSamples, latencyFifo.getNumReady()));
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* destination = main.getChannelPointer(static_cast<size_t>(channel));
+        if (read.blockSize1 > 0)
+            std::copy_n(latencyBuffer.getReadPointer(channel, read.startIndex1), read.blockSize1, destination);
+        if (read.blockSize2 > 0)
+            std::copy_n(latencyBuffer.getReadPointer(channel, read.startIndex2), read.blockSize2,
+                        destination + read.blockSize1);
+    }
+}
+} // namespace quorin

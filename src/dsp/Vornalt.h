@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dsp/SimpleDryWet.h"
+#include "dsp/modules/Color.h"
+#include "dsp/modules/Flutter.h"
+#include "dsp/modules/Harm.h"
+#include "dsp/modules/Saturator.h"
+#include "dsp/modules/Wow.h"
+#include "parameters/Config.h"
+#include "parameters/ProcessorDescriptorParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace quorin
+{
+// The audio engine: owns every module and runs one block through the fixed
+// chain. Built on the processor's parameter state, which must outlive it.
+//
+// Threading: initialize() and process() run under the processor's lock and
+// never overlap; parameter changes arrive through atomic change flags.
+class Vornalt
+{
+public:
+    explicit Vornalt(juce::AudioProcessorValueTreeState& state);
+    ~Vornalt();
+
+    Vornalt(const Vornalt&) = delete;
+    Vornalt& operator=(const Vornalt&) = delete;
+
+    void initialize(const juce::dsp::ProcessSpec& newSpec);
+
+    // `main` has 2 channels and at most the prepared block size; `sidechain`
+    // has 0, 1 or 2 channels and as many samples.
+    void process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechain);
+
+    // The constant latency the host is told about: that of the x16 oversampler,
+    // so that every selectable factor can be delayed up to it.
+    int latencySamples = 0;
+
+    static constexpr int numOversamplers = 5;
+
+private:
+    void takeParameters();
+    void changeOversampling();
+    void processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation);
+    void compensateLatency(juce::dsp::AudioBlock<double>& main);
+
+    SimpleDryWet<double> noiseDryWet;
+    SimpleDryWet<double> saturationDryWet;
+    juce::dsp::ProcessSpec spec{0.0, 0, 0};
+    bool specChanged = false;
+    double globalMix = 0.0;
+
+    Wow wow;
+    Flutter shake;
+    Harm harm;
+    Color color;
+    Saturator<double> saturator;
+
+    afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
+    afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
+    juce::dsp::Gain<double> inputGain;
+    juce::dsp::Gain<double> outputGain;
+    juce::AbstractFifo latencyFifo{1024};
+    juce::AudioBuffer<double> latencyBuffer{2, 1024};
+    juce::AudioBuffer<float> saturationSidechain;
+    juce::AudioBuffer<float> silentModulation;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, numOversamplers> oversamplers;
+    int oversamplingIndex = 0;
+};
+} // namespace quorin

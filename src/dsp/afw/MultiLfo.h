@@ -1,0 +1,183 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+namespace afw
+{
+namespace dsp
+{
+// Something that renders a block of control values into its own buffer.
+template<typename T>
+class ModulatorBase
+{
+public:
+    virtual ~ModulatorBase() = default;
+
+    virtual void prepare(const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void process(juce::dsp::AudioBlock<T>& block) = 0;
+
+    // Renders numSamples values per prepared channel into the modulator's own
+    // buffer and returns a view of them.
+    juce::dsp::AudioBlock<T> render(size_t numSamples)
+    {
+        auto block = juce::dsp::AudioBlock<T>(output).getSubBlock(0, numSamples);
+        process(block);
+        return block;
+    }
+
+    const juce::AudioBuffer<T>& getOutput() const noexcept { return output; }
+
+protected:
+    juce::AudioBuffer<T> output;
+};
+
+// Low-frequency oscillator: walks a phase in radians and lets the derived class
+// turn it into a waveform. Unipolar LFOs are mapped from [-1, 1] to [0, 1].
+//
+// The phase survives re-preparation and rate changes, so neither is heard as a
+// jump; only an explicit setPhase restarts it.
+template<typename T>
+class Lfo : public ModulatorBase<T>
+{
+public:
+    // The LFO's own single-precision pi, also in the double variant: the values it
+    // renders stay those of the single-precision walk.
+    static constexpr T pi = static_cast<T>(3.1415927f);
+    static constexpr T twoPi = static_cast<T>(6.2831855f);
+
+    void prepare(const juce::dsp::ProcessSpec& spec) override
+    {
+        numChannels = static_cast<int>(spec.numChannels);
+        channelPhases.resize(spec.numChannels, T(0));
+        sampleRate = static_cast<T>(static_cast<float>(spec.sampleRate));
+        phaseIncrement = frequency / sampleRate * twoPi;
+        this->output.setSize(numChannels, static_cast<int>(spec.maximumBlockSize), false, false, true);
+    }
+
+    void setRate(T hz) noexcept
+    {
+        frequency = hz;
+        phaseIncrement = hz / sampleRate * twoPi;
+    }
+
+    // Offsets the second channel's phase by `cycles` whole periods. Needs at least
+    // two prepared channels; with fewer it does nothing.
+    void setChannelAdditionalPhase(T cycles)
+    {
+        if (numChannels < 2)
+            return;
+        channelPhases[1] = cycles * static_cast<T>(juce::MathConstants<double>::twoPi);
+        for (auto offset : channelPhases)
+            if (offset != T(0))
+                hasChannelPhase = true;
+    }
+
+    void process(juce::dsp::AudioBlock<T>& block) override
+    {
+        const auto numSamples = block.getNumSamples();
+        const auto channels = block.getNumChannels();
+        for (size_t s = 0; s < numSamples; ++s)
+        {
+            for (size_t ch = 0; ch < channels; ++ch)
+            {
+                T p = phase + (hasChannelPhase ? channelPhases[ch] : T(0));
+                if (p >= pi)
+                    p -= twoPi;
+                block.setSample(static_cast<int>(ch), static_cast<int>(s), p);
+            }
+            phase += phaseIncrement;
+            if (phase >= twoPi)
+                phase -= twoPi;
+        }
+
+        processLfo(block);
+
+        if (!bipolar)
+        {
+            block.add(T(1));
+            block.multiplyBy(T(0.5));
+        }
+    }
+
+    void setBipolar(bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
+    bool isBipolar() const noexcept { return bipolar; }
+
+    // Phase in radians, [0, 2 pi). Setting 0 restarts the LFO.
+    void setPhase(T newPhase) noexcept { phase = newPhase; }
+    T getPhase() const noexcept { return phase; }
+
+    T getRate() const noexcept { return frequency; }
+    T getPhaseIncrement() const noexcept { return phaseIncrement; }
+    T getSampleRate() const noexcept { return sampleRate; }
+
+protected:
+    // Turns the phase values of `block` (radians, [-pi, pi)) into waveform values.
+    virtual void processLfo(juce::dsp::AudioBlock<T>& block) = 0;
+
+private:
+    int numChannels = -1;
+    bool bipolar = true;
+    T sampleRate = T(44100);
+    T frequency = T(1);
+    T phase = T(0);
+    T phaseIncrement = T(1) / T(44100) * twoPi;
+    bool hasChannelPhase = false;
+    std::vector<T> channelPhases;
+};
+
+// LFO with a selectable waveform.
+template<typename T>
+class MultiLfo : public Lfo<T>
+{
+public:
+    enum Waveform : int
+    {
+        sine = 0,
+        square = 1,
+        triangle = 2
+    };
+
+    void setWaveform(Waveform newWaveform) noexcept { waveform = newWaveform; }
+    Waveform getWaveform() const noexcept { return waveform; }
+
+protected:
+    void processLfo(juce::dsp::AudioBlock<T>& block) override
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* x = block.getChannelPointer(ch);
+            for (size_t s = 0; s < block.getNumSamples(); ++s)
+                x[s] = shape(x[s]);
+        }
+    }
+
+private:
+    // x: phase in radians, [-pi, pi).
+    T shape(T x) const noexcept
+    {
+        constexpr T halfPi = Lfo<T>::pi / T(2);
+        switch (waveform)
+        {
+            case square:
+                return x >= T(0) ? T(1) : T(-1);
+            case triangle:
+                // In step with the sine: 0 at phase 0, 1 at pi / 2, -1 at -pi / 2.
+                if (x > halfPi)
+                    return T(2) - x / halfPi;
+                if (x < -halfPi)
+                    return T(-2) - x / halfPi;
+                return x / halfPi;
+            case sine:
+            default:
+                return std::sin(x);
+        }
+    }
+
+    Waveform waveform = sine;
+};
+} // namespace dsp
+} // namespace afw

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "dsp/afw/MultiLfo.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+
+namespace afw
+{
+namespace dsp
+{
+// Modulated delay: a linearly interpolated delay line whose delay follows a
+// unipolar sine LFO, swinging between 0 and depth x the longest delay. The
+// changing delay swings the pitch of the signal around its true value.
+template<typename SampleType>
+class Vibrato
+{
+public:
+    explicit Vibrato(std::size_t maxDelayMilliseconds)
+        : maxDelayMs(static_cast<double>(maxDelayMilliseconds))
+    {
+        lfo.setBipolar(false);
+    }
+
+    // Rebuilds the (silent) delay line for the rate; the LFO keeps its phase.
+    void prepare(const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate = spec.sampleRate;
+        maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * static_cast<double>(0.001f) * maxDelayMs);
+        delayLine = DelayLine(static_cast<int>(maxDelaySamples));
+        delayLine.prepare(spec);
+        lfo.prepare(spec);
+    }
+
+    // Depth 0 leaves the signal as it is (a delay of 0), 1 swings over the full range.
+    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, float depth)
+    {
+        auto& block = context.getOutputBlock();
+        auto delays = lfo.render(block.getNumSamples());
+        delays.multiplyBy(depth);
+        delays.multiplyBy(static_cast<float>(maxDelaySamples));
+        runDelayLine(block, delays);
+    }
+
+    // The same with a depth per sample and channel; `depth` needs at least the
+    // prepared number of channels and the block's number of samples.
+    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, juce::dsp::AudioBlock<const float> depth)
+    {
+        auto& block = context.getOutputBlock();
+        const auto numSamples = block.getNumSamples();
+        auto delays = lfo.render(numSamples);
+        const auto numDepthSamples = static_cast<int>(std::min(numSamples, depth.getNumSamples()));
+        for (size_t ch = 0; ch < delays.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply(delays.getChannelPointer(ch), depth.getChannelPointer(ch),
+                                                  numDepthSamples);
+        delays.multiplyBy(static_cast<float>(maxDelaySamples));
+        runDelayLine(block, delays);
+    }
+
+    // Empties the delay line without reallocating; the LFO keeps its phase.
+    void clearDelayLine() noexcept { delayLine.reset(); }
+
+    MultiLfo<float>& getLfo() noexcept { return lfo; }
+    const MultiLfo<float>& getLfo() const noexcept { return lfo; }
+    std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    using DelayLine = juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays)
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto channel = static_cast<int>(ch);
+            auto* samples = block.getChannelPointer(ch);
+            const auto* delay = delays.getChannelPointer(ch);
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                delayLine.pushSample(channel, samples[i]);
+                samples[i] = delayLine.popSample(channel, static_cast<SampleType>(delay[i]));
+            }
+        }
+    }
+
+    double sampleRate = -1.0;
+    double maxDelayMs;
+    std::size_t maxDelaySamples = 0;
+    DelayLine delayLine;
+    MultiLfo<float> lfo;
+};
+} // namespace dsp
+} // namespace afw

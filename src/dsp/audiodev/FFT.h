@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace AudioDev
+{
+namespace FFT
+{
+enum class Direction
+{
+    forward,
+    inverse
+};
+
+// Double-precision FFT of a real signal, computed through a complex transform of
+// half the size. Works in place on two arrays of `getSize()` doubles:
+//
+// - forward: the real signal in `re` (the content of `im` is ignored) becomes the
+//   full complex spectrum X[k] = sum x[n] e^(-2 pi i k n / N), k = 0..N-1.
+// - inverse: bins 0..N/2 of a conjugate-symmetric spectrum in `re` and `im` become
+//   the real signal N x[n] in `re` (the inverse transform without its 1/N), `im`
+//   is set to 0.
+//
+// A scaled transform multiplies every result by 2 / N. Tables are built at
+// construction; process() neither allocates nor locks.
+class RealTransform
+{
+public:
+    RealTransform(int log2Size, bool scaled);
+
+    void process(double* re, double* im, Direction direction) const noexcept;
+
+    int getSize() const noexcept { return size; }
+
+private:
+    void completeSpectrumForInverse(double* re, double* im) const noexcept;
+    void packEvenOdd(double* re, double* im) const noexcept;
+    void complexTransform(double* re, double* im) const noexcept;
+    void splitEvenOdd(double* re, double* im) const noexcept;
+    void finalStage(double* re, double* im) const noexcept;
+
+    int log2Size;
+    int size;
+    int half;
+    bool scaled;
+    std::vector<double> halfCos, halfSin;   // cos, sin(2 pi k / half), k < half / 2
+    std::vector<std::uint32_t> bitReversal; // of 0..half-1
+    std::vector<double> fullCos, fullSin;   // cos, sin(2 pi k / size), k < half
+};
+
+// Real FFT of a fixed power-of-two size N; scaled multiplies results by 2 / N.
+template<int N, bool Scaled>
+class FFTReal : public RealTransform
+{
+public:
+    static_assert(N >= 4 && (N & (N - 1)) == 0, "the size must be a power of two of at least 4");
+
+    FFTReal()
+        : RealTransform(log2(N), Scaled)
+    {
+    }
+
+private:
+    static constexpr int log2(int n) { return n <= 1 ? 0 : 1 + log2(n / 2); }
+};
+} // namespace FFT
+} // namespace AudioDev

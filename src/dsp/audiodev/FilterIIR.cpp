@@ -1,0 +1,159 @@
+#include "dsp/audiodev/FilterIIR.h"
+
+namespace AudioDev
+{
+namespace FilterIIR
+{
+namespace
+{
+// The design keeps these truncated constants so that its coefficients stay the
+// same as those the product has always shipped with.
+constexpr double designTwoPi = 6.28318530718;
+// ln 2 / 2, from the single-precision ln 2.
+constexpr double halfLn2 = 0.3465735912322998;
+
+// The cookbook's bandwidth form read with BW = 1 / Q octaves, as a quality.
+double qualityForOctaves(double inverseOctaves) noexcept
+{
+    return 1.0 / (2.0 * std::sinh(halfLn2 / inverseOctaves));
+}
+} // namespace
+
+BiquadRBJ::BiquadRBJ() noexcept
+    : BiquadRBJ(peakingEq, 1000.0, 0.5, 0.0, 44100.0)
+{
+}
+
+BiquadRBJ::BiquadRBJ(Type newType, double newFrequency, double newQuality, double newGain,
+                     double newSampleRate) noexcept
+    : sampleRate(newSampleRate)
+    , frequency(newFrequency)
+    , quality(newQuality)
+    , gain(newGain)
+    , type(newType)
+{
+    redesign();
+}
+
+BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, double quality, double gainDb,
+                                              double sampleRate) noexcept
+{
+    const double w0 = frequency * designTwoPi / sampleRate;
+    const double cosW0 = std::cos(w0);
+    const double sinW0 = std::sin(w0);
+    const double A = std::pow(10.0, gainDb / 40.0);
+
+    double alpha;
+    if (type == lowShelf || type == highShelf)
+    {
+        const double shelfQuality = 0.3 + 1.2 * (quality - 0.2) / 11.8;
+        const double qe = qualityForOctaves(shelfQuality);
+        const double slope = 1.0 / ((1.0 / (qe * qe) - 2.0) / (A + 1.0 / A) + 1.0);
+        alpha = sinW0 / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
+    }
+    else
+    {
+        alpha = sinW0 / (2.0 * qualityForOctaves(quality));
+    }
+
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0;
+    switch (type)
+    {
+        case peakingEq:
+            b0 = 1.0 + alpha * A;
+            b1 = -2.0 * cosW0;
+            b2 = 1.0 - alpha * A;
+            a0 = 1.0 + alpha / A;
+            a1 = -2.0 * cosW0;
+            a2 = 1.0 - alpha / A;
+            break;
+        case lowShelf:
+        {
+            const double twoSqrtAAlpha = 2.0 * std::sqrt(A) * alpha;
+            b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha);
+            b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
+            b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha);
+            a0 = (A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha;
+            a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
+            a2 = (A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha;
+            break;
+        }
+        case highShelf:
+        {
+            const double twoSqrtAAlpha = 2.0 * std::sqrt(A) * alpha;
+            b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha);
+            b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
+            b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha);
+            a0 = (A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha;
+            a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
+            a2 = (A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha;
+            break;
+        }
+        case lowPass:
+            b0 = (1.0 - cosW0) / 2.0;
+            b1 = 1.0 - cosW0;
+            b2 = (1.0 - cosW0) / 2.0;
+            a0 = 1.0 + alpha;
+            a1 = -2.0 * cosW0;
+            a2 = 1.0 - alpha;
+            break;
+        case highPass:
+            b0 = (1.0 + cosW0) / 2.0;
+            b1 = -(1.0 + cosW0);
+            b2 = (1.0 + cosW0) / 2.0;
+            a0 = 1.0 + alpha;
+            a1 = -2.0 * cosW0;
+            a2 = 1.0 - alpha;
+            break;
+    }
+
+    Coefficients c;
+    c.a0 = a0;
+    c.a1 = a1 / a0;
+    c.a2 = a2 / a0;
+    c.b0 = b0 / a0;
+    c.b1 = b1 / a0;
+    c.b2 = b2 / a0;
+    return c;
+}
+
+void BiquadRBJ::setFrequency(double hz) noexcept
+{
+    frequency = hz;
+    redesign();
+}
+
+void BiquadRBJ::setGain(double dB) noexcept
+{
+    gain = dB;
+    redesign();
+}
+
+void BiquadRBJ::setQuality(double q) noexcept
+{
+    quality = q;
+    redesign();
+}
+
+void BiquadRBJ::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+    redesign();
+}
+
+void BiquadRBJ::reset() noexcept
+{
+    x1 = x2 = y1 = y2 = 0.0;
+    e1 = e2 = 0.0;
+}
+
+void BiquadRBJ::redesign() noexcept
+{
+    coefficients = calcCoeffs(type, frequency, quality, gain, sampleRate);
+    identity = coefficients.isIdentity();
+    e1 = y1 - x1;
+    e2 = y2 - x2;
+}
+} // namespace FilterIIR
+} // namespace AudioDev

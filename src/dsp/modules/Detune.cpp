@@ -1,0 +1,379 @@
+#include "dsp/modules/Detune.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+// Seconds of tape kept by the line, and the part of it the read delay may use.
+constexpr double tapeSeconds = 20.0;
+constexpr double usableTapeSeconds = 19.9;
+// The looper replays the newest 0.1 s and crosses between its heads in 10 ms.
+constexpr double loopSeconds = 0.1;
+constexpr double headCrossfadeSeconds = 0.01;
+constexpr float fadeSeconds = 0.01f;
+constexpr float dryFadeSeconds = 0.06f;
+// The tape-stop option silences the output once the speed falls below 5 %.
+constexpr float silenceSlowness = 0.95f;
+
+int rampSteps(double sampleRate, float seconds)
+{
+    return static_cast<int>(std::floor(sampleRate * (double)seconds));
+}
+} // namespace
+
+Detune::Detune()
+{
+    tape.allocate(0);
+    resetLooper();
+    freezeFade.setCurrentAndTargetValue(1.0);
+    headFade.setCurrentAndTargetValue(1.0);
+    outputGain.setCurrentAndTargetValue(1.0);
+}
+
+void Detune::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maxDelay = usableTapeSeconds * sampleRate;
+
+    // The tape is only re-allocated when the rate asks for another length; a
+    // re-preparation at the same rate just empties it.
+    const auto capacity = static_cast<int>(tapeSeconds * sampleRate);
+    tape.allocate(capacity);
+    readLimit = static_cast<double>(capacity - 2);
+
+    loopLength = static_cast<std::size_t>(loopSeconds * sampleRate);
+    crossfadeLength = static_cast<std::size_t>(headCrossfadeSeconds * sampleRate);
+
+    freezeFade.reset(rampSteps(sampleRate, fadeSeconds));
+    outputGain.reset(rampSteps(sampleRate, fadeSeconds));
+    headFade.reset(rampSteps(sampleRate, fadeSeconds));
+    dryFade.reset(rampSteps(sampleRate, dryFadeSeconds));
+
+    resetLooper();
+    freezeFade.setCurrentAndTargetValue(1.0);
+    headFade.setCurrentAndTargetValue(1.0);
+    outputGain.setCurrentAndTargetValue(1.0);
+
+    // The times are kept in milliseconds; their sample counts follow the new rate.
+    updateTimeDerivedValues();
+}
+
+void Detune::setStopTime(double milliseconds)
+{
+    stopTimeMs = juce::jlimit(shortestTimeMs, longestTimeMs, milliseconds);
+    updateTimeDerivedValues();
+}
+
+void Detune::setRecoverTime(double milliseconds)
+{
+    recoverTimeMs = juce::jlimit(shortestTimeMs, longestTimeMs, milliseconds);
+    updateTimeDerivedValues();
+}
+
+void Detune::setRewindTime(double milliseconds)
+{
+    rewindTimeMs = std::max(shortestTimeMs, milliseconds);
+
+    const bool off = rewindTimeMs == rewindOffMs;
+    if (off != rewindOff)
+    {
+        rewindOff = off;
+        if (isPrepared())
+            dryFade.reset(rampSteps(sampleRate, dryFadeSeconds));
+        dryFade.setCurrentAndTargetValue(0.0);
+    }
+
+    updateTimeDerivedValues();
+}
+
+void Detune::updateTimeDerivedValues() noexcept
+{
+    if (!isPrepared() || !hasAllTimes())
+        return;
+
+    stopSamples = 0.001 * stopTimeMs * sampleRate;
+    recoverSamples = 0.001 * recoverTimeMs * sampleRate;
+    rewindSamples = 0.001 * rewindTimeMs * sampleRate;
+
+    // The speed falls by 1 / stopSamples per sample to standstill, then by
+    // 1 / recoverSamples per sample to full reverse speed at positionLimit.
+    stopStep = std::sqrt(maxDelay / (2.0 * stopSamples));
+    stopRecoverRatio = stopTimeMs / recoverTimeMs;
+    const auto standstillPosition = stopSamples * stopStep;
+    const auto squared = standstillPosition * standstillPosition;
+    recoverOffset = squared / maxDelay - squared / (maxDelay * stopRecoverRatio);
+    recoverStep = stopRecoverRatio * stopStep;
+    recoverDivisor = maxDelay * stopRecoverRatio;
+    positionLimit = recoverStep * recoverSamples + standstillPosition;
+    rewindStep = positionLimit / rewindSamples;
+    divisor = stopped ? recoverDivisor : maxDelay;
+}
+
+void Detune::endCycle() noexcept
+{
+    cycleComplete = false;
+    divisor = maxDelay;
+    stopped = false;
+}
+
+void Detune::resetLooper() noexcept
+{
+    headPositionA = 0.0;
+    headPositionB = static_cast<double>(loopLength / 2);
+}
+
+void Detune::resumeStopFromLag() noexcept
+{
+    // The rewind law shrinks the lag along its own curve, which the stop and
+    // recover laws do not pass through. Engaged again, the tape picks those
+    // laws up at the position that gives the lag it has now, so the lag goes on
+    // without a jump: the stop law while the lag is below the standstill lag,
+    // the recover law beyond it.
+    const auto standstillDelay = 0.5 * stopSamples;
+    if (delay <= standstillDelay)
+    {
+        stopped = false;
+        divisor = maxDelay;
+        position = std::sqrt(delay * maxDelay);
+    }
+    else
+    {
+        position = std::min(std::sqrt((delay - recoverOffset) * recoverDivisor), positionLimit);
+    }
+}
+
+void Detune::clearTape() noexcept
+{
+    tape.clear();
+    resetLooper();
+    freezeFade.setCurrentAndTargetValue(1.0);
+    headFade.setCurrentAndTargetValue(1.0);
+    outputGain.setCurrentAndTargetValue(1.0);
+}
+
+double Detune::readTape(int channel, double delayInSamples) const noexcept
+{
+    return tape.read(channel, juce::jlimit(0.0, readLimit, delayInSamples));
+}
+
+void Detune::advanceHeads() noexcept
+{
+    const auto loop = static_cast<double>(loopLength);
+
+    headPositionA += delayStep;
+    headPositionB += delayStep;
+    while (headPositionA > loop)
+    {
+        headPositionA -= loop;
+        headAFadeStarted = false;
+    }
+    while (headPositionB > loop)
+    {
+        headPositionB -= loop;
+        headBFadeStarted = false;
+    }
+
+    const auto crossfade = static_cast<double>(crossfadeLength);
+    if (loop - headPositionA <= crossfade && !headAFadeStarted)
+    {
+        headAFadeStarted = true;
+        headFade.setTargetValue(0.0);
+    }
+    if (loop - headPositionB <= crossfade && !headBFadeStarted)
+    {
+        headBFadeStarted = true;
+        headFade.setTargetValue(1.0);
+    }
+}
+
+void Detune::process(double& left, double& right) noexcept
+{
+    const bool engagedAtStart = engaged;
+
+    // A release hands the output to the looper when freezing is on; the looper
+    // lets go when the option is turned off or the tape is engaged again.
+    const bool falling = wasEngaged && !engaged;
+    if (!frozen)
+    {
+        if (falling && freezeEnabled)
+        {
+            freezeFade.setTargetValue(0.0);
+            frozen = true;
+        }
+    }
+    else if (freezeEnabled && !engaged)
+    {
+        if (falling)
+            freezeFade.setTargetValue(0.0);
+    }
+    else
+    {
+        freezeFade.setTargetValue(1.0);
+        frozen = false;
+    }
+    const bool frozenNow = frozen;
+    const bool notFrozen = !frozenNow;
+
+    tape.push(left, right);
+    const double dryLeft = left;
+    const double dryRight = right;
+
+    if (notFrozen && !engaged && position == 0.0)
+        endCycle();
+
+    bool mayMove = true;
+    if (silenced)
+    {
+        if (!tapeStopEnabled)
+        {
+            silenced = false;
+            outputGain.setTargetValue(1.0);
+        }
+        else
+        {
+            mayMove = false;
+        }
+    }
+
+    if (engaged && wasRewinding)
+        resumeStopFromLag();
+
+    double v = position;
+    if (engaged && !returningToDry && !cycleComplete)
+    {
+        if (!stopped)
+            v += stopStep;
+        else if (mayMove)
+            v += recoverStep;
+    }
+    v = std::min(v, positionLimit);
+    const bool atLimit = v == positionLimit;
+    if (atLimit && rewindOff)
+        cycleComplete = true;
+
+    const bool releasing = !engaged && notFrozen;
+    const double positionBeforeRewind = v;
+    if (releasing && !rewindOff)
+        v -= rewindStep;
+    position = std::max(v, 0.0);
+
+    bool returningNext = false;
+    if (rewindOff && (releasing || returningToDry || atLimit))
+        returningNext = position > 0.0;
+
+    // After standstill a rewind follows its own law: the lag reached at the
+    // release shrinks with the square of the remaining share of the position
+    // the release started from, so the head overtakes it at a speed that starts
+    // above 1 and glides back to 1, and the lag is continuous at the release.
+    const bool rewindLaw = releasing && stopped && !rewindOff;
+    double newDelay;
+    if (rewindLaw)
+    {
+        if (!wasReleasing)
+        {
+            rewindStartDelay = delay;
+            rewindStartPosition = positionBeforeRewind;
+        }
+        const auto fraction = rewindStartPosition > 0.0 ? position / rewindStartPosition : 0.0;
+        newDelay = fraction * fraction * rewindStartDelay;
+    }
+    else
+    {
+        newDelay = (stopped ? recoverOffset : 0.0) + position * position / divisor;
+    }
+    delay = std::min(newDelay, maxDelay);
+
+    left = readTape(0, delay);
+    right = readTape(1, delay);
+
+    if (notFrozen)
+        delayStep = delay - previousDelay;
+
+    // The speed deficit the stop law has reached. It is taken from the position
+    // (position = stopStep per moving sample), so standstill is only reached
+    // when the tape really stands; a release before standstill, which winds the
+    // position back, never trips it.
+    const auto slowness = (2.0 * position * stopStep + stopStep * stopStep) / maxDelay;
+
+    bool keepStopped;
+    if (rewindLaw || stopped)
+    {
+        keepStopped = true;
+    }
+    else if (cycleComplete)
+    {
+        keepStopped = false;
+    }
+    else
+    {
+        if (slowness > (double)silenceSlowness && tapeStopEnabled)
+        {
+            outputGain.setTargetValue(0.0);
+            silenced = true;
+        }
+        keepStopped = slowness > 1.0;
+        if (keepStopped)
+        {
+            stopped = true;
+            divisor = recoverDivisor;
+        }
+    }
+
+    const auto gain = outputGain.getNextValue();
+    left *= gain;
+    right *= gain;
+
+    returningToDry = returningNext;
+    dryFade.setTargetValue(returningToDry ? 1.0 : 0.0);
+    const auto dry = dryFade.getNextValue();
+    const auto wet = 1.0 - dry;
+    left = dryLeft * dry + left * wet;
+    right = dryRight * dry + right * wet;
+    if (wet <= 0.0)
+        position = 0.0;
+    stopped = wet > 0.0 && keepStopped;
+    wasReleasing = releasing;
+    wasRewinding = rewindLaw;
+    previousDelay = delay;
+
+    const auto headMix = headFade.getNextValue();
+
+    if (frozenNow && !wasFrozen)
+    {
+        resetLooper();
+        // A reverse speed replays as the same speed forwards.
+        if (delayStep > 1.0)
+            delayStep = 2.0 - delayStep;
+    }
+    wasFrozen = frozenNow;
+
+    advanceHeads();
+
+    // Each head reads one sample newer than its offset behind the tape head.
+    // While the looper is fully faded out its output is weighted by zero, so
+    // the reads are skipped.
+    const bool looperAudible = freezeFade.isSmoothing() || freezeFade.getCurrentValue() < 1.0;
+    double frozenOutput[2] = {0.0, 0.0};
+    if (looperAudible)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto headA = readTape(channel, delay + headPositionA - 1.0);
+            const auto headB = readTape(channel, delay + headPositionB - 1.0);
+            frozenOutput[channel] = headB * (1.0 - headMix) + headA * headMix;
+        }
+    }
+
+    const auto tapeShare = freezeFade.getNextValue();
+    if (looperAudible)
+    {
+        left = left * tapeShare + frozenOutput[0] * (1.0 - tapeShare);
+        right = right * tapeShare + frozenOutput[1] * (1.0 - tapeShare);
+    }
+
+    wasEngaged = engagedAtStart;
+}
+} // namespace quorin

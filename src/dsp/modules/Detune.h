@@ -1,0 +1,140 @@
+#pragma once
+
+#include "dsp/modules/TapeLine.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstddef>
+
+namespace quorin
+{
+// A tape transport. Engaged, the tape slows to a standstill along a quadratic
+// delay law (so the pitch glides linearly) and then winds backwards; released,
+// it either rewinds forwards to catch up with real time or crossfades back to
+// the untouched input. A freeze option hands a release to a two-head looper
+// that keeps the speed reached at the release, and a tape-stop option silences
+// the output once the tape has come to rest.
+//
+// The owner sets the three times before the first sample, sets the inputs
+// (engaged, freeze, tape stop) per sample or per block, and calls process()
+// once per stereo sample. Everything runs on the audio thread; only prepare()
+// allocates (the 20-second stereo tape).
+class Detune
+{
+public:
+    // Longest stop or recover time the transport accepts. The tape's read delay
+    // peaks at stop / 2 + 3 x recover / 2 (the end of the reverse run), so at
+    // this limit it stays at 12 s, well inside the tape. Longer times (a
+    // tempo-synced bar at a slow host tempo) are held here; without the limit
+    // the read head would stick at the end of the tape with a wrong pitch.
+    static constexpr double longestTimeMs = 6000.0;
+    static constexpr double shortestTimeMs = 1.0;
+    // A rewind time of exactly this many milliseconds switches the rewind off.
+    static constexpr double rewindOffMs = 1.0;
+
+    Detune();
+
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    void setStopTime(double milliseconds);
+    void setRecoverTime(double milliseconds);
+    void setRewindTime(double milliseconds);
+
+    void setEngaged(bool shouldBeEngaged) noexcept { engaged = shouldBeEngaged; }
+    void setFreezeEnabled(bool shouldFreeze) noexcept { freezeEnabled = shouldFreeze; }
+    void setTapeStopEnabled(bool shouldStopTape) noexcept { tapeStopEnabled = shouldStopTape; }
+
+    // One stereo sample in place.
+    void process(double& left, double& right) noexcept;
+
+    // True while the transport has anything to do: engaged, frozen, or the tape
+    // still away from its rest position. When false the owner may skip it.
+    bool isMoving() const noexcept { return engaged || frozen || position != 0.0; }
+
+    // Ends the current stop cycle, as a release at rest does. Called by an owner
+    // that skips process() while the transport rests.
+    void endCycle() noexcept;
+
+    // Empties the tape (in constant time) and returns the looper and the fades
+    // to rest, leaving the motion where it is.
+    void clearTape() noexcept;
+
+    bool isEngaged() const noexcept { return engaged; }
+    bool isFrozen() const noexcept { return frozen; }
+    bool isStopped() const noexcept { return stopped; }
+    double getPosition() const noexcept { return position; }
+    double getDelay() const noexcept { return delay; }
+    // Increase of the read delay over the last moving sample; the tape speed is 1 - delayStep.
+    double getDelayStep() const noexcept { return delayStep; }
+    bool isRewindOff() const noexcept { return rewindOff; }
+    double getStopSamples() const noexcept { return stopSamples; }
+    double getRecoverSamples() const noexcept { return recoverSamples; }
+    double getRewindSamples() const noexcept { return rewindSamples; }
+    int getTapeCapacity() const noexcept { return tape.getCapacity(); }
+
+private:
+    using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+
+    bool isPrepared() const noexcept { return sampleRate > 0.0; }
+    bool hasAllTimes() const noexcept { return stopTimeMs > 0.0 && recoverTimeMs > 0.0 && rewindTimeMs > 0.0; }
+    void updateTimeDerivedValues() noexcept;
+    void resetLooper() noexcept;
+    void resumeStopFromLag() noexcept;
+    double readTape(int channel, double delayInSamples) const noexcept;
+    void advanceHeads() noexcept;
+
+    double previousDelay = 0.0;
+    double delayStep = 0.0;
+    double delay = 0.0;
+    double position = 0.0;
+
+    bool engaged = false;
+    bool wasEngaged = false;
+    bool freezeEnabled = false;
+    bool frozen = false;
+    bool stopped = false;
+    bool tapeStopEnabled = false;
+    bool silenced = false;
+
+    Fade freezeFade;
+    Fade headFade;
+    Fade outputGain;
+
+    double headPositionA = 0.0;
+    double headPositionB = 0.0;
+    double positionLimit = -1.0;
+    double stopRecoverRatio = -1.0;
+    double recoverOffset = -1.0;
+    double sampleRate = -100000.0;
+    bool headAFadeStarted = false;
+    bool headBFadeStarted = false;
+    std::size_t loopLength = static_cast<std::size_t>(-1);
+    std::size_t crossfadeLength = static_cast<std::size_t>(-1);
+
+    double stopTimeMs = -1.0;
+    double recoverTimeMs = -1.0;
+    double rewindTimeMs = -1.0;
+    double stopSamples = -1.0;
+    double recoverSamples = -1.0;
+    double rewindSamples = -1.0;
+    double stopStep = -1.0;
+    double rewindStep = -1.0;
+    double recoverStep = -1.0;
+    double maxDelay = -1.0;
+    double recoverDivisor = -1.0;
+    double divisor = -1.0;
+
+    Fade dryFade;
+    bool rewindOff = false;
+    bool wasFrozen = false;
+    bool returningToDry = false;
+    bool cycleComplete = false;
+    bool wasReleasing = false;
+    bool wasRewinding = false;
+    double rewindStartDelay = 0.0;
+    double rewindStartPosition = 0.0;
+
+    double readLimit = 0.0;
+    TapeLine tape;
+};
+} // namespace quorin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/modules/Detune.h"
+#include "dsp/modules/DetuneVibrato.h"
+#include "parameters/Config.h"
+#include "parameters/ProcessorDescriptorParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace quorin
+{
+// The Detune step of the chain: the mid-bar "detune" switch engages the tape
+// transport, the Detune tab sets its times and options, and a three-voice
+// vibrato follows it while the tape moves. While the tape rests and nothing is
+// frozen the stage leaves the block untouched and costs nothing.
+//
+// Audio thread: setEngaged() from the engine's parameter step, process() once
+// per block. prepare() allocates the tape and is not for the audio thread.
+class DetuneStage
+{
+public:
+    // Listens to the Detune group of `state`, whose processor's play head gives
+    // the tempo for synced times. The state must outlive the stage.
+    explicit DetuneStage(juce::AudioProcessorValueTreeState& state);
+
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // The mid-bar detune switch; call whenever its change flag is raised.
+    void setEngaged(bool switchOn) noexcept;
+
+    // Two-channel block, in place.
+    void process(juce::dsp::AudioBlock<double> block) noexcept;
+
+    const Detune& getTransport() const noexcept { return detune; }
+    const DetuneVibrato& getVibrato() const noexcept { return vibrato; }
+
+private:
+    void takeParameters() noexcept;
+
+    bool switchOn = false;
+    DetuneVibrato vibrato;
+    Detune detune;
+    afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Detune> parameters;
+};
+} // namespace quorin

@@ -1,0 +1,55 @@
+#include "dsp/modules/DetuneVibrato.h"
+
+#include <cmath>
+
+namespace quorin
+{
+DetuneVibrato::DetuneVibrato()
+{
+    for (std::size_t i = 0; i < numVoices; ++i)
+        voices[i].setRate(baseRates[i]);
+}
+
+void DetuneVibrato::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& voice : voices)
+        voice.prepare(spec);
+}
+
+void DetuneVibrato::setRange(float newRange) noexcept
+{
+    range = newRange;
+    calculateDepth();
+}
+
+void DetuneVibrato::setSpeed(float speed) noexcept
+{
+    const auto factor = std::pow(2.0, static_cast<double>(speed));
+    for (std::size_t i = 0; i < numVoices; ++i)
+        voices[i].setRate(baseRates[i] * factor);
+}
+
+void DetuneVibrato::calculateDepth() noexcept
+{
+    const float target = (active ? 1.0f : 0.0f) * range;
+    for (auto& voice : voices)
+        voice.setDepthTarget(static_cast<double>(target));
+}
+
+void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
+{
+    jassert(block.getNumChannels() >= 2);
+
+    const auto numSamples = block.getNumSamples();
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+
+    for (auto& voice : voices)
+    {
+        const auto lfo = voice.renderLfo(numSamples);
+        const auto* lfoValues = lfo.getChannelPointer(0);
+        for (std::size_t i = 0; i < numSamples; ++i)
+            voice.process(left[i], right[i], lfoValues[i]);
+    }
+}
+} // namespace quorin

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "dsp/afw/MultiLfo.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstddef>
+
+namespace quorin
+{
+// One vibrato voice of the Detune stage: a short delay swept by a unipolar sine.
+// Its depth glides over 0.3 s, and while it glides the LFO's rate follows it
+// (rate x depth), so the wobble speeds up as it deepens. At rest with no depth
+// the voice passes the signal through unchanged and its LFO restarts from zero.
+template<typename SampleType>
+class Vibrato
+{
+public:
+    Vibrato() { lfo.setBipolar(false); }
+
+    void prepare(const juce::dsp::ProcessSpec& spec)
+    {
+        depth.reset(static_cast<int>(std::floor(spec.sampleRate * (double)depthGlideSeconds)));
+        sampleRate = spec.sampleRate;
+        maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * (double)0.001f * maxDelayMs);
+        delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
+        delayLine.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+        // Only channel 0 of the LFO is read, so it renders a single channel.
+        lfo.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
+    }
+
+    void setRate(SampleType hz) noexcept { rate = hz; }
+    SampleType getRate() const noexcept { return rate; }
+    void setDepthTarget(SampleType target) noexcept { depth.setTargetValue(target); }
+    SampleType getDepth() const noexcept { return depth.getCurrentValue(); }
+
+    // Renders the LFO for the next numSamples samples; process() then takes one
+    // value per sample from the returned block's channel 0.
+    juce::dsp::AudioBlock<SampleType> renderLfo(std::size_t numSamples)
+    {
+        lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
+        return lfo.render(numSamples);
+    }
+
+    void process(SampleType& left, SampleType& right, SampleType lfoValue) noexcept
+    {
+        if (depth.isSmoothing())
+        {
+            depth.getNextValue();
+            lfo.setRate(rate * depth.getCurrentValue());
+        }
+
+        const auto currentDepth = depth.getCurrentValue();
+        const auto delay = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples),
+                                        static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
+
+        delayLine.pushSample(0, left);
+        delayLine.pushSample(1, right);
+        left = delayLine.popSample(0, delay);
+        right = delayLine.popSample(1, delay);
+
+        if (currentDepth == SampleType(0) && !depth.isSmoothing())
+            lfo.setPhase(SampleType(0));
+    }
+
+    const afw::dsp::MultiLfo<SampleType>& getLfo() const noexcept { return lfo; }
+    std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+
+private:
+    static constexpr float depthGlideSeconds = 0.3f;
+
+    SampleType rate = SampleType(1);
+    juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> depth;
+    double sampleRate = -1.0;
+    double maxDelayMs = 2.0;
+    std::size_t maxDelaySamples = 0;
+    juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine{0};
+    afw::dsp::MultiLfo<SampleType> lfo;
+};
+
+// The three vibrato voices behind the tape transport, run in series. Their
+// depth is the vibrato range while the vibrato is active (the tape moves) and 0
+// otherwise; the speed scales all three base rates together.
+class DetuneVibrato
+{
+public:
+    static constexpr std::size_t numVoices = 3;
+    static constexpr std::array<double, numVoices> baseRates{2.4111, 3.7449, 5.5917};
+
+    DetuneVibrato();
+
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // vibratoRange, 0..1; takes effect through calculateDepth().
+    void setRange(float newRange) noexcept;
+    // vibratoSpeed, 0..1: each voice runs at its base rate x 2^speed.
+    void setSpeed(float speed) noexcept;
+    void setActive(bool shouldBeActive) noexcept { active = shouldBeActive; }
+    bool isActive() const noexcept { return active; }
+
+    // Sends each voice's depth towards range while active, towards 0 otherwise.
+    void calculateDepth() noexcept;
+
+    // Runs the block through the three voices in turn, in place (two channels).
+    void process(juce::dsp::AudioBlock<double> block) noexcept;
+
+    const Vibrato<double>& getVoice(std::size_t index) const noexcept { return voices[index]; }
+
+private:
+    float range = 0.0f;
+    bool active = false;
+    std::array<Vibrato<double>, numVoices> voices;
+};
+} // namespace quorin

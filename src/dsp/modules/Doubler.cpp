@@ -1,0 +1,155 @@
+#include "dsp/modules/Doubler.h"
+
+#include <algorithm>
+
+namespace quorin
+{
+namespace
+{
+// Single-precision constants, widened where they meet the double sample rate, so
+// that the delay and ramp lengths come out as the whole samples the voices were
+// tuned to (255 / 321 and 119 / 185 at 44.1 kHz).
+constexpr float depthRampSeconds = 0.2f;
+constexpr float millisecondsToSeconds = 0.001f;
+constexpr double leftDelayShorteningMs = 1.5;
+} // namespace
+
+template<typename SampleType>
+DoublerVibrato<SampleType>::DoublerVibrato(double delayMilliseconds)
+    : delayMs(delayMilliseconds)
+{
+    lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
+    lfo.setBipolar(false);
+}
+
+template<typename SampleType>
+void DoublerVibrato<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    depth.reset(static_cast<int>(static_cast<double>(depthRampSeconds) * spec.sampleRate));
+    sampleRate = spec.sampleRate;
+
+    const auto msToSamples = sampleRate * static_cast<double>(millisecondsToSeconds);
+    leftDelaySamples = static_cast<std::size_t>((delayMs - leftDelayShorteningMs) * msToSamples);
+    rightDelaySamples = static_cast<std::size_t>(delayMs * msToSamples);
+
+    delayLine.setMaximumDelayInSamples(static_cast<int>(rightDelaySamples));
+    delayLine.prepare(spec);
+
+    lfo.prepare(spec);
+}
+
+template<typename SampleType>
+void DoublerVibrato<SampleType>::setDepthTarget(SampleType target) noexcept
+{
+    depth.setTargetValue(target);
+}
+
+template<typename SampleType>
+bool DoublerVibrato<SampleType>::isResting() const noexcept
+{
+    return !depth.isSmoothing() && depth.getTargetValue() == SampleType(0);
+}
+
+template<typename SampleType>
+void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    jassert(block.getNumChannels() == 2);
+
+    const auto n = block.getNumSamples();
+    const auto lfoValues = lfo.render(n);
+    const auto* leftSwing = lfoValues.getChannelPointer(0);
+    const auto* rightSwing = lfoValues.getChannelPointer(1);
+
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
+    const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
+
+    for (size_t s = 0; s < n; ++s)
+    {
+        const auto d = depth.getNextValue();
+
+        delayLine.pushSample(0, left[s]);
+        delayLine.pushSample(1, right[s]);
+
+        // The delay line holds one delay for both channels: set it, then read,
+        // channel by channel. A negative delay would keep the previous one.
+        left[s] = delayLine.popSample(0, leftSwing[s] * leftMaximum * d);
+        right[s] = delayLine.popSample(1, rightSwing[s] * rightMaximum * d);
+    }
+}
+
+template class DoublerVibrato<double>;
+
+void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    offsetDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
+    offsetDelay.setDelay(
+        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples())));
+    offsetDelayIsClear = true;
+
+    voice1.prepare(spec);
+    voice2.prepare(spec);
+
+    // The right channel's swing runs about a quarter cycle ahead of the left one.
+    voice1.setRightChannelPhaseOffset(static_cast<double>(0.26f));
+    voice2.setRightChannelPhaseOffset(0.25);
+
+    voice1.setLfoRate(voice1Rate);
+    voice2.setLfoRate(voice2Rate);
+
+    dryWet.prepare(spec, fadeSeconds);
+}
+
+void DoublerProcessor::setEnabled(bool shouldBeOn) noexcept
+{
+    dryWet.mixRamp.setTargetValue(shouldBeOn ? 1.0f : 0.0f);
+    voice1.setDepthTarget(shouldBeOn ? 1.0 : 0.0);
+    voice2.setDepthTarget(shouldBeOn ? 1.0 : 0.0);
+}
+
+bool DoublerProcessor::isIdle() const noexcept
+{
+    const auto& mix = dryWet.mixRamp.smoother;
+    return voice1.isResting() && voice2.isResting() && !mix.isSmoothing() && mix.getTargetValue() == 0.0f;
+}
+
+void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
+{
+    if (block.getNumChannels() != 2)
+        return;
+
+    // Faded out: the blend would give back the dry block exactly, so it is left
+    // alone. The offset delay is emptied once, so that switching on again does
+    // not replay what it held.
+    if (isIdle())
+    {
+        if (!offsetDelayIsClear)
+        {
+            offsetDelay.reset();
+            offsetDelayIsClear = true;
+        }
+        return;
+    }
+
+    const auto n = block.getNumSamples();
+    dryWet.pushDrySamples(block);
+
+    // Mono sum on both channels, the right one 25 ms later.
+    block.multiplyBy(0.5);
+    auto left = block.getSingleChannelBlock(0);
+    auto right = block.getSingleChannelBlock(1);
+    left.add(right);
+    right.copyFrom(left);
+
+    offsetDelay.process(juce::dsp::ProcessContextReplacing<double>(right));
+    offsetDelayIsClear = false;
+
+    const juce::dsp::ProcessContextReplacing<double> context(block);
+    voice1.process(context);
+    voice2.process(context);
+
+    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+}
+} // namespace quorin

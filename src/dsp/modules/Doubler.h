@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/SimpleDryWet.h"
+#include "dsp/afw/MultiLfo.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstddef>
+
+namespace quorin
+{
+// One stereo modulated delay, fully wet. Each channel's delay swings between 0
+// and its maximum with a unipolar sine LFO; the left maximum is 1.5 ms shorter
+// than the right, and the right channel's LFO can run ahead by a phase offset.
+// A depth of 0..1, ramped over 0.2 s, scales the swing.
+template<typename SampleType>
+class DoublerVibrato
+{
+public:
+    explicit DoublerVibrato(double delayMilliseconds);
+
+    // Rebuilds the delay line for the new rate (silent) and lets the depth jump
+    // to its target.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // In place on a block of exactly two channels.
+    void process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
+
+    // Target of the modulation depth, 0 or 1; ramps there over 0.2 s.
+    void setDepthTarget(SampleType target) noexcept;
+
+    // Needs a prepared voice; the phase offset is in whole cycles.
+    void setRightChannelPhaseOffset(SampleType cycles) { lfo.setChannelAdditionalPhase(cycles); }
+    void setLfoRate(SampleType hz) noexcept { lfo.setRate(hz); }
+
+    // True when the depth has settled at 0: the voice would only pass its input.
+    bool isResting() const noexcept;
+
+    std::size_t getLeftDelaySamples() const noexcept { return leftDelaySamples; }
+    std::size_t getRightDelaySamples() const noexcept { return rightDelaySamples; }
+
+private:
+    double sampleRate = -1.0;
+    double delayMs;
+    std::size_t leftDelaySamples = 0;
+    std::size_t rightDelaySamples = 0;
+    juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> depth{SampleType(0)};
+    juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    afw::dsp::MultiLfo<SampleType> lfo;
+};
+
+// The Doubler: sums the stereo input to mono, delays the right channel 25 ms
+// against the left, then runs both through two modulated delay voices. It has no
+// amount: its switch fades the doubled signal in or out over 0.2 s while the
+// voices' modulation depth grows or shrinks with it.
+class DoublerProcessor
+{
+public:
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // Called once per block before process(): the switch as it stands.
+    void setEnabled(bool shouldBeOn) noexcept;
+
+    // In place on a two-channel block; any other block passes untouched. Once the
+    // switch is off and its fades have ended the block is left bit-identical.
+    void process(juce::dsp::AudioBlock<double>& block) noexcept;
+
+    // True when everything has faded out and a block would pass untouched.
+    bool isIdle() const noexcept;
+
+    static constexpr int maximumOffsetSamples = 7680;
+    static constexpr double offsetSeconds = 0.025;
+    static constexpr float fadeSeconds = 0.2f;
+
+private:
+    SimpleDryWet<double> dryWet;
+    juce::dsp::DelayLine<double, juce::dsp::DelayLineInterpolationTypes::Linear> offsetDelay{maximumOffsetSamples};
+    DoublerVibrato<double> voice1{7.3};
+    DoublerVibrato<double> voice2{4.2};
+    double voice1Rate = 0.32;
+    double voice2Rate = 0.73;
+    bool offsetDelayIsClear = true;
+};
+
+extern template class DoublerVibrato<double>;
+} // namespace quorin

@@ -1,0 +1,247 @@
+#include "dsp/modules/Magnet.h"
+
+#include "dsp/modules/NyquistLimit.h"
+#include "parameters/ValueConversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+// The band limit and the reduction reach their extremes at 40 % of the amount;
+// the rest of the amount drives the crushers, gains, warp and width only.
+constexpr float breakpoint = 0.4f;
+constexpr float fadeSeconds = 0.05f;
+
+// Two straight segments through (0, y0), (breakpoint, y1) and (1, y2).
+float twoSegment(float u, float y0, float y1, float y2) noexcept
+{
+    if (u < breakpoint)
+        return y0 + (y1 - y0) * u / breakpoint;
+
+    return y1 + (y2 - y1) * (u - breakpoint) / (1.0f - breakpoint);
+}
+
+// Built on the first preparation, never on the audio thread.
+const juce::NormalisableRange<float>& lowPassRange()
+{
+    static const auto range = afw::parameters::makeFrequencyRange(16000.0f, 20000.0f);
+    return range;
+}
+
+const juce::NormalisableRange<float>& highPassRange()
+{
+    static const auto range = afw::parameters::makeFrequencyRange(20.0f, 90.0f);
+    return range;
+}
+
+// Sets a gain's target the way a smoothed value should: a target within
+// rounding of the present one leaves a running ramp alone.
+void retargetGain(juce::dsp::Gain<double>& gain, double decibels) noexcept
+{
+    const auto linear = juce::Decibels::decibelsToGain(decibels);
+    if (!afw::dsp::LinearSmoothedBuffer<double>::isApproximatelyEqual(linear, gain.getGainLinear()))
+        gain.setGainLinear(linear);
+}
+
+int rampSteps(double sampleRate) noexcept
+{
+    const auto seconds = static_cast<double>(afw::dsp::LinearSmoothedBuffer<float>::defaultRampSeconds);
+    return static_cast<int>(std::floor(seconds * sampleRate));
+}
+} // namespace
+
+MagnetProcessor::Settings MagnetProcessor::settingsFor(float amount)
+{
+    const float a = amount;
+    const float limit = std::min(1.0f, a / breakpoint);
+    const float reduction = twoSegment(a, 0.0f, 10.0f, 30.0f);
+    const float releaseShape = (1.0f - a) * 50.0f + 50.0f;
+    const double releaseFraction = static_cast<double>(releaseShape) / 100.0;
+
+    Settings s;
+    s.lowPassHz = lowPassRange().convertFrom0to1(1.0f - limit);
+    s.highPassHz = highPassRange().convertFrom0to1(limit);
+    s.reducePercent = reduction;
+    s.releaseMs = 6.0 * releaseFraction * releaseFraction;
+    s.lowGainDb = -3.0f * a;
+    s.midGainDb = -a;
+    s.highGainDb = twoSegment(a, 0.0f, -6.0f, -12.0f);
+    s.warpMix = static_cast<double>(40.0f * a) / 100.0;
+    s.sideGain = 1.0f - 0.5f * a;
+    return s;
+}
+
+void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
+    lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.prepare(spec);
+    highPass.prepare(spec);
+
+    wetAmount.reset(rampSteps(sampleRate));
+
+    // The gains were 0 at construction; they glide to their first targets over
+    // the first 20 ms processed.
+    for (auto& gain : bandGains)
+    {
+        gain.prepare(spec);
+        gain.setRampDurationSeconds(0.02);
+    }
+
+    crossover.prepare(spec);
+
+    for (auto& band : bands)
+        band.setSize(static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
+
+    lowCrusher.setSampleRate(sampleRate);
+    highCrusher.setSampleRate(sampleRate);
+    warp.init(sampleRate);
+
+    widthRamp.prepare(spec);
+    dryWet.prepare(spec, fadeSeconds);
+
+    update(1, true);
+    reset();
+}
+
+void MagnetProcessor::setAmount(float amount) noexcept
+{
+    if (!afw::dsp::LinearSmoothedBuffer<float>::isApproximatelyEqual(amount, wetAmount.getTargetValue()))
+        wetAmount.setTargetValue(amount);
+
+    dryWet.mixRamp.setTargetValue(amount > 0.0f ? 1.0f : 0.0f);
+}
+
+bool MagnetProcessor::isResting() const noexcept
+{
+    const auto& fade = dryWet.mixRamp.smoother;
+    return !fade.isSmoothing() && fade.getTargetValue() == 0.0f;
+}
+
+void MagnetProcessor::reset() noexcept
+{
+    lowPass.reset();
+    highPass.reset();
+    crossover.reset();
+}
+
+void MagnetProcessor::update(int numSamples, bool jump)
+{
+    // The settings follow the amount block by block, taken at the block's first
+    // sample; the rest of the block's samples then move the glide on, so that it
+    // lasts its 20 ms whatever the block size.
+    if (jump)
+        wetAmount.setCurrentAndTargetValue(wetAmount.getTargetValue());
+    else
+        wetAmount.getNextValue();
+
+    applySettings(settingsFor(wetAmount.getCurrentValue()));
+
+    if (numSamples > 1)
+        wetAmount.skip(numSamples - 1);
+}
+
+void MagnetProcessor::applySettings(const Settings& s)
+{
+    lowPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate));
+    highPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
+
+    for (auto* crusher : {&lowCrusher, &highCrusher})
+    {
+        crusher->setReduction(s.reducePercent);
+        crusher->setReleaseMs(s.releaseMs);
+    }
+
+    retargetGain(bandGains[low], s.lowGainDb);
+    retargetGain(bandGains[mid], s.midGainDb);
+    retargetGain(bandGains[high], s.highGainDb);
+
+    warp.setMix(s.warpMix);
+    widthRamp.setTargetValue(s.sideGain);
+}
+
+juce::dsp::AudioBlock<double> MagnetProcessor::bandBlock(Band band, size_t numSamples) noexcept
+{
+    return juce::dsp::AudioBlock<double>(bands[static_cast<size_t>(band)]).getSubBlock(0, numSamples);
+}
+
+void MagnetProcessor::narrowStereo(juce::dsp::AudioBlock<double> block) noexcept
+{
+    const auto n = block.getNumSamples();
+    const auto* sideGain = widthRamp.getNextBlock(static_cast<int>(n)).getChannelPointer(0);
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double middle = (left[i] + right[i]) * 0.5;
+        const double side = (left[i] - right[i]) * 0.5 * sideGain[i];
+        left[i] = middle + side;
+        right[i] = middle - side;
+    }
+}
+
+void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
+{
+    jassert(block.getNumChannels() == 2);
+    if (block.getNumChannels() != 2)
+        return;
+
+    const auto n = block.getNumSamples();
+
+    if (wetAmount.isSmoothing())
+        update(static_cast<int>(n), false);
+
+    if (isResting())
+    {
+        reset();
+        return;
+    }
+
+    dryWet.pushDrySamples(block);
+
+    const juce::dsp::ProcessContextReplacing<double> context(block);
+    lowPass.process(context);
+    highPass.process(context);
+
+    narrowStereo(block);
+
+    auto lowBand = bandBlock(low, n);
+    auto midBand = bandBlock(mid, n);
+    auto highBand = bandBlock(high, n);
+    crossover.split(block, lowBand, midBand, highBand);
+
+    // Channel 0 and channel 1 of each band form the stereo pair of its stage.
+    auto* lowLeft = lowBand.getChannelPointer(0);
+    auto* lowRight = lowBand.getChannelPointer(1);
+    for (size_t i = 0; i < n; ++i)
+        lowCrusher.process(lowLeft[i], lowRight[i]);
+
+    auto* midLeft = midBand.getChannelPointer(0);
+    auto* midRight = midBand.getChannelPointer(1);
+    for (size_t i = 0; i < n; ++i)
+        warp.process(midLeft[i], midRight[i]);
+
+    auto* highLeft = highBand.getChannelPointer(0);
+    auto* highRight = highBand.getChannelPointer(1);
+    for (size_t i = 0; i < n; ++i)
+        highCrusher.process(highLeft[i], highRight[i]);
+
+    lowCrusher.snapToZero();
+    warp.snapToZero();
+    highCrusher.snapToZero();
+
+    bandGains[low].process(juce::dsp::ProcessContextReplacing<double>(lowBand));
+    bandGains[mid].process(juce::dsp::ProcessContextReplacing<double>(midBand));
+    bandGains[high].process(juce::dsp::ProcessContextReplacing<double>(highBand));
+
+    block.replaceWithSumOf(lowBand, midBand).add(highBand);
+
+    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+}
+} // namespace quorin

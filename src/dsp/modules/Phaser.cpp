@@ -1,0 +1,195 @@
+#include "dsp/modules/Phaser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+constexpr size_t lfoTableSize = 4096;
+constexpr float widthRateFactor = 1.5f;
+
+// The oscillator reads its generator at phase - pi: the even channel's
+// sin(x - pi) gives sin(phase), the odd channel's sin(x) gives -sin(phase).
+template<typename SampleType>
+SampleType evenChannelSwing(SampleType x)
+{
+    return std::sin(x - juce::MathConstants<SampleType>::pi);
+}
+
+template<typename SampleType>
+SampleType oddChannelSwing(SampleType x)
+{
+    return std::sin(x);
+}
+} // namespace
+
+template<typename SampleType>
+Phaser<SampleType>::CustomDryWetProcessor::CustomDryWetProcessor(juce::AudioProcessorValueTreeState& state)
+    : parameters(ConfigurationDescriptor::phaser, state, nullptr, {})
+{
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::CustomDryWetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    parameters.prepare(spec);
+
+    widthLfos.resize(spec.numChannels);
+    for (size_t channel = 0; channel < widthLfos.size(); ++channel)
+    {
+        auto& lfo = widthLfos[channel];
+        lfo.initialise(channel % 2 == 0 ? evenChannelSwing<SampleType> : oddChannelSwing<SampleType>, lfoTableSize);
+        lfo.prepare(spec);
+    }
+
+    const auto channels = static_cast<int>(spec.numChannels);
+    const auto samples = static_cast<int>(spec.maximumBlockSize);
+    dryCopy.setSize(channels, samples);
+    wetGain.setSize(channels, samples);
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::CustomDryWetProcessor::setWidthRate(float hz, bool jump) noexcept
+{
+    for (auto& lfo : widthLfos)
+        lfo.setFrequency(static_cast<SampleType>(hz), jump);
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::CustomDryWetProcessor::pushDrySamples(juce::dsp::AudioBlock<const SampleType> block) noexcept
+{
+    const auto n = block.getNumSamples();
+    jassert(n <= static_cast<size_t>(dryCopy.getNumSamples()));
+    juce::dsp::AudioBlock<SampleType>(dryCopy)
+        .getSubsetChannelBlock(0, std::min(block.getNumChannels(), static_cast<size_t>(dryCopy.getNumChannels())))
+        .getSubBlock(0, n)
+        .copyFrom(block);
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::CustomDryWetProcessor::mixWetSamples(juce::dsp::AudioBlock<SampleType> block,
+                                                              juce::dsp::AudioBlock<float> modulation) noexcept
+{
+    const auto n = static_cast<int>(block.getNumSamples());
+    const auto modulationChannels = modulation.getNumChannels();
+    jassert(modulationChannels > 0 && modulation.getNumSamples() >= block.getNumSamples());
+    if (modulationChannels == 0)
+        return;
+
+    // The wet control, in place in the modulation block.
+    for (size_t channel = 0; channel < modulationChannels; ++channel)
+    {
+        auto* w = modulation.getChannelPointer(channel);
+        juce::FloatVectorOperations::add(w, amount, n);
+        juce::FloatVectorOperations::multiply(w, mix, n);
+        juce::FloatVectorOperations::clip(w, w, 0.0f, 1.0f, n);
+    }
+
+    const auto* widthValues = parameters.floatRamps[width].getNextBlock(n).getChannelPointer(0);
+    const auto channels =
+        std::min({block.getNumChannels(), widthLfos.size(), static_cast<size_t>(dryCopy.getNumChannels())});
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        auto swing = juce::dsp::AudioBlock<SampleType>(wetGain).getSingleChannelBlock(channel).getSubBlock(
+            0, static_cast<size_t>(n));
+        swing.clear();
+        widthLfos[channel].process(juce::dsp::ProcessContextReplacing<SampleType>(swing));
+
+        const auto* w = modulation.getChannelPointer(std::min(channel, modulationChannels - 1));
+        const auto* lfo = swing.getChannelPointer(0);
+        const auto* dry = dryCopy.getReadPointer(static_cast<int>(channel));
+        auto* out = block.getChannelPointer(channel);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto wet = static_cast<SampleType>(w[i]);
+            const auto gain =
+                wet - wet * (static_cast<SampleType>(widthValues[i]) * ((lfo[i] + SampleType(1)) * SampleType(0.5)));
+            out[i] = out[i] * gain + dry[i] * (SampleType(1) - gain);
+        }
+    }
+}
+
+template<typename SampleType>
+Phaser<SampleType>::Phaser(juce::AudioProcessorValueTreeState& state)
+    : customMixer(state)
+    , parameters(ConfigurationDescriptor::phaser, state, nullptr, {})
+{
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    customMixer.prepare(spec);
+    phasing.prepare(spec);
+    parameters.prepare(spec);
+
+    // Freshly made oscillators stand at a default rate of their own; start them
+    // at the parameter's rate rather than gliding down from it.
+    const auto rate = sliderValue(lfoRate);
+    phasing.jumpToRate(rate);
+    customMixer.setWidthRate(widthRateFactor * rate, true);
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::setMix(float newMix) noexcept
+{
+    mix = newMix;
+    customMixer.mix = newMix;
+}
+
+template<typename SampleType>
+float Phaser<SampleType>::sliderValue(Slider slider) const noexcept
+{
+    const auto* parameter = parameters.floatParameters[slider];
+    jassert(parameter != nullptr);
+    return parameter != nullptr ? parameter->get() : 0.0f;
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::takeParameterChanges() noexcept
+{
+    auto& flags = parameters.changeFlags;
+
+    if (flags[PhaserParameters::sliderFlag(lfoRate)].exchange(false))
+    {
+        const auto rate = sliderValue(lfoRate);
+        phasing.setRate(rate);
+        customMixer.setWidthRate(widthRateFactor * rate);
+    }
+
+    if (flags[PhaserParameters::sliderFlag(peakAttraction)].exchange(false))
+        phasing.setPeakAttraction(sliderValue(peakAttraction));
+
+    if (flags[PhaserParameters::sliderFlag(feedback)].exchange(false))
+        phasing.setFeedback(sliderValue(feedback));
+}
+
+template<typename SampleType>
+void Phaser<SampleType>::process(juce::dsp::AudioBlock<SampleType>& block, juce::dsp::AudioBlock<float>& modulation,
+                                 bool modulationActive) noexcept
+{
+    const auto n = static_cast<int>(block.getNumSamples());
+
+    takeParameterChanges();
+    phasing.setCentre(sliderValue(centreFrequency));
+
+    // The depth ramp moves on even while the phaser rests.
+    phasing.renderSweep(parameters.floatRamps[lfoDepth].getNextBlock(n));
+
+    if (!modulationActive && mix == 0.0f)
+    {
+        phasing.reset();
+        return;
+    }
+
+    customMixer.pushDrySamples(block);
+    phasing.process(block);
+    customMixer.mixWetSamples(block, modulation);
+}
+
+template class Phaser<double>;
+} // namespace quorin

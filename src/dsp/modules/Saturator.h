@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/ProcessWithSidechain.h"
+#include "dsp/SimpleDryWet.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Tape saturation as a level-dependent gain rather than a waveshaper: at the
+// signal's instantaneous level L it takes the gain a tanh curve would apply,
+// tanh(preGain x L) / L, smooths that gain with an envelope that rises at once
+// and falls with a release time, multiplies the signal by it and by an output
+// compensation, and blends the result with the input by sqrt(drive).
+//
+// Every law follows the drive d (0..1): pre-gain +48 d dB, output gain
+// -32 d dB, wet share sqrt(d), release (1 - 0.9 d) x 626.8 ms. Transients pass
+// with more gain; sustained loud passages settle towards the tanh curve.
+//
+// The level is taken from channel 0 (the mean of both magnitudes for a stereo
+// block) and every channel receives the same gain.
+template<typename SampleType>
+class Saturator : public ProcessWithSidechain
+{
+public:
+    Saturator();
+
+    static SampleType preGainForDrive(SampleType drive) noexcept;
+    static SampleType outputGainForDrive(SampleType drive) noexcept;
+    static SampleType releaseMsForDrive(SampleType drive) noexcept;
+
+private:
+    void processInternal(juce::dsp::AudioBlock<SampleType> block) override;
+    void processInternalWithSidechain(juce::dsp::AudioBlock<SampleType> block,
+                                      juce::dsp::AudioBlock<const float> amountBlock) override;
+    void reset() override {}
+    void setMixInternal(float newAmount, float newGlobalMix) override;
+    void prepareInternal(const juce::dsp::ProcessSpec& spec) override;
+
+    void detectLevel(juce::dsp::AudioBlock<const SampleType> block);
+    void divideGainByLevel(int numSamples);
+    void applyGain(juce::dsp::AudioBlock<SampleType> block);
+
+    SampleType drive = 0;
+    juce::AudioBuffer<SampleType> releaseBuffer;
+    juce::AudioBuffer<SampleType> detectorBuffer; // the rectified level
+    juce::AudioBuffer<SampleType> gainBuffer;
+    juce::AudioBuffer<SampleType> outputGainBuffer;
+    juce::AudioBuffer<SampleType> wetShareBuffer;
+    juce::AudioBuffer<float> driveBuffer;
+    SimpleDryWet<SampleType> dryWet;
+    juce::dsp::BallisticsFilter<SampleType> ballistics;
+};
+
+extern template class Saturator<double>;

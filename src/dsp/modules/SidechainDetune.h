@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dsp/modules/Detune.h"
+#include "parameters/Config.h"
+#include "parameters/ProcessorDescriptorParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstddef>
+
+namespace quorin
+{
+// Stops the tape while the side-chain is loud. The side-chain is band-limited,
+// its level followed (5 ms attack, adjustable release) and offset by a bias in
+// dB; every sample whose biased level lies above -12 dB engages a tape
+// transport of its own, and a quieter one releases it to recover or rewind.
+//
+// Per block, on the audio thread: process() runs the main block in place. The
+// stage is switched by the mid-bar "sidechainDetune" switch through
+// setEnabled(); while off it does nothing and its own parameter changes wait.
+template<typename SampleType>
+class SidechainDetuneProcessor
+{
+public:
+    // Level above which the tape is stopped, in dB after the bias.
+    static constexpr float engageLevelDb = -12.0f;
+    // Level given to digital silence, and the floor of every level.
+    static constexpr float silenceDb = -200.0f;
+
+    // Listens to the side-chain detune group of `state`, whose processor's play
+    // head gives the tempo for synced times. The state must outlive the processor.
+    explicit SidechainDetuneProcessor(juce::AudioProcessorValueTreeState& state);
+
+    // Allocates the transport's tape; not for the audio thread.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // Call whenever the mid-bar switch's change flag is raised. Turning the
+    // stage off empties the tape, so that turning it on again resumes the
+    // motion over silence.
+    void setEnabled(bool shouldBeEnabled) noexcept;
+    bool isEnabled() const noexcept { return enabled; }
+
+    // `main` has two channels; `sidechain` 0, 1 or 2 channels of as many samples.
+    void process(juce::dsp::AudioBlock<SampleType>& main, const juce::dsp::AudioBlock<const float>& sidechain) noexcept;
+
+    // The biased level in dB of the current block, per sample.
+    juce::dsp::AudioBlock<const float> getLevel() const noexcept { return envelopeBlock; }
+    const Detune& getTransport() const noexcept { return detune; }
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    void takeParameters() noexcept;
+    void detectLevel(const juce::dsp::AudioBlock<const float>& sidechain) noexcept;
+
+    Filter lowPass;
+    Filter highPass;
+    juce::dsp::ProcessSpec spec{0.0, 0, 0};
+    Detune detune;
+    bool enabled = false;
+    std::size_t numSamples = 0;
+    afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::SidechainDetune> parameters;
+    juce::dsp::AudioBlock<float> envelopeBlock;
+    juce::AudioBuffer<float> envelopeBuffer;
+    juce::dsp::BallisticsFilter<float> ballistics;
+};
+} // namespace quorin

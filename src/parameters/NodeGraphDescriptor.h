@@ -1,0 +1,70 @@
+#pragma once
+
+#include "parameters/Descriptors.h"
+
+#include <vector>
+
+namespace quorin::node_graph
+{
+// A node's filter type; the value is the index of the node's type parameter.
+enum sFilterTypesEnum
+{
+    lowPass = 0,
+    lowShelf,
+    peak,
+    highShelf,
+    highPass
+};
+
+inline constexpr int numNodes = 6;
+
+// Default frequency in Hz of nodes 0 to 5.
+inline constexpr float sDefaultFreqValues[numNodes] = {30.0f, 100.0f, 350.0f, 1200.0f, 4000.0f, 13000.0f};
+
+// The global pull's lookup record and the empty selection (six false flags), built in the .cpp.
+afw::parameters::SliderDescriptor<float> makeGlobalPullDescriptor();
+juce::var makeEmptySelection();
+
+// The six host parameters of one equaliser node, declared once.
+struct NodeDescriptor
+{
+    afw::parameters::ComboBoxDescriptor type;
+    afw::parameters::SliderDescriptor<float> frequency;
+    afw::parameters::SliderDescriptor<float> gain;
+    afw::parameters::SliderDescriptor<float> quality;
+    afw::parameters::SliderDescriptor<float> pull;
+    afw::parameters::BooleanDescriptor bypass;
+
+    // Texts of the filter types, in sFilterTypesEnum order: the choices of every type parameter and
+    // of the view's type menus. A header constant, so any file's static objects find it built.
+    static inline const juce::StringArray sFilterTypes{"LP", "LO SHELF", "PEAK", "HI SHELF", "HP"};
+};
+
+// The six-node equaliser: its node parameters, the names of its non-automatable state values, and a
+// record of the global pull parameter used only to look that parameter up.
+struct NodeGraphDescriptor
+{
+    // Builds the six nodes; the argument is not used.
+    explicit NodeGraphDescriptor(int);
+
+    // Appends the 36 node parameters to a layout in host order: node by node, and within a node
+    // type, frequency, gain, quality, bypass, pull.
+    void addToParameterLayout(juce::AudioProcessorValueTreeState::ParameterLayout& layout) const;
+
+    // Index = node number.
+    std::vector<NodeDescriptor> nodes;
+
+    // Same id and default as the main tab's global pull; never made into a host parameter.
+    static inline const afw::parameters::SliderDescriptor<float> pull = makeGlobalPullDescriptor();
+
+    static inline const afw::parameters::ValueDescriptor<bool> soloNode{"soloNode", "Solo Node", false};
+    static inline const afw::parameters::ValueDescriptor<int> selectedFilter{"selectedFilter", "Selected Filter", -1};
+    static inline const afw::parameters::ValueDescriptor<juce::var> selectedFilters{
+        "selectedFilters", "Selected Filters", makeEmptySelection()};
+    static inline const juce::Identifier sSelectedTab = afw::parameters::sSelectedTabId;
+};
+
+// The equaliser's node declarations. One shared, constant instance; being a header constant it is
+// built before any static object of a file that includes this header.
+inline const NodeGraphDescriptor nodeGraphDescriptor{0};
+} // namespace quorin::node_graph

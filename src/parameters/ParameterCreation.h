@@ -1,0 +1,19 @@
+#pragma once
+
+#include "parameters/Descriptors.h"
+
+#include <memory>
+
+namespace afw::parameters
+{
+// Host parameters made from records. The record is only read; the caller moves the result into a
+// parameter layout. Hosts see the record's id (version hint 0) and host name, no unit label, and
+// exactly the texts of the record's conversion functions.
+std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDescriptor<float>& descriptor);
+
+// Shows "On" or "Off"; only "on" in any case switches it on.
+std::unique_ptr<juce::AudioParameterBool> descriptorToParameter(const BooleanDescriptor& descriptor);
+
+// Shows the choice text; a text that matches no choice exactly selects the first choice.
+std::unique_ptr<juce::AudioParameterChoice> descriptorToParameter(const ComboBoxDescriptor& descriptor);
+} // namespace afw::parameters

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quorin
+{
+// The host session chunk: the whole parameter state as JUCE's binary XML
+// wrapper. The equaliser's node selection travels as a bit mask (bit i set
+// when node i is selected) and is an array of six flags in the running state.
+
+int selectionToMask(const juce::var& selection);
+juce::var maskToSelection(int mask);
+
+void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination);
+
+// Replaces the state with the chunk's. A chunk that is not ours (too short,
+// another magic, unparsable XML, another root) changes nothing.
+void readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
+} // namespace quorin

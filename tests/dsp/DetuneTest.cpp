@@ -1,0 +1,866 @@
+#include "dsp/modules/Detune.h"
+#include "dsp/modules/DetuneStage.h"
+#include "dsp/modules/DetuneVibrato.h"
+#include "support/AllocationCounter.h"
+#include "support/PluginStateHost.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Frequency of a tone from its rising zero crossings (interpolated) inside
+// [start, start + length). Reverse playback of a sine is a sine of the same
+// frequency, so this reads the magnitude of the tape speed times the tone.
+double zeroCrossingFrequency(const std::vector<double>& x, int start, int length, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int n = start + 1; n < start + length; ++n)
+    {
+        const auto a = x[static_cast<size_t>(n - 1)];
+        const auto b = x[static_cast<size_t>(n)];
+        if (a < 0.0 && b >= 0.0)
+        {
+            const auto t = (n - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    }
+    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
+}
+
+// What the transport did at one sample.
+struct Frame
+{
+    double left, right, dryLeft, dryRight, delay, delayStep, position;
+    bool stopped, frozen;
+
+    double speed() const { return 1.0 - delayStep; }
+};
+
+// Drives one transport with a stereo source, sample by sample, and records
+// every frame. The source is a function of the running sample index so that
+// consecutive runs continue the same signal.
+class TransportRig
+{
+public:
+    using Source = std::function<double(long long)>;
+
+    TransportRig(double sampleRate, double stopMs, double recoverMs, double rewindMs, Source source)
+        : rate(sampleRate)
+        , source(std::move(source))
+    {
+        transport.prepare({sampleRate, 512, 2});
+        transport.setStopTime(stopMs);
+        transport.setRecoverTime(recoverMs);
+        transport.setRewindTime(rewindMs);
+    }
+
+    // Runs `numSamples` samples with the transport engaged or released.
+    void run(long long numSamples, bool engaged)
+    {
+        transport.setEngaged(engaged);
+        for (long long i = 0; i < numSamples; ++i)
+            step();
+    }
+
+    // Runs until `done` holds for the last frame, at most `limit` samples.
+    void runUntil(bool engaged, long long limit, const std::function<bool(const Frame&)>& done)
+    {
+        transport.setEngaged(engaged);
+        for (long long i = 0; i < limit; ++i)
+        {
+            step();
+            if (done(frames.back()))
+                return;
+        }
+    }
+
+    const Frame& frame(long long index) const { return frames[static_cast<size_t>(index)]; }
+    long long size() const { return static_cast<long long>(frames.size()); }
+
+    std::vector<double> leftOutput(long long from, long long to) const
+    {
+        std::vector<double> out;
+        for (auto i = from; i < to; ++i)
+            out.push_back(frame(i).left);
+        return out;
+    }
+
+    double rate;
+    quorin::Detune transport;
+
+private:
+    void step()
+    {
+        const auto index = static_cast<long long>(frames.size());
+        const auto dry = source(index);
+        Frame f{};
+        f.dryLeft = dry;
+        f.dryRight = -dry;
+        f.left = f.dryLeft;
+        f.right = f.dryRight;
+        transport.process(f.left, f.right);
+        f.delay = transport.getDelay();
+        f.delayStep = transport.getDelayStep();
+        f.position = transport.getPosition();
+        f.stopped = transport.isStopped();
+        f.frozen = transport.isFrozen();
+        frames.push_back(f);
+    }
+
+    Source source;
+    std::vector<Frame> frames;
+};
+
+TransportRig::Source tone(double frequency, double sampleRate)
+{
+    return [=](long long n) { return std::sin(test::twoPi * frequency * static_cast<double>(n) / sampleRate); };
+}
+
+// A slow ramp: whatever the transport reads at a delay d comes back as
+// scale x (n - d), so the output shows the read position itself.
+constexpr double rampScale = 1.0e-3;
+TransportRig::Source ramp()
+{
+    return [](long long n) { return rampScale * static_cast<double>(n); };
+}
+
+class TapeStop : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(TapeStop, PullsAToneLinearlyToStandstillOverTheStopTime)
+{
+    const double rate = GetParam();
+    const double stopSamples = 2.0 * rate; // 2000 ms
+    TransportRig rig(rate, 2000.0, 2000.0, 2000.0, tone(1000.0, rate));
+    rig.run(static_cast<long long>(stopSamples), true);
+
+    // Sample k (1-based) has read delay k^2 / (2 S): the speed falls by 1 / S per sample.
+    for (double fraction : {0.25, 0.5, 0.75})
+    {
+        const auto k = static_cast<long long>(fraction * stopSamples);
+        EXPECT_NEAR(rig.frame(k - 1).speed(), 1.0 - (2.0 * k - 1.0) / (2.0 * stopSamples), 1.0e-9);
+
+        const int window = static_cast<int>(rate * 0.05);
+        const auto out = rig.leftOutput(k - window / 2, k + window / 2);
+        EXPECT_NEAR(zeroCrossingFrequency(out, 0, window, rate), 1000.0 * (1.0 - fraction), 10.0) << fraction;
+    }
+
+    // Standstill: speed 0 at the last sample of the stop time, where the tape
+    // lags by half the stop time, and not one sample earlier.
+    const auto last = static_cast<long long>(stopSamples) - 1;
+    EXPECT_NEAR(rig.frame(last).speed(), 0.0, 1.0e-5);
+    EXPECT_NEAR(rig.frame(last).delay, stopSamples / 2.0, 1.0e-6);
+    EXPECT_TRUE(rig.frame(last).stopped);
+    EXPECT_FALSE(rig.frame(last - 1).stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detune, TapeStop, ::testing::ValuesIn(test::testSampleRates()));
+
+TEST(DetuneTransport, StopsAt48kHzSample96000)
+{
+    TransportRig rig(48000.0, 2000.0, 2000.0, 2000.0, tone(1000.0, 48000.0));
+    rig.run(96000, true);
+    EXPECT_FALSE(rig.frame(95998).stopped);
+    EXPECT_TRUE(rig.frame(95999).stopped);
+    EXPECT_NEAR(rig.frame(95999).delay, 48000.0, 1.0e-6);
+    EXPECT_LT(zeroCrossingFrequency(rig.leftOutput(93600, 96000), 0, 2400, 48000.0), 30.0);
+}
+
+TEST(DetuneTransport, RunsBackwardsToFullReverseSpeedOverTheRecoverTime)
+{
+    const double rate = 48000.0;
+    const double stopSamples = 96000.0;    // 2000 ms
+    const double recoverSamples = 48000.0; // 1000 ms: the recover law differs from the stop law
+    TransportRig rig(rate, 2000.0, 1000.0, 2000.0, tone(1000.0, rate));
+    rig.run(static_cast<long long>(stopSamples + recoverSamples) + 4800, true);
+
+    // After standstill the speed keeps falling, by 1 / recoverSamples per sample, to -1.
+    for (double fraction : {0.25, 0.5, 0.75})
+    {
+        const auto k = static_cast<long long>(stopSamples + fraction * recoverSamples);
+        EXPECT_NEAR(rig.frame(k).speed(), -fraction, 2.0e-4) << fraction;
+        EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(k - 1200, k + 1200), 0, 2400, rate), 1000.0 * fraction, 10.0)
+            << fraction;
+    }
+
+    // The delay is continuous through standstill.
+    for (auto k = static_cast<long long>(stopSamples) - 10; k < static_cast<long long>(stopSamples) + 10; ++k)
+        EXPECT_LT(std::abs(rig.frame(k).delay - rig.frame(k - 1).delay), 1.01);
+
+    // At the end of the reverse run the tape lags by stop / 2 + 3 recover / 2 and
+    // then plays forwards with that lag (rewind on, switch held).
+    const auto end = rig.size() - 1;
+    EXPECT_NEAR(rig.frame(end).delay, stopSamples / 2.0 + 1.5 * recoverSamples, 1.0);
+    EXPECT_EQ(rig.frame(end).delayStep, 0.0);
+    EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(end - 2400, end), 0, 2400, rate), 1000.0, 2.0);
+}
+
+TEST(DetuneTransport, RewindJumpsAheadAndGlidesBackToRealTime)
+{
+    const double rate = 48000.0;
+    const double rewindSamples = 48000.0; // 1000 ms
+    const double positionLimit = 2.0 * 96000.0 * std::sqrt(19.9 * rate / 192000.0);
+
+    // Released at standstill, half-way through the reverse run, and at its end.
+    for (long long held : {96000LL, 96000LL + 48000LL, 96000LL + 96000LL + 1000LL})
+    {
+        TransportRig rig(rate, 2000.0, 2000.0, 1000.0, tone(1000.0, rate));
+        rig.run(held, true);
+        const auto release = rig.size();
+        const auto startDelay = rig.frame(release - 1).delay;
+        const auto duration = rig.frame(release - 1).position / positionLimit * rewindSamples;
+
+        rig.runUntil(false, 10 * static_cast<long long>(rate), [](const Frame& f) { return f.position == 0.0; });
+
+        // The speed jumps from where it was to 1 + 2 lag / T and glides linearly
+        // back to 1 over T = (position / limit) x rewind time, while the lag
+        // itself shrinks without a jump.
+        const auto jumpSpeed = 1.0 + 2.0 * startDelay / duration;
+        EXPECT_NEAR(rig.frame(release).speed(), jumpSpeed, 0.01 * jumpSpeed) << held;
+        EXPECT_LE(startDelay - rig.frame(release).delay, jumpSpeed) << held;
+        const auto middle = release + static_cast<long long>(duration / 2.0);
+        EXPECT_NEAR(rig.frame(middle).speed(), 1.0 + startDelay / duration, 0.01 * jumpSpeed) << held;
+        EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(middle - 480, middle + 480), 0, 960, rate),
+                    1000.0 * (1.0 + startDelay / duration), 60.0)
+            << held;
+        EXPECT_NEAR(static_cast<double>(rig.size() - release), duration, 2.0) << held;
+        EXPECT_EQ(rig.frame(rig.size() - 1).delay, 0.0) << held;
+
+        // Back at rest the transport passes the input through untouched.
+        rig.run(100, false);
+        EXPECT_FALSE(rig.transport.isMoving());
+        EXPECT_EQ(rig.frame(rig.size() - 1).left, rig.frame(rig.size() - 1).dryLeft);
+    }
+}
+
+TEST(DetuneTransport, ReleaseBeforeStandstillRewindsAlongTheStopLaw)
+{
+    // Released at 80 % of the stop time, with a rewind long enough that the
+    // tape is still behind when the stop time would have run out: the lag must
+    // keep following position^2 / D down to 0, with no jump on the way.
+    const double rate = 48000.0;
+    const double maxDelay = 19.9 * rate;
+    TransportRig rig(rate, 2000.0, 2000.0, 2000.0, ramp());
+    rig.run(static_cast<long long>(0.8 * 96000.0), true);
+    const auto release = rig.size();
+    rig.runUntil(false, 10 * static_cast<long long>(rate), [](const Frame& f) { return f.position == 0.0; });
+
+    ASSERT_GT(rig.size() - release, 20000);
+    for (auto k = release; k < rig.size(); ++k)
+    {
+        const auto& f = rig.frame(k);
+        ASSERT_NEAR(f.delay, f.position * f.position / maxDelay, 1.0e-6) << k;
+        ASSERT_FALSE(f.stopped) << k;
+        // The fastest legitimate rewind here is 1 + 2 x 0.8 x rewind step x q / D = 2.6.
+        ASSERT_LE(std::abs(f.delay - rig.frame(k - 1).delay), 1.6) << k;
+        ASSERT_NEAR(f.left, rampScale * (static_cast<double>(k) - f.delay), 1.0e-9) << k;
+    }
+}
+
+TEST(DetuneTransport, EngagingAgainDuringARewindPicksTheStopUpWithoutAJump)
+{
+    // Recover times equal to, shorter and longer than the stop time; engaged
+    // again early, midway and late in the rewind.
+    const double rate = 48000.0;
+    for (double recoverMs : {2000.0, 1000.0, 4000.0})
+    {
+        for (long long rewound : {1000LL, 12000LL, 30000LL})
+        {
+            TransportRig rig(rate, 2000.0, recoverMs, 2000.0, ramp());
+            rig.run(96000 + 24000, true);
+            rig.run(rewound, false);
+            const auto again = rig.size();
+            rig.runUntil(true, 20 * static_cast<long long>(rate),
+                         [](const Frame& f) { return f.stopped && f.delayStep > 1.999; });
+
+            // Engaged, the speed stays between 1 and -1: the lag grows by 0 to 2 a sample.
+            for (auto k = again; k < rig.size(); ++k)
+            {
+                const auto step = rig.frame(k).delay - rig.frame(k - 1).delay;
+                ASSERT_GE(step, -1.0e-9) << recoverMs << " " << rewound << " " << k;
+                ASSERT_LE(step, 2.0 + 1.0e-9) << recoverMs << " " << rewound << " " << k;
+                // Reads reaching back before the first sample find an empty tape.
+                const auto readPosition = static_cast<double>(k) - rig.frame(k).delay;
+                if (readPosition >= 1.0)
+                    ASSERT_NEAR(rig.frame(k).left, rampScale * readPosition, 1.0e-9);
+                else
+                    ASSERT_LE(std::abs(rig.frame(k).left), rampScale);
+            }
+            // ... and it runs on into the full reverse run.
+            EXPECT_GT(rig.frame(rig.size() - 1).delayStep, 1.999) << recoverMs << " " << rewound;
+        }
+    }
+}
+
+TEST(DetuneTransport, RewindOffCrossfadesToTheInputIn60ms)
+{
+    const double rate = 48000.0;
+    const long long fade = static_cast<long long>(std::floor(rate * (double)0.06f));
+    TransportRig rig(rate, 2000.0, 2000.0, quorin::Detune::rewindOffMs, ramp());
+    ASSERT_TRUE(rig.transport.isRewindOff());
+    rig.run(48000, true);
+    const auto release = rig.size();
+    const auto lag = rig.frame(release - 1).delay;
+    rig.run(fade + 100, false);
+
+    // The position holds while the output slides linearly from the tape to the input.
+    for (long long k = 1; k < fade; k += 97)
+    {
+        const auto& f = rig.frame(release + k - 1);
+        const auto dryShare = static_cast<double>(k) / static_cast<double>(fade);
+        EXPECT_NEAR(f.dryLeft - f.left, rampScale * lag * (1.0 - dryShare), 1.0e-6) << k;
+    }
+    EXPECT_NE(rig.frame(release + fade - 2).left, rig.frame(release + fade - 2).dryLeft);
+    for (auto k = release + fade - 1; k < rig.size(); ++k)
+        ASSERT_DOUBLE_EQ(rig.frame(k).left, rig.frame(k).dryLeft) << k;
+    EXPECT_FALSE(rig.transport.isMoving());
+}
+
+TEST(DetuneTransport, RewindOffHeldThroughTheReverseRunReturnsToTheInputUntilEngagedAgain)
+{
+    const double rate = 48000.0;
+    const long long fade = static_cast<long long>(std::floor(rate * (double)0.06f));
+    TransportRig rig(rate, 1000.0, 1000.0, quorin::Detune::rewindOffMs, tone(1000.0, rate));
+    rig.run(96000 + fade + 1000, true);
+
+    // The cycle ended at the reverse run's end; the input came back within 60 ms
+    // and the held switch no longer moves the tape.
+    const auto end = rig.size() - 1;
+    for (auto k = end - 500; k <= end; ++k)
+        ASSERT_DOUBLE_EQ(rig.frame(k).left, rig.frame(k).dryLeft);
+    EXPECT_EQ(rig.frame(end).position, 0.0);
+
+    // A release and a new engagement start the next stop.
+    rig.run(10, false);
+    rig.run(4800, true);
+    EXPECT_GT(rig.frame(rig.size() - 1).delayStep, 0.0);
+}
+
+TEST(DetuneTransport, FreezeLoopsAtTheSpeedOfTheReleaseWithSmoothHeadChanges)
+{
+    const double rate = 48000.0;
+    TransportRig rig(rate, 2000.0, 2000.0, 2000.0, tone(1000.0, rate));
+    rig.transport.setFreezeEnabled(true);
+    rig.run(48000, true); // half speed
+    const auto release = rig.size();
+    rig.run(4 * 48000, false);
+
+    EXPECT_TRUE(rig.frame(rig.size() - 1).frozen);
+    EXPECT_NEAR(rig.frame(rig.size() - 1).delayStep, 0.5, 1.0e-4);
+    EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(release + 1000, release + 5800), 0, 4800, rate), 500.0, 5.0);
+
+    // The loop wraps every 9600 samples at this speed; the 10 ms head fades keep
+    // every step within what a 500 Hz tone plus the fade itself can produce.
+    double largestStep = 0.0;
+    for (auto k = release + 1000; k < rig.size(); ++k)
+        largestStep = std::max(largestStep, std::abs(rig.frame(k).left - rig.frame(k - 1).left));
+    EXPECT_LT(largestStep, test::twoPi * 500.0 / rate + 2.0 * 2.0 / 480.0);
+}
+
+TEST(DetuneTransport, FreezeHandsBackToTheTapeWithin10ms)
+{
+    const double rate = 48000.0;
+    const long long fade = static_cast<long long>(std::floor(rate * (double)0.01f));
+
+    for (bool byEngaging : {false, true})
+    {
+        TransportRig rig(rate, 2000.0, 2000.0, 2000.0, ramp());
+        rig.transport.setFreezeEnabled(true);
+        rig.run(48000, true);
+        rig.run(9000, false);
+        ASSERT_TRUE(rig.frame(rig.size() - 1).frozen);
+
+        const auto handBack = rig.size();
+        if (byEngaging)
+        {
+            rig.run(fade + 200, true);
+        }
+        else
+        {
+            rig.transport.setFreezeEnabled(false);
+            rig.run(fade + 200, false);
+        }
+        EXPECT_FALSE(rig.frame(handBack).frozen);
+
+        // The ramp shows the read position: the looper's share is gone after 10 ms.
+        EXPECT_GT(std::abs(rig.frame(handBack).left - rampScale * (handBack - rig.frame(handBack).delay)), 1.0e-3);
+        for (auto k = handBack + fade; k < rig.size(); ++k)
+            ASSERT_NEAR(rig.frame(k).left, rampScale * (static_cast<double>(k) - rig.frame(k).delay), 1.0e-9)
+                << byEngaging << " " << k;
+    }
+}
+
+TEST(DetuneTransport, FreezeTurnedOnAfterTheReleaseWaitsForTheNextRelease)
+{
+    TransportRig rig(48000.0, 2000.0, 2000.0, 2000.0, tone(1000.0, 48000.0));
+    rig.run(24000, true);
+    rig.run(100, false);
+    rig.transport.setFreezeEnabled(true);
+    rig.run(100, false);
+    EXPECT_FALSE(rig.frame(rig.size() - 1).frozen);
+    rig.run(100, true);
+    rig.run(1, false);
+    EXPECT_TRUE(rig.frame(rig.size() - 1).frozen);
+}
+
+TEST(DetuneTransport, TapeStopSilencesNearStandstillAndHolds)
+{
+    const double rate = 48000.0;
+    const long long fade = static_cast<long long>(std::floor(rate * (double)0.01f));
+    TransportRig rig(rate, 2000.0, 2000.0, quorin::Detune::rewindOffMs, tone(1000.0, rate));
+    rig.transport.setTapeStopEnabled(true);
+    rig.run(96000 + 48000, true);
+
+    // Speed 0.05 is reached at 95 % of the stop time; 10 ms later the output is silent.
+    const auto silentFrom = static_cast<long long>(0.95 * 96000.0) + fade;
+    EXPECT_NE(rig.frame(silentFrom - 2 * fade).left, 0.0);
+    for (auto k = silentFrom; k < rig.size(); ++k)
+        ASSERT_EQ(rig.frame(k).left, 0.0) << k;
+    // The tape holds at standstill instead of running backwards.
+    EXPECT_EQ(rig.frame(rig.size() - 1).position, rig.frame(100000).position);
+
+    // A release with rewind off fades the untouched input back in over 60 ms.
+    const auto release = rig.size();
+    rig.run(3000, false);
+    const long long dryFade = static_cast<long long>(std::floor(rate * (double)0.06f));
+    EXPECT_EQ(rig.frame(release + dryFade - 1).left, rig.frame(release + dryFade - 1).dryLeft);
+}
+
+TEST(DetuneTransport, TimesFollowARateChange)
+{
+    quorin::Detune transport;
+    transport.prepare({48000.0, 512, 2});
+    transport.setStopTime(2000.0);
+    transport.setRecoverTime(1000.0);
+    transport.setRewindTime(500.0);
+    ASSERT_DOUBLE_EQ(transport.getStopSamples(), 96000.0);
+
+    transport.prepare({96000.0, 512, 2});
+    EXPECT_DOUBLE_EQ(transport.getStopSamples(), 192000.0);
+    EXPECT_DOUBLE_EQ(transport.getRecoverSamples(), 96000.0);
+    EXPECT_DOUBLE_EQ(transport.getRewindSamples(), 48000.0);
+    EXPECT_EQ(transport.getTapeCapacity(), static_cast<int>(20.0 * 96000.0));
+
+    // ... and the stop still takes 2000 ms at the new rate.
+    transport.setEngaged(true);
+    double left = 0.0, right = 0.0;
+    for (int i = 0; i < 191999; ++i)
+        transport.process(left, right);
+    EXPECT_FALSE(transport.isStopped());
+    transport.process(left, right);
+    EXPECT_TRUE(transport.isStopped());
+}
+
+TEST(DetuneTransport, LongTimesStillReachFullReverseSpeedInsideTheTape)
+{
+    // Four bars at 30 bpm: 32 s for the stop and for the recover time.
+    const double rate = 48000.0;
+    const double maxDelay = 19.9 * rate;
+    TransportRig rig(rate, 32000.0, 32000.0, 32000.0, [](long long) { return 0.0; });
+    EXPECT_DOUBLE_EQ(rig.transport.getStopSamples(), 0.001 * quorin::Detune::longestTimeMs * rate);
+
+    const auto cycle = static_cast<long long>(2.0 * 0.001 * quorin::Detune::longestTimeMs * rate);
+    rig.run(cycle, true);
+    double lowestSpeed = 1.0, longestDelay = 0.0;
+    for (long long k = 0; k < rig.size(); ++k)
+    {
+        lowestSpeed = std::min(lowestSpeed, rig.frame(k).speed());
+        longestDelay = std::max(longestDelay, rig.frame(k).delay);
+    }
+    EXPECT_NEAR(lowestSpeed, -1.0, 1.0e-3);
+    EXPECT_LT(longestDelay, maxDelay - 0.1 * rate);
+}
+
+TEST(DetuneTransport, AtRestPassesTheInputBitForBit)
+{
+    for (double rate : test::testSampleRates())
+    {
+        quorin::Detune transport;
+        transport.prepare({rate, 512, 2});
+        transport.setStopTime(2000.0);
+        transport.setRecoverTime(2000.0);
+        transport.setRewindTime(2000.0);
+        const auto noise = test::makeNoise<double>(4096, 7);
+        for (auto x : noise)
+        {
+            double left = x, right = -0.5 * x;
+            transport.process(left, right);
+            ASSERT_EQ(left, x);
+            ASSERT_EQ(right, -0.5 * x);
+        }
+        EXPECT_FALSE(transport.isMoving());
+    }
+}
+
+TEST(DetuneTransport, StaysCleanAndAllocationFreeThroughEveryMode)
+{
+    for (double rate : test::testSampleRates())
+    {
+        quorin::Detune transport;
+        transport.prepare({rate, 512, 2});
+        transport.setStopTime(300.0);
+        transport.setRecoverTime(200.0);
+        transport.setRewindTime(150.0);
+        const auto noise = test::makeNoise<double>(static_cast<int>(rate), 3);
+
+        std::vector<double> output;
+        output.reserve(static_cast<size_t>(rate) * 32);
+        {
+            test::AllocationCounter counter;
+            int segment = 0;
+            for (int pass = 0; pass < 16; ++pass)
+            {
+                // Alternate engagement lengths, freeze, tape stop and the rewind switch.
+                transport.setFreezeEnabled(pass % 4 == 1);
+                transport.setTapeStopEnabled(pass % 5 == 2);
+                if (pass == 8)
+                    transport.setRewindTime(quorin::Detune::rewindOffMs);
+                for (size_t i = 0; i < noise.size(); ++i)
+                {
+                    if (i % 9000 == 0)
+                        transport.setEngaged((++segment % 3) != 0);
+                    // The second half of each pass is silence, where the tape's
+                    // tails and fades decay.
+                    const auto x = pass % 2 == 0 ? noise[i] : 0.0;
+                    double left = x, right = -x;
+                    transport.process(left, right);
+                    output.push_back(left);
+                    output.push_back(right);
+                }
+            }
+            EXPECT_EQ(counter.count(), 0u);
+        }
+        EXPECT_TRUE(test::isCleanSignal(output.data(), static_cast<int>(output.size()))) << rate;
+    }
+}
+
+TEST(DetuneTransport, ClearingTheTapeSilencesWhatWasRecorded)
+{
+    TransportRig rig(48000.0, 2000.0, 2000.0, 2000.0, tone(1000.0, 48000.0));
+    rig.run(48000, true);
+    const auto lag = rig.frame(rig.size() - 1).delay;
+    rig.transport.clearTape();
+
+    // The motion goes on from where it was, over an empty tape: the read head,
+    // a quarter of a second behind, finds silence until new audio reaches it.
+    rig.run(static_cast<long long>(lag) / 2, true);
+    for (auto k = rig.size() - static_cast<long long>(lag) / 2; k < rig.size(); ++k)
+        ASSERT_EQ(rig.frame(k).left, 0.0) << k;
+    EXPECT_GT(rig.transport.getPosition(), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Vibrato voices
+
+TEST(DetuneVibratoVoice, SweepsItsDelayBetweenZeroAndTheFullDepth)
+{
+    const double rate = 48000.0;
+    quorin::Vibrato<double> voice;
+    voice.prepare({rate, 512, 2});
+    ASSERT_EQ(voice.getMaxDelaySamples(), 96u); // 2 ms
+    voice.setRate(2.4111);
+    voice.setDepthTarget(1.0);
+
+    // The ramp input turns the output into the delay: y = c (n - d).
+    double shortest = 1.0e9, longest = 0.0;
+    long long n = 0;
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto lfo = voice.renderLfo(512);
+        for (int i = 0; i < 512; ++i, ++n)
+        {
+            double left = rampScale * static_cast<double>(n), right = left;
+            voice.process(left, right, lfo.getSample(0, i));
+            if (n > static_cast<long long>(rate)) // past the 0.3 s depth glide
+            {
+                const auto delay = static_cast<double>(n) - left / rampScale;
+                shortest = std::min(shortest, delay);
+                longest = std::max(longest, delay);
+            }
+        }
+    }
+    EXPECT_EQ(voice.getDepth(), 1.0);
+    // While the depth glided the LFO followed it; at rest it runs at rate x depth.
+    EXPECT_NEAR(voice.getLfo().getRate(), 2.4111, 1.0e-9);
+    EXPECT_NEAR(shortest, 0.0, 0.05);
+    EXPECT_NEAR(longest, 96.0, 0.05);
+}
+
+TEST(DetuneVibratoVoice, SpeedChangeWaitsForTheNextDepthGlide)
+{
+    quorin::DetuneVibrato vibrato;
+    vibrato.prepare({48000.0, 256, 2});
+    vibrato.setActive(true);
+    vibrato.setRange(0.5f);
+    juce::AudioBuffer<double> buffer(2, 256);
+    buffer.clear();
+    for (int block = 0; block < 100; ++block) // 0.53 s: the glide is over
+        vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    const auto steadyRate = vibrato.getVoice(0).getLfo().getRate();
+    EXPECT_NEAR(steadyRate, quorin::DetuneVibrato::baseRates[0] * 0.5, 1.0e-6);
+
+    vibrato.setSpeed(1.0f);
+    vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    EXPECT_EQ(vibrato.getVoice(0).getLfo().getRate(), steadyRate);
+
+    vibrato.setRange(1.0f);
+    for (int block = 0; block < 100; ++block)
+        vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    EXPECT_NEAR(vibrato.getVoice(0).getLfo().getRate(), quorin::DetuneVibrato::baseRates[0] * 2.0, 1.0e-6);
+}
+
+TEST(DetuneVibratoVoice, RangeZeroGlidesToAStillPassThrough)
+{
+    quorin::DetuneVibrato vibrato;
+    vibrato.prepare({48000.0, 480, 2});
+    vibrato.setActive(true);
+    vibrato.setRange(0.5f);
+    const auto noise = test::makeNoise<double>(480, 11);
+    juce::AudioBuffer<double> buffer;
+    for (int block = 0; block < 50; ++block)
+    {
+        test::fillAllChannels(buffer, 2, noise);
+        vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    }
+
+    vibrato.setRange(0.0f);
+    for (int block = 0; block < 31; ++block) // 0.3 s glide
+    {
+        test::fillAllChannels(buffer, 2, noise);
+        vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    }
+    test::fillAllChannels(buffer, 2, noise);
+    vibrato.process(juce::dsp::AudioBlock<double>(buffer));
+    for (std::size_t voice = 0; voice < quorin::DetuneVibrato::numVoices; ++voice)
+    {
+        EXPECT_EQ(vibrato.getVoice(voice).getDepth(), 0.0);
+        EXPECT_EQ(vibrato.getVoice(voice).getLfo().getPhase(), 0.0);
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE(test::isBitIdentical(buffer.getReadPointer(channel), noise.data(), 480));
+}
+
+// ---------------------------------------------------------------------------
+// The Detune stage: transport and vibrato driven by the mid-bar switch and the
+// Detune tab.
+
+class DetuneStageTest : public ::testing::Test
+{
+protected:
+    void prepare(double rate, int blockSize)
+    {
+        sampleRate = rate;
+        maximumBlockSize = blockSize;
+        stage.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
+    }
+
+    // Runs `numSamples` of a 1 kHz tone through the stage in blocks.
+    void run(int numSamples)
+    {
+        juce::AudioBuffer<double> buffer(2, maximumBlockSize);
+        for (int done = 0; done < numSamples; done += maximumBlockSize)
+        {
+            const auto length = std::min(maximumBlockSize, numSamples - done);
+            for (int i = 0; i < length; ++i)
+                buffer.setSample(0, i, std::sin(test::twoPi * 1000.0 * static_cast<double>(elapsed + i) / sampleRate));
+            buffer.copyFrom(1, 0, buffer, 0, 0, length);
+            stage.process(juce::dsp::AudioBlock<double>(buffer).getSubBlock(0, static_cast<size_t>(length)));
+            elapsed += length;
+        }
+    }
+
+    test::PluginStateHost host;
+    quorin::DetuneStage stage{host.state()};
+    double sampleRate = 48000.0;
+    int maximumBlockSize = 512;
+    long long elapsed = 0;
+};
+
+TEST_F(DetuneStageTest, AtRestLeavesEveryBlockUntouched)
+{
+    for (int blockSize : test::testBlockSizes())
+    {
+        prepare(48000.0, blockSize);
+        const auto noise = test::makeNoise<double>(4096, 5);
+        juce::AudioBuffer<double> buffer, original;
+        test::fillAllChannels(buffer, 2, noise);
+        original.makeCopyOf(buffer);
+        test::processInBlocks(buffer, blockSize, [&](juce::dsp::AudioBlock<double>& block) { stage.process(block); });
+        EXPECT_TRUE(test::isBitIdentical(buffer, original)) << blockSize;
+        EXPECT_EQ(stage.getVibrato().getVoice(0).getLfo().getPhase(), 0.0);
+    }
+}
+
+TEST_F(DetuneStageTest, SwitchStopsTheTapeOverTheDefaultStopTime)
+{
+    prepare(48000.0, 480);
+    run(480); // takes the parameters: 2000 ms for every time
+    stage.setEngaged(true);
+    run(96000 - 480);
+    EXPECT_FALSE(stage.getTransport().isStopped());
+    run(480);
+    EXPECT_TRUE(stage.getTransport().isStopped());
+    EXPECT_NEAR(stage.getTransport().getDelay(), 48000.0, 1.0e-6);
+
+    // The vibrato rode on the moving tape: its depth reached the range (30 %).
+    EXPECT_NEAR(stage.getVibrato().getVoice(0).getDepth(), 0.3, 1.0e-7);
+    EXPECT_TRUE(stage.getVibrato().isActive());
+
+    // Released, the tape rewinds with the vibrato fading out, and comes to rest.
+    stage.setEngaged(false);
+    run(480);
+    EXPECT_FALSE(stage.getVibrato().isActive());
+    run(48000 * 3);
+    EXPECT_FALSE(stage.getTransport().isMoving());
+}
+
+TEST_F(DetuneStageTest, SyncedTimesFollowTheHostTempo)
+{
+    struct Case
+    {
+        const char* name;
+        bool playHead;
+        juce::Optional<double> tempo;
+        float division;
+        double expectedMs;
+    };
+    const Case cases[] = {
+        {"no play head: 120 bpm", false, {}, 13.0f, 500.0},
+        {"position without tempo: 120 bpm", true, {}, 13.0f, 500.0},
+        {"90 bpm quarter", true, 90.0, 13.0f, 60000.0 / 90.0},
+        {"140 bpm dotted 1/16", true, 140.0, 8.0f, 0.375 * 60000.0 / 140.0},
+        {"first division is 1/64 t", true, 120.0, 0.0f, 500.0 / 24.0},
+        // Four bars at 30 bpm is 32 s; the transport holds it at its longest time.
+        {"4 bars at 30 bpm", true, 30.0, 21.0f, quorin::Detune::longestTimeMs},
+    };
+
+    prepare(48000.0, 512);
+    for (const auto& c : cases)
+    {
+        if (c.playHead)
+            host.setHostTempo(c.tempo);
+        else
+            host.removePlayHead();
+        // The sync switches are turned on afresh, which takes the divisions at the tempo of now.
+        host.set("detuneStopSync", 0.0f);
+        host.set("detuneRecoverSync", 0.0f);
+        run(512);
+        host.set("downimeSync", c.division);
+        host.set("uptimeSync", c.division);
+        host.set("detuneStopSync", 1.0f);
+        host.set("detuneRecoverSync", 1.0f);
+        run(512);
+        const auto expectedSamples = static_cast<double>(static_cast<float>(c.expectedMs)) * 0.001 * 48000.0;
+        EXPECT_NEAR(stage.getTransport().getStopSamples(), expectedSamples, 1.0e-3 * expectedSamples) << c.name;
+        EXPECT_NEAR(stage.getTransport().getRecoverSamples(), expectedSamples, 1.0e-3 * expectedSamples) << c.name;
+    }
+}
+
+TEST_F(DetuneStageTest, RewindDivisionZeroSwitchesTheRewindOff)
+{
+    prepare(48000.0, 512);
+    host.set("uptime2Sync", 0.0f);
+    host.set("detuneRewindSync", 1.0f);
+    run(512);
+    EXPECT_TRUE(stage.getTransport().isRewindOff());
+
+    host.set("uptime2Sync", 1.0f); // "1/64": 31.25 ms at 120 bpm
+    run(512);
+    EXPECT_FALSE(stage.getTransport().isRewindOff());
+    EXPECT_NEAR(stage.getTransport().getRewindSamples(), 31.25 * 48.0, 1.0e-3);
+}
+
+TEST_F(DetuneStageTest, ATimeChangesOnlyThroughItsActiveSource)
+{
+    prepare(48000.0, 512);
+    host.setHostTempo(120.0);
+    host.set("downimeSync", 13.0f);
+    host.set("detuneStopSync", 1.0f);
+    run(512);
+    ASSERT_NEAR(stage.getTransport().getStopSamples(), 24000.0, 1.0e-3);
+
+    // Milliseconds moved while synced: nothing. A tempo change alone: nothing.
+    host.set("downtime", 1000.0f);
+    host.setHostTempo(60.0);
+    run(512);
+    EXPECT_NEAR(stage.getTransport().getStopSamples(), 24000.0, 1.0e-3);
+
+    // The division moved: the time is taken again, at the tempo of now.
+    host.set("downimeSync", 14.0f); // "1/4 d" at 60 bpm: 1500 ms
+    run(512);
+    EXPECT_NEAR(stage.getTransport().getStopSamples(), 72000.0, 1.0e-3);
+
+    // Sync off: the millisecond value set earlier applies.
+    host.set("detuneStopSync", 0.0f);
+    run(512);
+    EXPECT_NEAR(stage.getTransport().getStopSamples(), 48000.0, 1.0e-3);
+    host.set("downtime", 250.0f);
+    run(512);
+    EXPECT_NEAR(stage.getTransport().getStopSamples(), 12000.0, 1.0e-3);
+}
+
+TEST_F(DetuneStageTest, FreezeOptionReachesTheTransport)
+{
+    prepare(48000.0, 480);
+    host.set("freeze", 1.0f);
+    stage.setEngaged(true);
+    run(48000);
+    stage.setEngaged(false);
+    run(4800);
+    EXPECT_TRUE(stage.getTransport().isFrozen());
+    EXPECT_FALSE(stage.getVibrato().isActive());
+
+    host.set("freeze", 0.0f);
+    run(480);
+    EXPECT_FALSE(stage.getTransport().isFrozen());
+}
+
+TEST_F(DetuneStageTest, TimesFollowARateChange)
+{
+    prepare(44100.0, 512);
+    run(512);
+    ASSERT_NEAR(stage.getTransport().getStopSamples(), 88200.0, 1.0e-6);
+    prepare(96000.0, 512);
+    EXPECT_NEAR(stage.getTransport().getStopSamples(), 192000.0, 1.0e-6);
+}
+
+TEST_F(DetuneStageTest, RunsWithoutAllocatingAndStaysClean)
+{
+    for (double rate : test::testSampleRates())
+    {
+        prepare(rate, 441);
+        run(441);
+        std::vector<double> output;
+        output.reserve(static_cast<size_t>(rate) * 8);
+        juce::AudioBuffer<double> buffer(2, 441);
+        const auto noise = test::makeNoise<double>(441, 13);
+        {
+            test::AllocationCounter counter;
+            for (int block = 0; block * 441 < static_cast<int>(rate) * 4; ++block)
+            {
+                if (block % 200 == 0)
+                    stage.setEngaged(block % 400 == 0);
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.copyFrom(channel, 0, noise.data(), 441);
+                stage.process(juce::dsp::AudioBlock<double>(buffer));
+                for (int i = 0; i < 441; ++i)
+                    output.push_back(buffer.getSample(0, i));
+            }
+            EXPECT_EQ(counter.count(), 0u) << rate;
+        }
+        EXPECT_TRUE(test::isCleanSignal(output.data(), static_cast<int>(output.size()))) << rate;
+        stage.setEngaged(false);
+    }
+}
+} // namespace

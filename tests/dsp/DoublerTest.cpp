@@ -1,0 +1,226 @@
+#include "dsp/modules/Doubler.h"
+
+#include "support/AllocationCounter.h"
+#include "support/ModuleRunner.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+// Longest delay of a voice channel in whole samples, as the voices size them.
+int voiceDelaySamples(double milliseconds, double sampleRate)
+{
+    return static_cast<int>(milliseconds * sampleRate * static_cast<double>(0.001f));
+}
+
+int fadeSteps(double sampleRate)
+{
+    return static_cast<int>(std::floor(static_cast<double>(0.2f) * sampleRate));
+}
+
+void runDoubler(quorin::DoublerProcessor& doubler, juce::AudioBuffer<double>& audio, int blockSize)
+{
+    test::processInBlocks(audio, blockSize, [&](juce::dsp::AudioBlock<double>& block) { doubler.process(block); });
+}
+
+// A stereo signal with no mono part: left +1, right -1.
+juce::AudioBuffer<double> sideOnly(int numSamples)
+{
+    juce::AudioBuffer<double> buffer(2, numSamples);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 1.0, numSamples);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), -1.0, numSamples);
+    return buffer;
+}
+
+class DoublerTest : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    double sampleRate() const { return std::get<0>(GetParam()); }
+    int blockSize() const { return std::get<1>(GetParam()); }
+
+    void SetUp() override { doubler.prepare(test::stereoSpec(sampleRate(), blockSize())); }
+
+    void run(juce::AudioBuffer<double>& audio) { runDoubler(doubler, audio, blockSize()); }
+
+    // Switches on and lets the 0.2 s fade and depth ramp finish.
+    void switchOnAndSettle()
+    {
+        doubler.setEnabled(true);
+        auto silence = test::makeSilence(static_cast<int>(0.25 * sampleRate()));
+        run(silence);
+    }
+
+    quorin::DoublerProcessor doubler;
+};
+} // namespace
+
+TEST(DoublerVoices, DelayRangesInSamplesAt44100)
+{
+    struct Case
+    {
+        double delayMs;
+        std::size_t left;
+        std::size_t right;
+    };
+
+    for (const auto& c : {Case{7.3, 255, 321}, Case{4.2, 119, 185}})
+    {
+        quorin::DoublerVibrato<double> voice(c.delayMs);
+        voice.prepare(test::stereoSpec(44100.0, 512));
+        EXPECT_EQ(voice.getLeftDelaySamples(), c.left) << c.delayMs;
+        EXPECT_EQ(voice.getRightDelaySamples(), c.right) << c.delayMs;
+    }
+}
+
+// Never switched on, or switched off and faded out: the block is left exactly
+// as it came in.
+TEST_P(DoublerTest, PassesBitIdenticalWhileOff)
+{
+    const auto input = test::makeBuffer(test::makeNoise<double>(static_cast<int>(0.1 * sampleRate())));
+    auto output = input;
+    run(output);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+
+    switchOnAndSettle();
+    doubler.setEnabled(false);
+    auto fading = test::makeBuffer(test::makeNoise<double>(fadeSteps(sampleRate()) + blockSize(), 2));
+    run(fading);
+    ASSERT_TRUE(doubler.isIdle());
+
+    output = input;
+    run(output);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+}
+
+// An impulse on both channels: the left output is the mono sum through both
+// voices, so it arrives within their combined left delays; the right output is
+// the same sum 25 ms later through the voices' longer right delays. Neither
+// loses level on the way.
+TEST_P(DoublerTest, RightChannelArrivesTwentyFiveMillisecondsLater)
+{
+    switchOnAndSettle();
+
+    const int length = static_cast<int>(0.06 * sampleRate());
+    auto impulse = test::makeBuffer(test::makeImpulse<double>(length));
+    run(impulse);
+
+    const int leftReach = voiceDelaySamples(7.3 - 1.5, sampleRate()) + voiceDelaySamples(4.2 - 1.5, sampleRate());
+    const int rightReach = voiceDelaySamples(7.3, sampleRate()) + voiceDelaySamples(4.2, sampleRate());
+    const double offset = 0.025 * sampleRate(); // 1102.5 samples at 44.1 kHz
+
+    struct Window
+    {
+        int channel;
+        int first;
+        int last;
+    };
+
+    for (const auto& window : {Window{0, 0, leftReach + 2}, Window{1, static_cast<int>(std::floor(offset)),
+                                                                   static_cast<int>(offset) + rightReach + 2}})
+    {
+        const auto* out = impulse.getReadPointer(window.channel);
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            if (i < window.first || i > window.last)
+                ASSERT_EQ(out[i], 0.0) << "channel " << window.channel << " sample " << i;
+            sum += out[i];
+        }
+        EXPECT_NEAR(sum, 1.0, 0.02) << "channel " << window.channel;
+    }
+}
+
+// Switching on fades from the dry signal to the doubled one linearly over
+// 0.2 s; switching off fades back. A side-only signal shows the fade alone: its
+// mono sum, and so the doubled signal, is silent.
+TEST_P(DoublerTest, SwitchFadesLinearlyOverTwoHundredMilliseconds)
+{
+    const int steps = fadeSteps(sampleRate());
+    const int length = steps + 2 * blockSize() + 64;
+
+    // The ramp adds its step in single precision, so it drifts by up to about
+    // half a unit in the last place per sample; its end is exact.
+    const double drift = 1e-3;
+
+    doubler.setEnabled(true);
+    auto fadeIn = sideOnly(length);
+    run(fadeIn);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double expected = i + 1 < steps ? 1.0 - (i + 1.0) / steps : 0.0;
+        ASSERT_NEAR(fadeIn.getSample(0, i), expected, drift) << "sample " << i;
+        ASSERT_EQ(fadeIn.getSample(1, i), -fadeIn.getSample(0, i)) << "sample " << i;
+    }
+
+    doubler.setEnabled(false);
+    auto fadeOut = sideOnly(length);
+    run(fadeOut);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double expected = i + 1 < steps ? (i + 1.0) / steps : 1.0;
+        ASSERT_NEAR(fadeOut.getSample(0, i), expected, drift) << "sample " << i;
+    }
+    EXPECT_EQ(fadeIn.getSample(0, steps - 1), 0.0);
+    EXPECT_EQ(fadeOut.getSample(0, steps - 1), 1.0);
+    EXPECT_TRUE(doubler.isIdle());
+}
+
+// A one-channel block is not the Doubler's: it passes untouched and the
+// Doubler's fades do not move.
+TEST_P(DoublerTest, LeavesMonoBlocksAloneWithoutAdvancing)
+{
+    doubler.setEnabled(true);
+
+    const auto mono = test::makeBuffer(test::makeNoise<double>(static_cast<int>(0.3 * sampleRate())), 1);
+    auto output = mono;
+    run(output);
+    EXPECT_TRUE(test::isBitIdentical(mono, output));
+
+    auto stereo = sideOnly(blockSize());
+    run(stereo);
+    EXPECT_NEAR(stereo.getSample(0, 0), 1.0 - 1.0 / fadeSteps(sampleRate()), 1e-6);
+}
+
+// Switching on and off while noise plays, then silence: no sample is NaN,
+// infinite or denormal, and the level stays that of the input.
+TEST_P(DoublerTest, StaysCleanWhileSwitching)
+{
+    const int segment = static_cast<int>(0.1 * sampleRate());
+    auto audio = test::makeBuffer(test::makeNoise<double>(8 * segment, 4));
+    audio.clear(6 * segment, 2 * segment);
+
+    for (int part = 0; part < 8; ++part)
+    {
+        doubler.setEnabled(part % 3 != 2);
+        auto piece = juce::AudioBuffer<double>(audio.getArrayOfWritePointers(), 2, part * segment, segment);
+        run(piece);
+    }
+
+    EXPECT_TRUE(test::isCleanSignal(audio));
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LE(test::peak(audio.getReadPointer(channel), audio.getNumSamples()), 1.0);
+}
+
+TEST_P(DoublerTest, AllocatesNothingWhileProcessing)
+{
+    auto audio = test::makeBuffer(test::makeNoise<double>(20 * blockSize()));
+
+    test::AllocationCounter counter;
+    doubler.setEnabled(true);
+    run(audio);
+    doubler.setEnabled(false);
+    run(audio);
+    run(audio);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DoublerTest,
+                         ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
+                                            ::testing::ValuesIn(test::testBlockSizes())));

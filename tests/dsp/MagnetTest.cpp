@@ -1,0 +1,292 @@
+#include "dsp/modules/Magnet.h"
+
+#include "support/AllocationCounter.h"
+#include "support/FrequencyResponse.h"
+#include "support/ModuleRunner.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+void runMagnet(quorin::MagnetProcessor& magnet, juce::AudioBuffer<double>& audio, int blockSize, float amount)
+{
+    test::processInBlocks(audio, blockSize,
+                          [&](juce::dsp::AudioBlock<double>& block)
+                          {
+                              magnet.setAmount(amount);
+                              magnet.process(block);
+                          });
+}
+
+// Level in dB of a tone of `frequency` through a settled Magnet at `amount`,
+// relative to the tone going in.
+double toneGainDb(double sampleRate, float amount, double frequency)
+{
+    quorin::MagnetProcessor magnet;
+    magnet.prepare(test::stereoSpec(sampleRate, 512));
+
+    const int length = static_cast<int>(1.0 * sampleRate);
+    auto audio = test::makeBuffer(test::makeSine<double>(frequency, sampleRate, length, 0.5));
+    runMagnet(magnet, audio, 512, amount);
+
+    const int settled = length / 2;
+    return test::toDecibels(
+        test::magnitudeAt(audio.getReadPointer(0) + settled, length - settled, frequency, sampleRate) / 0.5);
+}
+
+std::vector<double> channelOf(const juce::AudioBuffer<double>& buffer, int channel)
+{
+    const auto* data = buffer.getReadPointer(channel);
+    return {data, data + buffer.getNumSamples()};
+}
+} // namespace
+
+// What the amount makes of the module, at the reference points.
+TEST(MagnetSettings, FollowTheAmount)
+{
+    struct Case
+    {
+        float amount;
+        double lowPassHz, highPassHz;
+        double reducePercent, releaseMs;
+        double lowDb, midDb, highDb;
+        double warpMix, sideGain;
+        double crusherMix, crusherLevels;
+    };
+
+    const Case cases[] = {
+        {0.0f, 20000.0, 20.0, 0.0, 6.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 256.0},
+        {0.1f, 18914.8, 29.13, 2.5, 5.415, -0.3, -0.1, -1.5, 0.04, 0.95, 0.15811, 224.80},
+        {0.2f, 17888.5, 42.43, 5.0, 4.86, -0.6, -0.2, -3.0, 0.08, 0.9, 0.22361, 197.40},
+        {0.4f, 16000.0, 90.0, 10.0, 3.84, -1.2, -0.4, -6.0, 0.16, 0.8, 0.31623, 152.22},
+        // Past 40 % the band limit stays put; the rest keeps moving.
+        {0.7f, 16000.0, 90.0, 20.0, 2.535, -2.1, -0.7, -9.0, 0.28, 0.65, 0.44721, 90.51},
+        {1.0f, 16000.0, 90.0, 30.0, 1.5, -3.0, -1.0, -12.0, 0.4, 0.5, 0.54772, 53.82},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "amount " << c.amount);
+        const auto s = quorin::MagnetProcessor::settingsFor(c.amount);
+        EXPECT_NEAR(s.lowPassHz, c.lowPassHz, 0.1);
+        EXPECT_NEAR(s.highPassHz, c.highPassHz, 0.01);
+        EXPECT_NEAR(s.reducePercent, c.reducePercent, 1e-5);
+        EXPECT_NEAR(s.releaseMs, c.releaseMs, 1e-5);
+        EXPECT_NEAR(s.lowGainDb, c.lowDb, 1e-6);
+        EXPECT_NEAR(s.midGainDb, c.midDb, 1e-6);
+        EXPECT_NEAR(s.highGainDb, c.highDb, 1e-5);
+        EXPECT_NEAR(s.warpMix, c.warpMix, 1e-7);
+        EXPECT_NEAR(s.sideGain, c.sideGain, 1e-7);
+
+        Bitcrusher crusher;
+        crusher.setReduction(s.reducePercent);
+        EXPECT_NEAR(crusher.getMix(), c.crusherMix, 1e-5);
+        EXPECT_NEAR(crusher.getLevels(), c.crusherLevels, 0.01);
+    }
+}
+
+// The crusher applies the quantisation ratio as a smoothed gain: a signal that
+// stays below 1/256 quantises to 0 and loses the processed share of its level,
+// a louder one is lifted a little.
+TEST(MagnetCrusher, FadesQuietSignalsAndLiftsLoudOnes)
+{
+    const double sampleRate = 48000.0;
+    const int length = static_cast<int>(0.5 * sampleRate);
+    const int settled = length / 2;
+
+    struct Case
+    {
+        double amplitude;
+        double lowestGain;
+        double highestGain;
+    };
+
+    const double processedShare = std::sqrt(0.3);
+    for (const auto& c : {Case{0.002, 1.0 - processedShare - 0.01, 1.0 - processedShare + 0.01}, Case{0.5, 1.0, 1.5}})
+    {
+        Bitcrusher crusher;
+        crusher.setSampleRate(sampleRate);
+        crusher.setReduction(30.0);
+        crusher.setReleaseMs(1.5);
+
+        auto left = test::makeSine<double>(440.0, sampleRate, length, c.amplitude);
+        auto right = left;
+        for (int i = 0; i < length; ++i)
+            crusher.process(left[static_cast<size_t>(i)], right[static_cast<size_t>(i)]);
+
+        const auto input = test::makeSine<double>(440.0, sampleRate, length, c.amplitude);
+        const double gain =
+            test::rms(left.data() + settled, length - settled) / test::rms(input.data() + settled, length - settled);
+        EXPECT_GT(gain, c.lowestGain) << "amplitude " << c.amplitude;
+        EXPECT_LT(gain, c.highestGain) << "amplitude " << c.amplitude;
+        EXPECT_EQ(left, right);
+    }
+}
+
+class MagnetCrossover : public ::testing::TestWithParam<double>
+{
+};
+
+// The three bands add up to an all-pass of the input: the same magnitude at
+// every frequency. Each band is 6 dB down at its corners and falls away at
+// 24 dB per octave beyond them.
+TEST_P(MagnetCrossover, BandsSumBackToTheInputMagnitude)
+{
+    const double sampleRate = GetParam();
+    const int length = 32768;
+
+    quorin::ThreeBandCrossover crossover;
+    crossover.prepare(test::stereoSpec(sampleRate, length));
+
+    auto input = test::makeBuffer(test::makeImpulse<double>(length));
+    juce::AudioBuffer<double> low(2, length), mid(2, length), high(2, length);
+    crossover.split(juce::dsp::AudioBlock<const double>(input), low, mid, high);
+
+    const auto lowResponse = channelOf(low, 0);
+    const auto midResponse = channelOf(mid, 0);
+    const auto highResponse = channelOf(high, 0);
+    std::vector<double> sum(static_cast<size_t>(length));
+    for (size_t i = 0; i < sum.size(); ++i)
+        sum[i] = lowResponse[i] + midResponse[i] + highResponse[i];
+
+    for (double f = 20.0; f < 0.45 * sampleRate; f *= 1.1)
+        ASSERT_NEAR(test::magnitudeDbAt(sum, f, sampleRate), 0.0, 1e-5) << f << " Hz";
+
+    const double corner = 20.0 * std::log10(0.5);
+    EXPECT_NEAR(test::magnitudeDbAt(lowResponse, 200.0, sampleRate), corner, 0.01);
+    EXPECT_NEAR(test::magnitudeDbAt(midResponse, 200.0, sampleRate), corner, 0.05);
+    EXPECT_NEAR(test::magnitudeDbAt(midResponse, 10000.0, sampleRate), corner, 0.05);
+    EXPECT_NEAR(test::magnitudeDbAt(highResponse, 10000.0, sampleRate), corner, 0.01);
+
+    EXPECT_LT(test::magnitudeDbAt(lowResponse, 2000.0, sampleRate), -70.0);
+    EXPECT_LT(test::magnitudeDbAt(midResponse, 20.0, sampleRate), -70.0);
+    EXPECT_LT(test::magnitudeDbAt(highResponse, 1000.0, sampleRate), -70.0);
+
+    EXPECT_TRUE(test::isBitIdentical(low.getReadPointer(0), low.getReadPointer(1), length));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, MagnetCrossover, ::testing::Values(22050.0, 44100.0, 48000.0, 96000.0));
+
+// The band limit slides up from 20 Hz to 90 Hz over the first 40 % of the
+// amount, and the low-pass down to 16 kHz: a 20 Hz tone drops far below a
+// 500 Hz one at full amount, less at a tenth of it; at 96 kHz a 40 kHz tone
+// drops far below it too.
+TEST(MagnetBandLimit, CutsBelowNinetyHertzAndAboveSixteenKilohertzAtFullAmount)
+{
+    for (const double sampleRate : {48000.0, 96000.0})
+    {
+        const double reference = toneGainDb(sampleRate, 1.0f, 500.0);
+        EXPECT_LT(toneGainDb(sampleRate, 1.0f, 20.0) - reference, -20.0) << sampleRate;
+
+        const double lightReference = toneGainDb(sampleRate, 0.1f, 500.0);
+        const double lightLow = toneGainDb(sampleRate, 0.1f, 20.0) - lightReference;
+        EXPECT_GT(lightLow, -12.0) << sampleRate;
+        EXPECT_LT(lightLow, -4.0) << sampleRate;
+    }
+
+    EXPECT_LT(toneGainDb(96000.0, 1.0f, 40000.0) - toneGainDb(96000.0, 1.0f, 500.0), -20.0);
+}
+
+class MagnetTest : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    double sampleRate() const { return std::get<0>(GetParam()); }
+    int blockSize() const { return std::get<1>(GetParam()); }
+
+    void SetUp() override { magnet.prepare(test::stereoSpec(sampleRate(), blockSize())); }
+
+    void run(juce::AudioBuffer<double>& audio, float amount) { runMagnet(magnet, audio, blockSize(), amount); }
+
+    int samples(double seconds) const { return static_cast<int>(seconds * sampleRate()); }
+
+    quorin::MagnetProcessor magnet;
+};
+
+// At rest at amount 0 the block comes back bit for bit, before the module has
+// ever run and again once it has faded out.
+TEST_P(MagnetTest, PassesBitIdenticalAtAmountZero)
+{
+    const auto input = test::makeBuffer(test::makeNoise<double>(samples(0.1)));
+    auto output = input;
+    run(output, 0.0f);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+
+    auto playing = test::makeBuffer(test::makeNoise<double>(samples(0.1), 2));
+    run(playing, 1.0f);
+
+    // The fade out takes 50 ms; from the block after it the module rests.
+    auto fading = test::makeBuffer(test::makeNoise<double>(samples(0.05) + blockSize(), 3));
+    run(fading, 0.0f);
+    EXPECT_TRUE(magnet.isResting());
+
+    output = input;
+    run(output, 0.0f);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+}
+
+// The amount glides to a new value over exactly 20 ms whatever the block size.
+TEST_P(MagnetTest, AmountGlidesOverTwentyMilliseconds)
+{
+    const int steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
+    auto silence = test::makeSilence(blockSize());
+    int processed = 0;
+
+    while (processed < steps + blockSize())
+    {
+        run(silence, 1.0f);
+        processed += blockSize();
+
+        if (processed < steps)
+            ASSERT_LT(magnet.getAmount(), 1.0f) << "after " << processed;
+        else
+            ASSERT_EQ(magnet.getAmount(), 1.0f) << "after " << processed;
+    }
+}
+
+// Left equal to right has no side signal: the module keeps it mono.
+TEST_P(MagnetTest, KeepsMonoSignalsMono)
+{
+    auto audio = test::makeBuffer(test::makeNoise<double>(samples(0.2), 8, 0.5));
+    run(audio, 1.0f);
+    EXPECT_TRUE(test::isBitIdentical(audio.getReadPointer(0), audio.getReadPointer(1), audio.getNumSamples()));
+}
+
+// Amount changes while noise plays, then silence: every sample stays finite and
+// normal, also at rates where the fixed corners come close to Nyquist.
+TEST_P(MagnetTest, StaysCleanWhileTheAmountMoves)
+{
+    const int segment = samples(0.05);
+    auto audio = test::makeBuffer(test::makeNoise<double>(10 * segment, 6));
+    audio.clear(6 * segment, 4 * segment);
+
+    const float amounts[] = {0.3f, 1.0f, 0.0f, 0.6f, 0.05f, 1.0f, 1.0f, 0.4f, 0.4f, 0.4f};
+    for (int part = 0; part < 10; ++part)
+    {
+        juce::AudioBuffer<double> piece(audio.getArrayOfWritePointers(), 2, part * segment, segment);
+        run(piece, amounts[part]);
+    }
+
+    EXPECT_TRUE(test::isCleanSignal(audio));
+    EXPECT_LT(test::peak(audio.getReadPointer(0), audio.getNumSamples()), 4.0);
+}
+
+TEST_P(MagnetTest, AllocatesNothingWhileProcessing)
+{
+    auto audio = test::makeBuffer(test::makeNoise<double>(10 * blockSize()));
+
+    test::AllocationCounter counter;
+    run(audio, 0.8f);
+    run(audio, 0.2f);
+    run(audio, 0.0f);
+    run(audio, 0.0f);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, MagnetTest,
+                         ::testing::Combine(::testing::Values(22050.0, 32000.0, 44100.0, 48000.0, 96000.0),
+                                            ::testing::ValuesIn(test::testBlockSizes())));

@@ -1,0 +1,139 @@
+#include "dsp/SimpleDryWet.h"
+
+#include "support/ModuleRunner.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+namespace
+{
+class SimpleDryWetTest : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    double sampleRate() const { return std::get<0>(GetParam()); }
+    int blockSize() const { return std::get<1>(GetParam()); }
+
+    void SetUp() override { dryWet.prepare(test::stereoSpec(sampleRate(), blockSize()), 0.05f); }
+
+    // Dry: a sine; wet: the dry block replaced by noise, as a module would.
+    juce::AudioBuffer<double> dry = test::makeBuffer(test::makeSine<double>(997.0, 48000.0, 4096, 0.5));
+    juce::AudioBuffer<double> wet = test::makeBuffer(test::makeNoise<double>(4096, 11, 0.5));
+
+    // Runs the stage over the signals block by block, taking the mix from `mixFor`.
+    template<typename MixFor>
+    juce::AudioBuffer<double> mixInBlocks(MixFor&& mixFor)
+    {
+        auto out = dry;
+        test::processInBlocks(
+            out, blockSize(),
+            [&](juce::dsp::AudioBlock<double>& block)
+            {
+                const auto start = static_cast<int>(block.getChannelPointer(0) - out.getReadPointer(0));
+                dryWet.pushDrySamples(block);
+                for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+                    juce::FloatVectorOperations::copy(block.getChannelPointer(channel),
+                                                      wet.getReadPointer(static_cast<int>(channel), start),
+                                                      static_cast<int>(block.getNumSamples()));
+                dryWet.mixWetSamples(block, mixFor(static_cast<int>(block.getNumSamples())));
+            });
+        return out;
+    }
+
+    SimpleDryWet<double> dryWet;
+};
+
+TEST_P(SimpleDryWetTest, FreshlyPreparedStagePassesTheDrySignalBitForBit)
+{
+    const auto out = mixInBlocks([&](int n) { return dryWet.mixRamp.getNextBlock(n); });
+    EXPECT_TRUE(test::isBitIdentical(out, dry));
+}
+
+TEST_P(SimpleDryWetTest, FullWetShareGivesTheWetSignalBitForBit)
+{
+    dryWet.mixRamp.setCurrentAndTargetValue(1.0f);
+    const auto out = mixInBlocks([&](int n) { return dryWet.mixRamp.getNextBlock(n); });
+    EXPECT_TRUE(test::isBitIdentical(out, wet));
+}
+
+TEST_P(SimpleDryWetTest, BlendsLinearlyByTheRampedShare)
+{
+    // From 0 the share glides to 0.25 over 0.05 s, then holds.
+    dryWet.mixRamp.setTargetValue(0.25f);
+    const auto steps = static_cast<int>(std::floor(static_cast<double>(0.05f) * sampleRate()));
+    const auto out = mixInBlocks([&](int n) { return dryWet.mixRamp.getNextBlock(n); });
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const auto share = 0.25 * std::min(i + 1, steps) / steps;
+            ASSERT_NEAR(out.getSample(channel, i),
+                        wet.getSample(channel, i) * share + dry.getSample(channel, i) * (1.0 - share), 1e-5);
+        }
+}
+
+TEST_P(SimpleDryWetTest, OneChannelMixScalesEveryChannel)
+{
+    std::vector<float> share(static_cast<size_t>(blockSize()));
+    for (size_t i = 0; i < share.size(); ++i)
+        share[i] = static_cast<float>(i % 5) / 4.0f;
+
+    float* channels[] = {share.data()};
+    const auto out =
+        mixInBlocks([&](int n) { return juce::dsp::AudioBlock<float>(channels, 1, static_cast<size_t>(n)); });
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const double m = share[static_cast<size_t>(i % blockSize())];
+            ASSERT_DOUBLE_EQ(out.getSample(channel, i),
+                             wet.getSample(channel, i) * m + dry.getSample(channel, i) * (1.0 - m));
+        }
+}
+
+TEST_P(SimpleDryWetTest, DoublePrecisionMixBlendsPerChannel)
+{
+    juce::AudioBuffer<double> share(2, blockSize());
+    for (int i = 0; i < blockSize(); ++i)
+    {
+        share.setSample(0, i, 0.3);
+        share.setSample(1, i, 0.9);
+    }
+
+    const auto out = mixInBlocks(
+        [&](int n) { return juce::dsp::AudioBlock<const double>(share).getSubBlock(0, static_cast<size_t>(n)); });
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto m = channel == 0 ? 0.3 : 0.9;
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_DOUBLE_EQ(out.getSample(channel, i),
+                             wet.getSample(channel, i) * m + dry.getSample(channel, i) * (1.0 - m));
+    }
+}
+
+TEST_P(SimpleDryWetTest, MixesOnlyAsManySamplesAsWerePushed)
+{
+    // A wet block longer than the dry copy keeps its unmatched tail untouched.
+    auto block = juce::dsp::AudioBlock<double>(wet).getSubBlock(0, static_cast<size_t>(blockSize()));
+    const auto pushed = std::max(1, blockSize() / 2);
+    const auto original = wet;
+
+    dryWet.pushDrySamples(juce::dsp::AudioBlock<double>(dry).getSubBlock(0, static_cast<size_t>(pushed)));
+    dryWet.mixRamp.setCurrentAndTargetValue(0.5f);
+    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(blockSize()));
+
+    for (int i = 0; i < blockSize(); ++i)
+    {
+        const auto expected =
+            i < pushed ? original.getSample(0, i) * 0.5 + dry.getSample(0, i) * 0.5 : original.getSample(0, i);
+        ASSERT_DOUBLE_EQ(wet.getSample(0, i), expected) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SimpleDryWetTest,
+                         ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
+                                            ::testing::ValuesIn(test::testBlockSizes())));
+} // namespace

@@ -1,0 +1,150 @@
+#include "dsp/Vornalt.h"
+#include "support/PluginParameterLayout.h"
+#include "support/Signals.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The engine on a parameter state with the plug-in's full layout.
+class EngineFixture : public ::testing::Test
+{
+protected:
+    void set(const juce::String& id, float value)
+    {
+        auto* parameter = processor.state.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    // Prepares and runs half a second of silence: a new engine fades its gains
+    // in from silence, and a new specification restarts the latency delay.
+    void prepare(double rate, int block)
+    {
+        blockSize = block;
+        engine.initialize({rate, static_cast<juce::uint32>(block), 2});
+        work.setSize(2, block);
+        run(std::vector<double>((size_t)rate / 2, 0.0));
+    }
+
+    // Runs `input` through the engine (both channels) and returns channel 0.
+    std::vector<double> run(const std::vector<double>& input)
+    {
+        std::vector<double> output;
+        const juce::dsp::AudioBlock<const float> noSidechain{};
+        for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+        {
+            const auto length = std::min((size_t)blockSize, input.size() - start);
+            for (int channel = 0; channel < 2; ++channel)
+                std::copy_n(input.data() + start, length, work.getWritePointer(channel));
+            auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
+            engine.process(block, noSidechain);
+            output.insert(output.end(), work.getReadPointer(0), work.getReadPointer(0) + length);
+        }
+        return output;
+    }
+
+    test::TestProcessor processor{test::makePluginParameterLayout(), "quorinVornaltParameters"};
+    quorin::Vornalt engine{processor.state};
+    juce::AudioBuffer<double> work;
+    int blockSize = 0;
+};
+
+double x16Latency()
+{
+    juce::dsp::Oversampling<double> x16(2, 4, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true,
+                                        false);
+    x16.initProcessing(0);
+    return x16.getLatencyInSamples();
+}
+} // namespace
+
+TEST_F(EngineFixture, ReportsTheTruncatedLatencyOfTheX16Oversampler)
+{
+    const auto expected = static_cast<int>(x16Latency());
+    EXPECT_EQ(engine.latencySamples, expected);
+    for (const auto rate : {44100.0, 96000.0})
+        for (const auto block : {1, 480, 2048})
+        {
+            prepare(rate, block);
+            EXPECT_EQ(engine.latencySamples, expected);
+        }
+}
+
+TEST_F(EngineFixture, IsBitExactBehindItsLatencyAtMixZeroAndX1)
+{
+    set("mix", 0.0f);
+    set("input", 24.0f);
+    set("output", -48.0f);
+    for (const auto rate : {44100.0, 48000.0})
+        for (const auto block : {64, 333})
+        {
+            prepare(rate, block);
+            const auto input = test::makeNoise(8192, 5, 0.8);
+            const auto output = run(input);
+            const auto latency = (size_t)engine.latencySamples;
+            for (size_t i = 0; i < latency; ++i)
+                ASSERT_EQ(output[i], 0.0);
+            for (size_t i = 0; i + latency < input.size(); ++i)
+                ASSERT_EQ(output[i + latency], input[i]) << rate << "/" << block << " sample " << i;
+        }
+}
+
+TEST_F(EngineFixture, KeepsEveryFactorAlignedWithinOneSample)
+{
+    set("mix", 0.0f);
+    for (const auto factor : {0.0f, 1.0f, 2.0f, 3.0f})
+    {
+        set("oversampling", factor);
+        prepare(48000.0, 256);
+        // The oversampled stage is dry at mix 0, so what comes out is the
+        // oversampler's own path plus the compensation delay.
+        const auto output = run(test::makeImpulse(1024, 100));
+        const auto peakAt = std::distance(output.begin(), std::max_element(output.begin(), output.end()));
+        EXPECT_NEAR((double)peakAt - 100.0, (double)engine.latencySamples, 1.0) << "factor " << factor;
+    }
+}
+
+TEST_F(EngineFixture, RampsTheGainsOver20Milliseconds)
+{
+    set("mix", 1.0f);
+    set("output", 0.0f);
+    set("saturation", 0.0f);
+    set("color", 0.0f);
+    prepare(48000.0, 4096);
+
+    set("input", 12.0f);
+    const auto output = run(std::vector<double>(4096, 0.01));
+    const auto latency = (size_t)engine.latencySamples;
+    const auto target = 0.01 * std::pow(10.0, 12.0 / 20.0);
+    // 960 steps at 48 kHz: still moving just before, settled at the end.
+    EXPECT_LT(output[latency + 900], target * 0.999);
+    EXPECT_NEAR(output[latency + 1000], target, target * 1e-3);
+}
+
+TEST_F(EngineFixture, FadesSaturationBackInAfterAFactorChange)
+{
+    set("mix", 1.0f);
+    set("saturation", 1.0f);
+    prepare(48000.0, 480);
+    const auto sine = test::makeSine(200.0, 48000.0, 48000, 0.9);
+    run(sine);
+    const auto settled = run(sine);
+
+    set("oversampling", 1.0f);
+    const auto after = run(sine);
+    // Block of the change: dry. Over the next 0.05 s (2400 samples) the wet
+    // share rises; after that it is back to where it was.
+    const auto latency = (size_t)engine.latencySamples;
+    const auto differenceFromSettled = [&](size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += std::abs(after[i] - settled[i]);
+        return sum / double(to - from);
+    };
+    EXPECT_GT(differenceFromSettled(latency + 480, latency + 960),
+              differenceFromSettled(latency + 4800, latency + 6000));
+    EXPECT_TRUE(test::isCleanSignal(after.data(), (int)after.size()));
+}

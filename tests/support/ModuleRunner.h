@@ -1,0 +1,85 @@
+#pragma once
+
+// Drives a side-chain module (ProcessWithSidechain) the way the engine does:
+// consecutive blocks of at most `blockSize` samples, each with a modulation
+// block of the same length.
+
+#include "support/Signals.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+namespace test
+{
+inline juce::dsp::ProcessSpec stereoSpec(double sampleRate, int blockSize)
+{
+    return {sampleRate, static_cast<juce::uint32>(blockSize), 2};
+}
+
+// `numChannels` channels each holding `signal`.
+inline juce::AudioBuffer<double> makeBuffer(const std::vector<double>& signal, int numChannels = 2)
+{
+    juce::AudioBuffer<double> buffer;
+    fillAllChannels(buffer, numChannels, signal);
+    return buffer;
+}
+
+inline juce::AudioBuffer<double> makeSilence(int numSamples, int numChannels = 2)
+{
+    juce::AudioBuffer<double> buffer(numChannels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+// Runs `module` over `audio` in blocks, with `modulation` on every channel of
+// a `modulationChannels`-channel modulation block.
+template<typename Module>
+void runModule(Module& module, juce::AudioBuffer<double>& audio, int blockSize, float modulation = 0.0f,
+               int modulationChannels = 2)
+{
+    juce::AudioBuffer<float> sidechain(modulationChannels, blockSize);
+    processInBlocks(
+        audio, blockSize,
+        [&](juce::dsp::AudioBlock<double>& block)
+        {
+            for (int channel = 0; channel < modulationChannels; ++channel)
+                juce::FloatVectorOperations::fill(sidechain.getWritePointer(channel), modulation, blockSize);
+
+            module.process(block, juce::dsp::AudioBlock<float>(sidechain).getSubBlock(0, block.getNumSamples()));
+        });
+}
+
+// Runs `module` over `numSamples` of silence and drops the result (lets ramps
+// settle while the module is live).
+template<typename Module>
+void settle(Module& module, int numSamples, int blockSize, float modulation = 0.0f, int numChannels = 2)
+{
+    auto silence = makeSilence(numSamples, numChannels);
+    runModule(module, silence, blockSize, modulation, numChannels);
+}
+// Length in samples of the module ramps (amount, global mix, gate, on/off).
+inline int moduleRampSteps(double sampleRate)
+{
+    return static_cast<int>(std::floor(static_cast<double>(0.05f) * sampleRate));
+}
+
+// Prepares `module` with its amount and global mix at rest, switches it on and,
+// when it is live, runs it on silence (with `modulation`) until every ramp rests.
+// The side-chain gate stands open or shut from the start.
+template<typename Module>
+void prepareSettled(Module& module, const juce::dsp::ProcessSpec& spec, float amount, float globalMix = 1.0f,
+                    bool sidechainOpen = false, float modulation = 0.0f)
+{
+    module.setSidechainActive(sidechainOpen);
+    module.setSidechainEnabled(sidechainOpen);
+    module.setMix(amount);
+    module.setGlobalMix(globalMix);
+    module.prepare(spec);
+    module.setEnabled(1.0f);
+    settle(module, 2 * moduleRampSteps(spec.sampleRate), static_cast<int>(spec.maximumBlockSize), modulation,
+           static_cast<int>(spec.numChannels));
+}
+} // namespace test

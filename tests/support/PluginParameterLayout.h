@@ -1,0 +1,26 @@
+#pragma once
+
+#include "parameters/Config.h"
+#include "parameters/NodeGraphDescriptor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+namespace test
+{
+// The plug-in's complete host parameter layout: the seven groups, then the 36 equaliser node
+// parameters, in host order.
+inline juce::AudioProcessorValueTreeState::ParameterLayout makePluginParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    quorin::ConfigurationDescriptor::addAllGroupsToParameterLayout(layout);
+    quorin::node_graph::nodeGraphDescriptor.addToParameterLayout(layout);
+    return layout;
+}
+
+// Delivers pending asynchronous messages (value and tree notifications) on the test's message thread.
+inline void deliverPendingMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+} // namespace test
