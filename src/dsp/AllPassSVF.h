@@ -94,8 +94,6 @@ public:
                 juce::dsp::util::snapToZero(s);
     }
 
-    double getSampleRate() const noexcept { return sampleRate; }
-
 private:
     void updateCoefficients() noexcept { coefficients = Coefficients::design(cutoff, resonance, sampleRate); }
 

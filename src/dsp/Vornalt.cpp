@@ -97,7 +97,13 @@ float valueOf(Parameters& parameters, int position)
 } // namespace
 
 Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
-    : mainTabParameters(ConfigurationDescriptor::mainTab, state, nullptr, {})
+    : detuneStage(state)
+    , sidechainDetune(state)
+    , resonatorParameters(state)
+    , sidechain(state)
+    , eqNodesA(state)
+    , eqNodesB(state)
+    , mainTabParameters(ConfigurationDescriptor::mainTab, state, nullptr, {})
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
     inputGain.setGainLinear(0.0);
@@ -124,7 +130,11 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     noiseDryWet.prepare(spec, stageRampSeconds);
     for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &harm})
         module->prepare(spec);
+    detuneStage.prepare(spec);
     color.prepare(spec.sampleRate);
+    resonatorStage.prepare(spec);
+    resonatorParameters.prepare(spec);
+    sidechainDetune.prepare(spec);
 
     for (auto* gain : {&inputGain, &outputGain})
     {
@@ -138,8 +148,9 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     latencyFifo.setTotalSize(delaySize);
     latencyFifo.reset();
 
-    silentModulation.setSize(1, static_cast<int>(spec.maximumBlockSize));
-    silentModulation.clear();
+    node_graph::prepareEqBank<false>(eqFiltersA, eqSoloA, spec);
+    node_graph::prepareEqBank<true>(eqFiltersB, eqSoloB, spec);
+    sidechain.prepare(spec);
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing(spec.maximumBlockSize);
@@ -181,6 +192,16 @@ void Vornalt::takeParameters()
     applyModuleSettings(wow, mid, wowAmount, wowOn, globalMixFloat);
     applyModuleSettings(shake, mid, shakeAmount, shakeOn, globalMixFloat);
 
+    resonatorStage.setTargets(valueOf(mid, resonatorAmount),
+                              isOn(mid, resonatorOn) ? static_cast<float>(globalMix) : 0.0f);
+
+    if (takeChange(mid, detuneSwitch))
+        detuneStage.setEngaged(isOn(mid, detuneSwitch));
+    if (takeChange(mid, sidechainSwitch))
+        sidechain.setEnabled(isOn(mid, sidechainSwitch));
+    if (takeChange(mid, sidechainDetuneSwitch))
+        sidechainDetune.setEnabled(isOn(mid, sidechainDetuneSwitch));
+
     noiseDryWet.mixRamp.setTargetValue(globalMixFloat);
     saturationDryWet.mixRamp.setTargetValue(globalMixFloat);
 
@@ -209,27 +230,55 @@ void Vornalt::changeOversampling()
     specChanged = false;
 }
 
-void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechain)
+juce::dsp::AudioBlock<float> Vornalt::modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
+                                                    size_t numSamples, bool* activeOut)
 {
-    juce::ignoreUnused(sidechain);
+    bool active = false;
+    auto block = sidechain.getModulationBlock(module, numSamples, active);
+    if (activeOut != nullptr)
+        *activeOut = active;
+    if (target != nullptr)
+    {
+        target->setSidechainActive(active);
+        target->setSidechainEnabled(isOn(midBarParameters, sidechainSwitch));
+    }
+    return block;
+}
+
+void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechainInput)
+{
     takeParameters();
 
     const auto numSamples = main.getNumSamples();
-    auto modulation = juce::dsp::AudioBlock<float>(silentModulation).getSubBlock(0, numSamples);
-    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &harm, &saturator})
-        module->setSidechainActive(false);
+    sidechain.processEnvelope(sidechainInput);
+    auto wowModulation = modulationFor(sidechain::wow, &wow, numSamples);
+    auto shakeModulation = modulationFor(sidechain::shake, &shake, numSamples);
+    auto harmModulation = modulationFor(sidechain::harm, &harm, numSamples);
+    bool resonatorModulated = false;
+    auto resonatorModulation = modulationFor(sidechain::resonator, nullptr, numSamples, &resonatorModulated);
+    auto saturationModulation = modulationFor(sidechain::saturation, &saturator, numSamples);
+
+    if (isOn(midBarParameters, sidechainDetuneSwitch))
+        sidechainDetune.process(main, sidechainInput);
 
     inputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
+    node_graph::processEqBankA(eqNodesA, eqFiltersA, eqSoloA, main);
 
-    processSaturation(main, modulation);
+    resonatorParameters.applyTo(resonatorStage);
+    resonatorStage.process(main, resonatorModulation, resonatorModulated);
+
+    detuneStage.process(main);
+    processSaturation(main, saturationModulation);
 
     noiseDryWet.pushDrySamples(main);
-    harm.process(main, modulation);
+    harm.process(main, harmModulation);
     noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
-    wow.process(main, modulation);
-    shake.process(main, modulation);
+    wow.process(main, wowModulation);
+    shake.process(main, shakeModulation);
 
     color.process(main);
+
+    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main);
 
     outputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
     compensateLatency(main);

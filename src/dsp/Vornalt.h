@@ -1,12 +1,18 @@
 #pragma once
 
 #include "dsp/SimpleDryWet.h"
+#include "dsp/eq/EqBank.h"
 #include "dsp/modules/Color.h"
+#include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/Flutter.h"
 #include "dsp/modules/Harm.h"
+#include "dsp/modules/Resonator.h"
 #include "dsp/modules/Saturator.h"
+#include "dsp/modules/Sidechain.h"
+#include "dsp/modules/SidechainDetune.h"
 #include "dsp/modules/Wow.h"
 #include "parameters/Config.h"
+#include "parameters/NodeGraphParameters.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,6 +52,10 @@ private:
     void takeParameters();
     void changeOversampling();
     void processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation);
+    // The side-chain modulation of one module; tells a module base whether
+    // it carries any and whether the side-chain switch is on.
+    juce::dsp::AudioBlock<float> modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
+                                               size_t numSamples, bool* activeOut = nullptr);
     void compensateLatency(juce::dsp::AudioBlock<double>& main);
 
     SimpleDryWet<double> noiseDryWet;
@@ -57,8 +67,19 @@ private:
     Wow wow;
     Flutter shake;
     Harm harm;
+    DetuneStage detuneStage;
+    SidechainDetuneProcessor<double> sidechainDetune;
+    ResonatorStage resonatorStage;
+    ResonatorParameters resonatorParameters;
     Color color;
     Saturator<double> saturator;
+    SidechainProcessor<float> sidechain;
+    node_graph::NodeGraphParameters eqNodesA;
+    node_graph::EqFilterBank<false> eqFiltersA;
+    node_graph::EqSoloFilter eqSoloA;
+    node_graph::NodeGraphParameters eqNodesB;
+    node_graph::EqFilterBank<true> eqFiltersB;
+    node_graph::EqSoloFilter eqSoloB;
 
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
@@ -67,7 +88,6 @@ private:
     juce::AbstractFifo latencyFifo{1024};
     juce::AudioBuffer<double> latencyBuffer{2, 1024};
     juce::AudioBuffer<float> saturationSidechain;
-    juce::AudioBuffer<float> silentModulation;
     std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, numOversamplers> oversamplers;
     int oversamplingIndex = 0;
 };

@@ -54,9 +54,9 @@ class TransportRig
 public:
     using Source = std::function<double(long long)>;
 
-    TransportRig(double sampleRate, double stopMs, double recoverMs, double rewindMs, Source source)
+    TransportRig(double sampleRate, double stopMs, double recoverMs, double rewindMs, Source signal)
         : rate(sampleRate)
-        , source(std::move(source))
+        , source(std::move(signal))
     {
         transport.prepare({sampleRate, 512, 2});
         transport.setStopTime(stopMs);

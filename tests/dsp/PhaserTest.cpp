@@ -345,6 +345,10 @@ TEST_P(PhaserAtRate, StaysCleanAtExtremeSettings)
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, PhaserAtRate, ::testing::ValuesIn(test::testSampleRates()));
 
+// Below 40 kHz the top of the sweep, 20 kHz, lies beyond Nyquist; the stages stop
+// just below it instead of turning unstable.
+INSTANTIATE_TEST_SUITE_P(LowSampleRates, PhaserAtRate, ::testing::Values(22050.0, 32000.0));
+
 // The side-chain modulation is added to the amount before the global mix and
 // the sum clamped; the modulation block comes back holding that wet control.
 TEST(PhaserModulation, AddsToTheAmountAndBecomesTheWetControl)

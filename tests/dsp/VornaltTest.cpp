@@ -32,13 +32,13 @@ protected:
     std::vector<double> run(const std::vector<double>& input)
     {
         std::vector<double> output;
-        const juce::dsp::AudioBlock<const float> noSidechain{};
         for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
         {
             const auto length = std::min((size_t)blockSize, input.size() - start);
             for (int channel = 0; channel < 2; ++channel)
                 std::copy_n(input.data() + start, length, work.getWritePointer(channel));
             auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
+            const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
             engine.process(block, noSidechain);
             output.insert(output.end(), work.getReadPointer(0), work.getReadPointer(0) + length);
         }

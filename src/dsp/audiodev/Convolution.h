@@ -47,6 +47,15 @@ public:
     }
 
 protected:
+    // Forgets the signal: both frames empty, the next sample starts a frame.
+    void clearFrames() noexcept
+    {
+        position = 0;
+        frameIndex = 0;
+        for (auto& frame : frames)
+            frame.fill(0.0);
+    }
+
     // Convolves one frame of FrameSize samples in place.
     virtual void doEffect(double* frame) noexcept = 0;
 
@@ -79,6 +88,9 @@ public:
         for (size_t k = 0; k < smoothed.size(); ++k)
             smoothed[k] += (target[k] - smoothed[k]) * coefficient;
     }
+
+    // Stands on the target at once, without gliding.
+    void jumpTo(const double* target) noexcept { std::copy(target, target + NumBins, smoothed.begin()); }
 
     const double* data() const noexcept { return smoothed.data(); }
     double getCoefficient() const noexcept { return coefficient; }
@@ -126,6 +138,17 @@ public:
         fftScaled.process(loadRe.data(), loadIm.data(), FFT::Direction::forward);
         std::copy(loadRe.begin(), loadRe.begin() + numBins, targetRe.begin());
         std::copy(loadIm.begin(), loadIm.begin() + numBins, targetIm.begin());
+    }
+
+    // Starts afresh on the loaded response: empty frames, and the spectrum the
+    // signal is multiplied with stands on the loaded one instead of gliding
+    // there from wherever it was (from silence, after construction).
+    void reset() noexcept
+    {
+        std::lock_guard<std::mutex> lock(irLock);
+        this->clearFrames();
+        smoothedRe.jumpTo(targetRe.data());
+        smoothedIm.jumpTo(targetIm.data());
     }
 
     double getSmoothingCoefficient() const noexcept { return smoothedRe.getCoefficient(); }

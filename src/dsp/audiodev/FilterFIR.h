@@ -46,6 +46,13 @@ public:
             convolver.loadImpulseResponse(impulseResponse.data());
     }
 
+    // Both convolvers start afresh on the loaded response (empty frames, no glide).
+    void reset() noexcept
+    {
+        for (auto& convolver : convolvers)
+            convolver.reset();
+    }
+
     const std::array<double, static_cast<size_t>(IrLength)>& getImpulseResponse() const noexcept
     {
         return impulseResponse;

@@ -13,7 +13,10 @@ namespace quorin
 // it either rewinds forwards to catch up with real time or crossfades back to
 // the untouched input. A freeze option hands a release to a two-head looper
 // that keeps the speed reached at the release, and a tape-stop option silences
-// the output once the tape has come to rest.
+// the output once the tape has come to rest. The read delay never jumps: every
+// change of motion (standstill, a release, a new engagement during a rewind)
+// picks the next law up at the lag reached, so the pitch may change at once but
+// the audio never skips.
 //
 // The owner sets the three times before the first sample, sets the inputs
 // (engaged, freeze, tape stop) per sample or per block, and calls process()

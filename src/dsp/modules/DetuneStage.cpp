@@ -92,7 +92,8 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
         detune.process(left[i], right[i]);
 
     // The vibrato rides on a moving tape: off with the switch or while frozen,
-    // and at standstill only while the tape still changes speed.
+    // and past standstill only while the lag still changes (not while the tape
+    // holds still, nor while it plays on behind a constant lag).
     const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
     vibrato.setActive(switchOn && !detune.isFrozen() && tapeMoves);
     vibrato.calculateDepth();

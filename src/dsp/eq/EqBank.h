@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/eq/EqFilter.h"
+#include "parameters/NodeGraphParameters.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace quorin::node_graph
+{
+// The equaliser acts twice on the signal. Bank A, in front of the tape
+// stages, applies every node as drawn. Bank B, behind them, gives every shelf
+// and peak node the opposite gain scaled by the node's pull and the global
+// pull, so the emphasis that the tape stages saw is taken out again to the
+// chosen degree; low- and high-pass nodes act in bank A only. Each bank ends
+// with its solo filter while the solo switch is on and a node is selected.
+//
+// The banks' filters and solo pairs belong to the engine; these functions run
+// one block of a bank over them on the audio thread, reading the node values
+// through the bank's own NodeGraphParameters. Nothing here allocates.
+
+template<bool inverseBank>
+using EqFilterBank = std::array<EqFilter<double, inverseBank>, static_cast<size_t>(numNodes)>;
+
+// 10^(dB / 20) above -100 dB, otherwise exactly 0.
+double eqGainFactor(double decibels) noexcept;
+
+// The gain in dB with which bank B meets a shelf or peak of `decibels` in bank
+// A: -globalPull x decibels x nodePull.
+double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept;
+
+// Prepares every filter of a bank (glides at their targets, state cleared) and
+// its solo pair.
+template<bool inverseBank>
+void prepareEqBank(EqFilterBank<inverseBank>& filters, EqSoloFilter& solo, const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& filter : filters)
+        filter.prepare(spec);
+
+    solo.prepare(spec);
+}
+
+// Bank A over the block, in place: the six nodes in series, node 0 first, then
+// the solo filter.
+void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, EqSoloFilter& solo,
+                    juce::dsp::AudioBlock<double>& block);
+
+// Bank B over the block, in place: the six shelf and peak nodes with their
+// pulled gains, then the solo filter.
+void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
+                    juce::dsp::AudioBlock<double>& block);
+} // namespace quorin::node_graph

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "dsp/afw/LinearSmoothedBuffer.h"
+#include "parameters/NodeGraphDescriptor.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <type_traits>
+#include <vector>
+
+namespace quorin::node_graph
+{
+// One normalised second-order section (a0 = 1), run in transposed direct form II:
+//   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y
+struct BiquadCoefficients
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
+// Designs the biquad of an equaliser node into `out` without allocating:
+// Butterworth low- and high-pass (the quality is not used) and the cookbook
+// shelves and peak for a linear gain factor. The gain factor is floored at
+// -300 dB, so a factor of 0 still gives finite coefficients; shelves and peaks
+// use at least 2 Hz. Frequencies are kept below the Nyquist frequency, where
+// the designs would turn unstable. A type that is no filter, or a frequency or
+// quality that is not positive, designs nothing and leaves `out` as it was.
+// Returns whether it designed.
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      BiquadCoefficients& out) noexcept;
+
+// One equaliser node as a multichannel biquad whose frequency, quality, gain
+// factor and on state glide linearly over 20 ms after each change. While a
+// value glides the filter is designed for every sample; at rest once per
+// block. All coefficient storage is made by prepare(), so the audio thread
+// never allocates.
+//
+// The bool parameter only tells the two equaliser banks' filters apart; both
+// behave identically.
+template<typename SampleType, bool inverseBank>
+class EqFilter
+{
+public:
+    static_assert(std::is_same_v<SampleType, double>, "the equaliser filters run in double precision");
+
+    // Channels the filter keeps state for; further channels pass unchanged.
+    static constexpr size_t maximumChannels = 4;
+
+    // Sizes the glides and the per-sample coefficient slots for the maximum
+    // block size, sets every glide to its target and clears the state.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // New node values: frequency in Hz, quality, linear gain factor, type, and
+    // bypass. A value equal to the present target leaves a running glide alone.
+    void setParameters(float newFrequency, float newQuality, float newGain, sFilterTypesEnum newType, bool bypass);
+
+    // Renders the next numSamples glide values and designs one coefficient set
+    // per sample into the slots.
+    void update(size_t numSamples) noexcept;
+
+    // Filters the block in place. A transparent shelf or peak (gain factor at
+    // rest at exactly 1) clears its state and leaves the block untouched, as
+    // does a filter at rest switched off.
+    void process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
+
+    // Clears the filter state, so that the node starts again from silence.
+    void reset() noexcept;
+
+    // Whether any of the four values is still gliding.
+    bool isGliding() const noexcept;
+
+    sFilterTypesEnum getType() const noexcept { return type; }
+
+private:
+    bool isTransparent() const noexcept;
+    void filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept;
+
+    double sampleRate = -1.0;
+    afw::dsp::LinearSmoothedBuffer<double> frequency;
+    afw::dsp::LinearSmoothedBuffer<double> quality;
+    afw::dsp::LinearSmoothedBuffer<double> gain;
+    afw::dsp::LinearSmoothedBuffer<double> enabled;
+    sFilterTypesEnum type = static_cast<sFilterTypesEnum>(0);
+    std::vector<BiquadCoefficients> coefficients;
+    double state[maximumChannels][2]{};
+};
+
+extern template class EqFilter<double, false>;
+extern template class EqFilter<double, true>;
+
+// A bank's solo filter: while the solo switch is on it lets only the region
+// of the selected node through. A low-pass (low-pass and low-shelf nodes), a
+// high-pass (high-shelf and high-pass nodes) or, for a peak, a band of 1/Q
+// octaves around the node frequency (a low-pass above it, a high-pass below).
+// Designs are copied into coefficient objects made at construction, so
+// designing never allocates.
+class EqSoloFilter
+{
+public:
+    EqSoloFilter() = default;
+
+    // Keeps the sample rate for the designs and prepares one filter per
+    // channel, with cleared state.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // Designs the pair for a node (type index 0..4, frequency in Hz, quality);
+    // the filters keep their state. Another type index designs nothing.
+    void design(int typeIndex, float frequency, float quality);
+
+    // Runs the designed stages over the block in place.
+    void process(const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    // 1 for a low- or high-pass, 2 for a peak's band.
+    int getNumStages() const noexcept { return soloStages; }
+
+private:
+    using Stage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>>;
+
+    std::array<Stage, 2> soloFilters;
+    int soloStages = 1;
+    juce::dsp::ProcessSpec soloSpec{};
+};
+} // namespace quorin::node_graph

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "dsp/ProcessWithSidechain.h"
+#include "dsp/audiodev/FilterFIR.h"
+#include "dsp/audiodev/Noise.h"
+
+#include <array>
+
+// The whistle of a worn tape path: a narrow band of noise around a centre
+// frequency that follows the tape speed. White noise runs through a
+// linear-phase peak (+12 dB, a twelfth of an octave wide) and the same noise,
+// delayed to line up with the filter, is subtracted, so only what the peak
+// raises is left: |H|^2 - 1, about 2.98 at the centre and nearly nothing away
+// from it. The band is added to the signal at (amount / 2)^2. Blocks of more
+// than two channels pass untouched.
+class Squeal : public ProcessWithSidechain
+{
+public:
+    using PeakFilter = AudioDev::FilterFIR::LinearPhasePeakStereo<1024, 250>;
+
+    static constexpr double baseCentreFrequency = 5000.0;
+    static constexpr double peakGainDb = 6.0;
+    static constexpr double peakQuality = 12.0;
+
+    // Filter set up at the base centre frequency, standing on its response.
+    Squeal();
+
+    // Moves the band to centreFrequencyForSpeed(speed): designs the section and
+    // the impulse response again and loads it; the running band glides there
+    // over about 125 ms. Audio thread; allocates nothing and its lock is never
+    // contended.
+    void setSpeed(double speed) noexcept;
+
+    // 5000 x 2^speed Hz.
+    static double centreFrequencyForSpeed(double speed) noexcept;
+
+    // (a / 2)^2, rounded to single precision.
+    static double levelForAmount(float amount) noexcept;
+
+private:
+    void processInternal(juce::dsp::AudioBlock<double> block) override;
+    void processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
+                                      juce::dsp::AudioBlock<const float> amountBlock) override;
+    // The filter and the delay keep their contents while the module rests.
+    void reset() override {}
+    void setMixInternal(float newAmount, float newGlobalMix) override;
+    void prepareInternal(const juce::dsp::ProcessSpec& spec) override;
+
+    // How many channels get the band: none for a block of more than two.
+    int channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept;
+    // Fills bandBuffer with the unscaled band: filtered noise minus delayed noise.
+    void renderBand(int numChannels, int numSamples) noexcept;
+    void addBand(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept;
+
+    juce::AudioBuffer<double> levelBuffer;
+    juce::AudioBuffer<double> noiseBuffer;
+    juce::AudioBuffer<double> bandBuffer;
+    double level = levelForAmount(0.0f);
+    std::array<AudioDev::Noise::White, 2> noise;
+    PeakFilter peakFilter;
+    // The filter's whole delay: block convolution plus the centre of its response.
+    juce::dsp::DelayLine<double, juce::dsp::DelayLineInterpolationTypes::Linear> noiseDelay{PeakFilter::totalLatency};
+};

@@ -1,0 +1,567 @@
+#include "dsp/eq/EqFilter.h"
+#include "dsp/eq/EqBank.h"
+
+#include "support/AllocationCounter.h"
+#include "support/ModuleRunner.h"
+#include "support/PluginParameterLayout.h"
+#include "support/Signals.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <tuple>
+
+namespace
+{
+using namespace quorin::node_graph;
+using Filter = EqFilter<double, false>;
+
+struct Node
+{
+    sFilterTypesEnum type;
+    float frequency;
+    float quality;
+    float gainDb;
+};
+
+float gainFactor(float decibels)
+{
+    return static_cast<float>(eqGainFactor(decibels));
+}
+
+// A filter resting on the node's settings: values given before prepare() take
+// effect at once, without a glide.
+std::unique_ptr<Filter> makeRestingFilter(const Node& node, double sampleRate, int blockSize, int channels = 1)
+{
+    auto filter = std::make_unique<Filter>();
+    filter->setParameters(node.frequency, node.quality, gainFactor(node.gainDb), node.type, false);
+    filter->prepare({sampleRate, static_cast<juce::uint32>(blockSize), static_cast<juce::uint32>(channels)});
+    return filter;
+}
+
+// Runs `filter` over a mono signal in blocks.
+void filterSignal(Filter& filter, std::vector<double>& signal, int blockSize)
+{
+    double* channels[] = {signal.data()};
+    juce::AudioBuffer<double> buffer(channels, 1, static_cast<int>(signal.size()));
+    test::processInBlocks(buffer, blockSize,
+                          [&](juce::dsp::AudioBlock<double>& block)
+                          { filter.process(juce::dsp::ProcessContextReplacing<double>(block)); });
+}
+
+// Response of a second-order Butterworth made by the bilinear transform.
+double butterworthDb(double cutoff, double probe, double sampleRate, bool lowPass)
+{
+    const auto ratio = std::tan(juce::MathConstants<double>::pi * probe / sampleRate) /
+                       std::tan(juce::MathConstants<double>::pi * cutoff / sampleRate);
+    return -10.0 * std::log10(1.0 + std::pow(lowPass ? ratio : 1.0 / ratio, 4.0));
+}
+
+double gainDbAt(const Node& node, double probe, double sampleRate, int blockSize = 512)
+{
+    auto filter = makeRestingFilter(node, sampleRate, blockSize);
+    return test::measureGainDb([&](std::vector<double>& signal) { filterSignal(*filter, signal, blockSize); }, probe,
+                               sampleRate);
+}
+
+//==============================================================================
+struct ResponseCase
+{
+    Node node;
+    double probe;
+    double expectedDb;
+    double toleranceDb;
+};
+
+class EqFilterResponseTest : public ::testing::TestWithParam<std::tuple<ResponseCase, double>>
+{
+};
+
+TEST_P(EqFilterResponseTest, NodeTypeShapesTheSpectrumAsDrawn)
+{
+    const auto& [c, sampleRate] = GetParam();
+    EXPECT_NEAR(gainDbAt(c.node, c.probe, sampleRate), c.expectedDb, c.toleranceDb);
+}
+
+const ResponseCase responseCases[] = {
+    {{sFilterTypesEnum::peak, 1000.0f, 1.0f, 12.0f}, 1000.0, 12.0, 0.05},
+    {{sFilterTypesEnum::peak, 1000.0f, 1.0f, -12.0f}, 1000.0, -12.0, 0.05},
+    {{sFilterTypesEnum::peak, 1000.0f, 4.0f, 12.0f}, 8000.0, 0.0, 0.1},
+    {{sFilterTypesEnum::lowShelf, 200.0f, 0.707f, 6.0f}, 25.0, 6.0, 0.2},
+    {{sFilterTypesEnum::lowShelf, 200.0f, 0.707f, 6.0f}, 8000.0, 0.0, 0.05},
+    {{sFilterTypesEnum::highShelf, 2000.0f, 0.707f, -6.0f}, 15000.0, -6.0, 0.3},
+    {{sFilterTypesEnum::highShelf, 2000.0f, 0.707f, -6.0f}, 60.0, 0.0, 0.05},
+    // Butterworth: -3 dB at the cutoff whatever the node's quality.
+    {{sFilterTypesEnum::lowPass, 1000.0f, 5.0f, 0.0f}, 1000.0, -3.01, 0.05},
+    {{sFilterTypesEnum::highPass, 1000.0f, 0.2f, 0.0f}, 1000.0, -3.01, 0.05},
+    {{sFilterTypesEnum::lowPass, 1000.0f, 1.0f, 0.0f}, 100.0, 0.0, 0.05},
+};
+
+INSTANTIATE_TEST_SUITE_P(TypesAndRates, EqFilterResponseTest,
+                         ::testing::Combine(::testing::ValuesIn(responseCases), ::testing::Values(44100.0, 96000.0)));
+
+TEST(EqFilterTest, LowPassFallsTwelveDecibelsPerOctaveWhateverItsQuality)
+{
+    constexpr double sampleRate = 96000.0;
+    for (const auto quality : {0.2f, 0.707f, 5.0f})
+    {
+        const Node node{sFilterTypesEnum::lowPass, 500.0f, quality, 0.0f};
+        const auto octaveDrop = gainDbAt(node, 4000.0, sampleRate) - gainDbAt(node, 8000.0, sampleRate);
+        const auto butterworthDrop =
+            butterworthDb(500.0, 4000.0, sampleRate, true) - butterworthDb(500.0, 8000.0, sampleRate, true);
+        EXPECT_NEAR(butterworthDrop, 12.0, 0.5); // a little more near Nyquist, from the bilinear warp
+        EXPECT_NEAR(octaveDrop, butterworthDrop, 0.05) << "quality " << quality;
+    }
+
+    // The quality has no effect on the design at all.
+    auto noise = test::makeNoise<double>(4096, 3);
+    auto a = noise, b = noise;
+    filterSignal(*makeRestingFilter({sFilterTypesEnum::lowPass, 700.0f, 0.2f, 0.0f}, sampleRate, 256), a, 256);
+    filterSignal(*makeRestingFilter({sFilterTypesEnum::lowPass, 700.0f, 5.0f, 0.0f}, sampleRate, 256), b, 256);
+    EXPECT_TRUE(test::isBitIdentical(a.data(), b.data(), static_cast<int>(a.size())));
+}
+
+TEST(EqFilterTest, GainFactorOfZeroGivesFiniteShelvesAndPeaks)
+{
+    const double floorFactor = 1.0e-15; // -300 dB
+    for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf})
+    {
+        BiquadCoefficients atZero, atFloor;
+        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, 0.0, atZero));
+        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, floorFactor, atFloor));
+
+        for (const auto value : {atZero.b0, atZero.b1, atZero.b2, atZero.a1, atZero.a2})
+            EXPECT_TRUE(std::isfinite(value)) << "type " << type;
+
+        EXPECT_EQ(atZero.b0, atFloor.b0);
+        EXPECT_EQ(atZero.a1, atFloor.a1);
+        EXPECT_EQ(atZero.a2, atFloor.a2);
+
+        auto filter = std::make_unique<Filter>();
+        filter->setParameters(1000.0f, 0.707f, 0.0f, type, false);
+        filter->prepare({44100.0, 512, 1});
+        auto noise = test::makeNoise<double>(8192, 5);
+        filterSignal(*filter, noise, 512);
+        EXPECT_TRUE(test::isCleanSignal(noise.data(), static_cast<int>(noise.size()))) << "type " << type;
+    }
+}
+
+TEST(EqFilterTest, NodesNearTwentyKilohertzStayStableAtLowSampleRates)
+{
+    for (const auto sampleRate : {22050.0, 32000.0})
+        for (const auto type : {sFilterTypesEnum::lowPass, sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak,
+                                sFilterTypesEnum::highShelf, sFilterTypesEnum::highPass})
+        {
+            auto filter = makeRestingFilter({type, 20000.0f, 0.707f, 6.0f}, sampleRate, 512);
+            auto noise = test::makeNoise<double>(static_cast<int>(sampleRate), 9);
+            filterSignal(*filter, noise, 512);
+            EXPECT_TRUE(test::isCleanSignal(noise.data(), static_cast<int>(noise.size())));
+            EXPECT_LT(test::peak(noise.data(), static_cast<int>(noise.size())), 8.0)
+                << "rate " << sampleRate << " type " << type;
+        }
+}
+
+//==============================================================================
+// Blocks of every size give the same result: while a value glides the filter
+// is redesigned for every sample, at rest once per block.
+class EqFilterGlideTest : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    double sampleRate() const { return std::get<0>(GetParam()); }
+    int blockSize() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(EqFilterGlideTest, FrequencyChangeGlidesOverTwentyMillisecondsWithAFreshDesignPerSample)
+{
+    const auto steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
+    const double from = 500.0, to = 5000.0;
+
+    auto filter = makeRestingFilter({sFilterTypesEnum::lowPass, static_cast<float>(from), 0.707f, 0.0f}, sampleRate(),
+                                    blockSize());
+    filter->setParameters(static_cast<float>(to), 0.707f, 1.0f, sFilterTypesEnum::lowPass, false);
+    EXPECT_TRUE(filter->isGliding());
+
+    const auto input = test::makeNoise<double>(steps + 2000, 17);
+    auto output = input;
+    filterSignal(*filter, output, blockSize());
+    EXPECT_FALSE(filter->isGliding());
+
+    // Reference: the ramp's values (accumulated steps, the target exactly on the
+    // last one), a design for each of them.
+    const auto step = (to - from) / steps;
+    double value = from, s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const auto sample = static_cast<int>(i) + 1;
+        value = sample < steps ? value + step : to;
+
+        BiquadCoefficients c;
+        designNodeFilter(sFilterTypesEnum::lowPass, sampleRate(), value, 0.707, 1.0, c);
+        const auto x = input[i];
+        const auto y = x * c.b0 + s1;
+        s1 = x * c.b1 - y * c.a1 + s2;
+        s2 = x * c.b2 - y * c.a2;
+        ASSERT_NEAR(output[i], y, 1.0e-9) << "sample " << i;
+    }
+}
+
+TEST_P(EqFilterGlideTest, GlideEndsAfterExactlyTheRampLength)
+{
+    const auto steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
+    auto filter =
+        makeRestingFilter({sFilterTypesEnum::peak, 1000.0f, 1.0f, 6.0f}, sampleRate(), std::min(blockSize(), steps));
+    filter->setParameters(2000.0f, 1.0f, gainFactor(6.0f), sFilterTypesEnum::peak, false);
+
+    auto first = test::makeNoise<double>(steps - 1, 2);
+    filterSignal(*filter, first, std::min(blockSize(), steps));
+    EXPECT_TRUE(filter->isGliding());
+
+    auto last = test::makeNoise<double>(1, 3);
+    filterSignal(*filter, last, 1);
+    EXPECT_FALSE(filter->isGliding());
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, EqFilterGlideTest,
+                         ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
+                                            ::testing::ValuesIn(test::testBlockSizes())));
+
+//==============================================================================
+TEST(EqFilterTest, TransparentShelfOrPeakPassesBitForBitAndForgetsItsState)
+{
+    for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf})
+    {
+        auto filter = makeRestingFilter({type, 1000.0f, 1.0f, 12.0f}, 44100.0, 512);
+        auto noise = test::makeNoise<double>(4096, 1);
+        filterSignal(*filter, noise, 512);
+
+        // Glide to 0 dB; once it rests there the filter is skipped.
+        filter->setParameters(1000.0f, 1.0f, 1.0f, type, false);
+        auto glide = test::makeNoise<double>(882, 4);
+        filterSignal(*filter, glide, 512);
+
+        const auto input = test::makeNoise<double>(1024, 6);
+        auto output = input;
+        filterSignal(*filter, output, 512);
+        EXPECT_TRUE(test::isBitIdentical(input.data(), output.data(), 1024)) << "type " << type;
+
+        // Back to +12 dB: it starts again from silence, so silence stays silent.
+        filter->setParameters(1000.0f, 1.0f, gainFactor(12.0f), type, false);
+        std::vector<double> silence(2048, 0.0);
+        filterSignal(*filter, silence, 512);
+        EXPECT_EQ(test::peak(silence.data(), 2048), 0.0) << "type " << type;
+    }
+}
+
+TEST(EqFilterTest, BypassedFilterAtRestLeavesTheBlockUntouched)
+{
+    auto filter = std::make_unique<Filter>();
+    filter->setParameters(1000.0f, 1.0f, gainFactor(12.0f), sFilterTypesEnum::peak, true);
+    filter->prepare({44100.0, 512, 2});
+
+    const auto input = test::makeBuffer(test::makeNoise<double>(2048, 8));
+    auto output = input;
+    test::processInBlocks(output, 512,
+                          [&](juce::dsp::AudioBlock<double>& block)
+                          { filter->process(juce::dsp::ProcessContextReplacing<double>(block)); });
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+}
+
+class EqFilterSignalTest : public ::testing::TestWithParam<std::tuple<sFilterTypesEnum, double, int>>
+{
+};
+
+TEST_P(EqFilterSignalTest, OutputIsCleanAndDecaysToExactSilence)
+{
+    const auto [type, sampleRate, blockSize] = GetParam();
+    auto filter = makeRestingFilter({type, 1000.0f, 2.0f, 12.0f}, sampleRate, blockSize, 2);
+
+    auto signal = test::makeBuffer(test::makeNoise<double>(static_cast<int>(sampleRate / 4), 12));
+    auto silence = test::makeSilence(static_cast<int>(sampleRate));
+    for (auto* buffer : {&signal, &silence})
+        test::processInBlocks(*buffer, blockSize,
+                              [&](juce::dsp::AudioBlock<double>& block)
+                              { filter->process(juce::dsp::ProcessContextReplacing<double>(block)); });
+
+    EXPECT_TRUE(test::isCleanSignal(signal));
+    EXPECT_TRUE(test::isCleanSignal(silence));
+    const auto tail = static_cast<int>(sampleRate / 10);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ(test::peak(silence.getReadPointer(channel, silence.getNumSamples() - tail), tail), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypesRatesBlocks, EqFilterSignalTest,
+                         ::testing::Combine(::testing::Values(sFilterTypesEnum::lowPass, sFilterTypesEnum::lowShelf,
+                                                              sFilterTypesEnum::peak, sFilterTypesEnum::highShelf,
+                                                              sFilterTypesEnum::highPass),
+                                            ::testing::Values(44100.0, 96000.0), ::testing::Values(64, 441)));
+
+//==============================================================================
+double soloGainDbAt(int typeIndex, float frequency, float quality, double probe, double sampleRate = 44100.0)
+{
+    EqSoloFilter solo;
+    solo.prepare({sampleRate, 512, 1});
+    solo.design(typeIndex, frequency, quality);
+
+    return test::measureGainDb(
+        [&](std::vector<double>& signal)
+        {
+            double* channels[] = {signal.data()};
+            juce::AudioBuffer<double> buffer(channels, 1, static_cast<int>(signal.size()));
+            test::processInBlocks(buffer, 512,
+                                  [&](juce::dsp::AudioBlock<double>& block)
+                                  { solo.process(juce::dsp::ProcessContextReplacing<double>(block)); });
+        },
+        probe, sampleRate);
+}
+
+TEST(EqSoloFilterTest, PeakPassesTheBandOfOneOverQOctavesAroundItsFrequency)
+{
+    EqSoloFilter solo;
+    solo.prepare({44100.0, 512, 2});
+    solo.design(sFilterTypesEnum::peak, 1000.0f, 1.0f);
+    EXPECT_EQ(solo.getNumStages(), 2);
+
+    // Low-pass at 1414 Hz, high-pass at 707 Hz.
+    for (const auto probe : {100.0, 707.1, 1000.0, 1414.2, 10000.0})
+    {
+        const auto expected =
+            butterworthDb(1414.2135, probe, 44100.0, true) + butterworthDb(707.10678, probe, 44100.0, false);
+        EXPECT_NEAR(soloGainDbAt(2, 1000.0f, 1.0f, probe), expected, 0.05) << probe << " Hz";
+    }
+}
+
+TEST(EqSoloFilterTest, PassAndShelfNodesSoloTheirSideOfTheFrequency)
+{
+    // Low-pass and low-shelf keep what is below, high-shelf and high-pass what is above.
+    for (const auto typeIndex : {0, 1, 3, 4})
+        for (const auto probe : {250.0, 1000.0, 4000.0})
+            EXPECT_NEAR(soloGainDbAt(typeIndex, 1000.0f, 3.0f, probe),
+                        butterworthDb(1000.0, probe, 44100.0, typeIndex < 2), 0.05)
+                << "type " << typeIndex << " at " << probe << " Hz";
+}
+
+//==============================================================================
+TEST(EqFilterTest, DesigningAndFilteringNeverAllocates)
+{
+    Filter filter;
+    filter.prepare({48000.0, 256, 2});
+    EqSoloFilter solo;
+    solo.prepare({48000.0, 256, 2});
+    auto buffer = test::makeBuffer(test::makeNoise<double>(256, 1));
+    juce::dsp::AudioBlock<double> block(buffer);
+    const juce::dsp::ProcessContextReplacing<double> context(block);
+
+    test::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+    {
+        // Every fifth block starts a new glide; the others run or rest.
+        if (i % 5 == 0)
+            filter.setParameters(500.0f + 100.0f * static_cast<float>(i), 1.0f, 2.0f, sFilterTypesEnum::peak, false);
+        filter.process(context);
+
+        solo.design(i % 5, 800.0f + static_cast<float>(i), 1.5f);
+        solo.process(context);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+//==============================================================================
+// Both banks on the plug-in's parameter state, as the engine runs them.
+class EqBankTest : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        prepareEqBank<false>(filtersA, soloA, test::stereoSpec(sampleRate, blockSize));
+        prepareEqBank<true>(filtersB, soloB, test::stereoSpec(sampleRate, blockSize));
+    }
+
+    void set(const juce::String& id, float value)
+    {
+        auto* parameter = processor.state.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    void setNode(int node, sFilterTypesEnum type, float frequency, float quality, float gainDb)
+    {
+        const auto index = juce::String(node);
+        set("filterType" + index, static_cast<float>(type));
+        set("filterFreq" + index, frequency);
+        set("filterQual" + index, quality);
+        set("filterGain" + index, gainDb);
+    }
+
+    void runA(juce::AudioBuffer<double>& buffer)
+    {
+        test::processInBlocks(buffer, blockSize,
+                              [&](juce::dsp::AudioBlock<double>& block)
+                              { processEqBankA(nodesA, filtersA, soloA, block); });
+    }
+
+    void runB(juce::AudioBuffer<double>& buffer)
+    {
+        test::processInBlocks(buffer, blockSize,
+                              [&](juce::dsp::AudioBlock<double>& block)
+                              { processEqBankB(nodesB, filtersB, soloB, block); });
+    }
+
+    // Gain in dB at `probe` through bank A, then (optionally) bank B.
+    double gainDbAt(double probe, bool throughB = true)
+    {
+        return test::measureGainDb(
+            [&](std::vector<double>& signal)
+            {
+                double* channels[] = {signal.data()};
+                juce::AudioBuffer<double> buffer(channels, 1, static_cast<int>(signal.size()));
+                runA(buffer);
+                if (throughB)
+                    runB(buffer);
+            },
+            probe, sampleRate);
+    }
+
+    test::TestProcessor processor{test::makePluginParameterLayout()};
+    NodeGraphParameters nodesA{processor.state};
+    NodeGraphParameters nodesB{processor.state};
+    EqFilterBank<false> filtersA;
+    EqFilterBank<true> filtersB;
+    EqSoloFilter soloA, soloB;
+};
+
+TEST_F(EqBankTest, SecondBankTakesOutThePulledShareOfAPeak)
+{
+    struct Case
+    {
+        float globalPull, nodePull;
+        double heardDb;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 12.0}, {0.5f, 1.0f, 6.0}, {1.0f, 1.0f, 0.0}, {1.0f, 0.5f, 6.0}, {1.0f, 0.0f, 12.0}};
+
+    setNode(3, sFilterTypesEnum::peak, 1000.0f, 1.0f, 12.0f);
+    for (const auto& c : cases)
+    {
+        set("pull", c.globalPull);
+        set("pull3", c.nodePull);
+        EXPECT_NEAR(gainDbAt(1000.0), c.heardDb, 0.05) << "pull " << c.globalPull << " x " << c.nodePull;
+    }
+
+    // At full pull both banks cancel across the spectrum.
+    set("pull", 1.0f);
+    set("pull3", 1.0f);
+    for (const auto probe : {100.0, 500.0, 2000.0, 8000.0})
+        EXPECT_NEAR(gainDbAt(probe), 0.0, 0.01) << probe << " Hz";
+}
+
+TEST_F(EqBankTest, LowAndHighPassNodesActInTheFirstBankOnly)
+{
+    set("pull", 1.0f);
+    for (const auto type : {sFilterTypesEnum::lowPass, sFilterTypesEnum::highPass})
+    {
+        setNode(0, type, 1000.0f, 3.0f, 12.0f);
+        const auto isLowPass = type == sFilterTypesEnum::lowPass;
+        const auto stopband = isLowPass ? 4000.0 : 250.0;
+        const auto expected = butterworthDb(1000.0, stopband, sampleRate, isLowPass);
+
+        EXPECT_NEAR(gainDbAt(stopband, false), expected, 0.05);
+        EXPECT_NEAR(gainDbAt(stopband, true), expected, 0.05);
+
+        // Bank B alone leaves the signal bit for bit.
+        const auto input = test::makeBuffer(test::makeNoise<double>(4096, 21));
+        auto output = input;
+        runB(output);
+        EXPECT_TRUE(test::isBitIdentical(input, output));
+    }
+}
+
+TEST_F(EqBankTest, TransparentNodesLeaveBothBanksBitForBit)
+{
+    // A fresh state: six peaks at 0 dB, reached after the first 20 ms glide from 0.
+    auto settle = test::makeSilence(1024);
+    runA(settle);
+    runB(settle);
+
+    const auto input = test::makeBuffer(test::makeNoise<double>(4096, 22));
+    auto output = input;
+    runA(output);
+    runB(output);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+}
+
+TEST_F(EqBankTest, SoloFiltersTheSelectedNodeInBothBanks)
+{
+    setNode(3, sFilterTypesEnum::peak, 1000.0f, 1.0f, 0.0f);
+    nodesA.soloNode = true;
+    test::deliverPendingMessages();
+
+    // Solo on with nothing selected: no solo filtering.
+    ASSERT_TRUE(nodesA.getSoloNodeSnapshot());
+    ASSERT_EQ(nodesA.getSelectedIndexSnapshot(), -1);
+    EXPECT_NEAR(gainDbAt(100.0), 0.0, 0.01);
+
+    nodesA.selection.set(3, true);
+    test::deliverPendingMessages();
+    ASSERT_EQ(nodesB.getSelectedIndexSnapshot(), 3);
+
+    for (const auto throughB : {false, true})
+        for (const auto probe : {100.0, 1000.0, 10000.0})
+        {
+            const auto perBank =
+                butterworthDb(1414.2135, probe, sampleRate, true) + butterworthDb(707.10678, probe, sampleRate, false);
+            EXPECT_NEAR(gainDbAt(probe, throughB), perBank * (throughB ? 2.0 : 1.0), 0.05)
+                << probe << " Hz, through B " << throughB;
+        }
+}
+
+TEST_F(EqBankTest, BypassingANodeSkipsItAndRestartsItFromSilence)
+{
+    setNode(2, sFilterTypesEnum::peak, 350.0f, 2.0f, 12.0f);
+    auto noise = test::makeBuffer(test::makeNoise<double>(8192, 30));
+    runA(noise);
+
+    set("^filterBypass2", 1.0f);
+    const auto input = test::makeBuffer(test::makeNoise<double>(4096, 31));
+    auto output = input;
+    runA(output);
+    EXPECT_TRUE(test::isBitIdentical(input, output));
+
+    set("^filterBypass2", 0.0f);
+    auto silence = test::makeSilence(4096);
+    runA(silence);
+    EXPECT_EQ(test::peak(silence.getReadPointer(0), 4096), 0.0);
+}
+
+TEST_F(EqBankTest, BanksNeverAllocateWhileRunning)
+{
+    const sFilterTypesEnum types[] = {sFilterTypesEnum::lowPass,   sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak,
+                                      sFilterTypesEnum::highShelf, sFilterTypesEnum::highPass, sFilterTypesEnum::peak};
+    for (int node = 0; node < numNodes; ++node)
+        setNode(node, types[node], sDefaultFreqValues[node], 1.0f, 6.0f);
+    nodesA.soloNode = true;
+    nodesA.selection.set(2, true);
+    test::deliverPendingMessages();
+
+    auto buffer = test::makeBuffer(test::makeNoise<double>(blockSize, 40));
+    juce::dsp::AudioBlock<double> block(buffer);
+
+    size_t allocations = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        // Glides start every tenth block; in between they run and come to rest.
+        if (i % 10 == 0)
+            set("filterFreq2", 200.0f + 50.0f * static_cast<float>(i));
+
+        test::AllocationCounter counter;
+        processEqBankA(nodesA, filtersA, soloA, block);
+        processEqBankB(nodesB, filtersB, soloB, block);
+        allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+}
+} // namespace
