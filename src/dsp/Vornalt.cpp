@@ -97,7 +97,8 @@ float valueOf(Parameters& parameters, int position)
 } // namespace
 
 Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
-    : detuneStage(state)
+    : phaser(state)
+    , detuneStage(state)
     , sidechainDetune(state)
     , resonatorParameters(state)
     , sidechain(state)
@@ -128,7 +129,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
 
     noiseDryWet.prepare(spec, stageRampSeconds);
-    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &harm})
+    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &hiss, &harm})
         module->prepare(spec);
     detuneStage.prepare(spec);
     color.prepare(spec.sampleRate);
@@ -151,6 +152,9 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     node_graph::prepareEqBank<false>(eqFiltersA, eqSoloA, spec);
     node_graph::prepareEqBank<true>(eqFiltersB, eqSoloB, spec);
     sidechain.prepare(spec);
+    phaser.prepare(spec);
+    magnet.prepare(spec);
+    doubler.prepare(spec);
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing(spec.maximumBlockSize);
@@ -188,9 +192,18 @@ void Vornalt::takeParameters()
     saturator.setEnabled(1.0f);
 
     const auto globalMixFloat = static_cast<float>(globalMix);
+    applyModuleSettings(hiss, mid, hissAmount, hissOn, globalMixFloat);
     applyModuleSettings(harm, mid, harmAmount, harmOn, globalMixFloat);
     applyModuleSettings(wow, mid, wowAmount, wowOn, globalMixFloat);
     applyModuleSettings(shake, mid, shakeAmount, shakeOn, globalMixFloat);
+
+    doubler.setEnabled(isOn(mid, doublerSwitch));
+
+    const auto magnetOnAmount = isOn(mid, magnetOn) ? valueOf(mid, magnetAmount) : 0.0f;
+    magnet.setAmount(static_cast<float>(magnetOnAmount * globalMix));
+
+    phaser.setMix(isOn(mid, phaseOn) ? globalMixFloat : 0.0f);
+    phaser.setAmount(valueOf(mid, phaseAmount));
 
     resonatorStage.setTargets(valueOf(mid, resonatorAmount),
                               isOn(mid, resonatorOn) ? static_cast<float>(globalMix) : 0.0f);
@@ -254,6 +267,9 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     auto wowModulation = modulationFor(sidechain::wow, &wow, numSamples);
     auto shakeModulation = modulationFor(sidechain::shake, &shake, numSamples);
     auto harmModulation = modulationFor(sidechain::harm, &harm, numSamples);
+    bool phaserModulated = false;
+    auto phaserModulation = modulationFor(sidechain::phaser, nullptr, numSamples, &phaserModulated);
+    auto hissModulation = modulationFor(sidechain::hiss, &hiss, numSamples);
     bool resonatorModulated = false;
     auto resonatorModulation = modulationFor(sidechain::resonator, nullptr, numSamples, &resonatorModulated);
     auto saturationModulation = modulationFor(sidechain::saturation, &saturator, numSamples);
@@ -270,13 +286,19 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     detuneStage.process(main);
     processSaturation(main, saturationModulation);
 
+    if (main.getNumChannels() == 2)
+        doubler.process(main);
+    phaser.process(main, phaserModulation, phaserModulated);
+
     noiseDryWet.pushDrySamples(main);
+    hiss.process(main, hissModulation);
     harm.process(main, harmModulation);
     noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
     wow.process(main, wowModulation);
     shake.process(main, shakeModulation);
 
     color.process(main);
+    magnet.process(main);
 
     node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main);
 

@@ -4,8 +4,12 @@
 #include "dsp/eq/EqBank.h"
 #include "dsp/modules/Color.h"
 #include "dsp/modules/DetuneStage.h"
+#include "dsp/modules/Doubler.h"
 #include "dsp/modules/Flutter.h"
 #include "dsp/modules/Harm.h"
+#include "dsp/modules/Hiss.h"
+#include "dsp/modules/Magnet.h"
+#include "dsp/modules/Phaser.h"
 #include "dsp/modules/Resonator.h"
 #include "dsp/modules/Saturator.h"
 #include "dsp/modules/Sidechain.h"
@@ -64,8 +68,12 @@ private:
     bool specChanged = false;
     double globalMix = 0.0;
 
+    DoublerProcessor doubler;
+    MagnetProcessor magnet;
+    Phaser<double> phaser;
     Wow wow;
     Flutter shake;
+    Hiss hiss;
     Harm harm;
     DetuneStage detuneStage;
     SidechainDetuneProcessor<double> sidechainDetune;

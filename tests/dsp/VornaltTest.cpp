@@ -1,4 +1,5 @@
 #include "dsp/Vornalt.h"
+#include "support/AllocationCounter.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -147,4 +148,45 @@ TEST_F(EngineFixture, FadesSaturationBackInAfterAFactorChange)
     EXPECT_GT(differenceFromSettled(latency + 480, latency + 960),
               differenceFromSettled(latency + 4800, latency + 6000));
     EXPECT_TRUE(test::isCleanSignal(after.data(), (int)after.size()));
+}
+
+TEST_F(EngineFixture, RunsEveryModuleAtFullAmountCleanlyAndWithoutAllocating)
+{
+    for (const auto* id : {"wow", "shake", "hiss", "squeal", "harm", "magnet", "resonator", "phase"})
+        set(id, 1.0f);
+    for (const auto* id : {"WowBypass", "ShakeBypass", "HissBypass", "SquealBypass", "HarmBypass", "MagnetBypass",
+                           "ResonatorBypass", "PhaseBypass", "doubler", "detune", "sidechainDetune", "sidechain"})
+        set(id, 1.0f);
+    set("mix", 1.0f);
+
+    for (const auto factor : {0.0f, 3.0f})
+    {
+        set("oversampling", factor);
+        prepare(48000.0, 256);
+
+        // A loud side-chain key drives every modulation and the side-chain detune.
+        juce::AudioBuffer<float> key(2, 256);
+        for (int i = 0; i < 256; ++i)
+            key.setSample(0, i, (i / 32) % 2 == 0 ? 0.9f : -0.9f);
+        key.copyFrom(1, 0, key, 0, 0, 256);
+        const auto noise = test::makeNoise(256 * 200, 11, 0.7);
+
+        std::size_t allocations = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                std::copy_n(noise.data() + block * 256, 256, work.getWritePointer(channel));
+            auto mainBlock = juce::dsp::AudioBlock<double>(work);
+            const auto keyBlock = juce::dsp::AudioBlock<const float>(key);
+            {
+                test::AllocationCounter counter;
+                engine.process(mainBlock, keyBlock);
+                if (block > 2)
+                    allocations += counter.count();
+            }
+            ASSERT_TRUE(test::isCleanSignal(work)) << "factor " << factor << " block " << block;
+            ASSERT_LT(work.getMagnitude(0, 256), 16.0f);
+        }
+        EXPECT_EQ(allocations, 0u) << "factor " << factor;
+    }
 }
