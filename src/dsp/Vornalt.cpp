@@ -225,7 +225,11 @@ void Vornalt::takeParameters()
 void Vornalt::changeOversampling()
 {
     oversamplingIndex = juce::jlimit(0, numOversamplers - 2, midBarParameters.choiceParameters[0]->getIndex());
-    const auto latencyOfChoice = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
+    auto& oversampler = *oversamplers[static_cast<size_t>(oversamplingIndex)];
+    // A factor used before still holds the filter history of that time; it
+    // must start clean, or the first block replays stale audio.
+    oversampler.reset();
+    const auto latencyOfChoice = oversampler.getLatencyInSamples();
 
     // Restart the compensation delay holding exactly the difference to the
     // reported latency, so every factor comes out equally late.

@@ -190,3 +190,21 @@ TEST_F(EngineFixture, RunsEveryModuleAtFullAmountCleanlyAndWithoutAllocating)
         EXPECT_EQ(allocations, 0u) << "factor " << factor;
     }
 }
+
+TEST_F(EngineFixture, ReturningToAFactorStartsItsOversamplerClean)
+{
+    set("mix", 1.0f);
+    set("saturation", 0.0f);
+    prepare(48000.0, 256);
+
+    // Loud audio through x2, then x1 for a while, then silence into x2 again:
+    // anything that comes out of x2 now is stale filter history.
+    set("oversampling", 1.0f);
+    run(test::makeNoise(4096, 2, 0.9));
+    set("oversampling", 0.0f);
+    run(std::vector<double>(4096, 0.0));
+    set("oversampling", 1.0f);
+    const auto output = run(std::vector<double>(4096, 0.0));
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 0.0) << i;
+}
