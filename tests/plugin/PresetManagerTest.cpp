@@ -56,8 +56,10 @@ class PresetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // ctest runs test cases in parallel processes: each needs a folder of
+        // its own, which a name checked for existence cannot guarantee.
         root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("preset-manager-test", "", false);
+                   .getChildFile("preset-manager-test-" + juce::Uuid().toString());
         folder = root.getChildFile("Quorin Audio/presets/Vornalt 2");
         ASSERT_TRUE(folder.createDirectory());
     }
