@@ -129,7 +129,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
 
     noiseDryWet.prepare(spec, stageRampSeconds);
-    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &hiss, &harm})
+    for (auto* module : std::initializer_list<ProcessWithSidechain*>{&wow, &shake, &hiss, &squeal, &harm})
         module->prepare(spec);
     detuneStage.prepare(spec);
     color.prepare(spec.sampleRate);
@@ -170,6 +170,7 @@ void Vornalt::takeParameters()
         const auto rateScale = std::exp2(2.0 * valueOf(main, speedSlider));
         wow.setLfoRateScale(rateScale);
         shake.setLfoRateScale(rateScale);
+        squeal.setSpeed(valueOf(main, speedSlider));
     }
 
     // The gains take the mix from before this block's change, so a new mix
@@ -193,6 +194,7 @@ void Vornalt::takeParameters()
 
     const auto globalMixFloat = static_cast<float>(globalMix);
     applyModuleSettings(hiss, mid, hissAmount, hissOn, globalMixFloat);
+    applyModuleSettings(squeal, mid, squealAmount, squealOn, globalMixFloat);
     applyModuleSettings(harm, mid, harmAmount, harmOn, globalMixFloat);
     applyModuleSettings(wow, mid, wowAmount, wowOn, globalMixFloat);
     applyModuleSettings(shake, mid, shakeAmount, shakeOn, globalMixFloat);
@@ -274,6 +276,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     bool phaserModulated = false;
     auto phaserModulation = modulationFor(sidechain::phaser, nullptr, numSamples, &phaserModulated);
     auto hissModulation = modulationFor(sidechain::hiss, &hiss, numSamples);
+    auto squealModulation = modulationFor(sidechain::squeal, &squeal, numSamples);
     bool resonatorModulated = false;
     auto resonatorModulation = modulationFor(sidechain::resonator, nullptr, numSamples, &resonatorModulated);
     auto saturationModulation = modulationFor(sidechain::saturation, &saturator, numSamples);
@@ -296,6 +299,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
 
     noiseDryWet.pushDrySamples(main);
     hiss.process(main, hissModulation);
+    squeal.process(main, squealModulation);
     harm.process(main, harmModulation);
     noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
     wow.process(main, wowModulation);

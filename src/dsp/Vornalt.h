@@ -14,6 +14,7 @@
 #include "dsp/modules/Saturator.h"
 #include "dsp/modules/Sidechain.h"
 #include "dsp/modules/SidechainDetune.h"
+#include "dsp/modules/Squeal.h"
 #include "dsp/modules/Wow.h"
 #include "parameters/Config.h"
 #include "parameters/NodeGraphParameters.h"
@@ -74,6 +75,7 @@ private:
     Wow wow;
     Flutter shake;
     Hiss hiss;
+    Squeal squeal;
     Harm harm;
     DetuneStage detuneStage;
     SidechainDetuneProcessor<double> sidechainDetune;
