@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "dsp/afw/Vibrato.h"
 #include "dsp/audiodev/FFT.h"
 #include "dsp/audiodev/FilterFIR.h"
@@ -11,23 +12,11 @@
 
 namespace
 {
+using bench::stereoNoise;
+
 std::vector<double> noise(size_t n)
 {
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<double> distribution(-1.0, 1.0);
-    std::vector<double> out(n);
-    for (auto& x : out)
-        x = distribution(generator);
-    return out;
-}
-
-juce::AudioBuffer<double> stereoNoise(int numSamples)
-{
-    const auto source = noise(static_cast<size_t>(numSamples));
-    juce::AudioBuffer<double> buffer(2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom(ch, 0, source.data(), numSamples);
-    return buffer;
+    return test::makeNoise<double>(static_cast<int>(n));
 }
 
 // Forward and inverse real transforms by size (argument: log2 of the size).

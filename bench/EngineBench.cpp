@@ -4,6 +4,7 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/ParameterLayout.h"
+#include "support/TestProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -15,34 +16,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int blocksPerSecond = static_cast<int>(sampleRate) / blockSize;
-
-class BenchProcessor : public juce::AudioProcessor
-{
-public:
-    BenchProcessor()
-        : state(*this, nullptr, "quorinVornaltParameters", quorin::createParameterLayout())
-    {
-    }
-
-    juce::AudioProcessorValueTreeState state;
-
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
 
 void setParameter(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
 {
@@ -64,7 +37,7 @@ void switchEverythingOn(juce::AudioProcessorValueTreeState& state)
 void runEngine(benchmark::State& benchState, bool everythingOn)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    BenchProcessor processor;
+    test::TestProcessor processor(quorin::createParameterLayout(), "quorinVornaltParameters");
     setParameter(processor.state, "oversampling", static_cast<float>(benchState.range(0)));
     if (everythingOn)
         switchEverythingOn(processor.state);

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/eq/EqFilter.h"
 #include "dsp/modules/Resonator.h"
@@ -13,16 +14,7 @@ using namespace quorin::node_graph;
 
 constexpr double sampleRate = 48000.0;
 
-juce::AudioBuffer<double> stereoNoise(int numSamples)
-{
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<double> distribution(-1.0, 1.0);
-    juce::AudioBuffer<double> buffer(2, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        buffer.setSample(0, i, distribution(generator));
-    buffer.copyFrom(1, 0, buffer, 0, 0, numSamples);
-    return buffer;
-}
+using bench::stereoNoise;
 
 // Processing in place feeds each output back in; starting every iteration from
 // the same noise keeps the level (and so the timing) steady.

@@ -2,6 +2,7 @@
 // blocks, as the engine drives them: settled amount, switched on, global mix 1.
 // "Modulated" runs the per-sample variant through an open side-chain gate.
 
+#include "BenchSupport.h"
 #include "dsp/modules/Flutter.h"
 #include "dsp/modules/Harm.h"
 #include "dsp/modules/Saturator.h"
@@ -19,13 +20,7 @@ constexpr int secondOfAudio = 48000;
 
 juce::AudioBuffer<double> stereoNoise(int numSamples)
 {
-    std::mt19937 generator(7);
-    std::uniform_real_distribution<double> distribution(-0.5, 0.5);
-    juce::AudioBuffer<double> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, distribution(generator));
-    return buffer;
+    return bench::stereoNoise(numSamples, 7, 0.5);
 }
 
 template<typename Module>

@@ -6,8 +6,8 @@
 #include "dsp/modules/Magnet.h"
 #include "dsp/modules/Phaser.h"
 
-#include "../tests/support/PluginParameterLayout.h"
-#include "../tests/support/TestProcessor.h"
+#include "support/PluginParameterLayout.h"
+#include "support/TestProcessor.h"
 
 #include <benchmark/benchmark.h>
 

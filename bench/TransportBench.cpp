@@ -1,8 +1,11 @@
+#include "BenchSupport.h"
 #include "dsp/modules/Detune.h"
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/Sidechain.h"
 #include "dsp/modules/SidechainDetune.h"
 #include "parameters/Config.h"
+#include "support/PluginParameterLayout.h"
+#include "support/TestProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -16,69 +19,20 @@ namespace
 {
 constexpr int blockSize = 512;
 
+using bench::stereoNoise;
+
 std::vector<float> noise(size_t n, float amplitude = 1.0f)
 {
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<float> distribution(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = distribution(generator);
-    return out;
+    return test::makeNoise<float>(static_cast<int>(n), 3, amplitude);
 }
 
-juce::AudioBuffer<double> stereoNoise(int numSamples)
-{
-    const auto source = noise(static_cast<size_t>(numSamples));
-    juce::AudioBuffer<double> buffer(2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(ch, i, static_cast<double>(source[static_cast<size_t>(i)]));
-    return buffer;
-}
-
-// A do-nothing processor holding the parameters of the plug-in's seven groups,
-// for the stages that listen to their groups.
-class StateProcessor : public juce::AudioProcessor
-{
-public:
-    StateProcessor()
-        : state(*this, nullptr, "benchParameters", makeLayout())
-    {
-    }
-
-    juce::AudioProcessorValueTreeState state;
-
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        quorin::ConfigurationDescriptor::addAllGroupsToParameterLayout(layout);
-        return layout;
-    }
-};
-
-// The processor needs JUCE's message-thread singletons.
+// The plug-in's parameters on a do-nothing processor, for the stages that
+// listen to their groups. The processor needs JUCE's message-thread singletons.
 struct PluginState
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<StateProcessor> processor = std::make_unique<StateProcessor>();
+    std::unique_ptr<test::TestProcessor> processor =
+        std::make_unique<test::TestProcessor>(test::makePluginParameterLayout());
 
     juce::AudioProcessorValueTreeState& state() { return processor->state; }
 

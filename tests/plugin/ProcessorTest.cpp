@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/PluginStateHost.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,6 @@ void setParameter(Template01AudioProcessor& processor, const juce::String& id, f
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// Host play head whose answers a test chooses.
-struct FakePlayHead : juce::AudioPlayHead
-{
-    bool givesPosition = true;
-    juce::Optional<double> tempo;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!givesPosition)
-            return {};
-        PositionInfo info;
-        if (tempo.hasValue())
-            info.setBpm(*tempo);
-        return info;
-    }
-};
 } // namespace
 
 TEST(Processor, ReportsItsFixedIdentity)
@@ -222,7 +207,7 @@ TEST_F(ProcessorAudio, FollowsTheHostTempo)
     processor.processBlock(buffer, midi);
     EXPECT_EQ(processor.bpm.load(), -1.0) << "no play head: no tempo known";
 
-    FakePlayHead playHead;
+    test::FakePlayHead playHead;
     processor.setPlayHead(&playHead);
     playHead.givesPosition = false;
     processor.processBlock(buffer, midi);
