@@ -154,6 +154,16 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
     detectLevel(sidechain);
 
     const auto* level = envelopeBlock.getChannelPointer(0);
+
+    // A tape at rest under a quiet key passes the block untouched; skipping it
+    // costs nothing later, since a stop that starts reads only what follows it.
+    const auto engages = [this](float sample) { return sample > engageLevelDb; };
+    if (!detune.isMoving() && std::none_of(level, level + numSamples, engages))
+    {
+        detune.endCycle();
+        return;
+    }
+
     auto* left = main.getChannelPointer(0);
     auto* right = main.getChannelPointer(1);
     for (std::size_t i = 0; i < numSamples; ++i)
