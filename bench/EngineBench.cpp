@@ -52,7 +52,11 @@ void runEngine(benchmark::State& benchState, bool everythingOn)
     for (int i = 0; i < blockSize; ++i)
         sidechain.setSample(0, i, i % 64 < 32 ? 0.8f : -0.8f);
 
-    auto sidechainBlock = juce::dsp::AudioBlock<const float>(sidechain);
+    // With every module on, a loud key drives the side-chain too; the defaults
+    // run as in a host without a side-chain connected.
+    auto sidechainBlock = everythingOn ? juce::dsp::AudioBlock<const float>(sidechain)
+                                       : juce::dsp::AudioBlock<const float>(static_cast<const float* const*>(nullptr),
+                                                                            0, static_cast<size_t>(blockSize));
     for (auto _ : benchState)
     {
         for (int block = 0; block < blocksPerSecond; ++block)

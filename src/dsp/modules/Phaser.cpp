@@ -180,7 +180,9 @@ void Phaser<SampleType>::process(juce::dsp::AudioBlock<SampleType>& block, juce:
     // The depth ramp moves on even while the phaser rests.
     phasing.renderSweep(parameters.floatRamps[lfoDepth].getNextBlock(n));
 
-    if (!modulationActive && mix == 0.0f)
+    // Without modulation, a mix or an amount of 0 gives a wet share of 0: the
+    // output would be the dry block exactly, so the stages need not run.
+    if (!modulationActive && (mix == 0.0f || customMixer.amount == 0.0f))
     {
         phasing.reset();
         return;
