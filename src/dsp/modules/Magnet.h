@@ -40,7 +40,7 @@ public:
 
     static Settings settingsFor(float amount);
 
-    // Sizes every buffer and filter for the spec (two channels); the module then
+    // Sizes every buffer and filter for the given rate and block size (two channels); the module then
     // rests until an amount above 0 arrives.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
