@@ -3,6 +3,8 @@
 #include "parameters/NodeGraphDescriptor.h"
 #include "parameters/ValueConversions.h"
 
+#include <cmath>
+
 namespace quorin
 {
 namespace
@@ -13,6 +15,19 @@ const juce::Identifier& selectionId()
 {
     static const juce::Identifier id{node_graph::NodeGraphDescriptor::selectedFilters.id};
     return id;
+}
+
+// A damaged or hand-edited chunk may hold "nan" or "inf" as a parameter value;
+// the parameter state would pass it on and the engine would turn every sample
+// into NaN. Such a parameter takes its default, as one without a value does.
+void dropNonFiniteParameterValues(juce::ValueTree& tree)
+{
+    static const juce::Identifier parameterType{"PARAM"};
+    static const juce::Identifier valueId{"value"};
+    for (auto child : tree)
+        if (child.hasType(parameterType) && child.hasProperty(valueId) &&
+            !std::isfinite(static_cast<double>(child.getProperty(valueId))))
+            child.removeProperty(valueId, nullptr);
 }
 } // namespace
 
@@ -57,6 +72,7 @@ void readHostState(juce::AudioProcessorValueTreeState& state, const void* data, 
         return;
 
     auto restored = juce::ValueTree::fromXml(*xml);
+    dropNonFiniteParameterValues(restored);
     auto nonAudio = restored.getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);
     const auto mask = static_cast<int>(nonAudio.getProperty(selectionId()));
     nonAudio.setProperty(selectionId(), maskToSelection(mask), nullptr);

@@ -18,6 +18,7 @@ Template01AudioProcessor::Template01AudioProcessor()
 {
     positionInfo.setBpm(fallbackTempo);
     quorin::resetNonAudioParameters(apvts.state);
+    bypassDelay.setMaximumDelayInSamples(engine.latencySamples);
 }
 
 Template01AudioProcessor::~Template01AudioProcessor() = default;
@@ -41,6 +42,8 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         engine.initialize(processSpec);
         dataSource.prepare(sampleRate);
         workBuffer.setSize(2, samplesPerBlock, false, false, true);
+        bypassDelay.prepare(processSpec);
+        bypassDelay.setDelay(static_cast<float>(engine.latencySamples));
     }
 
     setLatencySamples(engine.latencySamples);
@@ -99,6 +102,24 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
         processPrepared(main, sidechain, start, length);
         start += length;
     } while (start < numSamples);
+}
+
+void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock lock(processLock);
+    if (workBuffer.getNumSamples() == 0)
+        return; // Not prepared yet: the input passes through, as in processBlock.
+
+    auto main = getBusBuffer(buffer, true, 0);
+    for (int channel = 0; channel < std::min(main.getNumChannels(), 2); ++channel)
+    {
+        auto* samples = main.getWritePointer(channel);
+        for (int i = 0; i < main.getNumSamples(); ++i)
+        {
+            bypassDelay.pushSample(channel, samples[i]);
+            samples[i] = bypassDelay.popSample(channel);
+        }
+    }
 }
 
 void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,

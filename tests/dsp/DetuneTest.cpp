@@ -560,6 +560,29 @@ TEST(DetuneTransport, ClearingTheTapeSilencesWhatWasRecorded)
     EXPECT_GT(rig.transport.getPosition(), 0.0);
 }
 
+TEST(DetuneTransport, LongerTimesSetPastStandstillKeepTheLagInsideTheTape)
+{
+    // Automation (or a synced time at a new tempo) makes the times longer while
+    // the tape runs backwards: the position reached lies before the new
+    // standstill. Released and engaged again during the rewind, the transport
+    // must still read inside the tape and give finite audio.
+    TransportRig rig(48000.0, 100.0, 100.0, 2000.0, ramp());
+    rig.runUntil(true, 48000, [](const Frame& f) { return f.stopped; });
+    rig.run(100, true);
+    rig.transport.setStopTime(1000.0);
+    rig.transport.setRecoverTime(3000.0);
+    rig.run(4800, true);
+    rig.run(2400, false);
+    rig.run(48000, true);
+
+    for (long long k = 0; k < rig.size(); ++k)
+    {
+        ASSERT_TRUE(std::isfinite(rig.frame(k).left)) << k;
+        ASSERT_GE(rig.frame(k).delay, 0.0) << k;
+        ASSERT_LE(rig.frame(k).delay, static_cast<double>(rig.transport.getTapeCapacity())) << k;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Vibrato voices
 

@@ -284,7 +284,11 @@ void Detune::process(double& left, double& right) noexcept
     {
         newDelay = (stopped ? recoverOffset : 0.0) + position * position / divisor;
     }
-    delay = std::min(newDelay, maxDelay);
+    // Times changed while the tape runs backwards can leave the position before
+    // the new standstill, where the recover law gives a negative lag. The lag
+    // is held on the tape: an engagement during the rewind takes its square
+    // root to pick the stop law up again.
+    delay = juce::jlimit(0.0, maxDelay, newDelay);
 
     left = readTape(0, delay);
     right = readTape(1, delay);

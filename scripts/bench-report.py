@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Runs the engine and module benchmarks and prints what they cost as tables.
+
+The whole chain at its defaults and with every module on, at each oversampling
+factor, then each module alone; every figure as a real-time factor (seconds of
+stereo 48 kHz audio that one second of one core processes) and as the share of
+one core that real-time playback takes. Each benchmark runs several times and
+the median counts, so a busy machine disturbs the figures less.
+
+Usage: scripts/bench-report.py [--bench PATH] [--repetitions N]
+The benchmark binary defaults to build/bench/vornalt_bench (or
+$VORNALT_BUILD_DIR/bench/vornalt_bench); build it with scripts/build.sh.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+SAMPLE_RATE = 48000.0
+FACTORS = ["x1", "x2", "x4", "x8"]
+
+# Each module alone, switched on at a settled amount, as its own benchmark
+# drives it: (label, benchmark name). Their items are stereo frames at 48 kHz.
+MODULES = [
+    ("Input/output EQ, six nodes", "BM_EqSixNodesResting/512"),
+    ("Resonator", "BM_ResonatorStage"),
+    ("Detune (tape stop, rewind)", "BM_DetuneStage/1"),
+    ("Side-chain detune", "BM_SidechainDetune/1"),
+    ("Side-chain envelope and modulation", "BM_SidechainEnvelopeAndModulation"),
+    ("Saturation (at the base rate)", "BM_Module<Saturator<double>>/0"),
+    ("Doubler", "BM_Doubler/1"),
+    ("Phaser", "BM_Phaser/1"),
+    ("Hiss", "BM_NoiseModuleBlock<Hiss>"),
+    ("Squeal", "BM_NoiseModuleBlock<Squeal>"),
+    ("Harm", "BM_Module<Harm>/0"),
+    ("Wow", "BM_Module<Wow>/0"),
+    ("Shake", "BM_Module<Flutter>/0"),
+    ("Colour", "BM_ColorBlock/512/70"),
+    ("Magnet", "BM_Magnet/1"),
+]
+
+
+def default_bench_path():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.environ.get("VORNALT_BUILD_DIR", os.path.join(root, "build"))
+    return os.path.join(build, "bench", "vornalt_bench")
+
+
+def run_benchmarks(bench, names, repetitions):
+    pattern = "^(" + "|".join(re.escape(name) for name in names) + ")$"
+    command = [
+        bench,
+        "--benchmark_filter=" + pattern,
+        "--benchmark_format=json",
+        "--benchmark_repetitions=%d" % repetitions,
+        "--benchmark_report_aggregates_only=true",
+    ]
+    result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
+    medians = {}
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name", "median") == "median":
+            medians[entry.get("run_name", entry["name"])] = entry
+    return medians
+
+
+def realtime_factor(entry):
+    if entry is None:
+        return None
+    if "realtime_factor" in entry:
+        return entry["realtime_factor"]
+    if "items_per_second" in entry:
+        return entry["items_per_second"] / SAMPLE_RATE
+    return None
+
+
+def cells(factor):
+    if factor is None or factor <= 0.0:
+        return ["n/a", "n/a"]
+    return ["%.0f" % factor if factor >= 100 else "%.1f" % factor, "%.2f %%" % (100.0 / factor)]
+
+
+def print_table(header, rows):
+    widths = [max(len(str(row[i])) for row in [header] + rows) for i in range(len(header))]
+
+    def line(row):
+        return "| " + " | ".join(str(cell).ljust(width) for cell, width in zip(row, widths)) + " |"
+
+    print(line(header))
+    print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
+    for row in rows:
+        print(line(row))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bench", default=default_bench_path(), help="path of vornalt_bench")
+    parser.add_argument("--repetitions", type=int, default=3, help="runs per benchmark; the median counts")
+    args = parser.parse_args()
+
+    if not os.access(args.bench, os.X_OK):
+        sys.exit("no benchmark binary at %s (build it with scripts/build.sh)" % args.bench)
+
+    engine_names = ["engine%s/%d" % (kind, index) for kind in ("Defaults", "EverythingOn") for index in range(4)]
+    results = run_benchmarks(args.bench, engine_names + [name for _, name in MODULES], args.repetitions)
+
+    print("Whole chain, stereo 48 kHz, 512-sample blocks (real-time factor: seconds of audio per")
+    print("second of one core; % of one core: the share real-time playback takes)")
+    print()
+    rows = []
+    for index, factor in enumerate(FACTORS):
+        defaults = realtime_factor(results.get("engineDefaults/%d" % index))
+        everything = realtime_factor(results.get("engineEverythingOn/%d" % index))
+        rows.append([factor] + cells(defaults) + cells(everything))
+    print_table(["oversampling", "defaults", "% of one core", "every module on", "% of one core"], rows)
+
+    print()
+    print("Each module alone, switched on and settled, stereo 48 kHz, 512-sample blocks")
+    print("(saturation runs at the oversampled rate in the chain: its cost grows with the factor)")
+    print()
+    rows = [[label] + cells(realtime_factor(results.get(name))) for label, name in MODULES]
+    print_table(["module", "real-time factor", "% of one core"], rows)
+
+    missing = [name for name in engine_names + [name for _, name in MODULES] if name not in results]
+    if missing:
+        print()
+        print("not found in this build: " + ", ".join(missing))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the unit tests with sanitizers, each kind in a build folder of its own,
+# and runs them:
+#   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
+#         JUCE modules with AddressSanitizer only)
+#   tsan  ThreadSanitizer, the tests that run the processor from several threads
+#         (their own executable, vornalt_threading_tests)
+# With no argument both run. The plug-in formats, the host tests and the
+# benchmarks are not built here. Folders: build-asan and build-tsan (or
+# $VORNALT_BUILD_DIR-asan / -tsan).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+base="${VORNALT_BUILD_DIR:-$root/build}"
+jobs="${VORNALT_JOBS:-$(nproc)}"
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(asan tsan)
+
+bash "$root/scripts/setup.sh"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+
+# -O1 keeps the sanitizers' reports exact and the build affordable; -g1 gives
+# their stack traces file and line. (RelWithDebInfo is used for its name only:
+# JUCE adds -O3 to Release builds, which would double the build time.)
+flags="-O1 -g1 -DNDEBUG"
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        asan)
+            # GCC leaves float-cast-overflow out of "undefined": a NaN or huge
+            # value cast to an index is the fault DSP code most often has. The
+            # vptr, alignment and null checks are left out for the build time
+            # they cost (a null access fails the test all the same).
+            sanitize=address,undefined,float-cast-overflow
+            sanitizeJuce=address
+            excluded=vptr,alignment,null
+            target=vornalt_tests
+            filter=()
+            export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+            export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+            ;;
+        tsan)
+            sanitize=thread
+            sanitizeJuce=
+            excluded=
+            target=vornalt_threading_tests
+            filter=(-R '^ProcessorThreading\.')
+            export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+            ;;
+        *)
+            echo "unknown sanitizer build: $kind (asan or tsan)" >&2
+            exit 2
+            ;;
+    esac
+
+    build="$base-$kind"
+    echo "== $kind: building the unit tests in $build"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" \
+        -DVORNALT_SANITIZE="$sanitize" -DVORNALT_SANITIZE_JUCE="$sanitizeJuce" \
+        -DVORNALT_SANITIZE_EXCLUDE="$excluded" \
+        -DVORNALT_BUILD_TESTS=ON -DVORNALT_BUILD_HOST_TESTS=OFF \
+        -DVORNALT_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" --parallel "$jobs" --target "$target"
+
+    echo "== $kind: running"
+    (cd "$build" && ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
+done
