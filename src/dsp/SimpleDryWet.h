@@ -19,7 +19,7 @@ template<typename SampleType>
 class SimpleDryWet
 {
 public:
-    // Sizes the dry copy and the work buffers to the spec's channels x maximum
+    // Sizes the dry copy and the work buffers to the channel count x maximum
     // block size and gives the mix ramp its length; the ramp then stands at 0,
     // so a freshly prepared stage passes its dry signal only.
     void prepare(const juce::dsp::ProcessSpec& spec, float rampSeconds)

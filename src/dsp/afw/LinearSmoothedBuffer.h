@@ -37,7 +37,7 @@ public:
 
     // Applies a posted target, sets the ramp length from rampSeconds and the
     // sample rate, ends any running ramp at its target and sizes the block
-    // storage to the spec's channels x maximum block size (contents not kept).
+    // storage to the channel count x maximum block size (contents not kept).
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Starts a full-length ramp from the current value towards newTarget, or jumps
