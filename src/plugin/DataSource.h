@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/audiodev/FFT.h"
-#include "plugin/SpectrumDataSource.h"
+#include "plugin/AnalyserInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
