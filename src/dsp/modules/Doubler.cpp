@@ -69,14 +69,8 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     for (size_t s = 0; s < n; ++s)
     {
         const auto d = depth.getNextValue();
-
-        delayLine.pushSample(0, left[s]);
-        delayLine.pushSample(1, right[s]);
-
-        // The delay line holds one delay for both channels: set it, then read,
-        // channel by channel. A negative delay would keep the previous one.
-        left[s] = delayLine.popSample(0, leftSwing[s] * leftMaximum * d);
-        right[s] = delayLine.popSample(1, rightSwing[s] * rightMaximum * d);
+        left[s] = delayLine.processSample(0, left[s], leftSwing[s] * leftMaximum * d);
+        right[s] = delayLine.processSample(1, right[s], rightSwing[s] * rightMaximum * d);
     }
 }
 
@@ -85,8 +79,8 @@ template class DoublerVibrato<double>;
 void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     offsetDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
-    offsetDelay.setDelay(
-        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples())));
+    offsetDelaySamples =
+        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples()));
     offsetDelayIsClear = true;
 
     voice1.prepare(spec);
@@ -143,7 +137,7 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
     left.add(right);
     right.copyFrom(left);
 
-    offsetDelay.process(juce::dsp::ProcessContextReplacing<double>(right));
+    offsetDelay.process(0, right.getChannelPointer(0), offsetDelaySamples, static_cast<int>(n));
     offsetDelayIsClear = false;
 
     const juce::dsp::ProcessContextReplacing<double> context(block);
