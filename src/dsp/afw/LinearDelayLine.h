@@ -18,9 +18,9 @@ namespace dsp
 // integer divisions per sample.
 //
 // Every delay is clamped to 0..getMaximumDelayInSamples(); a delay of d reads
-// the sample pushed d samples before the current one (0: the current one). A
-// negative delay or one that is not a number reads at 0 (JUCE's line keeps its
-// previous delay instead; no caller here ever passes one).
+// the sample pushed d samples before the current one (0: the current one). As
+// in JUCE's line, one delay is in force for all channels: a delay that is
+// negative or not a number leaves the previous one in force.
 template<typename SampleType>
 class LinearDelayLine
 {
@@ -48,6 +48,7 @@ public:
         reset();
     }
 
+    // Empties the line; the delay in force stays.
     void reset() noexcept
     {
         std::fill(positions.begin(), positions.end(), 0);
@@ -61,27 +62,31 @@ public:
     {
         auto* line = buffer.getWritePointer(channel);
         auto position = positions[static_cast<size_t>(channel)];
+        auto delay = current;
 
         for (int i = 0; i < numSamples; ++i)
         {
             line[position] = samples[i];
-            samples[i] = read(line, position, static_cast<SampleType>(delays[i]));
+            delay = delayFor(static_cast<SampleType>(delays[i]), delay);
+            samples[i] = read(line, position, delay);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
 
         positions[static_cast<size_t>(channel)] = position;
+        current = delay;
     }
 
     // The same with one delay for the whole run.
-    void process(int channel, SampleType* samples, SampleType delay, int numSamples) noexcept
+    void process(int channel, SampleType* samples, SampleType newDelay, int numSamples) noexcept
     {
         auto* line = buffer.getWritePointer(channel);
         auto position = positions[static_cast<size_t>(channel)];
+        current = delayFor(newDelay, current);
 
         for (int i = 0; i < numSamples; ++i)
         {
             line[position] = samples[i];
-            samples[i] = read(line, position, delay);
+            samples[i] = read(line, position, current);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
 
@@ -96,18 +101,30 @@ public:
     }
 
 private:
-    // The newest sample sits at `position`; older ones follow at rising
-    // indices, wrapping at the end of the storage.
-    SampleType read(const SampleType* line, int position, SampleType delay) const noexcept
+    // A delay split into whole samples and the fraction between them.
+    struct Delay
     {
-        const auto clamped =
-            delay > SampleType(0) ? std::min(delay, static_cast<SampleType>(totalSize - 1)) : SampleType(0);
+        int whole = 0;
+        SampleType fraction = 0;
+    };
+
+    Delay delayFor(SampleType newDelay, Delay previous) const noexcept
+    {
+        if (!(newDelay >= SampleType(0)))
+            return previous;
+
+        const auto clamped = std::min(newDelay, static_cast<SampleType>(totalSize - 1));
         // Truncation is the floor here: the delay is not negative.
         const auto whole = static_cast<int>(clamped);
-        const auto fraction = clamped - static_cast<SampleType>(whole);
+        return {whole, clamped - static_cast<SampleType>(whole)};
+    }
 
-        // position and whole are both below totalSize: one wrap at most.
-        auto index1 = position + whole;
+    // The newest sample sits at `position`; older ones follow at rising
+    // indices, wrapping at the end of the storage.
+    SampleType read(const SampleType* line, int position, Delay delay) const noexcept
+    {
+        // position and the whole delay are both below totalSize: one wrap at most.
+        auto index1 = position + delay.whole;
         if (index1 >= totalSize)
             index1 -= totalSize;
         auto index2 = index1 + 1;
@@ -116,12 +133,13 @@ private:
 
         const auto value1 = line[index1];
         const auto value2 = line[index2];
-        return value1 + fraction * (value2 - value1);
+        return value1 + delay.fraction * (value2 - value1);
     }
 
     juce::AudioBuffer<SampleType> buffer;
     std::vector<int> positions; // where each channel writes its next sample
     int totalSize = 4;
+    Delay current;
 };
 } // namespace dsp
 } // namespace afw

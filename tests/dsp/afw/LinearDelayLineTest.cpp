@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace
@@ -18,7 +19,9 @@ juce::dsp::ProcessSpec spec(int channels)
 
 // The line stands in for JUCE's linear delay line: every output sample must be
 // the same bits, for delays that sweep the whole line (wrapping the storage at
-// every read position), sit on whole samples, or reach past either end.
+// every read position), sit on whole samples, reach past the end or are
+// negative or not a number (the previous delay stays in force, across
+// channels too).
 TEST(LinearDelayLine, GivesJuceLinearDelayLineOutputBitForBit)
 {
     struct Case
@@ -41,6 +44,9 @@ TEST(LinearDelayLine, GivesJuceLinearDelayLineOutputBitForBit)
         std::vector<double> delays(input.size());
         for (auto& d : delays)
             d = random() % 5 == 0 ? std::round(delayOf(random)) : delayOf(random);
+        if (c.lowest < 0.0)
+            for (size_t i = 0; i < delays.size(); i += 97)
+                delays[i] = std::numeric_limits<double>::quiet_NaN();
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -55,8 +61,7 @@ TEST(LinearDelayLine, GivesJuceLinearDelayLineOutputBitForBit)
             for (size_t i = 0; i < input.size(); ++i)
             {
                 reference.pushSample(channel, input[i]);
-                // JUCE keeps its previous delay for a negative one; this line reads at 0.
-                const auto expected = reference.popSample(channel, std::max(0.0, delays[i]));
+                const auto expected = reference.popSample(channel, delays[i]);
                 ASSERT_EQ(output[i], expected) << c.name << ", channel " << channel << ", sample " << i;
             }
         }
