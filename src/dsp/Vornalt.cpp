@@ -112,11 +112,9 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
 
     for (int k = 0; k < numOversamplers; ++k)
     {
-        oversamplers[static_cast<size_t>(k)] = std::make_unique<juce::dsp::Oversampling<double>>(
-            2, static_cast<size_t>(k), juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+        oversamplers[static_cast<size_t>(k)] =
+            std::make_unique<afw::dsp::HalfBandOversampler>(2, static_cast<size_t>(k));
         auto& oversampler = *oversamplers[static_cast<size_t>(k)];
-        oversampler.initProcessing(0);
-        oversampler.setUsingIntegerLatency(false);
         latencySamples = std::max(latencySamples, static_cast<int>(oversampler.getLatencyInSamples()));
     }
 }
