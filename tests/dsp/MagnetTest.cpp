@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -290,3 +293,37 @@ TEST_P(MagnetTest, AllocatesNothingWhileProcessing)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, MagnetTest,
                          ::testing::Combine(::testing::Values(22050.0, 32000.0, 44100.0, 48000.0, 96000.0),
                                             ::testing::ValuesIn(test::testBlockSizes())));
+
+// The crusher's remainder stands in for std::fmod: the same bits for every
+// magnitude, also exactly on a multiple of the step and one rounding either
+// side of it, where the rounded quotient is one off.
+TEST(MagnetCrusher, RemainderIsFmodBitForBit)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> magnitudeOf(0.0, 8.0);
+    for (const double reduction : {0.0, 3.7, 10.0, 21.3, 30.0})
+    {
+        Bitcrusher crusher;
+        crusher.setReduction(reduction);
+        const double step = 1.0 / crusher.getLevels();
+
+        std::vector<double> magnitudes{0.0, step, 1.0 / 256.0, 1.0, 4.0, 1e20, std::numeric_limits<double>::infinity()};
+        for (int k = 1; k < 3000; ++k)
+        {
+            const double multiple = k * step;
+            for (const double m : {multiple, std::nextafter(multiple, 0.0), std::nextafter(multiple, 10.0)})
+                magnitudes.push_back(m);
+        }
+        for (int i = 0; i < 100000; ++i)
+            magnitudes.push_back(magnitudeOf(random));
+
+        for (const double m : magnitudes)
+        {
+            const double expected = std::fmod(m, step);
+            const double actual = Bitcrusher::remainderOf(m, step);
+            ASSERT_TRUE(std::memcmp(&expected, &actual, sizeof(double)) == 0 ||
+                        (std::isnan(expected) && std::isnan(actual)))
+                << "fmod(" << m << ", " << step << ") = " << expected << ", got " << actual;
+        }
+    }
+}

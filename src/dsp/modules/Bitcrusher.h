@@ -3,6 +3,7 @@
 #include "dsp/modules/AttackReleaseFollower.h"
 
 #include <cmath>
+#include <cstdint>
 
 // A soft bit-reduction stage. It does not output the quantised value: it measures
 // how far quantising would move each sample (the ratio of the quantised to the
@@ -33,10 +34,24 @@ public:
     }
 
     // One stereo sample in place, left first.
-    void process(double& left, double& right) noexcept
+    void process(double& left, double& right) noexcept { process(&left, &right, 1); }
+
+    // A run of stereo samples in place, sample by sample as above. The
+    // followers and settings live in registers for the run.
+    void process(double* left, double* right, int numSamples) noexcept
     {
-        left = crush(left, leftFollower);
-        right = crush(right, rightFollower);
+        const Quantiser quantiser{mix, 1.0 / levels, threshold};
+        auto leftState = leftFollower;
+        auto rightState = rightFollower;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = quantiser.crush(left[i], leftState);
+            right[i] = quantiser.crush(right[i], rightState);
+        }
+
+        leftFollower = leftState;
+        rightFollower = rightState;
     }
 
     void snapToZero() noexcept
@@ -45,28 +60,55 @@ public:
         rightFollower.snapToZero();
     }
 
+    // std::fmod(magnitude, step), the same number, for step > 0. The remainder
+    // of a division is always representable, so once the quotient is right the
+    // fused multiply-add gives it exactly; the quotient from the rounded
+    // division can only be one off, which the sign of the remainder shows.
+    // fmod's own bit-by-bit loop cost more than the rest of the crusher.
+    static double remainderOf(double magnitude, double step) noexcept
+    {
+        constexpr double largestExactQuotient = 4503599627370496.0; // 2^52
+        auto quotient = magnitude / step;
+        if (!(quotient < largestExactQuotient))
+            return std::fmod(magnitude, step); // huge, infinite or not a number
+
+        quotient = static_cast<double>(static_cast<std::int64_t>(quotient)); // the floor: not negative
+        auto remainder = std::fma(-quotient, step, magnitude);
+        if (remainder < 0.0)
+            remainder = std::fma(-(quotient - 1.0), step, magnitude);
+        else if (remainder >= step)
+            remainder = std::fma(-(quotient + 1.0), step, magnitude);
+        return remainder;
+    }
+
     double getMix() const noexcept { return mix; }
     double getLevels() const noexcept { return levels; }
     double getReleaseCoefficient() const noexcept { return leftFollower.getReleaseCoefficient(); }
 
 private:
-    double crush(double y, AttackReleaseFollower& follower) const noexcept
+    struct Quantiser
     {
-        // Moves y away from zero to the next multiple of the step (a whole step
-        // when it already is one); below the threshold it quantises to 0.
-        double quantised = 0.0;
-        const double magnitude = std::abs(y);
-        if (magnitude >= threshold)
-        {
-            const double step = 1.0 / levels;
-            const double remainder = std::fmod(magnitude, step);
-            quantised = y >= 0.0 ? y - remainder + step : y + remainder - step;
-        }
+        double mix;
+        double step;
+        double threshold;
 
-        const double ratio = y != 0.0 ? std::abs(quantised / y) : 1.0;
-        const double gain = follower.processSample(ratio);
-        return (1.0 - mix) * y + mix * gain * y;
-    }
+        double crush(double y, AttackReleaseFollower& follower) const noexcept
+        {
+            // Moves y away from zero to the next multiple of the step (a whole
+            // step when it already is one); below the threshold it quantises to 0.
+            double quantised = 0.0;
+            const double magnitude = std::abs(y);
+            if (magnitude >= threshold)
+            {
+                const double remainder = remainderOf(magnitude, step);
+                quantised = y >= 0.0 ? y - remainder + step : y + remainder - step;
+            }
+
+            const double ratio = y != 0.0 ? std::abs(quantised / y) : 1.0;
+            const double gain = follower.processSample(ratio);
+            return (1.0 - mix) * y + mix * gain * y;
+        }
+    };
 
     double mix = 1.0;
     double bits = 16.0;

@@ -217,20 +217,10 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
     crossover.split(block, lowBand, midBand, highBand);
 
     // Channel 0 and channel 1 of each band form the stereo pair of its stage.
-    auto* lowLeft = lowBand.getChannelPointer(0);
-    auto* lowRight = lowBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        lowCrusher.process(lowLeft[i], lowRight[i]);
-
-    auto* midLeft = midBand.getChannelPointer(0);
-    auto* midRight = midBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        warp.process(midLeft[i], midRight[i]);
-
-    auto* highLeft = highBand.getChannelPointer(0);
-    auto* highRight = highBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        highCrusher.process(highLeft[i], highRight[i]);
+    const auto length = static_cast<int>(n);
+    lowCrusher.process(lowBand.getChannelPointer(0), lowBand.getChannelPointer(1), length);
+    warp.process(midBand.getChannelPointer(0), midBand.getChannelPointer(1), length);
+    highCrusher.process(highBand.getChannelPointer(0), highBand.getChannelPointer(1), length);
 
     lowCrusher.snapToZero();
     warp.snapToZero();
