@@ -78,10 +78,7 @@ void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
-    highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.prepare(spec);
-    highPass.prepare(spec);
+    bandLimit.prepare(spec);
 
     wetAmount.reset(rampSteps(sampleRate));
 
@@ -125,8 +122,7 @@ bool MagnetProcessor::isResting() const noexcept
 
 void MagnetProcessor::reset() noexcept
 {
-    lowPass.reset();
-    highPass.reset();
+    bandLimit.reset();
     crossover.reset();
 }
 
@@ -148,8 +144,8 @@ void MagnetProcessor::update(int numSamples, bool jump)
 
 void MagnetProcessor::applySettings(const Settings& s)
 {
-    lowPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate));
-    highPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
+    bandLimit.setCutoffs(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate),
+                         limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
 
     for (auto* crusher : {&lowCrusher, &highCrusher})
     {
@@ -205,9 +201,7 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
 
     dryWet.pushDrySamples(block);
 
-    const juce::dsp::ProcessContextReplacing<double> context(block);
-    lowPass.process(context);
-    highPass.process(context);
+    bandLimit.process(block);
 
     narrowStereo(block);
 
