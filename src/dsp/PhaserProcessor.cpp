@@ -71,7 +71,7 @@ void PhaserProcessor<SampleType>::renderSweep(juce::dsp::AudioBlock<const float>
     sweepLength = static_cast<int>(n);
     auto sweep = juce::dsp::AudioBlock<float>(sweepBuffer).getSubBlock(0, n);
     sweep.clear();
-    sweepLfo.process(juce::dsp::ProcessContextReplacing<float>(sweep));
+    sweepLfo.addTo(sweep.getChannelPointer(0), n);
 
     auto* values = sweep.getChannelPointer(0);
     juce::FloatVectorOperations::multiply(values, depth.getChannelPointer(0), sweepLength);

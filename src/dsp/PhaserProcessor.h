@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AllPassSVF.h"
+#include "dsp/afw/TableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -67,7 +68,7 @@ private:
 
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel
-    juce::dsp::Oscillator<float> sweepLfo;
+    afw::dsp::TableOscillator<float> sweepLfo;
     float feedback = 0.0f;
     float peakAttraction = 0.0f;
     juce::NormalisableRange<float> centreRange{200.0f, 8000.0f, 1.0f, 1.0f};

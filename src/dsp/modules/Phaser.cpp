@@ -96,7 +96,7 @@ void Phaser<SampleType>::CustomDryWetProcessor::mixWetSamples(juce::dsp::AudioBl
         auto swing = juce::dsp::AudioBlock<SampleType>(wetGain).getSingleChannelBlock(channel).getSubBlock(
             0, static_cast<size_t>(n));
         swing.clear();
-        widthLfos[channel].process(juce::dsp::ProcessContextReplacing<SampleType>(swing));
+        widthLfos[channel].addTo(swing.getChannelPointer(0), static_cast<size_t>(n));
 
         const auto* w = modulation.getChannelPointer(std::min(channel, modulationChannels - 1));
         const auto* lfo = swing.getChannelPointer(0);
