@@ -63,20 +63,46 @@ public:
     // stored cutoff and resonance are left as they were.
     void setCoefficients(const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
 
+    // One channel's integrator states.
+    struct State
+    {
+        float z1;
+        float z2;
+    };
+
     // Returns the all-pass output and advances that channel's state.
     float processSample(int channel, float x) noexcept
     {
-        auto& z1 = s1[static_cast<size_t>(channel)];
-        auto& z2 = s2[static_cast<size_t>(channel)];
+        State state{s1[static_cast<size_t>(channel)], s2[static_cast<size_t>(channel)]};
+        const auto y = processSample(coefficients, state, x);
+        setState(channel, state);
+        return y;
+    }
+
+    // The same step on a state held elsewhere (in registers while a whole
+    // block runs).
+    static float processSample(const Coefficients& coefficients, State& state, float x) noexcept
+    {
         const auto [g, h, R2] = coefficients;
 
-        const float hp = h * (x - (R2 + g) * z1 - z2);
-        const float bp = g * hp + z1;
-        z1 = g * hp + bp;
-        const float lp = g * bp + z2;
-        z2 = g * bp + lp;
+        const float hp = h * (x - (R2 + g) * state.z1 - state.z2);
+        const float bp = g * hp + state.z1;
+        state.z1 = g * hp + bp;
+        const float lp = g * bp + state.z2;
+        state.z2 = g * bp + lp;
 
         return lp + hp - R2 * bp;
+    }
+
+    State getState(int channel) const noexcept
+    {
+        return {s1[static_cast<size_t>(channel)], s2[static_cast<size_t>(channel)]};
+    }
+
+    void setState(int channel, State state) noexcept
+    {
+        s1[static_cast<size_t>(channel)] = state.z1;
+        s2[static_cast<size_t>(channel)] = state.z2;
     }
 
     void reset() noexcept

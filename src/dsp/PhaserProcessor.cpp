@@ -118,32 +118,67 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
     notchMixer.pushDrySamples(block);
 
     const auto numChannels = std::min(block.getNumChannels(), feedbackState.size());
-    for (size_t channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = block.getChannelPointer(channel);
-        auto& fedBack = feedbackState[channel];
-        const auto c = static_cast<int>(channel);
+    size_t channel = 0;
+    for (; channel + 2 <= numChannels; channel += 2)
+        runChannels<2>(block, channel, n);
+    if (channel < numChannels)
+        runChannels<1>(block, channel, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
-            auto y = static_cast<float>(samples[i] - fedBack);
-
-            for (auto& stage : stages)
-            {
-                stage.setCoefficients(coefficients);
-                y = stage.processSample(c, y);
-            }
-
-            samples[i] = static_cast<SampleType>(y);
-            fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
-        }
-    }
+    // The stages keep the design of the block's last sample.
+    if (n > 0)
+        for (auto& stage : stages)
+            stage.setCoefficients(sweepCoefficients[static_cast<size_t>(n - 1)]);
 
     for (auto& stage : stages)
         stage.snapToZero();
 
     notchMixer.mixWetSamples(block);
+}
+
+template<typename SampleType>
+template<size_t NumChannels>
+void PhaserProcessor<SampleType>::runChannels(juce::dsp::AudioBlock<SampleType>& block, size_t firstChannel,
+                                              int numSamples) noexcept
+{
+    std::array<SampleType*, NumChannels> samples{};
+    std::array<SampleType, NumChannels> fedBack{};
+    std::array<std::array<AllPassSvf::State, NumChannels>, numStages> states{};
+
+    for (size_t k = 0; k < NumChannels; ++k)
+    {
+        const auto c = static_cast<int>(firstChannel + k);
+        samples[k] = block.getChannelPointer(firstChannel + k);
+        fedBack[k] = feedbackState[firstChannel + k];
+        for (size_t s = 0; s < numStages; ++s)
+            states[s][k] = stages[s].getState(c);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        std::array<float, NumChannels> y{};
+
+        for (size_t k = 0; k < NumChannels; ++k)
+            y[k] = static_cast<float>(samples[k][i] - fedBack[k]);
+
+        for (size_t s = 0; s < numStages; ++s)
+            for (size_t k = 0; k < NumChannels; ++k)
+                y[k] = AllPassSvf::processSample(coefficients, states[s][k], y[k]);
+
+        for (size_t k = 0; k < NumChannels; ++k)
+        {
+            samples[k][i] = static_cast<SampleType>(y[k]);
+            fedBack[k] = static_cast<SampleType>(feedback * y[k] * feedbackLimit);
+        }
+    }
+
+    for (size_t k = 0; k < NumChannels; ++k)
+    {
+        const auto c = static_cast<int>(firstChannel + k);
+        feedbackState[firstChannel + k] = fedBack[k];
+        for (size_t s = 0; s < numStages; ++s)
+            stages[s].setState(c, states[s][k]);
+    }
 }
 
 template class PhaserProcessor<double>;

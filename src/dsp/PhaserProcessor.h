@@ -66,6 +66,11 @@ public:
 private:
     float stageResonance() const noexcept;
 
+    // Runs NumChannels channels from `firstChannel` through the chain side by
+    // side: their sums are independent, so the processor overlaps them.
+    template<size_t NumChannels>
+    void runChannels(juce::dsp::AudioBlock<SampleType>& block, size_t firstChannel, int numSamples) noexcept;
+
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel
     afw::dsp::TableOscillator<float> sweepLfo;
