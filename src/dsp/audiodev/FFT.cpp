@@ -11,6 +11,23 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// One group of radix-2 butterflies: a[k] and b[k] become a[k] + w[k] b[k] and
+// a[k] - w[k] b[k]. The four runs never overlap, which lets the compiler
+// vectorise the loop.
+void butterflies(double* __restrict reA, double* __restrict imA, double* __restrict reB, double* __restrict imB,
+                 const double* __restrict wr, const double* __restrict wi, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const double tr = wr[k] * reB[k] - wi[k] * imB[k];
+        const double ti = wr[k] * imB[k] + wi[k] * reB[k];
+        reB[k] = reA[k] - tr;
+        imB[k] = imA[k] - ti;
+        reA[k] += tr;
+        imA[k] += ti;
+    }
+}
+
 std::uint32_t reverseBits(std::uint32_t value, int numBits)
 {
     std::uint32_t result = 0;
@@ -36,6 +53,13 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
         halfCos[static_cast<size_t>(k)] = std::cos(2.0 * pi * k / half);
         halfSin[static_cast<size_t>(k)] = std::sin(2.0 * pi * k / half);
     }
+
+    for (int span = 2; span <= half; span *= 2)
+        for (int k = 0; k < span / 2; ++k)
+        {
+            stageCos.push_back(halfCos[static_cast<size_t>(k * (half / span))]);
+            stageMinusSin.push_back(-halfSin[static_cast<size_t>(k * (half / span))]);
+        }
 
     bitReversal.resize(static_cast<size_t>(half));
     for (int k = 0; k < half; ++k)
@@ -117,26 +141,19 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
         }
     }
 
+    // Each stage's twiddles lie side by side, so the butterflies of a group run
+    // as one vectorised loop; every butterfly is the same arithmetic on the same
+    // twiddle as one by one.
+    const auto* twiddleCos = stageCos.data();
+    const auto* twiddleMinusSin = stageMinusSin.data();
     for (int span = 2; span <= half; span *= 2)
     {
         const int halfSpan = span / 2;
-        const int step = half / span;
         for (int start = 0; start < half; start += span)
-        {
-            for (int k = 0; k < halfSpan; ++k)
-            {
-                const double wr = halfCos[static_cast<size_t>(k * step)];
-                const double wi = -halfSin[static_cast<size_t>(k * step)];
-                const int a = start + k;
-                const int b = a + halfSpan;
-                const double tr = wr * re[b] - wi * im[b];
-                const double ti = wr * im[b] + wi * re[b];
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
-        }
+            butterflies(re + start, im + start, re + start + halfSpan, im + start + halfSpan, twiddleCos,
+                        twiddleMinusSin, halfSpan);
+        twiddleCos += halfSpan;
+        twiddleMinusSin += halfSpan;
     }
 }
 
