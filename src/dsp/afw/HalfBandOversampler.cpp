@@ -1,5 +1,7 @@
 #include "dsp/afw/HalfBandOversampler.h"
 
+#include "dsp/afw/DoublePair.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,39 +45,26 @@ HalfBandTaps designHalfBand(double transitionWidth, double stopbandDecibels)
 // count - 1, each sum started at 0 and taken in the order of t. Several outputs
 // run side by side in pairs of lanes (they are independent), so each lane forms
 // its sum exactly as a plain loop over one output would.
-#if defined(__GNUC__) || defined(__clang__)
-using Pair = double __attribute__((vector_size(16)));
-
-Pair loadPair(const double* p) noexcept
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-#endif
-
 void symmetricSums(const double* x, int span, const std::vector<double>& taps, double* out, int count) noexcept
 {
     const auto numTaps = static_cast<int>(taps.size());
     const auto* tap = taps.data();
     int j = 0;
 
-#if defined(__GNUC__) || defined(__clang__)
     constexpr int pairs = 4;
     for (; j + 2 * pairs <= count; j += 2 * pairs)
     {
-        Pair sums[pairs] = {};
+        DoublePair sums[pairs] = {};
         for (int t = 0; t < numTaps; ++t)
         {
             const auto* older = x + j + t;
             const auto* newer = x + j + span - t;
-            const Pair c = {tap[t], tap[t]};
+            const auto c = tap[t];
             for (int k = 0; k < pairs; ++k)
                 sums[k] += (loadPair(older + 2 * k) + loadPair(newer + 2 * k)) * c;
         }
         std::memcpy(out + j, sums, sizeof sums);
     }
-#endif
 
     for (; j < count; ++j)
     {

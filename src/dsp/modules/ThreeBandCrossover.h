@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/afw/DoublePair.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -14,8 +16,9 @@ namespace quorin
 // it meets the two upper bands in phase: low + mid + high = AP10k(AP200(x)).
 //
 // The sections are those of juce::dsp::LinkwitzRileyFilter, computed the same
-// way to the bit; they run a whole channel at a time with their states held
-// in registers instead of one call per filter and sample.
+// way to the bit; they run over a whole block with their states held in
+// registers instead of one call per filter and sample, two channels at a time
+// as the lanes of vector operations.
 class ThreeBandCrossover
 {
 public:
@@ -52,9 +55,25 @@ private:
         std::array<double, 2> lowBandPhaseAlign{};
     };
 
-    static void splitSample(const Section& section, std::array<double, 4>& state, double x, double& low,
-                            double& high) noexcept;
-    static double allPassSample(const Section& section, std::array<double, 2>& state, double x) noexcept;
+    struct Bands
+    {
+        juce::dsp::AudioBlock<const double> input;
+        juce::dsp::AudioBlock<double> low, mid, high;
+    };
+
+    // Channels `first` and `first` + 1 as the two lanes of one pair.
+    void splitTwoChannels(const Bands& bands, size_t first) noexcept;
+    void splitOneChannel(const Bands& bands, size_t channel) noexcept;
+
+    template<typename Value>
+    static void splitSample(const Section& section, std::array<Value, 4>& state, Value x, Value& low,
+                            Value& high) noexcept;
+    template<typename Value>
+    static Value allPassSample(const Section& section, std::array<Value, 2>& state, Value x) noexcept;
+
+    // States that have decayed below audibility are dropped before they turn
+    // denormal.
+    static void snapToZero(ChannelState& state) noexcept;
 
     Section lowMid;
     Section midHigh; // also the low band's phase alignment, at the same corner
