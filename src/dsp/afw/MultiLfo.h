@@ -114,6 +114,9 @@ public:
     T getPhase() const noexcept { return phase; }
 
     T getRate() const noexcept { return frequency; }
+    // True until a channel has a phase offset of its own: every channel
+    // carries the same values.
+    bool isSameOnEveryChannel() const noexcept { return !hasChannelPhase; }
     T getPhaseIncrement() const noexcept { return phaseIncrement; }
     T getSampleRate() const noexcept { return sampleRate; }
 

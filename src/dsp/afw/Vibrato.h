@@ -39,6 +39,19 @@ public:
     {
         auto& block = context.getOutputBlock();
         auto delays = lfo.render(block.getNumSamples());
+
+        // Without a phase offset every channel swings alike: a stereo block
+        // runs both channels on channel 0's delays, read as pairs.
+        if (block.getNumChannels() == 2 && lfo.isSameOnEveryChannel())
+        {
+            auto first = delays.getSingleChannelBlock(0);
+            first.multiplyBy(depth);
+            first.multiplyBy(static_cast<float>(maxDelaySamples));
+            delayLine.processStereo(block.getChannelPointer(0), block.getChannelPointer(1), first.getChannelPointer(0),
+                                    static_cast<int>(block.getNumSamples()));
+            return;
+        }
+
         delays.multiplyBy(depth);
         delays.multiplyBy(static_cast<float>(maxDelaySamples));
         runDelayLine(block, delays);

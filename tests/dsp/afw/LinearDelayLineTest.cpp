@@ -96,3 +96,41 @@ TEST(LinearDelayLine, FixedDelayAndResetMatchJuce)
     EXPECT_EQ(line.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
     EXPECT_EQ(line.processSample(0, 1.0, 0.0), 1.0);
 }
+
+// Two channels that share their delays run as one pair: the same bits as JUCE's
+// line run channel by channel, over blocks of changing length.
+TEST(LinearDelayLine, StereoWithSharedDelaysMatchesJuce)
+{
+    JuceLine reference(700);
+    afw::dsp::LinearDelayLine<double> line(700);
+    reference.prepare(spec(2));
+    line.prepare(spec(2));
+
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> delayOf(0.0f, 720.0f);
+    const auto left = test::makeNoise(6000, 1);
+    const auto right = test::makeSine(300.0, 48000.0, 6000, 0.8);
+    std::vector<float> delays(left.size());
+    for (auto& d : delays)
+        d = delayOf(random);
+
+    auto outLeft = left;
+    auto outRight = right;
+    for (size_t start = 0, length = 5; start < left.size(); start += length, length = length * 7 % 601 + 1)
+    {
+        length = std::min(length, left.size() - start);
+        line.processStereo(outLeft.data() + start, outRight.data() + start, delays.data() + start,
+                           static_cast<int>(length));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto& input = channel == 0 ? left : right;
+            const auto& output = channel == 0 ? outLeft : outRight;
+            for (size_t i = start; i < start + length; ++i)
+            {
+                reference.pushSample(channel, input[i]);
+                ASSERT_EQ(output[i], reference.popSample(channel, static_cast<double>(delays[i])))
+                    << "channel " << channel << ", sample " << i;
+            }
+        }
+    }
+}
