@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dsp/afw/PhaseSine.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace afw
@@ -196,7 +199,13 @@ protected:
                 break;
             case sine:
             default:
-                shapeAll(block, [](T x) { return std::sin(x); });
+                // The double LFOs (the Doubler's and the Detune vibrato's) move
+                // delays of at most a few hundred samples: a sine within an ulp
+                // or two moves them by far less than 1e-12 samples.
+                if constexpr (std::is_same_v<T, double>)
+                    shapeAll(block, sineOfPhase);
+                else
+                    shapeAll(block, [](T x) { return std::sin(x); });
                 break;
         }
     }
