@@ -57,21 +57,25 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     jassert(block.getNumChannels() == 2);
 
     const auto n = block.getNumSamples();
-    const auto lfoValues = lfo.render(n);
-    const auto* leftSwing = lfoValues.getChannelPointer(0);
-    const auto* rightSwing = lfoValues.getChannelPointer(1);
-
-    auto* left = block.getChannelPointer(0);
-    auto* right = block.getChannelPointer(1);
+    auto lfoValues = lfo.render(n);
+    auto* leftDelays = lfoValues.getChannelPointer(0);
+    auto* rightDelays = lfoValues.getChannelPointer(1);
     const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
     const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
 
+    // The swings become delays in samples, in place, scaled by the ramped depth.
     for (size_t s = 0; s < n; ++s)
     {
         const auto d = depth.getNextValue();
-        left[s] = delayLine.processSample(0, left[s], leftSwing[s] * leftMaximum * d);
-        right[s] = delayLine.processSample(1, right[s], rightSwing[s] * rightMaximum * d);
+        leftDelays[s] = leftDelays[s] * leftMaximum * d;
+        rightDelays[s] = rightDelays[s] * rightMaximum * d;
     }
+
+    // The delays are never negative, so running one channel after the other
+    // gives what running them sample by sample gives.
+    const auto length = static_cast<int>(n);
+    delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
+    delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
 }
 
 template class DoublerVibrato<double>;
