@@ -107,11 +107,11 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
         bitReversal[static_cast<size_t>(k)] = reverseBits(static_cast<std::uint32_t>(k), log2Size - 1);
 
     fullCos.resize(static_cast<size_t>(half));
-    fullSin.resize(fullCos.size());
+    fullMinusSin.resize(fullCos.size());
     for (int k = 0; k < half; ++k)
     {
         fullCos[static_cast<size_t>(k)] = std::cos(2.0 * pi * k / size);
-        fullSin[static_cast<size_t>(k)] = std::sin(2.0 * pi * k / size);
+        fullMinusSin[static_cast<size_t>(k)] = -std::sin(2.0 * pi * k / size);
     }
 }
 
@@ -257,19 +257,8 @@ void RealTransform::splitEvenOdd(double* re, double* im) const noexcept
 // X[j] = E[j] + W^j O[j], X[j + half] = E[j] - W^j O[j], W = e^(-2 pi i / size).
 void RealTransform::finalStage(double* re, double* im) const noexcept
 {
-    for (int j = 0; j < half; ++j)
-    {
-        const double wr = fullCos[static_cast<size_t>(j)];
-        const double wi = -fullSin[static_cast<size_t>(j)];
-        const double oRe = re[j + half], oIm = im[j + half];
-        const double tr = wr * oRe - wi * oIm;
-        const double ti = wr * oIm + wi * oRe;
-        const double eRe = re[j], eIm = im[j];
-        re[j] = eRe + tr;
-        im[j] = eIm + ti;
-        re[j + half] = eRe - tr;
-        im[j + half] = eIm - ti;
-    }
+    // A butterfly between bin j and bin j + half, for every j below half.
+    butterflies(re, im, re + half, im + half, fullCos.data(), fullMinusSin.data(), half);
 }
 } // namespace FFT
 } // namespace AudioDev
