@@ -63,12 +63,15 @@ public:
     // stored cutoff and resonance are left as they were.
     void setCoefficients(const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
 
-    // One channel's integrator states.
-    struct State
+    // One channel's integrator states (or two channels' as the lanes of
+    // pairs).
+    template<typename Value>
+    struct StateOf
     {
-        float z1;
-        float z2;
+        Value z1;
+        Value z2;
     };
+    using State = StateOf<float>;
 
     // Returns the all-pass output and advances that channel's state.
     float processSample(int channel, float x) noexcept
@@ -80,15 +83,16 @@ public:
     }
 
     // The same step on a state held elsewhere (in registers while a whole
-    // block runs).
-    static float processSample(const Coefficients& coefficients, State& state, float x) noexcept
+    // block runs), for one channel or for two as the lanes of pairs.
+    template<typename Value>
+    static Value processSample(const Coefficients& coefficients, StateOf<Value>& state, Value x) noexcept
     {
         const auto [g, h, R2] = coefficients;
 
-        const float hp = h * (x - (R2 + g) * state.z1 - state.z2);
-        const float bp = g * hp + state.z1;
+        const Value hp = h * (x - (R2 + g) * state.z1 - state.z2);
+        const Value bp = g * hp + state.z1;
         state.z1 = g * hp + bp;
-        const float lp = g * bp + state.z2;
+        const Value lp = g * bp + state.z2;
         state.z2 = g * bp + lp;
 
         return lp + hp - R2 * bp;

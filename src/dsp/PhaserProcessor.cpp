@@ -1,5 +1,7 @@
 #include "dsp/PhaserProcessor.h"
 
+#include "dsp/afw/LanePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -120,9 +122,9 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
     const auto numChannels = std::min(block.getNumChannels(), feedbackState.size());
     size_t channel = 0;
     for (; channel + 2 <= numChannels; channel += 2)
-        runChannels<2>(block, channel, n);
+        runTwoChannels(block, channel, n);
     if (channel < numChannels)
-        runChannels<1>(block, channel, n);
+        runOneChannel(block, channel, n);
 
     // The stages keep the design of the block's last sample.
     if (n > 0)
@@ -136,49 +138,73 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
 }
 
 template<typename SampleType>
-template<size_t NumChannels>
-void PhaserProcessor<SampleType>::runChannels(juce::dsp::AudioBlock<SampleType>& block, size_t firstChannel,
-                                              int numSamples) noexcept
+void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                                                 int numSamples) noexcept
 {
-    std::array<SampleType*, NumChannels> samples{};
-    std::array<SampleType, NumChannels> fedBack{};
-    std::array<std::array<AllPassSvf::State, NumChannels>, numStages> states{};
+    using afw::dsp::FloatPair;
+    using afw::dsp::pairOf;
 
-    for (size_t k = 0; k < NumChannels; ++k)
+    auto* left = block.getChannelPointer(first);
+    auto* right = block.getChannelPointer(first + 1);
+    auto fedBackLeft = feedbackState[first];
+    auto fedBackRight = feedbackState[first + 1];
+    std::array<AllPassSvf::StateOf<FloatPair>, numStages> states{};
+    for (size_t s = 0; s < numStages; ++s)
     {
-        const auto c = static_cast<int>(firstChannel + k);
-        samples[k] = block.getChannelPointer(firstChannel + k);
-        fedBack[k] = feedbackState[firstChannel + k];
-        for (size_t s = 0; s < numStages; ++s)
-            states[s][k] = stages[s].getState(c);
+        const auto one = stages[s].getState(static_cast<int>(first));
+        const auto two = stages[s].getState(static_cast<int>(first + 1));
+        states[s] = {pairOf(one.z1, two.z1), pairOf(one.z2, two.z2)};
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
-        std::array<float, NumChannels> y{};
+        auto y = pairOf(static_cast<float>(left[i] - fedBackLeft), static_cast<float>(right[i] - fedBackRight));
 
-        for (size_t k = 0; k < NumChannels; ++k)
-            y[k] = static_cast<float>(samples[k][i] - fedBack[k]);
+        for (auto& state : states)
+            y = AllPassSvf::processSample(coefficients, state, y);
 
-        for (size_t s = 0; s < numStages; ++s)
-            for (size_t k = 0; k < NumChannels; ++k)
-                y[k] = AllPassSvf::processSample(coefficients, states[s][k], y[k]);
-
-        for (size_t k = 0; k < NumChannels; ++k)
-        {
-            samples[k][i] = static_cast<SampleType>(y[k]);
-            fedBack[k] = static_cast<SampleType>(feedback * y[k] * feedbackLimit);
-        }
+        const FloatPair fedBack = feedback * y * feedbackLimit;
+        left[i] = static_cast<SampleType>(y[0]);
+        right[i] = static_cast<SampleType>(y[1]);
+        fedBackLeft = static_cast<SampleType>(fedBack[0]);
+        fedBackRight = static_cast<SampleType>(fedBack[1]);
     }
 
-    for (size_t k = 0; k < NumChannels; ++k)
+    feedbackState[first] = fedBackLeft;
+    feedbackState[first + 1] = fedBackRight;
+    for (size_t s = 0; s < numStages; ++s)
     {
-        const auto c = static_cast<int>(firstChannel + k);
-        feedbackState[firstChannel + k] = fedBack[k];
-        for (size_t s = 0; s < numStages; ++s)
-            stages[s].setState(c, states[s][k]);
+        stages[s].setState(static_cast<int>(first), {states[s].z1[0], states[s].z2[0]});
+        stages[s].setState(static_cast<int>(first + 1), {states[s].z1[1], states[s].z2[1]});
     }
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                                                int numSamples) noexcept
+{
+    auto* samples = block.getChannelPointer(channel);
+    auto fedBack = feedbackState[channel];
+    std::array<AllPassSvf::State, numStages> states{};
+    for (size_t s = 0; s < numStages; ++s)
+        states[s] = stages[s].getState(static_cast<int>(channel));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        auto y = static_cast<float>(samples[i] - fedBack);
+
+        for (auto& state : states)
+            y = AllPassSvf::processSample(coefficients, state, y);
+
+        samples[i] = static_cast<SampleType>(y);
+        fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
+    }
+
+    feedbackState[channel] = fedBack;
+    for (size_t s = 0; s < numStages; ++s)
+        stages[s].setState(static_cast<int>(channel), states[s]);
 }
 
 template class PhaserProcessor<double>;

@@ -66,10 +66,11 @@ public:
 private:
     float stageResonance() const noexcept;
 
-    // Runs NumChannels channels from `firstChannel` through the chain side by
-    // side: their sums are independent, so the processor overlaps them.
-    template<size_t NumChannels>
-    void runChannels(juce::dsp::AudioBlock<SampleType>& block, size_t firstChannel, int numSamples) noexcept;
+    // Runs channels `first` and `first` + 1 through the chain as the two lanes
+    // of vector operations (the chain is a long run of dependent steps per
+    // sample: two channels in one run take the time of one).
+    void runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first, int numSamples) noexcept;
+    void runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel, int numSamples) noexcept;
 
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel

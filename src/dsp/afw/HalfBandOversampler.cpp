@@ -1,6 +1,6 @@
 #include "dsp/afw/HalfBandOversampler.h"
 
-#include "dsp/afw/DoublePair.h"
+#include "dsp/afw/LanePair.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/afw/DoublePair.h"
+#include "dsp/afw/LanePair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
