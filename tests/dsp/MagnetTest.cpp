@@ -310,10 +310,16 @@ TEST(MagnetCrusher, RemainderIsFmodBitForBit)
         const double step = 1.0 / crusher.getLevels();
 
         std::vector<double> magnitudes{0.0, step, 1.0 / 256.0, 1.0, 4.0, 1e20, std::numeric_limits<double>::infinity()};
+        std::vector<double> multiples;
         for (int k = 1; k < 3000; ++k)
+            multiples.push_back(k);
+        for (const double k : {65535.0, 1048577.0, 33554431.0, 67108861.0, 67108862.0, 67108863.0, 67108864.0})
+            multiples.push_back(k);
+        for (const double k : multiples)
         {
             const double multiple = k * step;
-            for (const double m : {multiple, std::nextafter(multiple, 0.0), std::nextafter(multiple, 10.0)})
+            for (const double m : {multiple, std::nextafter(multiple, 0.0),
+                                   std::nextafter(multiple, std::numeric_limits<double>::infinity())})
                 magnitudes.push_back(m);
         }
         for (int i = 0; i < 100000; ++i)
@@ -322,7 +328,7 @@ TEST(MagnetCrusher, RemainderIsFmodBitForBit)
         for (const double m : magnitudes)
         {
             const double expected = std::fmod(m, step);
-            const double actual = Bitcrusher::remainderOf(m, step);
+            const double actual = Bitcrusher::remainderOf(m, Bitcrusher::Step(step));
             ASSERT_TRUE(std::memcmp(&expected, &actual, sizeof(double)) == 0 ||
                         (std::isnan(expected) && std::isnan(actual)))
                 << "fmod(" << m << ", " << step << ") = " << expected << ", got " << actual;

@@ -40,7 +40,7 @@ public:
     // followers and settings live in registers for the run.
     void process(double* left, double* right, int numSamples) noexcept
     {
-        const Quantiser quantiser{mix, 1.0 / levels, threshold};
+        const Quantiser quantiser{mix, Step(1.0 / levels), threshold};
         auto leftState = leftFollower;
         auto rightState = rightFollower;
 
@@ -60,25 +60,46 @@ public:
         rightFollower.snapToZero();
     }
 
-    // std::fmod(magnitude, step), the same number, for step > 0. The remainder
-    // of a division is always representable, so once the quotient is right the
-    // fused multiply-add gives it exactly; the quotient from the rounded
-    // division can only be one off, which the sign of the remainder shows.
-    // fmod's own bit-by-bit loop cost more than the rest of the crusher.
-    static double remainderOf(double magnitude, double step) noexcept
+    // A quantisation step split, once, into a high part of at most 26
+    // significant bits and the rest, so that a whole number of steps below
+    // 2^26 can be taken off a magnitude exactly (Dekker's product).
+    struct Step
     {
-        constexpr double largestExactQuotient = 4503599627370496.0; // 2^52
-        auto quotient = magnitude / step;
+        explicit Step(double step) noexcept
+            : value(step)
+        {
+            constexpr double splitter = 134217729.0; // 2^27 + 1
+            const double scaled = splitter * step;
+            high = scaled - (scaled - step);
+            low = step - high;
+        }
+
+        // magnitude - quotient x step, exact wherever it is the remainder
+        // (then it is representable) or just below zero.
+        double takeOff(double magnitude, double quotient) const noexcept
+        {
+            return (magnitude - quotient * high) - quotient * low;
+        }
+
+        double value;
+        double high = 0.0;
+        double low = 0.0;
+    };
+
+    // std::fmod(magnitude, step), the same number, for step > 0. The rounded
+    // quotient is never below the true one and at most one above it, which the
+    // sign of the remainder shows; the remainder itself then comes out exact.
+    // fmod's own bit-by-bit loop cost more than the rest of the crusher.
+    static double remainderOf(double magnitude, const Step& step) noexcept
+    {
+        constexpr double largestExactQuotient = 67108863.0; // 2^26 - 1
+        auto quotient = magnitude / step.value;
         if (!(quotient < largestExactQuotient))
-            return std::fmod(magnitude, step); // huge, infinite or not a number
+            return std::fmod(magnitude, step.value); // huge, infinite or not a number
 
         quotient = static_cast<double>(static_cast<std::int64_t>(quotient)); // the floor: not negative
-        auto remainder = std::fma(-quotient, step, magnitude);
-        if (remainder < 0.0)
-            remainder = std::fma(-(quotient - 1.0), step, magnitude);
-        else if (remainder >= step)
-            remainder = std::fma(-(quotient + 1.0), step, magnitude);
-        return remainder;
+        const auto remainder = step.takeOff(magnitude, quotient);
+        return remainder < 0.0 ? step.takeOff(magnitude, quotient - 1.0) : remainder;
     }
 
     double getMix() const noexcept { return mix; }
@@ -89,7 +110,7 @@ private:
     struct Quantiser
     {
         double mix;
-        double step;
+        Step step;
         double threshold;
 
         double crush(double y, AttackReleaseFollower& follower) const noexcept
@@ -101,7 +122,7 @@ private:
             if (magnitude >= threshold)
             {
                 const double remainder = remainderOf(magnitude, step);
-                quantised = y >= 0.0 ? y - remainder + step : y + remainder - step;
+                quantised = y >= 0.0 ? y - remainder + step.value : y + remainder - step.value;
             }
 
             const double ratio = y != 0.0 ? std::abs(quantised / y) : 1.0;
