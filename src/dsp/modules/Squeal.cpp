@@ -48,7 +48,7 @@ void Squeal::renderBand(int numChannels, int numSamples) noexcept
         for (int i = 0; i < numSamples; ++i)
             band[i] = peakFilter.processSample(channel, raw[i]);
 
-        noiseDelay.process(channel, raw, static_cast<double>(PeakFilter::totalLatency), numSamples);
+        noiseDelay.process(channel, raw, numSamples);
 
         juce::FloatVectorOperations::subtract(band, raw, numSamples);
     }
