@@ -184,12 +184,11 @@ void runSquealFilter(juce::AudioBuffer<double>& audio, const RunContext& context
                   const auto length = static_cast<int>(block.getNumSamples());
                   if (crosses(start, length, context.numSamples, firstMove))
                       filter->setFrequency(Squeal::centreFrequencyForSpeed(0.5));
-                  for (int channel = 0; channel < 2; ++channel)
-                  {
-                      auto* samples = block.getChannelPointer(static_cast<size_t>(channel));
-                      for (int i = 0; i < length; ++i)
-                          samples[i] = filter->processSample(channel, samples[i]);
-                  }
+                  // The first channel sample by sample, the second as a run.
+                  auto* first = block.getChannelPointer(0);
+                  for (int i = 0; i < length; ++i)
+                      first[i] = filter->processSample(0, first[i]);
+                  filter->process(1, block.getChannelPointer(1), length);
               });
 }
 

@@ -45,8 +45,8 @@ void Squeal::renderBand(int numChannels, int numSamples) noexcept
 
         noise[static_cast<size_t>(channel)].fill(raw, numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
-            band[i] = peakFilter.processSample(channel, raw[i]);
+        std::copy(raw, raw + numSamples, band);
+        peakFilter.process(channel, band, numSamples);
 
         noiseDelay.process(channel, raw, numSamples);
 
