@@ -1,5 +1,7 @@
 #include "dsp/modules/Saturator.h"
 
+#include "dsp/afw/FastTanh.h"
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -56,7 +58,7 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
     const auto preGain = preGainForDrive(drive);
 
     for (int i = 0; i < numSamples; ++i)
-        gain[i] = std::tanh(preGain * level[i]);
+        gain[i] = afw::dsp::tanhOfNonNegative(preGain * level[i]);
 
     divideGainByLevel(numSamples);
 
@@ -102,7 +104,7 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
         wetShare[i] = std::sqrt(static_cast<SampleType>(d));
         outputGain[i] = juce::Decibels::decibelsToGain(SampleType(-32) * static_cast<SampleType>(d), SampleType(-200));
         const auto preGain = juce::Decibels::decibelsToGain(48.0f * d, -200.0f);
-        gain[i] = std::tanh(level[i] * static_cast<SampleType>(preGain));
+        gain[i] = afw::dsp::tanhOfNonNegative(level[i] * static_cast<SampleType>(preGain));
     }
 
     divideGainByLevel(numSamples);
