@@ -299,7 +299,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     hiss.process(main, hissModulation);
     squeal.process(main, squealModulation);
     harm.process(main, harmModulation);
-    noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
+    noiseDryWet.mixWetSamplesByRamp(main);
     wow.process(main, wowModulation);
     shake.process(main, shakeModulation);
 
@@ -338,7 +338,7 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
 
     auto upSidechain = juce::dsp::AudioBlock<float>(saturationSidechain).getSubBlock(0, upSamples);
     saturator.process(up, upSidechain);
-    saturationDryWet.mixWetSamples(up, saturationDryWet.mixRamp.getNextBlock(static_cast<int>(upSamples)));
+    saturationDryWet.mixWetSamplesByRamp(up);
 
     oversampler.processSamplesDown(main);
 }

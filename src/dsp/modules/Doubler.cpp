@@ -148,6 +148,6 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
     voice1.process(context);
     voice2.process(context);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+    dryWet.mixWetSamplesByRamp(block);
 }
 } // namespace quorin

@@ -226,6 +226,6 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
 
     block.replaceWithSumOf(lowBand, midBand).add(highBand);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+    dryWet.mixWetSamplesByRamp(block);
 }
 } // namespace quorin

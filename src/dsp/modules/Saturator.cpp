@@ -76,7 +76,7 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
         juce::FloatVectorOperations::multiply(block.getChannelPointer(channel), outputGain, numSamples);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(numSamples));
+    dryWet.mixWetSamplesByRamp(block);
 }
 
 template<typename SampleType>
