@@ -74,6 +74,24 @@ public:
         phase = p;
     }
 
+    // Moves on by numSamples exactly as addTo() would, without reading the
+    // table.
+    void skip(size_t numSamples) noexcept
+    {
+        const auto baseIncrement = juce::MathConstants<T>::twoPi / sampleRate;
+
+        if (frequency.isSmoothing())
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                phase.advance(baseIncrement * frequency.getNextValue());
+            return;
+        }
+
+        const auto increment = baseIncrement * frequency.getNextValue();
+        for (size_t i = 0; i < numSamples; ++i)
+            phase.advance(increment);
+    }
+
 private:
     std::unique_ptr<juce::dsp::LookupTableTransform<T>> table;
     juce::dsp::Phase<T> phase;
