@@ -21,7 +21,6 @@ Saturator<SampleType>::Saturator()
     : ProcessWithSidechain(/* useAmountAsMix */ false, /* multiplyByGlobalMix */ false)
 {
     static_assert(std::is_same_v<SampleType, double>, "the module chain runs in double precision");
-    ballistics.setLevelCalculationType(juce::dsp::BallisticsFilterLevelCalculationType::peak);
     ballistics.setAttackTime(0);
 }
 
@@ -64,9 +63,7 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
 
     ballistics.setReleaseTime(releaseMsForDrive(drive));
 
-    for (int i = 0; i < numSamples; ++i)
-        gain[i] = ballistics.processSample(0, gain[i]);
-
+    ballistics.process(0, gain, gain, numSamples);
     ballistics.snapToZero();
 
     applyGain(block);
