@@ -63,12 +63,26 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
     const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
 
-    // The swings become delays in samples, in place, scaled by the ramped depth.
-    for (size_t s = 0; s < n; ++s)
+    // The swings become delays in samples, in place, scaled by the ramped depth
+    // (while the depth rests, by its one value in a loop the compiler
+    // vectorises).
+    if (depth.isSmoothing())
     {
-        const auto d = depth.getNextValue();
-        leftDelays[s] = leftDelays[s] * leftMaximum * d;
-        rightDelays[s] = rightDelays[s] * rightMaximum * d;
+        for (size_t s = 0; s < n; ++s)
+        {
+            const auto d = depth.getNextValue();
+            leftDelays[s] = leftDelays[s] * leftMaximum * d;
+            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+        }
+    }
+    else
+    {
+        const auto d = depth.getTargetValue();
+        for (size_t s = 0; s < n; ++s)
+        {
+            leftDelays[s] = leftDelays[s] * leftMaximum * d;
+            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+        }
     }
 
     // The delays are never negative, so running one channel after the other
