@@ -90,3 +90,36 @@ TEST(Lv2Lifecycle, SurvivesCreatingRunningAndDestroyingHundredsOfInstances)
     }
     running.clear();
 }
+
+// After a session restore the host's controls must show the restored values: the plug-in reports
+// them to the host in the run that follows, as it reports its own changes.
+TEST(Lv2State, ReportsTheRestoredValuesToTheHost)
+{
+    RunningInstance instance;
+    ASSERT_TRUE(instance.isLoaded());
+    auto& lv2 = instance.lv2;
+    lv2.run(blockSize);
+
+    lv2.setParameter("output", 6.0f);
+    lv2.setParameter("wow", 0.75f);
+    lv2.run(blockSize);
+    const auto saved = lv2.saveState();
+    ASSERT_NE(saved, nullptr);
+
+    // Values the host sets are the host's already: they are not reported back.
+    lv2.setParameter("output", -6.0f);
+    lv2.setParameter("wow", 0.0f);
+    lv2.run(blockSize);
+    EXPECT_TRUE(lv2.parameterUpdatesOfLastRun().empty());
+
+    lv2.restoreState(saved);
+    lv2.run(blockSize);
+
+    std::map<std::string, float> reported;
+    for (const auto& update : lv2.parameterUpdatesOfLastRun())
+        reported[update.id] = update.value;
+    ASSERT_EQ(reported.count("output"), 1u) << "the restored output gain is not reported to the host";
+    EXPECT_FLOAT_EQ(reported["output"], 6.0f);
+    ASSERT_EQ(reported.count("wow"), 1u) << "the restored wow amount is not reported to the host";
+    EXPECT_FLOAT_EQ(reported["wow"], 0.75f);
+}

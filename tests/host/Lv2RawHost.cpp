@@ -1,17 +1,22 @@
 #include "Lv2RawHost.h"
 
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
+
+// The LV2 headers' own loop macros draw -Wparentheses (their expansions here are avoided).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 
 #include <cstring>
 
 namespace host
 {
-Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate, int maxBlockSize)
-    : pluginUri(pluginUri)
-    , maxBlock(maxBlockSize)
+Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLoad, double sampleRate, int maxBlockSize)
+    : maxBlock(maxBlockSize)
+    , pluginUri(uriToLoad)
 {
     options = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                 map(this, LV2_ATOM__Int), &maxBlock},
@@ -153,7 +158,8 @@ std::vector<Lv2RawHost::ParameterUpdate> Lv2RawHost::parameterUpdatesOfLastRun()
 
     std::vector<ParameterUpdate> updates;
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
-    LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+    for (const auto* event = lv2_atom_sequence_begin(&sequence->body);
+         !lv2_atom_sequence_is_end(&sequence->body, sequence->atom.size, event); event = lv2_atom_sequence_next(event))
     {
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
         if (event->body.type != map(this, LV2_ATOM__Object) || object->body.otype != patchSet)
