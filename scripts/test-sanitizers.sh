@@ -63,5 +63,5 @@ for kind in "${kinds[@]}"; do
     cmake --build "$build" --parallel "$jobs" --target "$target"
 
     echo "== $kind: running"
-    (cd "$build" && ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
+    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
 done

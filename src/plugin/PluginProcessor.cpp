@@ -65,11 +65,11 @@ bool Template01AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts
 
 void Template01AudioProcessor::refreshTempo()
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
         return;
 
-    if (const auto position = playHead->getPosition())
+    if (const auto position = hostPlayHead->getPosition())
     {
         positionInfo = *position;
         if (!positionInfo.getBpm().hasValue())

@@ -289,8 +289,8 @@ TEST_F(PresetLocaleTest, CommaDecimalStreamLocale)
 TEST_F(PresetLocaleTest, CommaDecimalCLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not generated (scripts/setup.sh generates it)";
 
     const auto text = roundTripHalf();
     std::setlocale(LC_ALL, previous.c_str());
@@ -631,14 +631,14 @@ TEST_F(PresetManagerTest, NothingHappensWhenTheManagerIsGoneBeforeThePostedStep)
 }
 
 //==============================================================================
-// The dialogs themselves need a display (run the tests under xvfb-run to see them).
+// The dialogs themselves need a display: scripts/test.sh runs the tests under xvfb-run.
 class PresetDialogTest : public PresetManagerTest
 {
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "no display";
+        ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "no display: run the tests under xvfb-run -a";
         PresetManagerTest::SetUp();
     }
 

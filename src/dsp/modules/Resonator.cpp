@@ -252,10 +252,10 @@ void ResonatorParameters::applyTo(ResonatorStage& stage)
         const auto resonanceIndex = static_cast<size_t>(2 * band);
         const auto gainIndex = resonanceIndex + 1;
 
-        if (parameters.changeFlags[resonanceIndex].exchange(false))
+        if (parameters.takeChange(afw::parameters::SliderPosition{resonanceIndex}))
             stage.setResonance(band, parameters.floatParameters[resonanceIndex]->get());
 
-        if (parameters.changeFlags[gainIndex].exchange(false))
+        if (parameters.takeChange(afw::parameters::SliderPosition{gainIndex}))
             stage.setGain(band, parameters.floatParameters[gainIndex]->get());
 
         stage.followNodeFrequency(band, nodes.getNodeParameters(band).frequency);
