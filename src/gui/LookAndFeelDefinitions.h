@@ -79,6 +79,35 @@ public:
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
+    // Knobs: a mid-bar knob ("MidBarSlider") is a module cell with a value bar along its bottom; a
+    // tab knob ("TabSlider") is a caption over a small trapezoid bar with a text box below. Other
+    // sliders keep JUCE's drawing.
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    int getSliderThumbRadius(juce::Slider&) override;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
+
+    // A slider's text box.
+    class CustomLabel : public juce::Label
+    {
+    public:
+        // A tab knob's box picks its font from the text: "off " in the book face, values in
+        // mValueFont.
+        bool mFontFollowsText = false;
+        juce::Font mValueFont;
+
+    protected:
+        // Centred, white on transparent, and taking at most six characters of "-.0987654321".
+        juce::TextEditor* createEditorComponent() override;
+        void textWasChanged() override;
+    };
+
+    // The typed-entry box of a mid-bar knob (the knob listens to it) and the value box of a tab
+    // knob.
+    static juce::Label* createSliderTextBoxMidBar(juce::Slider&);
+    static juce::Label* createSliderTextBoxTabSlider(juce::Slider&);
+
     // Width the top bar gives a style-2 button: its text in the "FontType" face (book when absent)
     // at 11 px, plus margin, dot and gap.
     static int getTopButtonWidth(const juce::Button& button);
