@@ -118,6 +118,14 @@ public:
     // Caption of a mid-bar cell in the top strip of `area`; `area` keeps what is left below it.
     static void drawMidBarText(juce::Graphics&, const juce::String& text, juce::Rectangle<float>& area,
                                const juce::Component& cell);
+    // A mid-bar caption in the current colour, centred at the top of `box` and kept clear of the
+    // small buttons and icons in the cell's top corners: a caption wider than the room between them
+    // is narrowed a little, then shortened with an ellipsis.
+    static void drawMidBarCaption(juce::Graphics&, const juce::String& text, juce::Rectangle<float> box);
+
+    // How far above its box the caption of an on/off switch or a tab knob is drawn, so that it sits
+    // close under the control's top edge without clipping the tall letters of the face.
+    static constexpr float captionRaise = 1.0f;
     // Close cross of a selected cell, or tool icon of a hovered cell that opens a sub-panel.
     static void drawClosingCross(juce::Graphics&, const juce::Component& cell, juce::Rectangle<int> bounds);
 

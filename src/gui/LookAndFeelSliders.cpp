@@ -58,8 +58,7 @@ void drawMidBarKnob(juce::Graphics& g, juce::Rectangle<int> area, float position
     rest.removeFromTop(2.0f);
     const auto caption = rest.removeFromTop(11.0f);
     g.setColour(textColour);
-    g.setFont(LookAndFeel::makeFont(LookAndFeel::book, 11.5f, 0.005f));
-    g.drawText(slider.getName(), caption, juce::Justification::centredTop, true);
+    LookAndFeel::drawMidBarCaption(g, slider.getName(), caption);
 
     if (getFlag(slider, sHoveredIdentifier) && getFlag(slider, sDrawDigitsIdentifier))
     {
@@ -102,7 +101,8 @@ void drawTabKnob(juce::Graphics& g, juce::Rectangle<int> area, float position, j
 
     g.setFont(LookAndFeel::makeFont(LookAndFeel::thin, 17.0f, 0.004f));
     g.setColour(colours::dial_label_text.withAlpha(static_cast<juce::uint8>(greyed ? 0xE6 : 0xFF)));
-    g.drawText(slider.getName(), juce::Rectangle<float>{x, y - 3.0f, w, h}, juce::Justification::centredTop, true);
+    g.drawText(slider.getName(), juce::Rectangle<float>{x, y - LookAndFeel::captionRaise, w, h},
+               juce::Justification::centredTop, true);
 
     const auto m = std::min(h, 4.0f);
     const auto barWidth = w - 32.0f;
