@@ -52,6 +52,25 @@ struct KnobInPanel
 };
 
 //==============================================================================
+TEST(KnobPropertiesTest, EachKindMarksItselfForTheLookAndFeel)
+{
+    quorin::QuorinSlider midBar;
+    EXPECT_TRUE(static_cast<bool>(midBar.getProperties()[quorin::sMidBarSliderIdentifier]));
+    EXPECT_TRUE(static_cast<bool>(midBar.getProperties()[quorin::sDrawDigitsIdentifier]));
+    EXPECT_FALSE(midBar.getProperties().contains(quorin::sTabSliderIdentifier));
+    EXPECT_EQ(midBar.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ(midBar.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_TRUE(midBar.getWantsKeyboardFocus());
+
+    quorin::QuorinTabSlider tab;
+    EXPECT_TRUE(static_cast<bool>(tab.getProperties()[quorin::sTabSliderIdentifier]));
+    EXPECT_FALSE(tab.getProperties().contains(quorin::sMidBarSliderIdentifier));
+    EXPECT_FALSE(tab.getProperties().contains(quorin::sDrawDigitsIdentifier));
+    EXPECT_EQ(tab.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ(tab.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_TRUE(tab.isTextBoxEditable());
+}
+
 TEST(KnobLayoutTest, MidBarAndTabKnobsPlaceTheirTextBoxes)
 {
     QuorinGeneralLookAndFeel lookAndFeel;
