@@ -1,6 +1,7 @@
 #include "gui/TabButtonManager.h"
 
 #include "gui/BypassButton.h"
+#include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
 #include "gui/LookAndFeelDefinitions.h"
 #include "gui/SidechainButton.h"
@@ -12,9 +13,8 @@ namespace quorin
 {
 namespace
 {
+// The colour every module icon is drawn in.
 const juce::Colour iconArt{0xFF231F20};
-const juce::Colour iconActive{0xFFFFA5A5};
-const juce::Colour iconMuted{0xFF5D5D5D};
 
 bool getFlag(const juce::Component& component, const juce::Identifier& property, bool defaultValue)
 {
@@ -45,12 +45,12 @@ TabButtonManager::TabButtonManager(juce::Button* bypass, juce::Component* module
     if (mIcon != nullptr && mIconMuted != nullptr)
     {
         // Art without the art colour is white art.
-        const auto active = mIcon->replaceColour(iconArt, iconActive);
-        const auto muted = mIconMuted->replaceColour(iconArt, iconMuted);
+        const auto active = mIcon->replaceColour(iconArt, colours::slider_icon);
+        const auto muted = mIconMuted->replaceColour(iconArt, colours::slider_disabled_icon);
         if (!active || !muted)
         {
-            mIcon->replaceColour(juce::Colours::white, iconActive);
-            mIconMuted->replaceColour(juce::Colours::white, iconMuted);
+            mIcon->replaceColour(juce::Colours::white, colours::slider_icon);
+            mIconMuted->replaceColour(juce::Colours::white, colours::slider_disabled_icon);
         }
 
         module->addAndMakeVisible(*mIcon);
