@@ -58,7 +58,9 @@ void TabManager::setTabComponents(Groups buttonGroups, Groups panelGroups)
 
     mTabPanels = makeGroups(panelGroups);
 
-    valueChanged(value);
+    // At once, on the thread that builds the editor: a plug-in wrapper may build it before the host's
+    // thread has become the message thread.
+    showTab(value.getValue());
 }
 
 int TabManager::numTabs() const

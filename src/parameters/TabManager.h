@@ -29,7 +29,8 @@ public:
     ~TabManager() override;
 
     // Takes the controls that open each tab and the panels each tab shows, listens to the controls'
-    // clicks, and shows the stored tab. Called once, with the same number of groups in both.
+    // clicks, and shows the stored tab at once. Called once, by the editor that owns them all, with
+    // the same number of groups in both.
     void setTabComponents(Groups buttonGroups, Groups panelGroups);
 
     void mouseUp(const juce::MouseEvent& event) override;

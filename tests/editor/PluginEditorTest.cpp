@@ -1,7 +1,12 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/AutomationThread.h"
+#include "support/Display.h"
+#include "support/PluginParameterLayout.h"
+#include "support/ProcessorDriver.h"
 #include "support/TemporaryDataHome.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,6 +206,40 @@ TEST_F(PluginEditorTest, ScaleTravelsWithTheSession)
     EXPECT_EQ(sizeOf(*editor), Size(1050, 1094));
 }
 
+// As a host does it: the window opened and closed again and again, on the desktop when there is a
+// display, while the audio thread processes and a host thread automates every parameter; now and
+// then the session is saved or restored with the window open.
+TEST_F(PluginEditorTest, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
+{
+    processor.prepareToPlay(48000.0, 512);
+    test::AudioThread audio(processor, 48000.0, 512, false);
+    test::AutomationThread automation(processor);
+    const bool onDesktop = test::hasDisplay();
+
+    juce::MemoryBlock session;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        auto editor = open();
+        if (onDesktop)
+            editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
+        editor->setVisible(true);
+        if (cycle % 2 == 1)
+            editor->setBoundsConstrained({0, 0, 525 + 30 * cycle, 547 + 30 * cycle});
+
+        if (cycle % 5 == 0)
+            processor.getStateInformation(session);
+        else if (cycle % 5 == 3)
+            processor.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+        test::deliverPendingMessages();
+    }
+
+    automation.stop();
+    EXPECT_GT(automation.roundsDone(), 0);
+    EXPECT_EQ(audio.stop(), "");
+    processor.releaseResources();
+}
+
 TEST(StoredEditorScale, ReadsNumbersAndTheirTextOnly)
 {
     struct Case
@@ -215,6 +254,19 @@ TEST(StoredEditorScale, ReadsNumbersAndTheirTextOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(quorin::storedEditorScale(c.stored), c.scale) << c.stored.toString();
+}
+
+TEST(EditorArt, EmbeddedImagesHaveTheirSizesAndNoAlpha)
+{
+    const auto full = juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize);
+    const auto tab = juce::ImageCache::getFromMemory(BinaryData::bgTabActive_png, BinaryData::bgTabActive_pngSize);
+
+    // Four times the design size; opaque, which also makes it quick to decode.
+    EXPECT_EQ(full.getBounds(), juce::Rectangle<int>(0, 0, 2100, 2188));
+    EXPECT_EQ(tab.getBounds(), juce::Rectangle<int>(0, 0, 1976, 616));
+    // PNG colour type 2: RGB without alpha.
+    for (const char* png : {BinaryData::bgFull_png, BinaryData::bgTabActive_png})
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(png[25])), 2);
 }
 
 //==============================================================================

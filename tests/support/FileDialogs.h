@@ -1,16 +1,12 @@
 #pragma once
 
+#include "support/Display.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Driving the preset file dialogs in tests. The dialogs are real windows, so these tests need a
-// display (run them under xvfb-run); without one they are skipped.
+// Driving the preset file dialogs in tests. The dialogs are real windows and need a display.
 namespace test
 {
-inline bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 inline juce::Component* openDialog()
 {
     return juce::Component::getCurrentlyModalComponent();

@@ -10,12 +10,14 @@
 
 namespace
 {
+// The art is opaque and written without an alpha channel: JUCE decodes such a PNG several times
+// faster, which the user feels as the time the window takes to open the first time.
 bool writePng(const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
+    return out.openedOk() && png.writeImageToStream(image.convertedToFormat(juce::Image::RGB), out);
 }
 } // namespace
 
