@@ -159,17 +159,18 @@ void paintHeader(juce::Graphics& g, juce::Rectangle<float> band)
     g.setColour(tone::accent);
     g.drawText(number, numberBox, juce::Justification::centredLeft, false);
 
+    const juce::String maker("Quorin Audio");
     const auto makerFont =
-        embeddedFont(BinaryData::medium_ttf, BinaryData::medium_ttfSize, 9.5f).withExtraKerningFactor(0.28f);
+        embeddedFont(BinaryData::medium_ttf, BinaryData::medium_ttfSize, 11.0f).withExtraKerningFactor(0.16f);
     g.setFont(makerFont);
     g.setColour(tone::maker);
     const auto makerBox = band.withTrimmedRight(24.0f).withTrimmedBottom(1.0f);
-    g.drawText("QUORIN AUDIO", makerBox, juce::Justification::centredRight, false);
+    g.drawText(maker, makerBox, juce::Justification::centredRight, false);
 
     // A thin red rule under the maker's name, like the stripe on a tape box.
-    const float makerWidth = makerFont.getStringWidthFloat("QUORIN AUDIO");
+    const float makerWidth = makerFont.getStringWidthFloat(maker);
     g.setColour(tone::tapeRed);
-    g.fillRect(juce::Rectangle<float>(makerBox.getRight() - makerWidth, middle + 8.0f, makerWidth * 0.35f, 1.0f));
+    g.fillRect(juce::Rectangle<float>(makerBox.getRight() - makerWidth, middle + 9.0f, makerWidth * 0.35f, 1.0f));
 }
 
 void paintEqualiserScreen(juce::Graphics& g, juce::Rectangle<float> band)
