@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "parameters/ValueConversions.h"
+#include "parameters/TabManager.h"
 
 // Names of the component properties through which the editor and the controls tell the
 // look-and-feel how to draw a component. A property that a component does not carry reads as the
@@ -18,7 +18,7 @@ inline const juce::Identifier sFontIdentifier{"FontType"};
 // bool: the pointer is over the component (kept by the hover tracker).
 inline const juce::Identifier sHoveredIdentifier{"Hovered"};
 // bool: the component belongs to the tab that is shown.
-inline const juce::Identifier sSelectedTab{afw::parameters::sSelectedTabId};
+inline const juce::Identifier& sSelectedTab = afw::parameters::TabManager::sSelectedTab;
 // bool: a mid-bar knob / a tab-panel knob.
 inline const juce::Identifier sMidBarSliderIdentifier{"MidBarSlider"};
 inline const juce::Identifier sTabSliderIdentifier{"TabSlider"};

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "plugin/HostState.h"
 #include "plugin/ParameterLayout.h"
 
@@ -163,7 +164,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
 
 juce::AudioProcessorEditor* Template01AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Template01AudioProcessorEditor(*this);
 }
 
 void Template01AudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -47,7 +47,7 @@ TEST(ComponentPropertiesTest, IdentifiersOfEqualTextFindTheSameProperty)
 {
     juce::NamedValueSet properties;
     properties.set(juce::Identifier(juce::String("shouldBe") + "Highlighted"), false);
-    properties.set(afw::parameters::sSelectedTabId, true);
+    properties.set(afw::parameters::TabManager::sSelectedTab, true);
 
     EXPECT_FALSE(static_cast<bool>(properties.getWithDefault(quorin::sShouldBeHighlightedIdentifier, true)));
     EXPECT_TRUE(static_cast<bool>(properties.getWithDefault(quorin::sSelectedTab, false)));

@@ -1,5 +1,8 @@
 #include "plugin/PresetManager.h"
+#include "support/FileDialogs.h"
 #include "support/TestProcessor.h"
+
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -637,35 +640,16 @@ class PresetDialogTest : public PresetManagerTest
 protected:
     void SetUp() override
     {
-        ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-            << "no display: run the tests under xvfb-run -a";
+        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
         PresetManagerTest::SetUp();
     }
 
-    static juce::Component* openDialog() { return juce::Component::getCurrentlyModalComponent(); }
-
-    template<typename Child>
-    static Child* find(juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* match = dynamic_cast<Child*>(child))
-                return match;
-            if (auto* match = find<Child>(*child))
-                return match;
-        }
-        return nullptr;
-    }
+    static juce::Component* openDialog() { return test::openDialog(); }
 
     // Types a name into the open dialog and confirms it.
     void confirm(const juce::String& typedName)
     {
-        auto* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        auto* nameBox = find<juce::TextEditor>(*find<juce::FileBrowserComponent>(*dialog));
-        ASSERT_NE(nameBox, nullptr);
-        nameBox->setText(typedName, false);
-        dialog->exitModalState(1);
+        ASSERT_TRUE(test::confirmOpenFileDialog(typedName));
         runMessageLoop();
     }
 };
@@ -676,7 +660,7 @@ TEST_F(PresetDialogTest, SaveDialogStartsWithANewNameInThePresetFolder)
     auto manager = makeManager();
     manager->save();
 
-    auto* browser = find<juce::FileBrowserComponent>(*openDialog());
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->getRoot(), folder);
     EXPECT_EQ(browser->getSelectedFile(0).getFullPathName(),

@@ -26,4 +26,20 @@ inline juce::MouseEvent makeMouseEvent(juce::Component& target, juce::Point<floa
                             juce::MouseInputSource::defaultTiltY, &target, &target, now, options.mouseDownPosition, now,
                             options.numberOfClicks, options.dragged);
 }
+
+// Pressed at `pressedAt`, now at `at` (both in the component's coordinates).
+inline juce::MouseEvent mouseEventOn(juce::Component& component, juce::Point<float> at, juce::Point<float> pressedAt,
+                                     juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                     int numberOfClicks = 1)
+{
+    return makeMouseEvent(component, at, {modifiers, numberOfClicks, at != pressedAt, pressedAt});
+}
+
+// A press and release on the same spot.
+inline juce::MouseEvent clickOn(juce::Component& component,
+                                juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    return mouseEventOn(component, centre, centre, modifiers);
+}
 } // namespace test
