@@ -23,7 +23,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -33,9 +32,10 @@
 #include <vector>
 
 #if JUCE_LINUX
- #include <sys/mman.h>
- #include <sys/resource.h>
- #include <unistd.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -67,6 +67,13 @@ long minorFaultsOfThisThread()
     return usage.ru_minflt;
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1.0e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // What the kernel takes to back one fresh page on its first write, averaged
 // over a large region.
 double secondsPerFirstTouch()
@@ -78,12 +85,12 @@ double secondsPerFirstTouch()
     if (memory == MAP_FAILED)
         return 0.0;
     madvise(memory, numPages * pageSize, MADV_NOHUGEPAGE);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadSeconds();
     for (std::size_t page = 0; page < numPages; ++page)
         memory[page * pageSize] = 1;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = threadSeconds() - start;
     munmap(memory, numPages * pageSize);
-    return elapsed.count() / static_cast<double>(numPages);
+    return elapsed / static_cast<double>(numPages);
 }
 #endif
 
@@ -178,15 +185,16 @@ TouchCost measureFirstTouch(double rate)
     auto instance = makeInstance(rate, true);
     const auto numBlocks = blocksFor(touchSeconds, rate);
 
+    // Time on this thread's clock, user and system (where the faults are
+    // served) together, so that other processes on the machine count less.
     const auto runPass = [&](long& faults)
     {
         const auto faultsBefore = minorFaultsOfThisThread();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         for (int i = 0; i < numBlocks; ++i)
             block.process(*instance);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         faults = minorFaultsOfThisThread() - faultsBefore;
-        return elapsed.count();
+        return threadSeconds() - start;
     };
 
     long firstFaults = 0, secondFaults = 0;
@@ -277,8 +285,8 @@ int runAll(bool json)
                 "of recording | their cost per s (from the fault cost) | measured (first pass - second) |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const auto& r : rows)
-        std::printf("| %.0f kHz | %.1f MB | %.1f MB | %.0f | %.0f us | %.0f us |\n", r.rate / 1000.0, r.idle,
-                    r.engaged, r.touch.faultsPerSecond, r.touch.faultsPerSecond * r.touch.secondsPerFault * 1.0e6,
+        std::printf("| %.0f kHz | %.1f MB | %.1f MB | %.0f | %.0f us | %.0f us |\n", r.rate / 1000.0, r.idle, r.engaged,
+                    r.touch.faultsPerSecond, r.touch.faultsPerSecond * r.touch.secondsPerFault * 1.0e6,
                     r.touch.extraSecondsPerSecond * 1.0e6);
     return 0;
 }
