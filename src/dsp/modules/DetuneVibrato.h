@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace quorin
 {
@@ -24,8 +25,14 @@ public:
         depth.reset(static_cast<int>(std::floor(spec.sampleRate * (double)depthGlideSeconds)));
         sampleRate = spec.sampleRate;
         maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * (double)0.001f * maxDelayMs);
-        delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
-        delayLine.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+        // Room for the longest delay and the sample behind it that the
+        // interpolation reads; a power of two, so that wrapping is a mask.
+        std::size_t ringSize = 4;
+        while (ringSize < maxDelaySamples + 2)
+            ringSize *= 2;
+        ring.assign(ringSize, Frame{});
+        ringMask = ringSize - 1;
+        newest = 0;
         // Only channel 0 of the LFO is read, so it renders a single channel.
         lfo.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
     }
@@ -55,10 +62,16 @@ public:
         const auto delay = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples),
                                         static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
 
-        delayLine.pushSample(0, left);
-        delayLine.pushSample(1, right);
-        left = delayLine.popSample(0, delay);
-        right = delayLine.popSample(1, delay);
+        // The newest sample is read at delay 0; between two samples the delay
+        // is interpolated linearly.
+        newest = (newest + 1) & ringMask;
+        ring[newest] = {left, right};
+        const auto whole = static_cast<std::size_t>(delay);
+        const auto fraction = delay - static_cast<SampleType>(whole);
+        const auto& first = ring[(newest - whole) & ringMask];
+        const auto& second = ring[(newest - whole - 1) & ringMask];
+        left = first.left + fraction * (second.left - first.left);
+        right = first.right + fraction * (second.right - first.right);
 
         if (currentDepth == SampleType(0) && !depth.isSmoothing())
             lfo.setPhase(SampleType(0));
@@ -75,7 +88,14 @@ private:
     double sampleRate = -1.0;
     double maxDelayMs = 2.0;
     std::size_t maxDelaySamples = 0;
-    juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine{0};
+    struct Frame
+    {
+        SampleType left = SampleType(0), right = SampleType(0);
+    };
+
+    std::vector<Frame> ring = std::vector<Frame>(4);
+    std::size_t ringMask = 3;
+    std::size_t newest = 0;
     afw::dsp::MultiLfo<SampleType> lfo;
 };
 
