@@ -77,6 +77,22 @@ public:
             lfo.setPhase(SampleType(0));
     }
 
+    // No depth and none on the way: the voice hands the signal on unchanged,
+    // as a delay of 0 does, and its LFO waits at phase 0.
+    bool isAtRest() const noexcept { return depth.getCurrentValue() == SampleType(0) && !depth.isSmoothing(); }
+
+    // What process() does at rest, for a whole block: the signal passes, and
+    // the ring takes it in for when the depth returns.
+    void passAtRest(const SampleType* left, const SampleType* right, std::size_t numSamples) noexcept
+    {
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            newest = (newest + 1) & ringMask;
+            ring[newest] = {left[i], right[i]};
+        }
+        lfo.setPhase(SampleType(0));
+    }
+
     const afw::dsp::MultiLfo<SampleType>& getLfo() const noexcept { return lfo; }
     std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
