@@ -599,8 +599,8 @@ TEST(TapeLine, ReadsBackWithinSinglePrecisionRoundingAndTheNewestSampleExactly)
         tape.push(noise[n], -0.5 * noise[n]);
 
     const auto newest = noise.size() - 1;
-    EXPECT_EQ(tape.read(0, 0.0), noise[newest]);
-    EXPECT_EQ(tape.read(1, 0.0), -0.5 * noise[newest]);
+    EXPECT_EQ(tape.read(0.0).left, noise[newest]);
+    EXPECT_EQ(tape.read(0.0).right, -0.5 * noise[newest]);
 
     // Older samples carry single-precision rounding only: more than 140 dB
     // below full scale, whatever the delay.
@@ -611,8 +611,8 @@ TEST(TapeLine, ReadsBackWithinSinglePrecisionRoundingAndTheNewestSampleExactly)
         const auto first = noise[newest - whole];
         const auto second = noise[newest - whole - 1];
         const auto expected = first + fraction * (second - first);
-        EXPECT_NEAR(tape.read(0, delay), expected, 1.0e-7) << delay;
-        EXPECT_NEAR(tape.read(1, delay), -0.5 * expected, 1.0e-7) << delay;
+        EXPECT_NEAR(tape.read(delay).left, expected, 1.0e-7) << delay;
+        EXPECT_NEAR(tape.read(delay).right, -0.5 * expected, 1.0e-7) << delay;
     }
 }
 
@@ -632,12 +632,12 @@ TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
         else
             tape.clear();
         for (double delay : {0.0, 0.5, 10.0, 64.0})
-            EXPECT_EQ(tape.read(0, delay), 0.0) << prepareAgain << " " << delay;
+            EXPECT_EQ(tape.read(delay).left, 0.0) << prepareAgain << " " << delay;
 
         tape.push(0.25, 0.25);
-        EXPECT_EQ(tape.read(0, 0.0), 0.25);
-        EXPECT_EQ(tape.read(0, 0.5), 0.125);
-        EXPECT_EQ(tape.read(0, 1.0), 0.0);
+        EXPECT_EQ(tape.read(0.0).left, 0.25);
+        EXPECT_EQ(tape.read(0.5).left, 0.125);
+        EXPECT_EQ(tape.read(1.0).left, 0.0);
         for (int n = 0; n < 200; ++n)
             tape.push(1.0, 1.0);
     }

@@ -154,9 +154,9 @@ void Detune::clearTape() noexcept
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
-double Detune::readTape(int channel, double delayInSamples) const noexcept
+TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
 {
-    return tape.read(channel, juce::jlimit(0.0, readLimit, delayInSamples));
+    return tape.read(juce::jlimit(0.0, readLimit, delayInSamples));
 }
 
 void Detune::advanceHeads() noexcept
@@ -290,8 +290,9 @@ void Detune::process(double& left, double& right) noexcept
     // root to pick the stop law up again.
     delay = juce::jlimit(0.0, maxDelay, newDelay);
 
-    left = readTape(0, delay);
-    right = readTape(1, delay);
+    const auto played = readTape(delay);
+    left = played.left;
+    right = played.right;
 
     if (notFrozen)
         delayStep = delay - previousDelay;
@@ -360,22 +361,20 @@ void Detune::process(double& left, double& right) noexcept
     // While the looper is fully faded out its output is weighted by zero, so
     // the reads are skipped.
     const bool looperAudible = freezeFade.isSmoothing() || freezeFade.getCurrentValue() < 1.0;
-    double frozenOutput[2] = {0.0, 0.0};
+    TapeLine::StereoSample frozenOutput;
     if (looperAudible)
     {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto headA = readTape(channel, delay + headPositionA - 1.0);
-            const auto headB = readTape(channel, delay + headPositionB - 1.0);
-            frozenOutput[channel] = headB * (1.0 - headMix) + headA * headMix;
-        }
+        const auto headA = readTape(delay + headPositionA - 1.0);
+        const auto headB = readTape(delay + headPositionB - 1.0);
+        frozenOutput.left = headB.left * (1.0 - headMix) + headA.left * headMix;
+        frozenOutput.right = headB.right * (1.0 - headMix) + headA.right * headMix;
     }
 
     const auto tapeShare = freezeFade.getNextValue();
     if (looperAudible)
     {
-        left = left * tapeShare + frozenOutput[0] * (1.0 - tapeShare);
-        right = right * tapeShare + frozenOutput[1] * (1.0 - tapeShare);
+        left = left * tapeShare + frozenOutput.left * (1.0 - tapeShare);
+        right = right * tapeShare + frozenOutput.right * (1.0 - tapeShare);
     }
 
     wasEngaged = engagedAtStart;

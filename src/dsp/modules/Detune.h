@@ -83,7 +83,7 @@ private:
     void updateTimeDerivedValues() noexcept;
     void resetLooper() noexcept;
     void resumeStopFromLag() noexcept;
-    double readTape(int channel, double delayInSamples) const noexcept;
+    TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
     void advanceHeads() noexcept;
 
     double previousDelay = 0.0;

@@ -26,6 +26,11 @@ namespace quorin
 class TapeLine
 {
 public:
+    struct StereoSample
+    {
+        double left = 0.0, right = 0.0;
+    };
+
     // Room for reads up to `capacity` samples back; allocates the memory when
     // the capacity changes, and empties the tape. Not for the audio thread.
     void allocate(int capacity)
@@ -48,45 +53,46 @@ public:
     {
         if (++newest == static_cast<int>(frames.size()))
             newest = 0;
-        frames[static_cast<std::size_t>(newest)] = {{static_cast<float>(left), static_cast<float>(right)}};
-        newestFrame[0] = left;
-        newestFrame[1] = right;
+        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
+        newestFrame = {left, right};
         if (written < static_cast<int>(frames.size()))
             ++written;
     }
 
-    // The signal `delay` samples before the newest sample (0 = the newest),
+    // Both channels `delay` samples before the newest sample (0 = the newest),
     // interpolated linearly; `delay` must lie in [0, capacity].
-    double read(int channel, double delay) const noexcept
+    StereoSample read(double delay) const noexcept
     {
         const auto whole = static_cast<int>(delay);
         const auto fraction = delay - static_cast<double>(whole);
-        const auto first = sampleAgo(channel, whole);
-        const auto second = sampleAgo(channel, whole + 1);
-        return first + fraction * (second - first);
+        const auto first = frameAgo(whole);
+        const auto second = frameAgo(whole + 1);
+        return {first.left + fraction * (second.left - first.left),
+                first.right + fraction * (second.right - first.right)};
     }
 
 private:
     struct Frame
     {
-        float channels[2];
+        float left, right;
     };
 
     // Only samples written since the last clear are ever read.
-    double sampleAgo(int channel, int age) const noexcept
+    StereoSample frameAgo(int age) const noexcept
     {
         if (age >= written)
-            return 0.0;
+            return {0.0, 0.0};
         if (age == 0)
-            return newestFrame[channel];
+            return newestFrame;
         auto index = newest - age;
         if (index < 0)
             index += static_cast<int>(frames.size());
-        return static_cast<double>(frames[static_cast<std::size_t>(index)].channels[channel]);
+        const auto& frame = frames[static_cast<std::size_t>(index)];
+        return {static_cast<double>(frame.left), static_cast<double>(frame.right)};
     }
 
     DemandZeroArray<Frame> frames;
-    double newestFrame[2] = {0.0, 0.0};
+    StereoSample newestFrame;
     int newest = 0;
     int written = 0;
 };
