@@ -44,8 +44,10 @@ void Detune::prepare(const juce::dsp::ProcessSpec& spec)
     tape.allocate(capacity);
     readLimit = static_cast<double>(capacity - 2);
 
-    loopLength = static_cast<std::size_t>(loopSeconds * sampleRate);
-    crossfadeLength = static_cast<std::size_t>(headCrossfadeSeconds * sampleRate);
+    // Whole samples, kept as doubles: the heads compare them with their
+    // fractional positions every sample.
+    loopLength = std::floor(loopSeconds * sampleRate);
+    crossfadeLength = std::floor(headCrossfadeSeconds * sampleRate);
 
     freezeFade.reset(rampSteps(sampleRate, fadeSeconds));
     outputGain.reset(rampSteps(sampleRate, fadeSeconds));
@@ -122,7 +124,7 @@ void Detune::endCycle() noexcept
 void Detune::resetLooper() noexcept
 {
     headPositionA = 0.0;
-    headPositionB = static_cast<double>(loopLength / 2);
+    headPositionB = std::floor(loopLength / 2.0);
 }
 
 void Detune::resumeStopFromLag() noexcept
@@ -161,7 +163,7 @@ TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
 
 void Detune::advanceHeads() noexcept
 {
-    const auto loop = static_cast<double>(loopLength);
+    const auto loop = loopLength;
 
     headPositionA += delayStep;
     headPositionB += delayStep;
@@ -176,7 +178,7 @@ void Detune::advanceHeads() noexcept
         headBFadeStarted = false;
     }
 
-    const auto crossfade = static_cast<double>(crossfadeLength);
+    const auto crossfade = crossfadeLength;
     if (loop - headPositionA <= crossfade && !headAFadeStarted)
     {
         headAFadeStarted = true;
