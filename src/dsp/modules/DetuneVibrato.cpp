@@ -53,9 +53,7 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
         }
 
         const auto lfo = voice.renderLfo(numSamples);
-        const auto* lfoValues = lfo.getChannelPointer(0);
-        for (std::size_t i = 0; i < numSamples; ++i)
-            voice.process(left[i], right[i], lfoValues[i]);
+        voice.process(left, right, lfo.getChannelPointer(0), numSamples);
     }
 }
 } // namespace quorin

@@ -59,22 +59,31 @@ public:
         }
 
         const auto currentDepth = depth.getCurrentValue();
-        const auto delay = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples),
-                                        static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
-
-        // The newest sample is read at delay 0; between two samples the delay
-        // is interpolated linearly.
-        newest = (newest + 1) & ringMask;
-        ring[newest] = {left, right};
-        const auto whole = static_cast<std::size_t>(delay);
-        const auto fraction = delay - static_cast<SampleType>(whole);
-        const auto& first = ring[(newest - whole) & ringMask];
-        const auto& second = ring[(newest - whole - 1) & ringMask];
-        left = first.left + fraction * (second.left - first.left);
-        right = first.right + fraction * (second.right - first.right);
+        delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
 
         if (currentDepth == SampleType(0) && !depth.isSmoothing())
             lfo.setPhase(SampleType(0));
+    }
+
+    // process() for a block, with the LFO values rendered for it. Once the
+    // depth has stopped gliding it holds for the rest of the block, and so
+    // does the LFO's rate.
+    void process(SampleType* left, SampleType* right, const SampleType* lfoValues, std::size_t numSamples) noexcept
+    {
+        std::size_t i = 0;
+        for (; i < numSamples && depth.isSmoothing(); ++i)
+            process(left[i], right[i], lfoValues[i]);
+
+        const auto heldDepth = depth.getCurrentValue();
+        if (heldDepth == SampleType(0))
+        {
+            passAtRest(left + i, right + i, numSamples - i);
+            return;
+        }
+
+        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
+        for (; i < numSamples; ++i)
+            delay(left[i], right[i], depthInSamples * lfoValues[i] * heldDepth);
     }
 
     // No depth and none on the way: the voice hands the signal on unchanged,
@@ -97,6 +106,21 @@ public:
     std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
 private:
+    // Takes the sample pair into the ring and replaces it by the pair
+    // `samples` behind (0 = itself), interpolated linearly.
+    void delay(SampleType& left, SampleType& right, SampleType samples) noexcept
+    {
+        const auto clamped = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples), samples);
+        newest = (newest + 1) & ringMask;
+        ring[newest] = {left, right};
+        const auto whole = static_cast<int>(clamped);
+        const auto fraction = clamped - static_cast<SampleType>(whole);
+        const auto& first = ring[(newest - static_cast<std::size_t>(whole)) & ringMask];
+        const auto& second = ring[(newest - static_cast<std::size_t>(whole) - 1) & ringMask];
+        left = first.left + fraction * (second.left - first.left);
+        right = first.right + fraction * (second.right - first.right);
+    }
+
     static constexpr float depthGlideSeconds = 0.3f;
 
     SampleType rate = SampleType(1);
