@@ -281,13 +281,15 @@ int runAll(bool json)
 
     std::printf("Resident memory per prepared instance (four instances, stereo with side-chain, %d-sample blocks)\n\n",
                 blockSize);
-    std::printf("| sample rate | Detune switches off | both Detunes run > 20 s | first-touch faults per s "
-                "of recording | their cost per s (from the fault cost) | measured (first pass - second) |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| sample rate | Detune switches off | both Detunes run > 20 s | first writes to the tapes: "
+                "page faults per s | time per fault | so per s of recording | measured: first pass - second "
+                "pass, per s |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const auto& r : rows)
-        std::printf("| %.0f kHz | %.1f MB | %.1f MB | %.0f | %.0f us | %.0f us |\n", r.rate / 1000.0, r.idle, r.engaged,
-                    r.touch.faultsPerSecond, r.touch.faultsPerSecond * r.touch.secondsPerFault * 1.0e6,
-                    r.touch.extraSecondsPerSecond * 1.0e6);
+        std::printf("| %.0f kHz | %.1f MB | %.1f MB | %.0f | %.1f us | %.0f us (%.2f %% of one core) | %.0f us |\n",
+                    r.rate / 1000.0, r.idle, r.engaged, r.touch.faultsPerSecond, r.touch.secondsPerFault * 1.0e6,
+                    r.touch.faultsPerSecond * r.touch.secondsPerFault * 1.0e6,
+                    r.touch.faultsPerSecond * r.touch.secondsPerFault * 100.0, r.touch.extraSecondsPerSecond * 1.0e6);
     return 0;
 }
 } // namespace
