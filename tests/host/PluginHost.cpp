@@ -23,12 +23,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format, double samp
     }
     else
     {
-        // LV2 plug-ins are identified by URI; the format finds them on its search path.
-        auto* lv2 = static_cast<juce::LV2PluginFormat*>(pluginFormat.get());
-        juce::ignoreUnused(lv2);
+        // LV2 plug-ins are identified by URI. Searching the bundle's folder loads
+        // it, but the format lists every LV2 plug-in the machine has installed
+        // besides, so ours is taken by its URI.
         const auto searchPath = juce::FileSearchPath(juce::File(path).getParentDirectory().getFullPathName());
-        for (const auto& id : pluginFormat->searchPathsForPlugins(searchPath, false, false))
-            pluginFormat->findAllTypesForFile(descriptions, id);
+        pluginFormat->searchPathsForPlugins(searchPath, false, false);
+        pluginFormat->findAllTypesForFile(descriptions, VORNALT_LV2_URI);
     }
 
     if (descriptions.isEmpty())
