@@ -1,10 +1,9 @@
 #include "dsp/modules/DemandZeroArray.h"
 
-#include <juce_core/juce_core.h>
-
 #include <new>
 
-#if JUCE_WINDOWS
+#if defined(_WIN32)
+#define NOMINMAX
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -17,7 +16,7 @@ namespace quorin::detail
 // reliably: the allocator may hand out recycled, already resident memory.)
 void* reserveZeroedPages(std::size_t bytes)
 {
-#if JUCE_WINDOWS
+#if defined(_WIN32)
     auto* memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (memory == nullptr)
         throw std::bad_alloc();
@@ -38,8 +37,8 @@ void* reserveZeroedPages(std::size_t bytes)
 
 void releaseZeroedPages(void* memory, std::size_t bytes) noexcept
 {
-#if JUCE_WINDOWS
-    juce::ignoreUnused(bytes);
+#if defined(_WIN32)
+    static_cast<void>(bytes);
     VirtualFree(memory, 0, MEM_RELEASE);
 #else
     munmap(memory, bytes);
