@@ -216,19 +216,19 @@ juce::Label* QuorinGeneralLookAndFeel::createSliderTextBoxTabSlider(juce::Slider
 
 juce::TextEditor* QuorinGeneralLookAndFeel::CustomLabel::createEditorComponent()
 {
-    auto* editor = juce::Label::createEditorComponent();
-    editor->setJustification(juce::Justification::centred);
-    editor->setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    editor->setColour(juce::TextEditor::textColourId, juce::Colours::white);
-    editor->setColour(juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha(static_cast<juce::uint8>(3)));
+    auto* textEditor = juce::Label::createEditorComponent();
+    textEditor->setJustification(juce::Justification::centred);
+    textEditor->setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    textEditor->setColour(juce::TextEditor::textColourId, juce::Colours::white);
+    textEditor->setColour(juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha(static_cast<juce::uint8>(3)));
     for (const auto id : {juce::TextEditor::outlineColourId, juce::TextEditor::focusedOutlineColourId,
                           juce::TextEditor::backgroundColourId})
-        editor->setColour(id, juce::Colour());
-    editor->setInputRestrictions(6, "-.0987654321");
-    editor->setMultiLine(false);
-    editor->setReadOnly(false);
-    editor->setSelectAllWhenFocused(true);
-    return editor;
+        textEditor->setColour(id, juce::Colour());
+    textEditor->setInputRestrictions(6, "-.0987654321");
+    textEditor->setMultiLine(false);
+    textEditor->setReadOnly(false);
+    textEditor->setSelectAllWhenFocused(true);
+    return textEditor;
 }
 
 void QuorinGeneralLookAndFeel::CustomLabel::textWasChanged()

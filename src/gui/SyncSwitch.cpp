@@ -35,8 +35,8 @@ namespace
 // Counts the user's click for as long as the button handles it.
 struct ScopedUserClick
 {
-    explicit ScopedUserClick(int& counter)
-        : counter(counter)
+    explicit ScopedUserClick(int& clicksUnderWay)
+        : counter(clicksUnderWay)
     {
         ++counter;
     }
