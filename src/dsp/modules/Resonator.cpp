@@ -96,7 +96,7 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
     const auto numSamples = std::min(block.getNumSamples(), capacity);
     const auto combChannels =
         std::min({block.getNumChannels(), size_t{2}, static_cast<size_t>(bandBuffers.front().getNumChannels())});
-    const std::array<std::vector<AudioDev::Delay::Delay<1000>>*, 2> combs{&leftCombs, &rightCombs};
+    const std::array<std::vector<Comb>*, 2> combs{&leftCombs, &rightCombs};
 
     auto output = block.getSubsetChannelBlock(0, combChannels).getSubBlock(0, numSamples);
     float totalGain = 0.0f;
