@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quorin
+{
+// The "selectedTab" flag of a component: it belongs to the tab panel that is shown.
+bool isSelected(const juce::Component& component);
+
+// The "Hovered" flag of the component or of one of its direct children, so that the pointer over a
+// knob's text box or a module's small buttons still counts as over the module.
+bool isHoveredIncludingChildren(const juce::Component& component);
+
+// The editor's one drawing style. The editor sets it on its main component, so every control
+// inherits it; each control says how it wants to be drawn through component properties
+// (ComponentProperties.h), never through fields of its own.
+class QuorinGeneralLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    // The seven embedded faces, by their index in sFontArray and in the "FontType" property.
+    enum FontIndex
+    {
+        smallFont = 0,
+        medium,
+        large,
+        book,
+        light,
+        thin,
+        hairline,
+        numFonts
+    };
+
+    // The embedded faces at JUCE's default height; every reader takes a copy and sets height and
+    // kerning on it. The faces are made on first use and shared by every editor of the process.
+    class FontArray
+    {
+    public:
+        // A copy of face `index`; an index outside 0..6 gives the nearest face.
+        juce::Font operator[](int index) const;
+        static constexpr int size() noexcept { return numFonts; }
+    };
+
+    static inline const FontArray sFontArray{};
+
+    // The face that the component's "FontType" names, or face `defaultIndex` when the property is
+    // absent or names no face.
+    static juce::Font getFontFromProperty(const juce::Component& component, int defaultIndex);
+
+    QuorinGeneralLookAndFeel();
+    ~QuorinGeneralLookAndFeel() override;
+
+    // Text buttons draw one of six styles chosen by "ButtonType"; none draws a JUCE background.
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText(juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
+
+    // Width the top bar gives a style-2 button: its text in the "FontType" face (book when absent)
+    // at 11 px, plus margin, dot and gap.
+    static int getTopButtonWidth(const juce::Button& button);
+
+    // Mid-bar cell background: hovered (with or without a sub-panel), selected or idle.
+    static void drawMidBarBackground(juce::Graphics&, const juce::Rectangle<int>& area, const juce::Component& cell);
+    static void drawMidBarBackground(juce::Graphics&, const juce::Rectangle<float>& area, const juce::Component& cell);
+    // Caption of a mid-bar cell in the top strip of `area`; `area` keeps what is left below it.
+    static void drawMidBarText(juce::Graphics&, const juce::String& text, juce::Rectangle<float>& area,
+                               const juce::Component& cell);
+    // Close cross of a selected cell, or tool icon of a hovered cell that opens a sub-panel.
+    static void drawClosingCross(juce::Graphics&, const juce::Component& cell, juce::Rectangle<int> bounds);
+
+    // The shared drawings of the close cross and of the tool icon (in slider_close_icon).
+    static const juce::Drawable& getCloseButtonDrawable();
+    static const juce::Drawable& getToolboxIconDrawable();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinGeneralLookAndFeel)
+};
+} // namespace quorin
