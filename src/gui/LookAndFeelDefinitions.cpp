@@ -57,13 +57,6 @@ bool getFlag(const juce::Component& component, const juce::Identifier& property,
     return static_cast<bool>(component.getProperties().getWithDefault(property, defaultValue));
 }
 
-juce::Font withHeightAndKerning(juce::Font font, float height, float kerning)
-{
-    font.setHeight(height);
-    font.setExtraKerningFactor(kerning);
-    return font;
-}
-
 juce::Colour dotColour(const juce::Button& button)
 {
     return button.getToggleState() ? colours::dot_icon_active : colours::dot_icon_fill;
@@ -110,7 +103,8 @@ void drawTopBarButton(juce::Graphics& g, juce::TextButton& button)
     const auto dotBox = area.removeFromRight(5.0f);
     area.removeFromRight(4.0f);
 
-    g.setFont(withHeightAndKerning(LookAndFeel::getFontFromProperty(button, LookAndFeel::book), 11.0f, 0.02f));
+    g.setFont(
+        LookAndFeel::getFontFromProperty(button, LookAndFeel::book).withHeight(11.0f).withExtraKerningFactor(0.02f));
     g.setColour(colours::topbar_text.withMultipliedAlpha(alpha));
     g.drawText(button.getButtonText(), area, juce::Justification::centredRight, true);
 
@@ -146,7 +140,7 @@ void drawOnOffSwitch(juce::Graphics& g, juce::TextButton& button)
     const auto w = button.getWidth();
     const auto h = button.getHeight();
 
-    g.setFont(withHeightAndKerning(LookAndFeel::sFontArray[LookAndFeel::light], 17.0f, 0.0f));
+    g.setFont(LookAndFeel::makeFont(LookAndFeel::light, 17.0f, 0.0f));
     g.setColour(colours::dial_label_text);
     g.drawText(button.getName(), juce::Rectangle<float>(0.0f, -3.0f, static_cast<float>(w), static_cast<float>(h)),
                juce::Justification::centredTop, true);
@@ -224,6 +218,11 @@ juce::Font QuorinGeneralLookAndFeel::FontArray::operator[](int index) const
     return face != nullptr ? juce::Font(face) : juce::Font();
 }
 
+juce::Font QuorinGeneralLookAndFeel::makeFont(int index, float height, float extraKerning)
+{
+    return sFontArray[index].withHeight(height).withExtraKerningFactor(extraKerning);
+}
+
 juce::Font QuorinGeneralLookAndFeel::getFontFromProperty(const juce::Component& component, int defaultIndex)
 {
     const auto index = static_cast<int>(component.getProperties().getWithDefault(sFontIdentifier, defaultIndex));
@@ -288,7 +287,7 @@ juce::CaretComponent* QuorinGeneralLookAndFeel::createCaretComponent(juce::Compo
 
 int QuorinGeneralLookAndFeel::getTopButtonWidth(const juce::Button& button)
 {
-    const auto font = withHeightAndKerning(getFontFromProperty(button, book), 11.0f, 0.02f);
+    const auto font = getFontFromProperty(button, book).withHeight(11.0f).withExtraKerningFactor(0.02f);
     return static_cast<int>(std::ceil(font.getStringWidthFloat(button.getButtonText()))) + 16;
 }
 
@@ -309,7 +308,7 @@ void QuorinGeneralLookAndFeel::drawMidBarText(juce::Graphics& g, const juce::Str
                                               const juce::Component& cell)
 {
     g.setColour(getFlag(cell, sMutedIdentifier) ? colours::slider_disabled_text : colours::slider_text);
-    g.setFont(withHeightAndKerning(sFontArray[book], 11.5f, 0.005f));
+    g.setFont(makeFont(book, 11.5f, 0.005f));
     const auto strip = area.removeFromTop(std::min(11.5f, area.getHeight()));
     g.drawText(text, strip, juce::Justification::centredTop, true);
 }

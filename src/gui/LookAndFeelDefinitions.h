@@ -42,6 +42,9 @@ public:
 
     static inline const FontArray sFontArray{};
 
+    // A copy of face `index` at the given height and extra kerning factor.
+    static juce::Font makeFont(int index, float height, float extraKerning);
+
     // The face that the component's "FontType" names, or face `defaultIndex` when the property is
     // absent or names no face.
     static juce::Font getFontFromProperty(const juce::Component& component, int defaultIndex);
@@ -55,6 +58,26 @@ public:
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                         bool shouldDrawButtonAsDown) override;
     juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
+
+    // Popup menus: white, with black centred text, a light grey highlight and faint separators; no
+    // ticks, icons or shortcuts.
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeaderWithOptions(juce::Graphics&, const juce::Rectangle<int>& area,
+                                               const juce::String& sectionName,
+                                               const juce::PopupMenu::Options&) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
+
+    // Combo boxes (the oversampling choice): a mid-bar cell with a small chevron and centred text.
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                      int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
     // Width the top bar gives a style-2 button: its text in the "FontType" face (book when absent)
     // at 11 px, plus margin, dot and gap.

@@ -46,6 +46,19 @@ inline float brightestIn(const juce::Image& image, juce::Rectangle<int> area)
     return best;
 }
 
+// The smallest brightness of any pixel in `area`.
+inline float darkestIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    float best = 1.0f;
+    area = area.getIntersection(image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::min(best, image.getPixelAt(x, y).getPerceivedBrightness());
+
+    return best;
+}
+
 // Number of pixels in `area` that are not fully transparent.
 inline int countDrawnPixels(const juce::Image& image, juce::Rectangle<int> area)
 {
