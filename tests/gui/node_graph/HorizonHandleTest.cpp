@@ -1,6 +1,7 @@
 #include "gui/node_graph/HorizonHandle.h"
 #include "gui/ComponentProperties.h"
-#include "support/ComponentTesting.h"
+#include "support/ComponentImages.h"
+#include "support/MouseGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -127,13 +128,12 @@ TEST(HorizonHandleTest, HandsEveryEventToItsParentOnceWithItselfAsTheEventCompon
     parent.setBounds(0, 0, 100, 100);
     handle.setBounds(40, 40, 16, 16);
 
-    using test::SyntheticMouse;
     const juce::Point<float> at(3.0f, 5.0f);
-    handle.mouseDown(SyntheticMouse::event(handle, at, SyntheticMouse::leftButton()));
-    handle.mouseDrag(SyntheticMouse::event(handle, at, SyntheticMouse::leftButton()));
-    handle.mouseUp(SyntheticMouse::event(handle, at));
-    handle.mouseDoubleClick(SyntheticMouse::event(handle, at, {}, at, 2));
-    handle.mouseWheelMove(SyntheticMouse::event(handle, at), SyntheticMouse::wheel(0.25f));
+    handle.mouseDown(test::makeMouseEvent(handle, at, {test::leftButtonHeld()}));
+    handle.mouseDrag(test::makeMouseEvent(handle, at, {test::leftButtonHeld()}));
+    handle.mouseUp(test::makeMouseEvent(handle, at));
+    handle.mouseDoubleClick(test::makeMouseEvent(handle, at, {{}, 2, false, at}));
+    handle.mouseWheelMove(test::makeMouseEvent(handle, at), test::wheelTurn(0.25f));
 
     EXPECT_EQ(parent.calls, juce::StringArray({"down", "drag", "up", "double", "wheel"}));
     for (int i = 0; i < parent.components.size(); ++i)

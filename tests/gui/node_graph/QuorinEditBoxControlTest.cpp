@@ -1,5 +1,6 @@
 #include "gui/node_graph/QuorinEditBoxControl.h"
-#include "support/ComponentTesting.h"
+#include "support/ComponentImages.h"
+#include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -7,7 +8,6 @@
 
 namespace
 {
-using test::SyntheticMouse;
 
 // What the host hears of one parameter: gesture starts and ends, and value changes, in order.
 class HostRecorder : public juce::AudioProcessorListener
@@ -46,7 +46,7 @@ protected:
 
     static void doubleClick(QuorinEditBoxControl& box)
     {
-        box.mouseDoubleClick(SyntheticMouse::event(box, {5.0f, 5.0f}, {}, {5.0f, 5.0f}, 2));
+        box.mouseDoubleClick(test::makeMouseEvent(box, {5.0f, 5.0f}, {{}, 2, false, {5.0f, 5.0f}}));
     }
 
     static void type(QuorinEditBoxControl& box, const juce::String& text)
@@ -200,9 +200,9 @@ TEST_F(QuorinEditBoxControlTest, DraggingAHundredAndTwelvePixelsCoversTheWholeRa
     setValue("filterGain5", -24.0f);
     auto box = makeBox("filterGain5");
     const juce::Point<float> start(10.0f, 8.0f);
-    SyntheticMouse::drag(*box, start, {start.translated(0.0f, -56.0f), start.translated(0.0f, -112.0f)});
+    test::dragMouse(*box, start, {start.translated(0.0f, -56.0f), start.translated(0.0f, -112.0f)});
     EXPECT_NEAR(valueOf("filterGain5"), 24.0f, 0.01f);
 
-    SyntheticMouse::drag(*box, start, {start.translated(0.0f, 56.0f)});
+    test::dragMouse(*box, start, {start.translated(0.0f, 56.0f)});
     EXPECT_NEAR(valueOf("filterGain5"), 0.0f, 0.01f);
 }

@@ -1,5 +1,6 @@
 #include "gui/node_graph/QuorinSpectrum.h"
-#include "support/ComponentTesting.h"
+#include "support/ComponentImages.h"
+#include "support/MouseGestures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "gui/node_graph/SmartLabel.h"
-#include "support/ComponentTesting.h"
+#include "support/ComponentImages.h"
+#include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 namespace
 {
 using quorin::node_graph::SmartLabel;
-using test::SyntheticMouse;
 
 // A label with a recorder of the numbers it hands on.
 struct LabelFixture
@@ -19,10 +19,13 @@ struct LabelFixture
         label.onValueChange = [this](float number) { handedOn.push_back(number); };
     }
 
-    void press(float y) { label.mouseDown(SyntheticMouse::event(label, {5.0f, y}, SyntheticMouse::leftButton())); }
-    void dragTo(float y) { label.mouseDrag(SyntheticMouse::event(label, {5.0f, y}, SyntheticMouse::leftButton())); }
+    void press(float y) { label.mouseDown(test::makeMouseEvent(label, {5.0f, y}, {test::leftButtonHeld()})); }
+    void dragTo(float y) { label.mouseDrag(test::makeMouseEvent(label, {5.0f, y}, {test::leftButtonHeld()})); }
 
-    void doubleClick() { label.mouseDoubleClick(SyntheticMouse::event(label, {5.0f, 5.0f}, {}, {5.0f, 5.0f}, 2)); }
+    void doubleClick()
+    {
+        label.mouseDoubleClick(test::makeMouseEvent(label, {5.0f, 5.0f}, {{}, 2, false, {5.0f, 5.0f}}));
+    }
 
     // The editor tells the label of keys asynchronously.
     void press(int keyCode)
