@@ -65,9 +65,24 @@ NodeGraphParameterManager::~NodeGraphParameterManager()
 
 void NodeGraphParameterManager::valueChanged(juce::Value& value)
 {
-    if (value.refersToSameSourceAs(mParameters.selection.getValueObject()))
+    const auto isSelection = value.refersToSameSourceAs(mParameters.selection.getValueObject());
+    const auto isSolo = !isSelection && value.refersToSameSourceAs(mParameters.soloNode);
+
+    // JUCE delivers value changes on the message thread, except when a session restore on a host
+    // thread re-binds the values to the new state: then they are told at once, on that thread.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (isSelection)
+            mSelectionPending.store(true, std::memory_order_release);
+        if (isSolo)
+            mSoloPending.store(true, std::memory_order_release);
+        mAnyPending.store(true, std::memory_order_release);
+        return;
+    }
+
+    if (isSelection)
         mView->selectedFiltersChanged(value.getValue());
-    else if (value.refersToSameSourceAs(mParameters.soloNode))
+    else if (isSolo)
         mView->soloNodeChanged(static_cast<bool>(value.getValue()));
 }
 
@@ -93,6 +108,11 @@ void NodeGraphParameterManager::collectPendingChanges()
 {
     if (!mAnyPending.exchange(false, std::memory_order_acq_rel))
         return;
+
+    if (mSelectionPending.exchange(false, std::memory_order_acq_rel))
+        mView->selectedFiltersChanged(mParameters.selection.getValueObject().getValue());
+    if (mSoloPending.exchange(false, std::memory_order_acq_rel))
+        mView->soloNodeChanged(static_cast<bool>(mParameters.soloNode.getValue()));
 
     for (size_t index = 0; index < mListened.size(); ++index)
         if (mPending[index].exchange(false, std::memory_order_acq_rel))

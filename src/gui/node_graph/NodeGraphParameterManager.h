@@ -16,11 +16,12 @@ class NodeGraph;
 // bar, host automation, a preset, a session restore). Each change becomes a call of one of the
 // panel's operations on the message thread.
 //
-// Parameter callbacks arrive on whatever thread made the change, the host's audio thread included.
-// There the manager only stores the value and raises the parameter's flag, both atomic: nothing is
-// allocated, locked or posted. The message thread collects the raised flags: at once (next message
-// loop turn) for changes made on it, and on a short timer for changes made elsewhere. Several
-// changes of one parameter between two collections reach the panel as its latest value.
+// Parameter callbacks arrive on whatever thread made the change, the host's audio thread included;
+// a session restore on a host thread also tells the selection and solo values there. On such a
+// thread the manager only stores the value and raises a flag, both atomic: nothing is allocated,
+// locked or posted. The message thread collects the raised flags: at once (next message loop turn)
+// for changes made on it, and on a short timer for changes made elsewhere. Several changes of one
+// parameter between two collections reach the panel as its latest value.
 class NodeGraphParameterManager : public juce::Value::Listener,
                                   public juce::AudioProcessorValueTreeState::Listener,
                                   private juce::AsyncUpdater,
@@ -40,7 +41,8 @@ public:
                               NodeGraph* view);
     ~NodeGraphParameterManager() override;
 
-    // Message thread: the selection or the solo value changed.
+    // The selection or the solo value changed: on the message thread the panel hears of it at once;
+    // on another thread (a session restore re-binding the values) the collection tells it.
     void valueChanged(juce::Value& value) override;
 
     // Any thread; lock-, allocation- and message-free.
@@ -81,6 +83,8 @@ private:
     const std::array<Listened, numListenedParameters> mListened;
     std::array<std::atomic<float>, numListenedParameters> mLatestValues{};
     std::array<std::atomic<bool>, numListenedParameters> mPending{};
+    std::atomic<bool> mSelectionPending{false};
+    std::atomic<bool> mSoloPending{false};
     std::atomic<bool> mAnyPending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NodeGraphParameterManager)

@@ -19,7 +19,8 @@ namespace
 using quorin::node_graph::NodeGraph;
 using quorin::node_graph::numNodes;
 
-// A panel that counts the frequency updates it is given, into a counter that outlives it.
+// A panel that counts the frequency updates it is given, into a counter that outlives it, and
+// notes any update that reaches it off the message thread.
 class CountingNodeGraph : public NodeGraph
 {
 public:
@@ -32,11 +33,32 @@ public:
 
     void frequencyChanged(int node, float hz) override
     {
+        check();
         ++updates;
         NodeGraph::frequencyChanged(node, hz);
     }
 
+    void selectedFiltersChanged(const juce::var& selection) override
+    {
+        check();
+        NodeGraph::selectedFiltersChanged(selection);
+    }
+
+    void soloNodeChanged(bool solo) override
+    {
+        check();
+        NodeGraph::soloNodeChanged(solo);
+    }
+
+    std::atomic<bool> calledOffTheMessageThread{false};
+
 private:
+    void check()
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            calledOffTheMessageThread = true;
+    }
+
     std::atomic<int>& updates;
 };
 
@@ -169,4 +191,33 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
         EXPECT_EQ(updates.load(), afterClosing);
     }
     EXPECT_EQ(audio.stop(), "");
+}
+
+// A host restores a session on a thread of its own while the panel is open: the restored selection
+// and solo switch reach the panel, on the message thread only.
+TEST(NodeGraphThreading, ASessionRestoredOnAHostThreadReachesThePanelOnTheMessageThread)
+{
+    juce::MemoryBlock session;
+    {
+        Template01AudioProcessor saved;
+        quorin::node_graph::NodeGraphParameters nodes(saved.apvts);
+        nodes.selection.set(3, true);
+        nodes.soloNode = true;
+        saved.getStateInformation(session);
+    }
+
+    Template01AudioProcessor processor;
+    std::atomic<int> updates{0};
+    CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, updates);
+    panel.setBounds(0, 0, 525, 230);
+    runMessageLoopFor(30);
+    ASSERT_FALSE(panel.getEqualizer().mHandles[3]->mSelected);
+
+    std::thread host([&] { processor.setStateInformation(session.getData(), static_cast<int>(session.getSize())); });
+    host.join();
+    runMessageLoopFor(60);
+
+    EXPECT_FALSE(panel.calledOffTheMessageThread.load());
+    EXPECT_TRUE(panel.getEqualizer().mHandles[3]->mSelected);
+    EXPECT_EQ(panel.getEqualizer().mReferenceNode, 3);
 }
