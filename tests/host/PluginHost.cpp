@@ -23,12 +23,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format, double samp
     }
     else
     {
-        // LV2 plug-ins are identified by URI; the format finds them on its search path.
-        auto* lv2 = static_cast<juce::LV2PluginFormat*>(pluginFormat.get());
-        juce::ignoreUnused(lv2);
+        // LV2 plug-ins are identified by URI; the format finds them on its search path, together
+        // with every LV2 plug-in installed on the machine: only ours is taken.
         const auto searchPath = juce::FileSearchPath(juce::File(path).getParentDirectory().getFullPathName());
         for (const auto& id : pluginFormat->searchPathsForPlugins(searchPath, false, false))
-            pluginFormat->findAllTypesForFile(descriptions, id);
+            if (id == VORNALT_LV2_URI)
+                pluginFormat->findAllTypesForFile(descriptions, id);
     }
 
     if (descriptions.isEmpty())

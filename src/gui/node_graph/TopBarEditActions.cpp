@@ -18,7 +18,7 @@ void forEachSelectedNode(NodeGraphParameters& parameters, Action&& action)
             action(parameters.nodes[static_cast<size_t>(node)]);
 }
 
-// Shifts the selected nodes' parameter by `shift`, added to each value.
+// Adds one shift to the parameter of every selected node, limited so that none leaves its range.
 void shiftAdditively(NodeGraphParameters& parameters, ParameterOfNode parameterOfNode, float shift)
 {
     forEachSelectedNode(parameters,
@@ -35,11 +35,6 @@ void shiftAdditively(NodeGraphParameters& parameters, ParameterOfNode parameterO
                             auto& parameter = *(node.*parameterOfNode);
                             setParameterAsGesture(parameter, parameter.convertTo0to1(parameter.get() + shift));
                         });
-}
-
-void applyAdditiveEdit(EqualizerComponent& equalizer, ParameterOfNode parameterOfNode, float target, float offset)
-{
-    shiftAdditively(equalizer.mNodeGraphParameters, parameterOfNode, target - offset);
 }
 } // namespace
 
@@ -67,17 +62,17 @@ void applyFrequencyEdit(EqualizerComponent& equalizer, float octaves)
 
 void applyQualityEdit(EqualizerComponent& equalizer, float quality)
 {
-    applyAdditiveEdit(equalizer, &NodeAudioParameters::quality, quality, equalizer.mQualityOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::quality, quality - equalizer.mQualityOffset);
 }
 
 void applyGainEdit(EqualizerComponent& equalizer, float decibels)
 {
-    applyAdditiveEdit(equalizer, &NodeAudioParameters::gain, decibels, equalizer.mGainOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::gain, decibels - equalizer.mGainOffset);
 }
 
 void applyPullEdit(EqualizerComponent& equalizer, float pull)
 {
-    applyAdditiveEdit(equalizer, &NodeAudioParameters::pull, pull, equalizer.mPullOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::pull, pull - equalizer.mPullOffset);
 }
 
 void applyBypassClick(const juce::Button& bypassButton, NodeGraphParameters& parameters)

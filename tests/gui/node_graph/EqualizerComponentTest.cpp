@@ -108,6 +108,21 @@ TEST_F(EqualizerComponentTest, DraggingWrapsTheChangesInOneGesturePerParameter)
     }
 }
 
+// Should the selection change during a press (a session restored meanwhile), the release still
+// closes exactly the gestures the press opened.
+TEST_F(EqualizerComponentTest, AReleaseClosesTheGesturesItsPressOpened)
+{
+    test::HostRecorder host(processor);
+    pressDot(1);
+    select({2});
+    releaseDot(1);
+    settle();
+
+    EXPECT_EQ(host.of("filterFreq1"), "begin end");
+    EXPECT_EQ(host.of("filterGain1"), "begin end");
+    EXPECT_EQ(host.of("filterFreq2"), "");
+}
+
 TEST_F(EqualizerComponentTest, PressingTheBackgroundClearsTheSelectionAndSolo)
 {
     select({2});
