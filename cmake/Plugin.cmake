@@ -37,6 +37,10 @@ file(GLOB VORNALT_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/icons/*.svg
     ${CMAKE_SOURCE_DIR}/resources/images/*.png)
 juce_add_binary_data(VornaltBinaryData SOURCES ${VORNALT_RESOURCE_FILES})
+# JUCE regenerates the data only when the list of files changes; an edit of a file must count too.
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VornaltBinaryData/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${VORNALT_RESOURCE_FILES})
 
 target_include_directories(Vornalt2 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 

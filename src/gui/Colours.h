@@ -4,8 +4,9 @@
 
 #include <array>
 
-// The editor's palette. Every control, the equaliser view and the spectrum draw with these; no
-// colour literal appears anywhere else in the drawing code.
+// The editor's palette. Every control, the equaliser view and the spectrum draw with these. The
+// only other colours are those that belong to one control's own art (the colours drawn into the
+// embedded SVG files and what a control turns them into), kept with that control.
 namespace quorin::colours
 {
 // One row per equaliser node: idle fill, idle outline, active fill, active outline. The node handle

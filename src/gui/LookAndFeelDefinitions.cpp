@@ -142,7 +142,8 @@ void drawOnOffSwitch(juce::Graphics& g, juce::TextButton& button)
 
     g.setFont(LookAndFeel::makeFont(LookAndFeel::light, 17.0f, 0.0f));
     g.setColour(colours::dial_label_text);
-    g.drawText(button.getName(), juce::Rectangle<float>(0.0f, -3.0f, static_cast<float>(w), static_cast<float>(h)),
+    g.drawText(button.getName(),
+               juce::Rectangle<float>(0.0f, -LookAndFeel::captionRaise, static_cast<float>(w), static_cast<float>(h)),
                juce::Justification::centredTop, true);
 
     const auto& art = OnOffSwitch::getDrawables();
@@ -308,9 +309,22 @@ void QuorinGeneralLookAndFeel::drawMidBarText(juce::Graphics& g, const juce::Str
                                               const juce::Component& cell)
 {
     g.setColour(getFlag(cell, sMutedIdentifier) ? colours::slider_disabled_text : colours::slider_text);
+    drawMidBarCaption(g, text, area.removeFromTop(std::min(11.5f, area.getHeight())));
+}
+
+void QuorinGeneralLookAndFeel::drawMidBarCaption(juce::Graphics& g, const juce::String& text,
+                                                 juce::Rectangle<float> box)
+{
+    // The bypass button takes the left corner and the close cross or tool icon the right one.
+    constexpr float cornerWidth = 13.0f;
+    constexpr float narrowestScale = 0.8f;
+
+    const auto room = box.reduced(std::min(cornerWidth, box.getWidth() / 4.0f), 0.0f).toNearestInt();
+    if (room.isEmpty())
+        return;
+
     g.setFont(makeFont(book, 11.5f, 0.005f));
-    const auto strip = area.removeFromTop(std::min(11.5f, area.getHeight()));
-    g.drawText(text, strip, juce::Justification::centredTop, true);
+    g.drawFittedText(text, room, juce::Justification::centredTop, 1, narrowestScale);
 }
 
 void QuorinGeneralLookAndFeel::drawClosingCross(juce::Graphics& g, const juce::Component& cell,

@@ -79,6 +79,35 @@ public:
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
+    // Knobs: a mid-bar knob ("MidBarSlider") is a module cell with a value bar along its bottom; a
+    // tab knob ("TabSlider") is a caption over a small trapezoid bar with a text box below. Other
+    // sliders keep JUCE's drawing.
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    int getSliderThumbRadius(juce::Slider&) override;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
+
+    // A slider's text box.
+    class CustomLabel : public juce::Label
+    {
+    public:
+        // A tab knob's box picks its font from the text: "off " in the book face, values in
+        // mValueFont.
+        bool mFontFollowsText = false;
+        juce::Font mValueFont;
+
+    protected:
+        // Centred, white on transparent, and taking at most six characters of "-.0987654321".
+        juce::TextEditor* createEditorComponent() override;
+        void textWasChanged() override;
+    };
+
+    // The typed-entry box of a mid-bar knob (the knob listens to it) and the value box of a tab
+    // knob.
+    static juce::Label* createSliderTextBoxMidBar(juce::Slider&);
+    static juce::Label* createSliderTextBoxTabSlider(juce::Slider&);
+
     // Width the top bar gives a style-2 button: its text in the "FontType" face (book when absent)
     // at 11 px, plus margin, dot and gap.
     static int getTopButtonWidth(const juce::Button& button);
@@ -89,6 +118,14 @@ public:
     // Caption of a mid-bar cell in the top strip of `area`; `area` keeps what is left below it.
     static void drawMidBarText(juce::Graphics&, const juce::String& text, juce::Rectangle<float>& area,
                                const juce::Component& cell);
+    // A mid-bar caption in the current colour, centred at the top of `box` and kept clear of the
+    // small buttons and icons in the cell's top corners: a caption wider than the room between them
+    // is narrowed a little, then shortened with an ellipsis.
+    static void drawMidBarCaption(juce::Graphics&, const juce::String& text, juce::Rectangle<float> box);
+
+    // How far above its box the caption of an on/off switch or a tab knob is drawn, so that it sits
+    // close under the control's top edge without clipping the tall letters of the face.
+    static constexpr float captionRaise = 1.0f;
     // Close cross of a selected cell, or tool icon of a hovered cell that opens a sub-panel.
     static void drawClosingCross(juce::Graphics&, const juce::Component& cell, juce::Rectangle<int> bounds);
 

@@ -1,9 +1,15 @@
 #include "gui/SyncSwitch.h"
 
+#include "gui/ComponentProperties.h"
 #include "gui/SharedUntilShutdown.h"
 #include "gui/VectorArt.h"
+#include "parameters/SyncDivisions.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/PresetManager.h"
 
 #include <BinaryData.h>
+
+#include <cmath>
 
 namespace quorin
 {
@@ -21,5 +27,124 @@ void SyncSwitch::loadDrawables()
 const SyncSwitch::Drawables& SyncSwitch::getDrawables()
 {
     return afw::gui::SharedUntilShutdown<Drawables>::get();
+}
+
+//==============================================================================
+namespace
+{
+// Counts the user's click for as long as the button handles it.
+struct ScopedUserClick
+{
+    explicit ScopedUserClick(int& counter)
+        : counter(counter)
+    {
+        ++counter;
+    }
+    ~ScopedUserClick() { --counter; }
+
+    int& counter;
+};
+} // namespace
+
+SyncSwitchButton::SyncSwitchButton()
+{
+    getProperties().set(sButtonTypeIdentifier, 5);
+    setClickingTogglesState(true);
+}
+
+void SyncSwitchButton::mouseDown(const juce::MouseEvent& event)
+{
+    const ScopedUserClick click(mUserClicks);
+    juce::TextButton::mouseDown(event);
+}
+
+void SyncSwitchButton::mouseUp(const juce::MouseEvent& event)
+{
+    const ScopedUserClick click(mUserClicks);
+    juce::TextButton::mouseUp(event);
+}
+
+// Keyboard presses and accessibility actions arrive as a posted click.
+void SyncSwitchButton::handleCommandMessage(int commandId)
+{
+    const ScopedUserClick click(mUserClicks);
+    juce::TextButton::handleCommandMessage(commandId);
+}
+
+//==============================================================================
+namespace sync_conversion
+{
+namespace
+{
+const auto& lengths = afw::parameters::sync_divisions::factors;
+}
+
+double millisecondsPerQuarterNote(double bpm)
+{
+    return (1.0 / bpm) * 60.0 * 1000.0;
+}
+
+double divisionToMilliseconds(double index, double bpm)
+{
+    const auto i = juce::jlimit(0, static_cast<int>(lengths.size()) - 1, static_cast<int>(index));
+    return millisecondsPerQuarterNote(bpm) * static_cast<double>(lengths[static_cast<size_t>(i)]);
+}
+
+int nearestDivision(double milliseconds, double bpm)
+{
+    const auto quarterNotes = milliseconds / millisecondsPerQuarterNote(bpm);
+    int nearest = 0;
+
+    // The lengths do not rise with the index, so every entry is looked at.
+    for (size_t i = 1; i < lengths.size(); ++i)
+        if (std::abs(quarterNotes - lengths[i]) < std::abs(quarterNotes - lengths[static_cast<size_t>(nearest)]))
+            nearest = static_cast<int>(i);
+
+    return nearest;
+}
+} // namespace sync_conversion
+
+namespace
+{
+// The host tempo the processor last saw; -1 while none is known.
+double hostTempo(const juce::AudioProcessorValueTreeState* state)
+{
+    if (state == nullptr)
+        return -1.0;
+
+    if (const auto* processor = dynamic_cast<const Template01AudioProcessor*>(&state->processor))
+        return processor->bpm.load();
+
+    return -1.0;
+}
+} // namespace
+
+std::function<void()> createHideSyncLambda(SyncSwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
+                                           juce::Slider* syncedKnob, juce::AudioProcessorValueTreeState* state,
+                                           PresetManager* presetManager)
+{
+    return [&syncSwitch, freeTimeKnob, syncedKnob, state, presetManager]
+    {
+        const auto synced = syncSwitch.getToggleState();
+        freeTimeKnob->setVisible(!synced);
+        syncedKnob->setVisible(synced);
+
+        if (!syncSwitch.isReportingUserClick())
+            return;
+
+        if (presetManager != nullptr && presetManager->loadDialogActive)
+            return;
+
+        const auto tempo = hostTempo(state);
+        if (!(tempo > 0.0))
+            return;
+
+        if (synced)
+            syncedKnob->setValue(sync_conversion::nearestDivision(freeTimeKnob->getValue(), tempo),
+                                 juce::sendNotificationAsync);
+        else
+            freeTimeKnob->setValue(sync_conversion::divisionToMilliseconds(syncedKnob->getValue(), tempo),
+                                   juce::sendNotificationAsync);
+    };
 }
 } // namespace quorin

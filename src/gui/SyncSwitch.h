@@ -1,8 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+
+class PresetManager;
 
 namespace quorin
 {
@@ -28,4 +32,48 @@ public:
     static void loadDrawables();
     static const Drawables& getDrawables();
 };
+
+// A tempo-sync switch: a text button (drawn as "ButtonType" 5) that knows whether the click it is
+// reporting comes from the user (mouse, keyboard or accessibility) or from its parameter, which a
+// preset, a restored session or host automation may have changed.
+class SyncSwitchButton : public juce::TextButton
+{
+public:
+    SyncSwitchButton();
+
+    // True while the button reports a click that the user made.
+    bool isReportingUserClick() const noexcept { return mUserClicks > 0; }
+
+protected:
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void handleCommandMessage(int commandId) override;
+
+private:
+    int mUserClicks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SyncSwitchButton)
+};
+
+// Converting between a free time in milliseconds and a tempo division (an index into
+// afw::parameters::sync_divisions).
+namespace sync_conversion
+{
+double millisecondsPerQuarterNote(double bpm);
+// The length of division `index` (truncated, kept within the table) in milliseconds.
+double divisionToMilliseconds(double index, double bpm);
+// The division whose length is nearest to `milliseconds`; the earliest one on a tie.
+int nearestDivision(double milliseconds, double bpm);
+} // namespace sync_conversion
+
+// The click action of a tempo-sync switch: shows the free-time knob (milliseconds) while the
+// switch is off and the synced knob (tempo division) while it is on. When the user turned the
+// switch, it also carries the time over at the host tempo: off sets the free time to the length of
+// the division, on picks the division nearest to the free time. A change of the switch's parameter
+// by any other route (preset, session restore, automation) only swaps the knobs, so the times
+// that route brought stay as they are. Nothing is converted before the host has told a tempo or
+// while the preset manager's load dialog starts.
+std::function<void()> createHideSyncLambda(SyncSwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
+                                           juce::Slider* syncedKnob, juce::AudioProcessorValueTreeState* state,
+                                           PresetManager* presetManager);
 } // namespace quorin

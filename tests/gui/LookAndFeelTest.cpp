@@ -326,3 +326,33 @@ TEST(ButtonDrawingTest, MidBarTextTakesItsStripOffTheArea)
     EXPECT_TRUE(small.isEmpty());
 }
 } // namespace
+
+namespace
+{
+TEST(ButtonDrawingTest, LongCaptionsStayClearOfTheCornerIcons)
+{
+    QuorinGeneralLookAndFeel lookAndFeel;
+    StyledButton cell(lookAndFeel, 0, 85, 42, "RESONATOR");
+    const auto image = cell.paint();
+    const auto background = colours::slider_bg_top.getPerceivedBrightness();
+
+    // The corners where the bypass button and the close cross sit stay free of caption pixels.
+    EXPECT_LT(test::brightestIn(image, {0, 2, 12, 12}), background + 0.05f);
+    EXPECT_LT(test::brightestIn(image, {73, 2, 12, 12}), background + 0.05f);
+    EXPECT_GT(test::brightestIn(image, {13, 2, 59, 12}), background + 0.5f);
+}
+
+TEST(ButtonDrawingTest, RaisedCaptionsKeepTheirTallLettersInside)
+{
+    // On/off switches draw in the light face, tab knobs in the thin one, both at 17 px.
+    for (const int face : {QuorinGeneralLookAndFeel::light, QuorinGeneralLookAndFeel::thin})
+    {
+        const auto font = QuorinGeneralLookAndFeel::makeFont(face, 17.0f, 0.0f);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, "fdklbhtA", 0.0f, font.getAscent() - QuorinGeneralLookAndFeel::captionRaise);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        EXPECT_GE(outline.getBounds().getY(), -0.5f) << face;
+    }
+}
+} // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using quorin::QuorinGeneralLookAndFeel;
@@ -235,5 +237,18 @@ TEST(QuorinComboBoxControl2Test, FollowsAndWritesItsChoiceParameter)
 
     parameter->setValueNotifyingHost(parameter->convertTo0to1(1.0f));
     EXPECT_EQ(row.selector.getText(), "LO SHELF");
+}
+TEST(QuorinComboBoxControl2Test, AutomationFromAnotherThreadReachesTheBoxOnlyOnTheMessageThread)
+{
+    FilterTypeSelector row;
+    row.selector.setSelectedItemIndex(2, juce::dontSendNotification);
+    auto* parameter = row.processor.state.getParameter("filterType0");
+
+    std::thread automation([&] { parameter->setValueNotifyingHost(parameter->convertTo0to1(4.0f)); });
+    automation.join();
+    EXPECT_EQ(row.selector.getSelectedItemIndex(), 2);
+
+    test::deliverPendingMessages();
+    EXPECT_EQ(row.selector.getSelectedItemIndex(), 4);
 }
 } // namespace
