@@ -38,6 +38,7 @@ VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& process
     : mProcessor(processor)
     , mApvts(processor.apvts)
     , mPresetManager(mApvts, "Vornalt 2", "Quorin Audio", "qvx")
+    , mNodeGraph(processor, mApvts)
     , mMidBar(quorin::ConfigurationDescriptor::midBar, mApvts, this, {})
     , mMainTab(mApvts)
     , mSidechainTab(mApvts, mPresetManager)
@@ -64,7 +65,10 @@ VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& process
 
     mTabManager.setTabComponents(makeTabButtonGroups(), makeTabPanelGroups());
 
-    // TO BE ADDED with the equaliser panel: mNodeGraph made visible, added and set always on top.
+    addAndMakeVisible(mNodeGraph);
+    mNodeGraph.setAlwaysOnTop(true);
+    // Added under a component that has its look-and-feel already: its controls rebuild their parts.
+    mNodeGraph.sendLookAndFeelChange();
 
     // A click anywhere that takes no focus of its own moves the keyboard focus here.
     setWantsKeyboardFocus(true);
@@ -195,7 +199,7 @@ void VornaltEditorComponent::resized()
     mSavePresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::savePreset]);
     mLoadPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::loadPreset]);
 
-    // TO BE ADDED with the equaliser panel: mNodeGraph gets mLayout.equaliserPanel.
+    mNodeGraph.setBounds(mLayout.equaliserPanel);
 
     static_assert(std::tuple_size_v<decltype(mLayout.midBarKnobs)> ==
                   quorin::ConfigurationDescriptor::MidBar::numSliders);

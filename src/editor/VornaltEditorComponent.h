@@ -6,6 +6,7 @@
 #include "editor/SidechainIndicators.h"
 #include "editor/TabPanels.h"
 #include "gui/LookAndFeelDefinitions.h"
+#include "gui/node_graph/NodeGraph.h"
 #include "parameters/TabManager.h"
 #include "plugin/PresetManager.h"
 
@@ -38,6 +39,7 @@ public:
     const quorin::EditorLayout& getLayout() const noexcept { return mLayout; }
 
     // The parts, for tests and tools that look inside the window.
+    quorin::node_graph::NodeGraph& getNodeGraph() noexcept { return mNodeGraph; }
     MidBarGui& getMidBar() noexcept { return mMidBar; }
     MainTab& getMainTab() noexcept { return mMainTab; }
     SidechainTab& getSidechainTab() noexcept { return mSidechainTab; }
@@ -70,8 +72,8 @@ private:
 
     juce::Image mBackgroundImage;
 
-    // TO BE ADDED with the equaliser panel: quorin::node_graph::NodeGraph mNodeGraph (built on the
-    // processor, mApvts and mProcessor.dataSource), shown always on top, bounds mLayout.equaliserPanel.
+    // The equaliser panel over its live spectrum; always in front of every other child.
+    quorin::node_graph::NodeGraph mNodeGraph;
 
     // The mid bar's controls are this component's first children.
     MidBarGui mMidBar;

@@ -591,7 +591,7 @@ private:
     std::atomic<int> offThread{0}, total{0};
 };
 
-TEST_F(EditorWiringTest, AStateRestoredOnAHostThreadReachesTheComponentsOnTheMessageThreadOnly)
+TEST_F(EditorWiringTest, StateRestoresAndAutomationFromAHostThreadReachTheComponentsOnTheMessageThreadOnly)
 {
     open();
     const auto session = sessionWith(
@@ -608,6 +608,9 @@ TEST_F(EditorWiringTest, AStateRestoredOnAHostThreadReachesTheComponentsOnTheMes
     ComponentChangeThreads threads(*content);
     std::thread host([&] { processor.setStateInformation(session.getData(), static_cast<int>(session.getSize())); });
     host.join();
+    // Host automation on the same thread afterwards.
+    std::thread automation([&] { processor.apvts.getParameter("wowSC")->setValueNotifyingHost(0.9f); });
+    automation.join();
 
     // Nothing has moved yet: the changes wait for the message thread.
     EXPECT_EQ(shownTab(), 0);
@@ -621,6 +624,7 @@ TEST_F(EditorWiringTest, AStateRestoredOnAHostThreadReachesTheComponentsOnTheMes
     EXPECT_FALSE(content->getResonatorTab().mGui.sliders[2]->isEnabled());
     EXPECT_TRUE(linkOf(*midBar().sliders[harm]).getToggleState());
     EXPECT_FALSE(linkOf(*midBar().sliders[harm]).isEnabled());
+    EXPECT_TRUE(linkOf(*midBar().sliders[wow]).getToggleState());
 }
 
 //==============================================================================
