@@ -182,6 +182,18 @@ TEST_F(EditorWiringTest, EveryControlSitsInItsBoxAtOneAndTwoTimesTheDesignSize)
         EXPECT_EQ(midBar().comboBoxes[0]->getBounds(), layout.oversamplingBox);
         for (auto* panel : content->getTabPanels())
             EXPECT_EQ(panel->getBounds(), layout.tabPanel);
+        EXPECT_EQ(content->getNodeGraph().getBounds(), layout.equaliserPanel);
+        for (auto* child : content->getChildren())
+        {
+            if (auto* label = dynamic_cast<QuorinPresetLabel*>(child))
+            {
+                EXPECT_EQ(label->getBounds(), layout.presetLabel);
+            }
+            if (auto* button = dynamic_cast<QuorinPresetButton*>(child))
+            {
+                EXPECT_EQ(button->getBounds(), layout.presetButtons[static_cast<size_t>(button->mKind)]);
+            }
+        }
 
         // Each cell's small buttons lie inside it.
         for (auto* control : midBar().components)
