@@ -19,8 +19,8 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout makePluginParameterLa
 }
 
 // Delivers pending asynchronous messages (value and tree notifications) on the test's message thread.
-inline void deliverPendingMessages()
+inline void deliverPendingMessages(int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 } // namespace test
