@@ -203,7 +203,10 @@ TEST_F(EditorContentTest, ClosingTheWindowDropsLoadsAndSavesStillUnderWay)
 class EditorDialogTest : public EditorContentTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+    }
 };
 
 TEST_F(EditorDialogTest, LabelFollowsASaveConfirmedInTheDialog)
