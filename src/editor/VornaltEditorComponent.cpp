@@ -74,7 +74,8 @@ VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& process
     setWantsKeyboardFocus(true);
 
     // The window asked the image cache for the same art first, so it is decoded once.
-    mBackgroundImage = juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize);
+    mBackgroundArt =
+        quorin::ScaledArt(juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize));
 
     setUpPresetBar();
 
@@ -182,8 +183,7 @@ void VornaltEditorComponent::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xFFE8E9EB));
 
-    if (mBackgroundImage.isValid())
-        g.drawImage(mBackgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+    mBackgroundArt.drawCentred(g, getLocalBounds().toFloat());
 }
 
 void VornaltEditorComponent::resized()

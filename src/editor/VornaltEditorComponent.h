@@ -3,6 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/PresetBarControls.h"
 #include "editor/ProcessorDescriptorGui.h"
+#include "editor/ScaledArt.h"
 #include "editor/SidechainIndicators.h"
 #include "editor/TabPanels.h"
 #include "gui/LookAndFeelDefinitions.h"
@@ -70,7 +71,7 @@ private:
     QuorinPresetButton mSavePresetButton;
     QuorinPresetLabel mPresetLabel;
 
-    juce::Image mBackgroundImage;
+    quorin::ScaledArt mBackgroundArt;
 
     // The equaliser panel over its live spectrum; always in front of every other child.
     quorin::node_graph::NodeGraph mNodeGraph;

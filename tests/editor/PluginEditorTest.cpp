@@ -213,7 +213,8 @@ TEST_F(PluginEditorTest, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
 {
     processor.prepareToPlay(48000.0, 512);
     test::AudioThread audio(processor, 48000.0, 512, false);
-    test::AutomationThread automation(processor);
+    // Automation as a host sends it: a round of every parameter with each block.
+    test::AutomationThread automation(processor, 23, std::chrono::milliseconds(10));
     const bool onDesktop = test::hasDisplay();
 
     juce::MemoryBlock session;
