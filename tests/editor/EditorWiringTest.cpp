@@ -292,17 +292,17 @@ TEST_F(EditorWiringTest, ClicksOnTheMidBarSwitchTabs)
     // The wow cell's link opens the side-chain tab and marks all eight of its controls; the
     // side-chain cell, marked, closes it again.
     mouse.moveTo(*bar.sliders[wow]);
-    settle();
     auto& wowLink = linkOfIn(bar, *bar.sliders[wow]);
-    ASSERT_TRUE(wowLink.isShowing());
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return wowLink.isShowing(); }));
     EXPECT_EQ(clickOn(wowLink), 1);
     EXPECT_TRUE(quorin::isSelected(*bar.buttons[sidechain]));
     EXPECT_EQ(clickOn(*bar.buttons[sidechain]), 0);
 
     EXPECT_EQ(clickOn(*bar.buttons[detune]), 2);
     mouse.moveTo(*bar.buttons[detune]);
-    settle();
-    EXPECT_EQ(clickOn(linkOfIn(bar, *bar.buttons[detune])), 3);
+    auto& detuneLink = linkOfIn(bar, *bar.buttons[detune]);
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return detuneLink.isShowing(); }));
+    EXPECT_EQ(clickOn(detuneLink), 3);
     EXPECT_EQ(clickOn(*bar.sliders[resonator]), 5);
 
     // The magnet and the doubler open nothing; the doubler switches its effect.
@@ -400,6 +400,8 @@ TEST_F(EditorWiringTest, ALinkIsLitByItsDepthAndEnabledWhileTheSideChainAndItsMo
             settle();
 
             auto& link = linkOf(*bar.sliders[module.knob]);
+            // The cell's timer applies what the refresh set.
+            test::deliverMessagesUntil([&] { return link.getToggleState() == c.lit && link.isVisible() == c.lit; });
             EXPECT_EQ(static_cast<bool>(link.getProperties()[quorin::sHighlightedIdentifier]), c.lit);
             EXPECT_EQ(link.getToggleState(), c.lit);
             EXPECT_EQ(link.isEnabled(), c.enabled);
@@ -420,9 +422,17 @@ TEST_F(EditorWiringTest, SwitchingTheSideChainRunsItsCellsOwnActionFirstThenEver
         setParameter(module.depthId, 1.0f);
     settle();
 
-    // Off: every link disabled, still lit; the side-chain cell muted.
+    // Off: every link disabled, still lit (and so shown); the side-chain cell muted.
     switchOf(*bar.buttons[sidechain]).triggerClick();
     settle();
+    test::deliverMessagesUntil(
+        [&]
+        {
+            for (const auto& module : linkedModules)
+                if (!linkOf(*bar.sliders[module.knob]).isVisible())
+                    return false;
+            return true;
+        });
     EXPECT_EQ(parameterValue("sidechain"), 0.0f);
     EXPECT_TRUE(static_cast<bool>(bar.buttons[sidechain]->getProperties()[quorin::sMutedIdentifier]));
     for (const auto& module : linkedModules)
@@ -503,7 +513,9 @@ TEST_F(EditorWiringTest, IndicatorsFollowEveryRoute)
         ASSERT_TRUE(linkOf(*bar.buttons[detune]).getToggleState());
 
         route();
-        settle();
+        // The cells' timers apply the links' lit state.
+        test::deliverMessagesUntil(
+            [&] { return linkOf(*bar.sliders[wow]).getToggleState() && !linkOf(*bar.buttons[detune]).isVisible(); });
 
         EXPECT_NEAR(parameterValue("wowSC"), 0.25f, 1.0e-6f);
         EXPECT_TRUE(linkOf(*bar.sliders[wow]).getToggleState());
@@ -626,7 +638,10 @@ TEST_F(EditorWiringTest, StateRestoresAndAutomationFromAHostThreadReachTheCompon
 
     // Nothing has moved yet: the changes wait for the message thread.
     EXPECT_EQ(shownTab(), 0);
-    settle();
+    test::deliverMessagesUntil(
+        [&] {
+            return linkOf(*midBar().sliders[harm]).getToggleState() && linkOf(*midBar().sliders[wow]).getToggleState();
+        });
 
     EXPECT_EQ(threads.changesOffTheMessageThread(), 0);
     EXPECT_GT(threads.changes(), 0);
