@@ -2,10 +2,19 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/PresetBarControls.h"
+#include "editor/ProcessorDescriptorGui.h"
+#include "editor/ScaledArt.h"
+#include "editor/SidechainIndicators.h"
+#include "editor/TabPanels.h"
+#include "gui/LookAndFeelDefinitions.h"
+#include "gui/node_graph/NodeGraph.h"
 #include "parameters/TabManager.h"
 #include "plugin/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
 
 class Template01AudioProcessor;
 
@@ -14,10 +23,12 @@ class Template01AudioProcessor;
 // their tab switching, and the preset bar.
 //
 // Members are built in declaration order and destroyed in reverse; whatever refers to a control is
-// declared after it, so it goes first.
+// declared after it, so it goes first. Everything here runs on the message thread.
 class VornaltEditorComponent : public juce::Component
 {
 public:
+    using MidBarGui = quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::MidBar>;
+
     explicit VornaltEditorComponent(Template01AudioProcessor& processor);
     ~VornaltEditorComponent() override;
 
@@ -27,6 +38,19 @@ public:
     PresetManager& getPresetManager() noexcept { return mPresetManager; }
     afw::parameters::TabManager& getTabManager() noexcept { return mTabManager; }
     const quorin::EditorLayout& getLayout() const noexcept { return mLayout; }
+
+    // The parts, for tests and tools that look inside the window.
+    quorin::node_graph::NodeGraph& getNodeGraph() noexcept { return mNodeGraph; }
+    MidBarGui& getMidBar() noexcept { return mMidBar; }
+    MainTab& getMainTab() noexcept { return mMainTab; }
+    SidechainTab& getSidechainTab() noexcept { return mSidechainTab; }
+    DetuneTab& getDetuneTab() noexcept { return mDetuneTab; }
+    SidechainDetuneTab& getSidechainDetuneTab() noexcept { return mSidechainDetuneTab; }
+    PhaserTab& getPhaserTab() noexcept { return mPhaserTab; }
+    ResonatorTab& getResonatorTab() noexcept { return mResonatorTab; }
+    // The six panels by tab index.
+    std::array<juce::Component*, 6> getTabPanels() noexcept;
+    const quorin::SidechainIndicators& getSidechainIndicators() const noexcept { return *mSidechainIndicators; }
 
 private:
     void setUpPresetBar();
@@ -47,28 +71,28 @@ private:
     QuorinPresetButton mSavePresetButton;
     QuorinPresetLabel mPresetLabel;
 
-    juce::Image mBackgroundImage;
+    quorin::ScaledArt mBackgroundArt;
 
-    // TO BE ADDED with the equaliser panel: quorin::node_graph::NodeGraph mNodeGraph (built on the
-    // processor, mApvts and mProcessor.dataSource), shown always on top, bounds mLayout.equaliserPanel.
+    // The equaliser panel over its live spectrum; always in front of every other child.
+    quorin::node_graph::NodeGraph mNodeGraph;
 
-    // TO BE ADDED with the descriptor GUI: the mid bar, ProcessorDescriptorGui<MidBar> mMidBar, whose
-    // controls are this component's first children, bounds from mLayout.midBarKnobs / midBarCells /
-    // oversamplingBox.
+    // The mid bar's controls are this component's first children.
+    MidBarGui mMidBar;
 
-    // TO BE ADDED with the tab panels: MainTab, SidechainTab, DetuneTab, SidechainDetuneTab, PhaserTab
-    // and ResonatorTab, in tab order, all with bounds mLayout.tabPanel; they and their mid-bar controls
-    // go into makeTabPanelGroups() / makeTabButtonGroups().
+    MainTab mMainTab;
+    SidechainTab mSidechainTab;
+    DetuneTab mDetuneTab;
+    SidechainDetuneTab mSidechainDetuneTab;
+    PhaserTab mPhaserTab;
+    ResonatorTab mResonatorTab;
 
     afw::parameters::TabManager mTabManager;
     quorin::EditorLayout mLayout;
 
-    // TO BE ADDED with the look-and-feel: quorin::QuorinGeneralLookAndFeel mLookAndFeel, set on this
-    // component before the equaliser panel and the preset bar are added, and taken off first in the
-    // destructor. Until then everything draws with JUCE's default look-and-feel.
+    quorin::QuorinGeneralLookAndFeel mLookAndFeel;
 
-    // TO BE ADDED with the side-chain indicators: the button attachments and refresh callbacks, after
-    // every control they refer to.
+    // Refers to controls of the mid bar and the side-chain tab.
+    std::unique_ptr<quorin::SidechainIndicators> mSidechainIndicators;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornaltEditorComponent)
 };

@@ -34,6 +34,9 @@ inline const juce::Identifier sShouldBeHighlightedIdentifier{"shouldBeHighlighte
 inline const juce::Identifier sSubPanelIdentifier{"SubPanel"};
 // bool: a tab knob drawn in the alternative dial colour.
 inline const juce::Identifier sAlternativeColorsIdentifier{"AlternativeColors"};
+// int, 0 when absent: width at the left of a tab knob's caption row that a switch drawn over the
+// knob's corner covers; a caption that would reach into it moves right.
+inline const juce::Identifier sCaptionIndentIdentifier{"CaptionIndent"};
 // number, -1 when absent: the equaliser node whose colour a resonator knob takes.
 inline const juce::Identifier sNodeIdIdentifier{"NodeId"};
 // bool + double: a knob looks disabled while its value equals the greyout value.

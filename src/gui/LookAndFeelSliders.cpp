@@ -99,10 +99,20 @@ void drawTabKnob(juce::Graphics& g, juce::Rectangle<int> area, float position, j
     const auto w = static_cast<float>(area.getWidth());
     const auto h = static_cast<float>(area.getHeight());
 
-    g.setFont(LookAndFeel::makeFont(LookAndFeel::thin, 17.0f, 0.004f));
+    const auto font = LookAndFeel::makeFont(LookAndFeel::thin, 17.0f, 0.004f);
+    g.setFont(font);
     g.setColour(colours::dial_label_text.withAlpha(static_cast<juce::uint8>(greyed ? 0xE6 : 0xFF)));
-    g.drawText(slider.getName(), juce::Rectangle<float>{x, y - LookAndFeel::captionRaise, w, h},
-               juce::Justification::centredTop, true);
+
+    // Centred over the bar, unless that reaches under a switch drawn over the knob's corner: then
+    // centred in the room beside it. A caption a little too wide ("saturation") is narrowed rather
+    // than cut short.
+    constexpr float narrowestCaption = 0.85f;
+    auto captionArea = juce::Rectangle<float>{x, y - LookAndFeel::captionRaise, w, h};
+    const auto indent = static_cast<float>(static_cast<int>(properties.getWithDefault(sCaptionIndentIdentifier, 0)));
+    if (indent > 0.0f && (w - font.getStringWidthFloat(slider.getName())) / 2.0f < indent)
+        captionArea.removeFromLeft(std::min(indent, w));
+    g.drawFittedText(slider.getName(), captionArea.getSmallestIntegerContainer(), juce::Justification::centredTop, 1,
+                     narrowestCaption);
 
     const auto m = std::min(h, 4.0f);
     const auto barWidth = w - 32.0f;
@@ -220,7 +230,8 @@ juce::TextEditor* QuorinGeneralLookAndFeel::CustomLabel::createEditorComponent()
     textEditor->setJustification(juce::Justification::centred);
     textEditor->setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     textEditor->setColour(juce::TextEditor::textColourId, juce::Colours::white);
-    textEditor->setColour(juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha(static_cast<juce::uint8>(3)));
+    textEditor->setColour(juce::TextEditor::highlightColourId,
+                          juce::Colours::white.withAlpha(static_cast<juce::uint8>(3)));
     for (const auto id : {juce::TextEditor::outlineColourId, juce::TextEditor::focusedOutlineColourId,
                           juce::TextEditor::backgroundColourId})
         textEditor->setColour(id, juce::Colour());

@@ -1,5 +1,6 @@
 #include "gui/SyncSwitch.h"
 
+#include "gui/BypassButton.h"
 #include "gui/ComponentProperties.h"
 #include "gui/SharedUntilShutdown.h"
 #include "gui/VectorArt.h"
@@ -13,9 +14,22 @@
 
 namespace quorin
 {
+namespace
+{
+// The metronome in one colour. Its bounds are the art's whole view box, from which the tab panels
+// size the switch, whatever margins the shapes leave.
+std::unique_ptr<juce::Drawable> makeMetronome(juce::Colour colour)
+{
+    auto drawing = vector_art::makeRecoloured(BinaryData::sync_svg, SyncSwitch::sync_icon_on_old, colour);
+    if (const auto* composite = dynamic_cast<const juce::DrawableComposite*>(drawing.get()))
+        return std::make_unique<CustomDrawableComposite>(*composite);
+    return drawing;
+}
+} // namespace
+
 SyncSwitch::Drawables::Drawables()
-    : mMetronomeOn(vector_art::makeRecoloured(BinaryData::sync_svg, sync_icon_on_old, syncIconOn))
-    , mMetronomeOff(vector_art::makeRecoloured(BinaryData::sync_svg, sync_icon_on_old, syncIconOff))
+    : mMetronomeOn(makeMetronome(syncIconOn))
+    , mMetronomeOff(makeMetronome(syncIconOff))
 {
 }
 
@@ -52,20 +66,20 @@ SyncSwitchButton::SyncSwitchButton()
     setClickingTogglesState(true);
 }
 
-void SyncSwitchButton::mouseDown(const juce::MouseEvent& event)
+void SwitchButton::mouseDown(const juce::MouseEvent& event)
 {
     const ScopedUserClick click(mUserClicks);
     juce::TextButton::mouseDown(event);
 }
 
-void SyncSwitchButton::mouseUp(const juce::MouseEvent& event)
+void SwitchButton::mouseUp(const juce::MouseEvent& event)
 {
     const ScopedUserClick click(mUserClicks);
     juce::TextButton::mouseUp(event);
 }
 
 // Keyboard presses and accessibility actions arrive as a posted click.
-void SyncSwitchButton::handleCommandMessage(int commandId)
+void SwitchButton::handleCommandMessage(int commandId)
 {
     const ScopedUserClick click(mUserClicks);
     juce::TextButton::handleCommandMessage(commandId);
@@ -119,7 +133,7 @@ double hostTempo(const juce::AudioProcessorValueTreeState* state)
 }
 } // namespace
 
-std::function<void()> createHideSyncLambda(SyncSwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
+std::function<void()> createHideSyncLambda(SwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
                                            juce::Slider* syncedKnob, juce::AudioProcessorValueTreeState* state,
                                            PresetManager* presetManager)
 {

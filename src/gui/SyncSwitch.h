@@ -33,13 +33,14 @@ public:
     static const Drawables& getDrawables();
 };
 
-// A tempo-sync switch: a text button (drawn as "ButtonType" 5) that knows whether the click it is
-// reporting comes from the user (mouse, keyboard or accessibility) or from its parameter, which a
-// preset, a restored session or host automation may have changed.
-class SyncSwitchButton : public juce::TextButton
+// A switch of the editor: a text button that knows whether the click it is reporting comes from
+// the user (mouse, keyboard or accessibility) or from its parameter, which a preset, a restored
+// session or host automation may have changed. Every toggling switch of the tab panels is one, so
+// a panel can give any of them behaviour that only the user's own click should start.
+class SwitchButton : public juce::TextButton
 {
 public:
-    SyncSwitchButton();
+    SwitchButton() = default;
 
     // True while the button reports a click that the user made.
     bool isReportingUserClick() const noexcept { return mUserClicks > 0; }
@@ -52,7 +53,14 @@ protected:
 private:
     int mUserClicks = 0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SyncSwitchButton)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SwitchButton)
+};
+
+// A tempo-sync switch on its own: a toggling switch drawn as "ButtonType" 5.
+class SyncSwitchButton : public SwitchButton
+{
+public:
+    SyncSwitchButton();
 };
 
 // Converting between a free time in milliseconds and a tempo division (an index into
@@ -73,7 +81,7 @@ int nearestDivision(double milliseconds, double bpm);
 // by any other route (preset, session restore, automation) only swaps the knobs, so the times
 // that route brought stay as they are. Nothing is converted before the host has told a tempo or
 // while the preset manager's load dialog starts.
-std::function<void()> createHideSyncLambda(SyncSwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
+std::function<void()> createHideSyncLambda(SwitchButton& syncSwitch, juce::Slider* freeTimeKnob,
                                            juce::Slider* syncedKnob, juce::AudioProcessorValueTreeState* state,
                                            PresetManager* presetManager);
 } // namespace quorin

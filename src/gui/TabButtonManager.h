@@ -14,8 +14,8 @@ namespace quorin
 // small buttons while the pointer is over the module (or its tab is shown) and copies the
 // side-chain highlight onto the link.
 //
-// Children it adds to the module, in this order (the editor finds them by index): the side-chain
-// button (when there is one), the icon, the muted icon, the bypass button (when there is one).
+// Children it adds to the module, in this order: the side-chain button (when there is one), the
+// icon, the muted icon, the bypass button (when there is one).
 // The owner destroys the manager after the module and the bypass button. Message thread only.
 class TabButtonManager : public juce::ComponentListener, public juce::Timer
 {
@@ -29,6 +29,12 @@ public:
 
     // Shows the active icon, or the muted one while the module is off and its tab is not shown.
     void showIcon();
+
+    // What the manager decorates, for code that wires these buttons further: holding them directly
+    // keeps that code right whatever order the module's children come in. Each may be null.
+    juce::Component* getModule() const noexcept { return mModule.getComponent(); }
+    juce::Button* getBypassButton() const noexcept { return mBypassButton.getComponent(); }
+    juce::DrawableButton* getSidechainButton() const noexcept { return mSidechainButton.get(); }
 
     // Hide the icon while the module's own "Hovered" is true (a knob then shows its value there).
     bool mHideIconOnHover = false;

@@ -213,7 +213,8 @@ TEST_F(PluginEditorTest, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
 {
     processor.prepareToPlay(48000.0, 512);
     test::AudioThread audio(processor, 48000.0, 512, false);
-    test::AutomationThread automation(processor);
+    // Automation as a host sends it: a round of every parameter with each block.
+    test::AutomationThread automation(processor, 23, std::chrono::milliseconds(10));
     const bool onDesktop = test::hasDisplay();
 
     juce::MemoryBlock session;
@@ -226,6 +227,12 @@ TEST_F(PluginEditorTest, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
         editor->setVisible(true);
         if (cycle % 2 == 1)
             editor->setBoundsConstrained({0, 0, 525 + 30 * cycle, 547 + 30 * cycle});
+
+        // The user at work meanwhile: another tab, a module switched, a knob turned.
+        auto& content = editor->getEditorComponent();
+        content.getTabManager().value = cycle % 6;
+        content.getMidBar().bypassButtons[3 + cycle % 8]->triggerClick();
+        content.getMainTab().mGui.sliders[cycle % 7]->setValue(0.1 * (cycle % 10), juce::sendNotificationSync);
 
         if (cycle % 5 == 0)
             processor.getStateInformation(session);

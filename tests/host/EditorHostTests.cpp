@@ -132,7 +132,8 @@ TEST_F(HostedEditor, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
 {
     plugin->prepareToPlay(sampleRate, blockSize);
     test::AudioThread audio(*plugin, sampleRate, blockSize, false);
-    test::AutomationThread automation(*plugin);
+    // Automation as a host sends it: a round of every parameter with each block.
+    test::AutomationThread automation(*plugin, 23, std::chrono::milliseconds(10));
 
     juce::MemoryBlock session;
     for (int cycle = 0; cycle < 20; ++cycle)

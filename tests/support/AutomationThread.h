@@ -3,18 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
 namespace test
 {
 // A host thread that automates every parameter of a processor (the host's bypass left alone) with
-// random values, as fast as it can, until stopped.
+// random values until stopped: a round of every parameter, then `pause` (none: as fast as it can).
+// A host sends its automation once per audio block; an editor open meanwhile takes each round's
+// changes on the message thread, which on Linux handles posted messages until none is left, so a
+// round must not come faster than the editor can take it.
 class AutomationThread
 {
 public:
-    explicit AutomationThread(juce::AudioProcessor& processorToAutomate, std::uint32_t seed = 23)
+    explicit AutomationThread(juce::AudioProcessor& processorToAutomate, std::uint32_t seed = 23,
+                              std::chrono::microseconds pause = {})
         : processor(processorToAutomate)
+        , pauseBetweenRounds(pause)
         , thread([this, seed] { run(seed); })
     {
     }
@@ -44,11 +50,15 @@ private:
                 if (parameter != processor.getBypassParameter())
                     parameter->setValue(anyValue(random));
             ++rounds;
-            std::this_thread::yield();
+            if (pauseBetweenRounds.count() > 0)
+                std::this_thread::sleep_for(pauseBetweenRounds);
+            else
+                std::this_thread::yield();
         }
     }
 
     juce::AudioProcessor& processor;
+    const std::chrono::microseconds pauseBetweenRounds;
     std::atomic<bool> keepRunning{true};
     std::atomic<int> rounds{0};
     std::thread thread;

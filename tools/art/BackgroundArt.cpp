@@ -175,16 +175,14 @@ void paintHeader(juce::Graphics& g, juce::Rectangle<float> band)
 
 void paintEqualiserScreen(juce::Graphics& g, juce::Rectangle<float> band)
 {
-    g.setColour(tone::baseDeep);
-    g.fillRect(band);
-
-    const auto screen = band.reduced(4.0f, 3.0f);
-    drawSunkenWell(g, screen, 4.0f, tone::screen);
+    // The screen fills the whole band: the equaliser graph and its spectrum reach every edge of it.
+    const auto screen = band;
+    drawSunkenWell(g, screen, 0.0f, tone::screen);
 
     // A faint warm light from below, as from valves behind the glass.
     g.setGradientFill(juce::ColourGradient::vertical(tone::screenGlow.withAlpha(0.0f), screen.getY(),
                                                      tone::screenGlow.withAlpha(0.3f), screen.getBottom()));
-    g.fillRoundedRectangle(screen.reduced(1.0f), 4.0f);
+    g.fillRect(screen.reduced(1.0f));
 }
 
 void paintMidBar(juce::Graphics& g, const EditorLayout& layout)
