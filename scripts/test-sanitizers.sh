@@ -64,5 +64,5 @@ for kind in "${kinds[@]}"; do
     cmake --build "$build" --parallel "$jobs" --target "$target"
 
     echo "== $kind: running"
-    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
+    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
 done
