@@ -118,27 +118,100 @@ void BM_TapeTransportClear(benchmark::State& state)
 }
 BENCHMARK(BM_TapeTransportClear)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
 
-// The Detune stage per 512-sample block: argument 0 at rest (skipped),
-// 1 with the switch held (transport and three vibrato voices).
+// The Detune stage with 6 s stop, recover and rewind times, driven by its
+// switch: at rest; held, after the 12 s of stop and reverse run (the tape
+// plays on behind a constant lag, the vibrato at rest); or toggled so that
+// the tape never rests: 5 s engaged (stopping, the vibrato on), then released
+// for the 2.5 s its rewind takes.
+class DetuneStageRig
+{
+public:
+    enum Mode
+    {
+        atRest = 0,
+        switchHeld = 1,
+        tapeMoving = 2
+    };
+
+    // Samples of one engage-and-release cycle of the moving tape.
+    static constexpr int cycleSamples = 15 * 48000 / 2;
+
+    DetuneStageRig(Mode drive, int blockLength)
+        : mode(drive)
+        , buffer(stereoNoise(blockLength))
+    {
+        plugin.set("downtime", 6000.0f);
+        plugin.set("uptime", 6000.0f);
+        plugin.set("uptime2", 6000.0f);
+        stage.prepare({48000.0, static_cast<juce::uint32>(blockLength), 2});
+        stage.setEngaged(mode != atRest);
+        if (mode == switchHeld)
+            process(13 * 48000);
+    }
+
+    // Runs `numSamples` samples (whole blocks) through the stage.
+    void process(int numSamples)
+    {
+        const auto length = buffer.getNumSamples();
+        for (int done = 0; done < numSamples; done += length)
+        {
+            if (mode == tapeMoving)
+            {
+                const auto engaged = elapsed % cycleSamples < engagedSamples;
+                if (engaged != stage.getTransport().isEngaged())
+                    stage.setEngaged(engaged);
+                elapsed += length;
+            }
+            stage.process(juce::dsp::AudioBlock<double>(buffer));
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+    }
+
+    int getBlockLength() const { return buffer.getNumSamples(); }
+
+    static const char* label(Mode mode)
+    {
+        return mode == atRest ? "at rest" : (mode == switchHeld ? "switch held" : "tape moving");
+    }
+
+private:
+    static constexpr long long engagedSamples = 5 * 48000;
+
+    PluginState plugin;
+    quorin::DetuneStage stage{plugin.state()};
+    Mode mode;
+    juce::AudioBuffer<double> buffer;
+    long long elapsed = 0;
+};
+
+// One block per iteration at rest or held, one whole cycle of the moving tape.
+void runDetuneStage(benchmark::State& state, DetuneStageRig::Mode mode, int blockLength)
+{
+    DetuneStageRig rig(mode, blockLength);
+    const auto samplesPerIteration = mode == DetuneStageRig::tapeMoving
+                                         ? (DetuneStageRig::cycleSamples + blockLength - 1) / blockLength * blockLength
+                                         : blockLength;
+    for (auto _ : state)
+        rig.process(samplesPerIteration);
+    state.SetItemsProcessed(state.iterations() * samplesPerIteration);
+}
+
+// The Detune stage per 512-sample block; argument: the mode of DetuneStageRig.
 void BM_DetuneStage(benchmark::State& state)
 {
-    PluginState plugin;
-    plugin.set("downtime", 6000.0f);
-    plugin.set("uptime", 6000.0f);
-    quorin::DetuneStage stage(plugin.state());
-    stage.prepare({48000.0, blockSize, 2});
-    stage.setEngaged(state.range(0) == 1);
-    auto buffer = stereoNoise(blockSize);
-
-    for (auto _ : state)
-    {
-        stage.process(juce::dsp::AudioBlock<double>(buffer));
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * blockSize);
-    state.SetLabel(state.range(0) == 0 ? "at rest" : "switch held");
+    const auto mode = static_cast<DetuneStageRig::Mode>(state.range(0));
+    runDetuneStage(state, mode, blockSize);
+    state.SetLabel(DetuneStageRig::label(mode));
 }
-BENCHMARK(BM_DetuneStage)->Arg(0)->Arg(1);
+BENCHMARK(BM_DetuneStage)->Arg(0)->Arg(1)->Arg(2);
+
+// The Detune stage with the tape moving, against the block size; argument:
+// block size.
+void BM_DetuneStageBlockSize(benchmark::State& state)
+{
+    runDetuneStage(state, DetuneStageRig::tapeMoving, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_DetuneStageBlockSize)->RangeMultiplier(2)->Range(32, 4096)->Unit(benchmark::kMillisecond);
 
 // The side-chain envelope and all eight modulation blocks per 512-sample block
 // of a stereo key, with the side-chain switch on and every depth set.
@@ -169,27 +242,48 @@ void BM_SidechainEnvelopeAndModulation(benchmark::State& state)
 }
 BENCHMARK(BM_SidechainEnvelopeAndModulation);
 
-// The side-chain detune per 512-sample block: argument 0 with a quiet key
-// (the tape rests but is fed), 1 with a loud key (the tape stops).
-void BM_SidechainDetune(benchmark::State& state)
+// The side-chain detune per block of `length` samples, with a quiet key (the
+// tape rests and is skipped) or a loud one. Under the loud key the tape first
+// runs its 12 s of stop and reverse run and then plays on behind the lag;
+// that steady state is what is measured.
+void runSidechainDetune(benchmark::State& state, int length, bool loudKey)
 {
     PluginState plugin;
     quorin::SidechainDetuneProcessor<double> detune(plugin.state());
-    detune.prepare({48000.0, blockSize, 2});
+    detune.prepare({48000.0, static_cast<juce::uint32>(length), 2});
     detune.setEnabled(true);
-    auto buffer = stereoNoise(blockSize);
-    const auto key = noise(blockSize, state.range(0) == 1 ? 1.0f : 0.01f);
+    auto buffer = stereoNoise(length);
+    const auto key = noise(static_cast<size_t>(length), loudKey ? 1.0f : 0.01f);
     const float* channels[] = {key.data()};
-    const juce::dsp::AudioBlock<const float> keyBlock(channels, 1, blockSize);
+    const juce::dsp::AudioBlock<const float> keyBlock(channels, 1, static_cast<size_t>(length));
 
-    for (auto _ : state)
+    const auto processBlock = [&]
     {
         auto block = juce::dsp::AudioBlock<double>(buffer);
         detune.process(block, keyBlock);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * blockSize);
+    };
+    if (loudKey)
+        for (int done = 0; done < 13 * 48000; done += length)
+            processBlock();
+
+    for (auto _ : state)
+        processBlock();
+    state.SetItemsProcessed(state.iterations() * length);
+}
+
+// Per 512-sample block: argument 0 with a quiet key, 1 with a loud key.
+void BM_SidechainDetune(benchmark::State& state)
+{
+    runSidechainDetune(state, blockSize, state.range(0) == 1);
     state.SetLabel(state.range(0) == 0 ? "quiet key" : "loud key");
 }
 BENCHMARK(BM_SidechainDetune)->Arg(0)->Arg(1);
+
+// With a loud key, per sample against the block size; argument: block size.
+void BM_SidechainDetuneBlockSize(benchmark::State& state)
+{
+    runSidechainDetune(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_SidechainDetuneBlockSize)->RangeMultiplier(2)->Range(32, 4096);
 } // namespace

@@ -1,22 +1,47 @@
-# JUCE 7.0.5's LV2 wrapper copies every audio input port into its buffer without
-# checking that the host connected it. Hosts may leave the side-chain ports
-# unconnected, which would read through a null pointer. We compile the wrapper
-# from a copy in which an unconnected input reads as silence.
+# We compile JUCE 7.0.5's LV2 wrapper from a copy with two mends:
+#
+# - Inputs: the wrapper copies every audio input port into its buffer without
+#   checking that the host connected it. Hosts may leave the side-chain ports
+#   unconnected, which would read through a null pointer; in the copy an
+#   unconnected input reads as silence.
+# - Teardown: the wrapper destroys the processor while the plug-in's own
+#   message thread keeps running, so the parameter state's timer can fire into
+#   a processor that is half destroyed (an abort or a segfault when a host
+#   removes an instance). In the copy the instance takes the message manager's
+#   lock before its members go and holds it until the processor is gone: the
+#   message thread waits, no callback runs meanwhile, and the timers are
+#   stopped under the lock as JUCE requires of other threads.
 
 get_target_property(_plugin_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_lv2_client "${_plugin_client_path}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
 
 file(READ "${_lv2_client}" _lv2_text)
-set(_unguarded_copy "audio.copyFrom (i, 0, ports.getBufferForAudioInput (i), audio.getNumSamples());")
-set(_guarded_copy
+
+# Replaces `original` (which must occur exactly once) by `replacement` in _lv2_text.
+function(_vornalt_mend_lv2_wrapper what original replacement)
+    string(FIND "${_lv2_text}" "${original}" _first)
+    string(FIND "${_lv2_text}" "${original}" _last REVERSE)
+    if(_first EQUAL -1 OR NOT _first EQUAL _last)
+        message(FATAL_ERROR "The LV2 wrapper's ${what} was not found once in ${_lv2_client}; review the mend.")
+    endif()
+    string(REPLACE "${original}" "${replacement}" _mended "${_lv2_text}")
+    set(_lv2_text "${_mended}" PARENT_SCOPE)
+endfunction()
+
+_vornalt_mend_lv2_wrapper("input copy"
+    "audio.copyFrom (i, 0, ports.getBufferForAudioInput (i), audio.getNumSamples());"
     "if (const auto* input = ports.getBufferForAudioInput (i)) audio.copyFrom (i, 0, input, audio.getNumSamples()); else audio.clear (i, 0, audio.getNumSamples());")
 
-string(FIND "${_lv2_text}" "${_unguarded_copy}" _found)
-if(_found EQUAL -1)
-    message(FATAL_ERROR "The LV2 wrapper's input copy was not found in ${_lv2_client}; review the input guard.")
-endif()
+# The lock is declared before the processor, so it is released only after the
+# processor (and everything declared after it) has been destroyed.
+_vornalt_mend_lv2_wrapper("processor member"
+    "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();"
+    "    std::unique_ptr<MessageManagerLock> teardownLock; std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
 
-string(REPLACE "${_unguarded_copy}" "${_guarded_copy}" _lv2_text "${_lv2_text}")
+_vornalt_mend_lv2_wrapper("instance's first member function"
+    "    void connect (uint32_t port, void* data)"
+    "    ~LV2PluginInstance() override { teardownLock = std::make_unique<MessageManagerLock>(); } void connect (uint32_t port, void* data)")
+
 set(_guarded_client "${CMAKE_BINARY_DIR}/lv2_wrapper/juce_LV2_Client_guarded.cpp")
 file(CONFIGURE OUTPUT "${_guarded_client}" CONTENT "${_lv2_text}" @ONLY)
 

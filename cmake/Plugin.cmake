@@ -30,6 +30,18 @@ file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
 
 target_sources(Vornalt2 PRIVATE ${VORNALT_SOURCES})
 
+# Fonts, icons and images compiled into the plug-in (BinaryData.h, namespace BinaryData; a file
+# "name.ext" becomes BinaryData::name_ext).
+file(GLOB VORNALT_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
+    ${CMAKE_SOURCE_DIR}/resources/icons/*.svg
+    ${CMAKE_SOURCE_DIR}/resources/images/*.png)
+juce_add_binary_data(VornaltBinaryData SOURCES ${VORNALT_RESOURCE_FILES})
+# JUCE regenerates the data only when the list of files changes; an edit of a file must count too.
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VornaltBinaryData/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${VORNALT_RESOURCE_FILES})
+
 target_include_directories(Vornalt2 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 target_compile_definitions(Vornalt2
@@ -53,6 +65,7 @@ target_link_libraries(Vornalt2
         juce::juce_dsp
         juce::juce_gui_basics
     PUBLIC
+        VornaltBinaryData
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -8,7 +8,10 @@ stereo 48 kHz audio that one second of one core processes) and as the share of
 one core that real-time playback takes. Each benchmark runs several times and
 the median counts, so a busy machine disturbs the figures less.
 
-Usage: scripts/bench-report.py [--bench PATH] [--repetitions N]
+Last, the resident memory per prepared instance, from build/bench/vornalt_memory_bench
+(skipped with --no-memory).
+
+Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--no-memory]
                                [--save FILE] [--compare FILE]
 The benchmark binary defaults to build/bench/vornalt_bench (or
 $VORNALT_BUILD_DIR/bench/vornalt_bench); build it with scripts/build.sh.
@@ -33,6 +36,7 @@ MODULES = [
     ("Input/output EQ, six nodes", "BM_EqSixNodesResting/512"),
     ("Resonator", "BM_ResonatorStage"),
     ("Detune (tape stop, rewind)", "BM_DetuneStage/1"),
+    ("Detune, tape moving (stop, rewind, vibrato)", "BM_DetuneStage/2"),
     ("Side-chain detune", "BM_SidechainDetune/1"),
     ("Side-chain envelope and modulation", "BM_SidechainEnvelopeAndModulation"),
     ("Saturation (at the base rate)", "BM_Module<Saturator<double>>/0"),
@@ -119,6 +123,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bench", default=default_bench_path(), help="path of vornalt_bench")
     parser.add_argument("--repetitions", type=int, default=3, help="runs per benchmark; the median counts")
+    parser.add_argument("--no-memory", action="store_true", help="leave out the resident memory table")
     parser.add_argument("--save", metavar="FILE", help="write the measured real-time factors to FILE (JSON)")
     parser.add_argument("--compare", metavar="FILE", help="show the factors saved in FILE beside the new ones")
     args = parser.parse_args()
@@ -170,6 +175,12 @@ def main():
     if missing:
         print()
         print("not found in this build: " + ", ".join(missing))
+
+    memory_bench = os.path.join(os.path.dirname(args.bench), "vornalt_memory_bench")
+    if not args.no_memory and os.access(memory_bench, os.X_OK):
+        print()
+        sys.stdout.flush()
+        subprocess.run([memory_bench], check=True)
 
 
 if __name__ == "__main__":

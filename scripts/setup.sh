@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Installs every system package the build and the test suite need (Debian 12).
-# Idempotent: when everything is present it returns without touching apt.
+# Installs every system package the build and the test suite need (Debian 12)
+# and generates the locale the tests switch to. Idempotent: when everything is
+# present it returns without touching apt or the locales.
 set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev xvfb xauth lilv-utils fonts-lato
+    liblilv-dev xvfb xauth lilv-utils fonts-lato locales
 )
+
+# A comma-decimal locale for the tests that write and read numbers.
+test_locale="de_DE.UTF-8"
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! locale -a 2>/dev/null | grep -qix "de_DE.utf8"; then
+    echo "Generating the locale $test_locale"
+    if grep -q "^# *$test_locale UTF-8" /etc/locale.gen; then
+        $SUDO sed -i "s/^# *$test_locale UTF-8/$test_locale UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$test_locale UTF-8" /etc/locale.gen; then
+        echo "$test_locale UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+    $SUDO locale-gen >/dev/null
+fi

@@ -3,7 +3,8 @@
 # and runs them:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
 #         JUCE modules with AddressSanitizer only)
-#   tsan  ThreadSanitizer, the tests that run the processor from several threads
+#   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
+#         several threads
 #         (their own executable, vornalt_threading_tests)
 # With no argument both run. The plug-in formats, the host tests and the
 # benchmarks are not built here. Folders: build-asan and build-tsan (or
@@ -43,7 +44,7 @@ for kind in "${kinds[@]}"; do
             sanitizeJuce=
             excluded=
             target=vornalt_threading_tests
-            filter=(-R '^ProcessorThreading\.')
+            filter=(-R '^(ProcessorThreading|NodeGraphThreading)\.')
             export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
             ;;
         *)
@@ -63,5 +64,5 @@ for kind in "${kinds[@]}"; do
     cmake --build "$build" --parallel "$jobs" --target "$target"
 
     echo "== $kind: running"
-    (cd "$build" && ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
+    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
 done

@@ -54,10 +54,12 @@ enum MidBarChoice
     oversamplingChoice = 0
 };
 
-constexpr int midBarChoiceFlag(MidBarChoice choice)
-{
-    return numMidBarSliders + numMidBarSwitches + choice;
-}
+static_assert(numMidBarSliders == ConfigurationDescriptor::MidBar::numSliders &&
+              numMidBarSwitches == ConfigurationDescriptor::MidBar::numBooleans);
+
+using afw::parameters::ChoicePosition;
+using afw::parameters::SliderPosition;
+using afw::parameters::SwitchPosition;
 
 constexpr float gainRampSeconds = 0.02f;
 constexpr float stageRampSeconds = 0.05f;
@@ -65,12 +67,6 @@ constexpr float stageRampSeconds = 0.05f;
 double decibelsToGain(double decibels)
 {
     return decibels > -100.0 ? std::pow(10.0, 0.05 * decibels) : 0.0;
-}
-
-template<typename Parameters>
-bool takeChange(Parameters& parameters, int flag)
-{
-    return parameters.changeFlags[static_cast<size_t>(flag)].exchange(false);
 }
 
 template<typename Parameters>
@@ -163,7 +159,7 @@ void Vornalt::takeParameters()
     auto& main = mainTabParameters;
     auto& mid = midBarParameters;
 
-    if (takeChange(main, speedSlider))
+    if (main.takeChange(SliderPosition{speedSlider}))
     {
         const auto rateScale = std::exp2(2.0 * valueOf(main, speedSlider));
         wow.setLfoRateScale(rateScale);
@@ -176,13 +172,13 @@ void Vornalt::takeParameters()
     inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix));
     outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix));
 
-    if (takeChange(main, mixSlider))
+    if (main.takeChange(SliderPosition{mixSlider}))
     {
         globalMix = valueOf(main, mixSlider);
         color.setMix(globalMix);
     }
 
-    if (takeChange(main, colorSlider))
+    if (main.takeChange(SliderPosition{colorSlider}))
         color.setColor(valueOf(main, colorSlider));
 
     const auto saturation = valueOf(main, saturationSlider);
@@ -208,17 +204,17 @@ void Vornalt::takeParameters()
     resonatorStage.setTargets(valueOf(mid, resonatorAmount),
                               isOn(mid, resonatorOn) ? static_cast<float>(globalMix) : 0.0f);
 
-    if (takeChange(mid, detuneSwitch))
+    if (mid.takeChange(SwitchPosition{detuneSwitch}))
         detuneStage.setEngaged(isOn(mid, detuneSwitch));
-    if (takeChange(mid, sidechainSwitch))
+    if (mid.takeChange(SwitchPosition{sidechainSwitch}))
         sidechain.setEnabled(isOn(mid, sidechainSwitch));
-    if (takeChange(mid, sidechainDetuneSwitch))
+    if (mid.takeChange(SwitchPosition{sidechainDetuneSwitch}))
         sidechainDetune.setEnabled(isOn(mid, sidechainDetuneSwitch));
 
     noiseDryWet.mixRamp.setTargetValue(globalMixFloat);
     saturationDryWet.mixRamp.setTargetValue(globalMixFloat);
 
-    if (takeChange(mid, midBarChoiceFlag(oversamplingChoice)) || specChanged)
+    if (mid.takeChange(ChoicePosition{oversamplingChoice}) || specChanged)
         changeOversampling();
 }
 

@@ -1,19 +1,22 @@
 #pragma once
 
-// SVG art of the icons that parameter records name. These are stand-ins of the right kind (valid,
-// empty SVG documents, one object per icon) until the editor's embedded art replaces them.
+#include <BinaryData.h>
+
+// SVG art of the icons that parameter records name: the embedded files of resources/icons, one
+// source for each icon. Each is zero-terminated SVG text drawn in FF231F20, which the module
+// button manager recolours.
 namespace quorin::icons
 {
-inline constexpr char doubler_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="doubler"/>)";
-inline constexpr char detune_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="detune"/>)";
-inline constexpr char sidechain_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="sidechain"/>)";
-inline constexpr char wow_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="wow"/>)";
-inline constexpr char shake_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="shake"/>)";
-inline constexpr char hiss_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="hiss"/>)";
-inline constexpr char squeal_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="squeal"/>)";
-inline constexpr char harm_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="harm"/>)";
-inline constexpr char magnet_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="magnet"/>)";
-inline constexpr char resonator_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="resonator"/>)";
-inline constexpr char phaser_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="phaser"/>)";
-inline constexpr char oversampling_svg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" id="oversampling"/>)";
+inline const char* const& doubler_svg = BinaryData::doubler_svg;
+inline const char* const& detune_svg = BinaryData::detune_svg;
+inline const char* const& sidechain_svg = BinaryData::sidechain_svg;
+inline const char* const& wow_svg = BinaryData::wow_svg;
+inline const char* const& shake_svg = BinaryData::shake_svg;
+inline const char* const& hiss_svg = BinaryData::hiss_svg;
+inline const char* const& squeal_svg = BinaryData::squeal_svg;
+inline const char* const& harm_svg = BinaryData::harm_svg;
+inline const char* const& magnet_svg = BinaryData::magnet_svg;
+inline const char* const& resonator_svg = BinaryData::resonator_svg;
+inline const char* const& phaser_svg = BinaryData::phaser_svg;
+inline const char* const& oversampling_svg = BinaryData::oversampling_svg;
 } // namespace quorin::icons

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/Descriptors.h"
+#include "parameters/TabManager.h"
 
 #include <vector>
 
@@ -61,7 +62,7 @@ struct NodeGraphDescriptor
     static inline const afw::parameters::ValueDescriptor<int> selectedFilter{"selectedFilter", "Selected Filter", -1};
     static inline const afw::parameters::ValueDescriptor<juce::var> selectedFilters{
         "selectedFilters", "Selected Filters", makeEmptySelection()};
-    static inline const juce::Identifier sSelectedTab = afw::parameters::sSelectedTabId;
+    static inline const juce::Identifier& sSelectedTab = afw::parameters::TabManager::sSelectedTab;
 };
 
 // The equaliser's node declarations. One shared, constant instance; being a header constant it is

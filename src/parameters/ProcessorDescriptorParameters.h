@@ -15,6 +15,24 @@
 
 namespace afw::parameters
 {
+// A parameter's position in one of its group's three lists (sliders, switches, choices). The list is
+// part of the type, and a position is only ever made explicitly, so code that asks for a change
+// states which list it means.
+template<typename List>
+struct ListPosition
+{
+    constexpr explicit ListPosition(size_t positionInList) noexcept
+        : index(positionInList)
+    {
+    }
+
+    size_t index;
+};
+
+using SliderPosition = ListPosition<struct SliderList>;
+using SwitchPosition = ListPosition<struct SwitchList>;
+using ChoicePosition = ListPosition<struct ChoiceList>;
+
 // The audio side's view of one parameter group T: pointers to the group's host parameters, one
 // change flag per parameter and a linear ramp per slider and per switch.
 //
@@ -23,7 +41,9 @@ namespace afw::parameters
 // reads values through the parameter pointers and renders ramps; a posted target is applied at the
 // start of the ramp's next block. No lock is taken and nothing is allocated on either side.
 //
-// Flags are numbered sliders first, then switches, then choices. T states its list sizes as
+// Flags are kept sliders first, then switches, then choices, and are reached only through
+// takeChange with a typed position: a switch's position cannot be mistaken for a slider's (the
+// positions overlap, and slider 1 and switch 1 are different parameters). T states its list sizes as
 // compile-time constants (numSliders, numBooleans, numComboBoxes); they fix the flag layout, and a
 // record beyond its list's stated size is never given a flag, so a group whose lists disagree with
 // its constants cannot make the block write outside its flags.
@@ -37,11 +57,6 @@ public:
     static constexpr size_t numBooleans = static_cast<size_t>(T::numBooleans);
     static constexpr size_t numComboBoxes = static_cast<size_t>(T::numComboBoxes);
     static constexpr size_t numChangeFlags = numSliders + numBooleans + numComboBoxes;
-
-    // Flag index of slider i, switch j and choice k.
-    static constexpr size_t sliderFlag(size_t i) noexcept { return i; }
-    static constexpr size_t booleanFlag(size_t j) noexcept { return numSliders + j; }
-    static constexpr size_t comboBoxFlag(size_t k) noexcept { return numSliders + numBooleans + k; }
 
     // Collects the group's parameters (each record id followed by `suffix`), listens to them, hands
     // every ramp its parameter's current value and raises every flag, so that the first block
@@ -59,6 +74,18 @@ public:
     // Prepares every slider ramp, then every switch ramp; the audio thread must be stopped.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
+    // Audio thread: whether the parameter changed since its flag was last taken; clears the flag. A
+    // position beyond the list's stated size has no flag and never reports a change.
+    bool takeChange(SliderPosition slider) noexcept { return takeFlag(slider.index, numSliders, 0); }
+    bool takeChange(SwitchPosition switchPosition) noexcept
+    {
+        return takeFlag(switchPosition.index, numBooleans, numSliders);
+    }
+    bool takeChange(ChoicePosition choice) noexcept
+    {
+        return takeFlag(choice.index, numComboBoxes, numSliders + numBooleans);
+    }
+
     juce::String suffix;
     const T& descriptor;
     std::vector<juce::AudioParameterFloat*> floatParameters;
@@ -66,7 +93,6 @@ public:
     std::vector<juce::AudioParameterChoice*> choiceParameters;
     std::vector<afw::dsp::LinearSmoothedBuffer<float>> floatRamps;
     std::vector<afw::dsp::LinearSmoothedBuffer<float>> boolRamps;
-    std::array<std::atomic<bool>, numChangeFlags> changeFlags{};
     juce::OwnedArray<NonAudioParameterManager> nonAudioParameters;
     juce::AudioProcessorValueTreeState& state;
     juce::AudioProcessorValueTreeState::Listener* extraListener;
@@ -76,6 +102,9 @@ private:
     void collect(const std::vector<Record>& records, std::vector<ParameterType*>& parameters);
 
     void raiseFlag(size_t position, size_t listSize, size_t firstFlag) noexcept;
+    bool takeFlag(size_t position, size_t listSize, size_t firstFlag) noexcept;
+
+    std::array<std::atomic<bool>, numChangeFlags> changeFlags{};
 
     // The ids listened to, sliders then switches then choices, built once so that a notification
     // (which may arrive on the audio thread) compares strings without building any.
@@ -167,7 +196,7 @@ void ProcessorDescriptorParameters<T>::parameterChanged(const juce::String& para
     if (position < floatRamps.size())
     {
         floatRamps[position].postTargetValue(newValue);
-        raiseFlag(position, numSliders, sliderFlag(0));
+        raiseFlag(position, numSliders, 0);
         return;
     }
     position -= floatRamps.size();
@@ -175,12 +204,12 @@ void ProcessorDescriptorParameters<T>::parameterChanged(const juce::String& para
     if (position < boolRamps.size())
     {
         boolRamps[position].postTargetValue(newValue);
-        raiseFlag(position, numBooleans, booleanFlag(0));
+        raiseFlag(position, numBooleans, numSliders);
         return;
     }
     position -= boolRamps.size();
 
-    raiseFlag(position, numComboBoxes, comboBoxFlag(0));
+    raiseFlag(position, numComboBoxes, numSliders + numBooleans);
 }
 
 template<typename T>
@@ -188,6 +217,13 @@ void ProcessorDescriptorParameters<T>::raiseFlag(size_t position, size_t listSiz
 {
     if (position < listSize)
         changeFlags[firstFlag + position].exchange(true);
+}
+
+template<typename T>
+bool ProcessorDescriptorParameters<T>::takeFlag(size_t position, size_t listSize, size_t firstFlag) noexcept
+{
+    jassert(position < listSize);
+    return position < listSize && changeFlags[firstFlag + position].exchange(false);
 }
 
 template<typename T>

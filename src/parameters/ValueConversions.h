@@ -89,10 +89,6 @@ inline const SliderValueDisplayParameters sHzDisplayParams{value2string<0, 0>, s
 // Type of the state-tree child that holds the values the host does not automate.
 inline const juce::Identifier sNonAudioParametersId{"NonAudioParameters"};
 
-// Name of the editor's selected-tab property in that child (and of the selected flag of tab
-// buttons). The editor's tab manager exposes it as its own sSelectedTab.
-inline const juce::Identifier sSelectedTabId{"selectedTab"};
-
 template<int decimals>
 SliderValueDisplayParameters SliderValueDisplayParameters::create(juce::String unit, float offValue)
 {

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "plugin/HostState.h"
 #include "plugin/ParameterLayout.h"
 
@@ -65,11 +66,11 @@ bool Template01AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts
 
 void Template01AudioProcessor::refreshTempo()
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
         return;
 
-    if (const auto position = playHead->getPosition())
+    if (const auto position = hostPlayHead->getPosition())
     {
         positionInfo = *position;
         if (!positionInfo.getBpm().hasValue())
@@ -163,7 +164,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
 
 juce::AudioProcessorEditor* Template01AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Template01AudioProcessorEditor(*this);
 }
 
 void Template01AudioProcessor::getStateInformation(juce::MemoryBlock& destData)

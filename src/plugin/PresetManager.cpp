@@ -297,6 +297,8 @@ void PresetManager::loadPresetInternal(const std::string& path)
     }
 
     label = getLabelText(path);
+    if (onPresetChanged)
+        onPresetChanged();
 }
 
 std::string PresetManager::presetText() const
@@ -334,6 +336,8 @@ void PresetManager::savePresetInternal(const std::string& path)
 
     label = getLabelText(path);
     createList();
+    if (onPresetChanged)
+        onPresetChanged();
 }
 
 //==============================================================================

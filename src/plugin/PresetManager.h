@@ -117,6 +117,10 @@ public:
     std::string currentPath;
     // Display name of the preset last read or written.
     std::string label = "Default";
+    // Runs on the message thread after a preset has been read or written, however the read or
+    // write was started (the preset bar, or a dialog that finished later), so that whatever shows
+    // the label can follow it.
+    std::function<void()> onPresetChanged;
     // Full paths of the presets found by the last scan, and their number.
     int listSize = 0;
     std::vector<std::string> list;

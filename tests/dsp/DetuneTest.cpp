@@ -1,6 +1,7 @@
 #include "dsp/modules/Detune.h"
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/DetuneVibrato.h"
+#include "dsp/modules/TapeLine.h"
 #include "support/AllocationCounter.h"
 #include "support/PluginStateHost.h"
 #include "support/Signals.h"
@@ -127,8 +128,10 @@ TransportRig::Source tone(double frequency, double sampleRate)
 }
 
 // A slow ramp: whatever the transport reads at a delay d comes back as
-// scale x (n - d), so the output shows the read position itself.
-constexpr double rampScale = 1.0e-3;
+// scale x (n - d), so the output shows the read position itself. The scale is
+// a power of two, so that every sample of the ramp is exact on the tape's
+// single-precision samples and only the read position shows.
+constexpr double rampScale = 1.0 / 1024.0;
 TransportRig::Source ramp()
 {
     return [](long long n) { return rampScale * static_cast<double>(n); };
@@ -580,6 +583,63 @@ TEST(DetuneTransport, LongerTimesSetPastStandstillKeepTheLagInsideTheTape)
         ASSERT_TRUE(std::isfinite(rig.frame(k).left)) << k;
         ASSERT_GE(rig.frame(k).delay, 0.0) << k;
         ASSERT_LE(rig.frame(k).delay, static_cast<double>(rig.transport.getTapeCapacity())) << k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The tape itself
+
+TEST(TapeLine, ReadsBackWithinSinglePrecisionRoundingAndTheNewestSampleExactly)
+{
+    const int capacity = 1000;
+    quorin::TapeLine tape;
+    tape.allocate(capacity);
+    const auto noise = test::makeNoise<double>(3 * capacity, 17);
+    for (size_t n = 0; n < noise.size(); ++n)
+        tape.push(noise[n], -0.5 * noise[n]);
+
+    const auto newest = noise.size() - 1;
+    EXPECT_EQ(tape.read(0.0).left, noise[newest]);
+    EXPECT_EQ(tape.read(0.0).right, -0.5 * noise[newest]);
+
+    // Older samples carry single-precision rounding only: more than 140 dB
+    // below full scale, whatever the delay.
+    for (double delay : {0.25, 1.0, 17.5, 512.125, 999.75, 1000.0})
+    {
+        const auto whole = static_cast<size_t>(delay);
+        const auto fraction = delay - static_cast<double>(whole);
+        const auto first = noise[newest - whole];
+        const auto second = noise[newest - whole - 1];
+        const auto expected = first + fraction * (second - first);
+        EXPECT_NEAR(tape.read(delay).left, expected, 1.0e-7) << delay;
+        EXPECT_NEAR(tape.read(delay).right, -0.5 * expected, 1.0e-7) << delay;
+    }
+}
+
+TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
+{
+    quorin::TapeLine tape;
+    tape.allocate(64);
+    for (int n = 0; n < 200; ++n)
+        tape.push(1.0, 1.0);
+
+    // Prepared again at the same length the memory is kept as it is; a clear
+    // keeps it too. Either way the old audio must stay out of reach.
+    for (const bool prepareAgain : {true, false})
+    {
+        if (prepareAgain)
+            tape.allocate(64);
+        else
+            tape.clear();
+        for (double delay : {0.0, 0.5, 10.0, 64.0})
+            EXPECT_EQ(tape.read(delay).left, 0.0) << prepareAgain << " " << delay;
+
+        tape.push(0.25, 0.25);
+        EXPECT_EQ(tape.read(0.0).left, 0.25);
+        EXPECT_EQ(tape.read(0.5).left, 0.125);
+        EXPECT_EQ(tape.read(1.0).left, 0.0);
+        for (int n = 0; n < 200; ++n)
+            tape.push(1.0, 1.0);
     }
 }
 

@@ -128,7 +128,9 @@ TEST_P(DoublerTest, RightChannelArrivesTwentyFiveMillisecondsLater)
         for (int i = 0; i < length; ++i)
         {
             if (i < window.first || i > window.last)
+            {
                 ASSERT_EQ(out[i], 0.0) << "channel " << window.channel << " sample " << i;
+            }
             sum += out[i];
         }
         EXPECT_NEAR(sum, 1.0, 0.02) << "channel " << window.channel;

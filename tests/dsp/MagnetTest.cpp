@@ -234,23 +234,54 @@ TEST_P(MagnetTest, PassesBitIdenticalAtAmountZero)
     EXPECT_TRUE(test::isBitIdentical(input, output));
 }
 
-// The amount glides to a new value over exactly 20 ms whatever the block size.
-TEST_P(MagnetTest, AmountGlidesOverTwentyMilliseconds)
+// The amount glides over 20 ms worth of steps, a block of n samples moving it
+// n + 1 steps (one before the settings are derived, n after).
+TEST_P(MagnetTest, AmountGlidesOneStepMoreThanEachBlock)
 {
     const int steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
     auto silence = test::makeSilence(blockSize());
-    int processed = 0;
+    int moved = 0;
 
-    while (processed < steps + blockSize())
+    while (moved < steps + blockSize())
     {
         run(silence, 1.0f);
-        processed += blockSize();
+        moved += blockSize() + 1;
 
-        if (processed < steps)
-            ASSERT_LT(magnet.getAmount(), 1.0f) << "after " << processed;
+        if (moved < steps)
+            ASSERT_NEAR(magnet.getAmount(), static_cast<float>(moved) / static_cast<float>(steps), 1e-4f)
+                << "after " << moved << " steps";
         else
-            ASSERT_EQ(magnet.getAmount(), 1.0f) << "after " << processed;
+            ASSERT_EQ(magnet.getAmount(), 1.0f) << "after " << moved << " steps";
     }
+}
+
+// In blocks of 512 at 48 kHz (960 steps) the first block derives the settings
+// at step 1 and ends at step 513; the second derives them at step 514 and ends
+// the glide. The settings then stay those of step 514 until the amount moves.
+TEST(MagnetGlide, KeepsTheSettingsOfTheLastBlockOfTheGlide)
+{
+    quorin::MagnetProcessor magnet;
+    magnet.prepare(test::stereoSpec(48000.0, 512));
+    auto silence = test::makeSilence(512);
+
+    runMagnet(magnet, silence, 512, 1.0f);
+    EXPECT_NEAR(magnet.getAmount(), 513.0f / 960.0f, 1e-6f);
+    EXPECT_NEAR(magnet.getSettings().sideGain, quorin::MagnetProcessor::settingsFor(1.0f / 960.0f).sideGain, 1e-6);
+
+    for (int block = 0; block < 3; ++block)
+        runMagnet(magnet, silence, 512, 1.0f);
+    EXPECT_EQ(magnet.getAmount(), 1.0f);
+
+    const auto expected = quorin::MagnetProcessor::settingsFor(514.0f / 960.0f);
+    const auto& settings = magnet.getSettings();
+    EXPECT_NEAR(settings.sideGain, expected.sideGain, 1e-6);
+    EXPECT_NEAR(settings.warpMix, expected.warpMix, 1e-6);
+    EXPECT_NEAR(settings.reducePercent, expected.reducePercent, 1e-4);
+    EXPECT_NEAR(settings.releaseMs, expected.releaseMs, 1e-6);
+    EXPECT_NEAR(settings.lowGainDb, expected.lowGainDb, 1e-5);
+    EXPECT_NEAR(settings.highGainDb, expected.highGainDb, 1e-5);
+    EXPECT_EQ(settings.lowPassHz, expected.lowPassHz);
+    EXPECT_EQ(settings.highPassHz, expected.highPassHz);
 }
 
 // Left equal to right has no side signal: the module keeps it mono.

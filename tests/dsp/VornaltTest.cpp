@@ -208,3 +208,37 @@ TEST_F(EngineFixture, ReturningToAFactorStartsItsOversamplerClean)
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_EQ(output[i], 0.0) << i;
 }
+
+// The Detune switch engaged while audio runs, after the first block: with a stop time of 2 s the tape
+// slows linearly, so a 1 kHz tone falls to 750, 500 and 250 Hz after 0.5, 1 and 1.5 s.
+TEST_F(EngineFixture, DetuneEngagedWhileRunningSlowsTheTape)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    set("mix", 1.0f);
+    set("saturation", 0.0f);
+    set("downtime", 2000.0f);
+    prepare(rate, block);
+
+    const auto tone = test::makeSine(1000.0, rate, static_cast<int>(2.0 * rate), 0.5);
+    const std::vector<double> firstBlock(tone.begin(), tone.begin() + block);
+    run(firstBlock);
+    set("detune", 1.0f);
+    const auto output = run(std::vector<double>(tone.begin() + block, tone.end()));
+
+    // The tone's frequency from its zero crossings over 40 ms centred `seconds` after the switch.
+    const auto frequencyAt = [&](double seconds)
+    {
+        const auto window = static_cast<size_t>(0.04 * rate);
+        const auto centre = static_cast<size_t>(seconds * rate) + static_cast<size_t>(engine.latencySamples);
+        int crossings = 0;
+        for (size_t i = centre - window / 2 + 1; i < centre + window / 2; ++i)
+            if ((output[i - 1] < 0.0) != (output[i] < 0.0))
+                ++crossings;
+        return crossings / 2.0 / 0.04;
+    };
+
+    EXPECT_NEAR(frequencyAt(0.5), 750.0, 30.0);
+    EXPECT_NEAR(frequencyAt(1.0), 500.0, 30.0);
+    EXPECT_NEAR(frequencyAt(1.5), 250.0, 30.0);
+}

@@ -199,7 +199,9 @@ TEST_P(HostedAtSampleRate, StaysCleanAndBoundedForEveryBlockSizeAndLayout)
             const test::GridCase gridCase{rate, blockPlan, layout};
             const auto result = test::runGridCase(*plugin, gridCase, 0.25);
             if (format == Format::vst3)
+            {
                 ASSERT_TRUE(result.layoutAccepted) << gridCase.describe();
+            }
             if (!result.layoutAccepted)
                 continue;
             ++layoutsRun;
@@ -399,7 +401,7 @@ TEST_P(Hosted, BrokenChunksNeverCrashAndLeaveTheStateAlone)
     readable.emplace_back("without its closing zero", juce::MemoryBlock(other.getData(), other.getSize() - 1));
     readable.emplace_back("length past its end", withLength(0x7fffffffu));
 
-    for (const size_t size : {1, 8, 9, 64, 5000})
+    for (const size_t size : std::initializer_list<size_t>{1, 8, 9, 64, 5000})
         unreadable.emplace_back("random " + std::to_string(size), randomBytes(size));
     {
         auto block = randomBytes(3000);

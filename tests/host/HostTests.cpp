@@ -84,7 +84,9 @@ TEST_P(HostedPlugin, ExposesEveryParameterWithItsNameAndDefaultText)
         ASSERT_NE(parameter, nullptr) << c.name;
         // LV2 carries no value texts; the host formats the number itself.
         if (GetParam() == host::Format::vst3)
+        {
             EXPECT_EQ(parameter->getText(parameter->getDefaultValue(), 100), c.defaultText) << c.name;
+        }
     }
 }
 
@@ -147,8 +149,11 @@ TEST_P(HostedPlugin, RestoresItsStateThroughTheHostInterface)
     plugin->getStateInformation(restored);
     EXPECT_EQ(restored, saved);
     if (GetParam() == host::Format::vst3)
+    {
         EXPECT_NEAR(input->getValue(), 0.75f, 1e-4f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::Values(host::Format::vst3, host::Format::lv2),
-                         [](const auto& info) { return info.param == host::Format::vst3 ? "VST3" : "LV2"; });
+                         [](const testing::TestParamInfo<host::Format>& format)
+                         { return format.param == host::Format::vst3 ? "VST3" : "LV2"; });

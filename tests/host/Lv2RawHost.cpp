@@ -1,13 +1,22 @@
 #include "Lv2RawHost.h"
 
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/patch/patch.h>
+
+// The LV2 headers' own loop macros draw -Wparentheses (their expansions here are avoided).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 
 #include <cstring>
 
 namespace host
 {
-Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginUri, double sampleRate, int maxBlockSize)
+Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLoad, double sampleRate, int maxBlockSize)
     : maxBlock(maxBlockSize)
+    , pluginUri(uriToLoad)
 {
     options = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                 map(this, LV2_ATOM__Int), &maxBlock},
@@ -27,7 +36,7 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& pluginU
     lilv_node_free(bundleUri);
 
     LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
     lilv_node_free(uri);
     if (plugin == nullptr)
         return;
@@ -103,10 +112,81 @@ void Lv2RawHost::activate()
 
 void Lv2RawHost::run(uint32_t numSamples)
 {
+    // The input sequence carries the parameter messages set since the last run.
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &uridMap);
+    lv2_atom_forge_set_buffer(&forge, eventsIn.data(), eventsIn.size());
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    for (const auto& parameter : pendingParameters)
+    {
+        lv2_atom_forge_frame_time(&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, map(this, LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, map(this, LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, map(this, parameterUri(parameter.id).c_str()));
+        lv2_atom_forge_key(&forge, map(this, LV2_PATCH__value));
+        lv2_atom_forge_float(&forge, parameter.value);
+        lv2_atom_forge_pop(&forge, &object);
+    }
+    lv2_atom_forge_pop(&forge, &sequence);
+    pendingParameters.clear();
+
     // The output sequence's size is its capacity again before every run.
     auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut.data());
     out->atom.size = static_cast<uint32_t>(eventsOut.size() - sizeof(LV2_Atom));
     lilv_instance_run(instance, numSamples);
+}
+
+std::string Lv2RawHost::parameterUri(const std::string& id) const
+{
+    return pluginUri + ":" + id;
+}
+
+void Lv2RawHost::setParameter(const std::string& id, float value)
+{
+    pendingParameters.push_back({id, value});
+}
+
+std::vector<Lv2RawHost::ParameterUpdate> Lv2RawHost::parameterUpdatesOfLastRun()
+{
+    const auto patchSet = map(this, LV2_PATCH__Set);
+    const auto property = map(this, LV2_PATCH__property);
+    const auto valueKey = map(this, LV2_PATCH__value);
+    const auto floatType = map(this, LV2_ATOM__Float);
+    const auto prefix = parameterUri({});
+
+    std::vector<ParameterUpdate> updates;
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+    for (const auto* event = lv2_atom_sequence_begin(&sequence->body);
+         !lv2_atom_sequence_is_end(&sequence->body, sequence->atom.size, event); event = lv2_atom_sequence_next(event))
+    {
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        if (event->body.type != map(this, LV2_ATOM__Object) || object->body.otype != patchSet)
+            continue;
+
+        const LV2_Atom* key = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, property, &key, valueKey, &value, 0);
+        if (key == nullptr || value == nullptr || value->type != floatType)
+            continue;
+
+        const auto& uri = uris[reinterpret_cast<const LV2_Atom_URID*>(key)->body - 1];
+        if (uri.rfind(prefix, 0) == 0)
+            updates.push_back({uri.substr(prefix.size()), reinterpret_cast<const LV2_Atom_Float*>(value)->body});
+    }
+    return updates;
+}
+
+Lv2RawHost::State Lv2RawHost::saveState()
+{
+    return State(lilv_state_new_from_instance(plugin, instance, &uridMap, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, 0, features.data()));
+}
+
+void Lv2RawHost::restoreState(const State& state)
+{
+    lilv_state_restore(state.get(), instance, nullptr, nullptr, 0, features.data());
 }
 
 LV2_URID Lv2RawHost::map(LV2_URID_Map_Handle handle, const char* uri)

@@ -12,7 +12,8 @@
 namespace host
 {
 // A minimal LV2 host on lilv, for what JUCE's own LV2 host cannot do: leave
-// ports unconnected, as some hosts do with optional inputs.
+// ports unconnected, as some hosts do with optional inputs; see the parameter
+// messages the plug-in sends; save and restore its state as a session does.
 class Lv2RawHost
 {
 public:
@@ -33,6 +34,28 @@ public:
     void activate();
     void run(uint32_t numSamples);
 
+    // Sends a parameter value (in its own units) with the next run, as a host's
+    // control does. `id` is the parameter's id.
+    void setParameter(const std::string& id, float value);
+
+    // The parameter values the plug-in reported to the host in the last run:
+    // parameter id and value.
+    struct ParameterUpdate
+    {
+        std::string id;
+        float value;
+    };
+    std::vector<ParameterUpdate> parameterUpdatesOfLastRun();
+
+    // The plug-in's state as a session saves it, and its restoring.
+    struct StateFree
+    {
+        void operator()(LilvState* state) const { lilv_state_free(state); }
+    };
+    using State = std::unique_ptr<LilvState, StateFree>;
+    State saveState();
+    void restoreState(const State& state);
+
 private:
     static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri);
     void connectControlPorts();
@@ -44,11 +67,16 @@ private:
     std::vector<LV2_Feature> featureStorage;
     std::vector<const LV2_Feature*> features;
 
+    std::string parameterUri(const std::string& id) const;
+
+    std::string pluginUri;
     LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     std::vector<AudioPort> audioPorts;
 
     std::vector<uint8_t> eventsIn, eventsOut;
+    std::vector<ParameterUpdate> pendingParameters;
     std::vector<float> controlValues;
     bool activated = false;
 };

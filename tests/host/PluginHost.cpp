@@ -1,7 +1,136 @@
 #include "PluginHost.h"
 
+#include <gtest/gtest.h>
+
+#include <link.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace host
 {
+namespace
+{
+namespace fs = std::filesystem;
+
+// The plug-in binary inside a bundle: the one shared object it holds.
+std::optional<fs::path> binaryInBundle(const juce::String& bundle)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(bundle.toStdString(), error))
+        if (entry.is_regular_file() && entry.path().extension() == ".so")
+            return entry.path();
+    return std::nullopt;
+}
+
+// Every shared object the process has mapped whose file name is `fileName`.
+std::vector<fs::path> mappedObjectsNamed(const std::string& fileName)
+{
+    struct Search
+    {
+        const std::string& name;
+        std::vector<fs::path> found;
+    } search{fileName, {}};
+
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*>(data);
+            if (info->dlpi_name != nullptr && fs::path(info->dlpi_name).filename() == s.name)
+                s.found.emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// Empty when the process runs the plug-in binary of the bundle just built and no other copy of it;
+// otherwise what it runs instead.
+std::string checkLoadedBinary(const juce::String& bundle)
+{
+    const auto expected = binaryInBundle(bundle);
+    if (!expected)
+        return "no plug-in binary in " + bundle.toStdString();
+
+    std::string problem;
+    bool expectedIsLoaded = false;
+    for (const auto& loaded : mappedObjectsNamed(expected->filename().string()))
+    {
+        std::error_code error;
+        if (fs::equivalent(loaded, *expected, error))
+            expectedIsLoaded = true;
+        else
+            problem += " " + loaded.string();
+    }
+
+    if (!problem.empty())
+        return "another copy of the plug-in is loaded:" + problem + " (expected " + expected->string() +
+               "; remove the installed copy or rebuild)";
+    if (!expectedIsLoaded)
+        return "the plug-in binary " + expected->string() + " is not loaded";
+    return {};
+}
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char* variableName, const std::string& value)
+        : name(variableName)
+    {
+        if (const auto* old = std::getenv(name))
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// JUCE's LV2 host loads every bundle under ~/.lv2 (and the system folders) when it is created, and
+// lilv keeps the first bundle it finds for a URI: a copy installed in ~/.lv2 would shadow the bundle
+// just built. The format is therefore created with HOME pointing at an empty folder, then the build
+// folder is searched. (The host tests create instances from this thread only; the environment is
+// changed while no plug-in is being created.)
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2(double sampleRate, int blockSize)
+{
+    const auto emptyHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getNonexistentChildFile("vornalt-host-home", {}, false);
+    emptyHome.createDirectory();
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    {
+        ScopedEnvironmentVariable home("HOME", emptyHome.getFullPathName().toStdString());
+        juce::LV2PluginFormat format;
+        const auto buildFolder = juce::File(bundlePath(Format::lv2)).getParentDirectory().getFullPathName();
+        format.searchPathsForPlugins(juce::FileSearchPath(buildFolder), false, false);
+
+        // Other plug-ins may be installed: ours is chosen by its URI.
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile(descriptions, VORNALT_LV2_URI);
+        juce::String error;
+        if (!descriptions.isEmpty())
+            instance = format.createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
+    }
+    emptyHome.deleteRecursively();
+    return instance;
+}
+} // namespace
+
 juce::String bundlePath(Format format)
 {
     return format == Format::vst3 ? VORNALT_VST3_BUNDLE : VORNALT_LV2_BUNDLE;
@@ -9,33 +138,32 @@ juce::String bundlePath(Format format)
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format, double sampleRate, int blockSize)
 {
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    if (format == Format::vst3)
-        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-    else
-        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    const auto path = bundlePath(format);
+    std::unique_ptr<juce::AudioPluginInstance> instance;
     if (format == Format::vst3)
     {
-        pluginFormat->findAllTypesForFile(descriptions, path);
+        juce::VST3PluginFormat vst3;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        vst3.findAllTypesForFile(descriptions, bundlePath(format));
+        juce::String error;
+        if (!descriptions.isEmpty())
+            instance = vst3.createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
     }
     else
     {
-        // LV2 plug-ins are identified by URI; the format finds them on its search path.
-        auto* lv2 = static_cast<juce::LV2PluginFormat*>(pluginFormat.get());
-        juce::ignoreUnused(lv2);
-        const auto searchPath = juce::FileSearchPath(juce::File(path).getParentDirectory().getFullPathName());
-        for (const auto& id : pluginFormat->searchPathsForPlugins(searchPath, false, false))
-            pluginFormat->findAllTypesForFile(descriptions, id);
+        instance = loadBuiltLv2(sampleRate, blockSize);
     }
 
-    if (descriptions.isEmpty())
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << "could not load " << bundlePath(format);
         return {};
+    }
 
-    juce::String error;
-    auto instance = pluginFormat->createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
+    if (const auto problem = checkLoadedBinary(bundlePath(format)); !problem.empty())
+    {
+        ADD_FAILURE() << problem;
+        return {};
+    }
     return instance;
 }
 } // namespace host

@@ -32,16 +32,28 @@ std::vector<float> render(afw::dsp::LinearSmoothedBuffer<float>& ramp, int numSa
     return {samples, samples + numSamples};
 }
 
-// Takes every flag; returns the indices that were raised.
+using afw::parameters::ChoicePosition;
+using afw::parameters::SliderPosition;
+using afw::parameters::SwitchPosition;
+
+// Takes every change, list by list; names the positions that had changed ("slider 2", "switch 0").
 template<typename Block>
-std::vector<size_t> takeRaisedFlags(Block& block)
+std::vector<std::string> takeChanges(Block& block)
 {
-    std::vector<size_t> raised;
-    for (size_t index = 0; index < block.changeFlags.size(); ++index)
-        if (block.changeFlags[index].exchange(false))
-            raised.push_back(index);
-    return raised;
+    std::vector<std::string> changed;
+    const auto takeList = [&](const std::string& list, size_t count, auto position)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (block.takeChange(position(i)))
+                changed.push_back(list + " " + std::to_string(i));
+    };
+    takeList("slider", Block::numSliders, [](size_t i) { return SliderPosition{i}; });
+    takeList("switch", Block::numBooleans, [](size_t i) { return SwitchPosition{i}; });
+    takeList("choice", Block::numComboBoxes, [](size_t i) { return ChoicePosition{i}; });
+    return changed;
 }
+
+using Changes = std::vector<std::string>;
 
 // The global object and expected counts of each group.
 template<typename Group>
@@ -89,54 +101,51 @@ protected:
 
 TYPED_TEST(ProcessorDescriptorParametersGroupTest, FlagCountsMatchTheGroupLists)
 {
-    using Facts = typename TestFixture::Facts;
-    using Block = typename TestFixture::Block;
-    const auto& group = Facts::group();
+    using GroupFacts = typename TestFixture::Facts;
+    using GroupBlock = typename TestFixture::Block;
+    const auto& group = GroupFacts::group();
 
-    static_assert(Block::numChangeFlags == Facts::sliders + Facts::booleans + Facts::comboBoxes);
-    EXPECT_EQ(group.sliders.size(), Facts::sliders);
-    EXPECT_EQ(group.booleans.size(), Facts::booleans);
-    EXPECT_EQ(group.comboBoxes.size(), Facts::comboBoxes);
-    EXPECT_EQ(this->block.changeFlags.size(), group.sliders.size() + group.booleans.size() + group.comboBoxes.size());
+    static_assert(GroupBlock::numChangeFlags == GroupFacts::sliders + GroupFacts::booleans + GroupFacts::comboBoxes);
+    EXPECT_EQ(group.sliders.size(), GroupFacts::sliders);
+    EXPECT_EQ(group.booleans.size(), GroupFacts::booleans);
+    EXPECT_EQ(group.comboBoxes.size(), GroupFacts::comboBoxes);
 
-    EXPECT_EQ(this->block.floatRamps.size(), Facts::sliders);
-    EXPECT_EQ(this->block.boolRamps.size(), Facts::booleans);
+    EXPECT_EQ(this->block.floatRamps.size(), GroupFacts::sliders);
+    EXPECT_EQ(this->block.boolRamps.size(), GroupFacts::booleans);
 }
 
 TYPED_TEST(ProcessorDescriptorParametersGroupTest, FindsEveryParameterOfTheGroup)
 {
     const auto& group = TestFixture::Facts::group();
-    const auto& block = this->block;
+    const auto& view = this->block;
 
-    ASSERT_EQ(block.floatParameters.size(), group.sliders.size());
+    ASSERT_EQ(view.floatParameters.size(), group.sliders.size());
     for (size_t i = 0; i < group.sliders.size(); ++i)
     {
-        ASSERT_NE(block.floatParameters[i], nullptr) << group.sliders[i].id;
-        EXPECT_EQ(block.floatParameters[i]->getParameterID(), group.sliders[i].id);
+        ASSERT_NE(view.floatParameters[i], nullptr) << group.sliders[i].id;
+        EXPECT_EQ(view.floatParameters[i]->getParameterID(), group.sliders[i].id);
     }
 
-    ASSERT_EQ(block.boolParameters.size(), group.booleans.size());
+    ASSERT_EQ(view.boolParameters.size(), group.booleans.size());
     for (size_t j = 0; j < group.booleans.size(); ++j)
     {
-        ASSERT_NE(block.boolParameters[j], nullptr) << group.booleans[j].id;
-        EXPECT_EQ(block.boolParameters[j]->getParameterID(), group.booleans[j].id);
+        ASSERT_NE(view.boolParameters[j], nullptr) << group.booleans[j].id;
+        EXPECT_EQ(view.boolParameters[j]->getParameterID(), group.booleans[j].id);
     }
 
-    ASSERT_EQ(block.choiceParameters.size(), group.comboBoxes.size());
+    ASSERT_EQ(view.choiceParameters.size(), group.comboBoxes.size());
     for (size_t k = 0; k < group.comboBoxes.size(); ++k)
     {
-        ASSERT_NE(block.choiceParameters[k], nullptr) << group.comboBoxes[k].id;
-        EXPECT_EQ(block.choiceParameters[k]->getParameterID(), group.comboBoxes[k].id);
+        ASSERT_NE(view.choiceParameters[k], nullptr) << group.comboBoxes[k].id;
+        EXPECT_EQ(view.choiceParameters[k]->getParameterID(), group.comboBoxes[k].id);
     }
 }
 
 TYPED_TEST(ProcessorDescriptorParametersGroupTest, EveryFlagIsRaisedOnceAfterConstruction)
 {
-    auto& flags = this->block.changeFlags;
-    for (size_t index = 0; index < flags.size(); ++index)
-        EXPECT_TRUE(flags[index].exchange(false)) << "flag " << index;
-    for (size_t index = 0; index < flags.size(); ++index)
-        EXPECT_FALSE(flags[index].exchange(false)) << "flag " << index;
+    using GroupBlock = typename TestFixture::Block;
+    EXPECT_EQ(takeChanges(this->block).size(), GroupBlock::numChangeFlags);
+    EXPECT_TRUE(takeChanges(this->block).empty());
 }
 
 TYPED_TEST(ProcessorDescriptorParametersGroupTest, RampsStartAtTheParameterValues)
@@ -159,35 +168,48 @@ TYPED_TEST(ProcessorDescriptorParametersGroupTest, RampsStartAtTheParameterValue
 
 TEST_F(ProcessorDescriptorParametersTest, ChangesRaiseTheFlagOfTheirListPosition)
 {
-    takeRaisedFlags(midBar);
+    takeChanges(midBar);
 
     struct Case
     {
         const char* id;
         float value;
-        size_t flag;
+        const char* change;
     };
     const Case cases[] = {
-        {"wow", 0.3f, 0}, {"phase", 0.7f, 7}, {"doubler", 1.0f, 8}, {"detune", 1.0f, 9}, {"oversampling", 2.0f, 20},
+        {"wow", 0.3f, "slider 0"},    {"phase", 0.7f, "slider 7"},        {"doubler", 1.0f, "switch 0"},
+        {"detune", 1.0f, "switch 1"}, {"sidechain", 0.0f, "switch 3"},    {"PhaseBypass", 0.0f, "switch 11"},
+        {"shake", 0.4f, "slider 1"},  {"oversampling", 2.0f, "choice 0"},
     };
 
     for (const auto& c : cases)
     {
         setParameter(processor.state, c.id, c.value);
-        EXPECT_EQ(takeRaisedFlags(midBar), std::vector<size_t>{c.flag}) << c.id;
+        EXPECT_EQ(takeChanges(midBar), Changes{c.change}) << c.id;
     }
+}
 
-    using Block = decltype(midBar);
-    static_assert(Block::booleanFlag(0) == 8 && Block::comboBoxFlag(0) == 20);
+// Slider 1 ("shake") and switch 1 ("detune") share a position but not a flag.
+TEST_F(ProcessorDescriptorParametersTest, SliderAndSwitchAtOnePositionKeepTheirOwnFlags)
+{
+    takeChanges(midBar);
+
+    setParameter(processor.state, "detune", 1.0f);
+    EXPECT_FALSE(midBar.takeChange(SliderPosition{1}));
+    EXPECT_TRUE(midBar.takeChange(SwitchPosition{1}));
+
+    setParameter(processor.state, "shake", 0.5f);
+    EXPECT_FALSE(midBar.takeChange(SwitchPosition{1}));
+    EXPECT_TRUE(midBar.takeChange(SliderPosition{1}));
 }
 
 TEST_F(ProcessorDescriptorParametersTest, ChoiceChangeTouchesNoRamp)
 {
     midBar.prepare(makeSpec(48000.0, 64));
-    takeRaisedFlags(midBar);
+    takeChanges(midBar);
 
     setParameter(processor.state, "oversampling", 3.0f);
-    EXPECT_EQ(takeRaisedFlags(midBar), std::vector<size_t>{20});
+    EXPECT_EQ(takeChanges(midBar), Changes{"choice 0"});
     EXPECT_EQ(midBar.choiceParameters[0]->getIndex(), 3);
 
     for (auto* ramps : {&midBar.floatRamps, &midBar.boolRamps})
@@ -204,11 +226,11 @@ TEST_F(ProcessorDescriptorParametersTest, SameValueRaisesTheFlagButLeavesTheRamp
     setParameter(processor.state, "hiss", 0.5f);
     midBar.floatRamps[2].getNextBlock(100);
     const auto reference = midBar.floatRamps[2].smoother.getCurrentValue();
-    takeRaisedFlags(midBar);
+    takeChanges(midBar);
 
     // The host sets the parameter again to the value it already holds: a direct notification.
     midBar.parameterChanged("hiss", 0.5f);
-    EXPECT_EQ(takeRaisedFlags(midBar), std::vector<size_t>{2});
+    EXPECT_EQ(takeChanges(midBar), Changes{"slider 2"});
 
     const auto samples = render(midBar.floatRamps[2], 1);
     const float step = 0.5f / 882.0f;
@@ -270,12 +292,12 @@ TEST_F(ProcessorDescriptorParametersTest, SecondChangeMidGlideRestartsAFullGlide
 TEST_F(ProcessorDescriptorParametersTest, ChangeFromAnotherThreadIsPickedUpAtTheNextBlock)
 {
     midBar.prepare(makeSpec(48000.0, 64));
-    takeRaisedFlags(midBar);
+    takeChanges(midBar);
 
     std::thread automation([this] { setParameter(processor.state, "squeal", 0.6f); });
     automation.join();
 
-    EXPECT_EQ(takeRaisedFlags(midBar), std::vector<size_t>{3});
+    EXPECT_EQ(takeChanges(midBar), Changes{"slider 3"});
     EXPECT_EQ(midBar.floatRamps[3].smoother.getTargetValue(), 0.0f); // not yet: only the audio side applies it
     const auto samples = render(midBar.floatRamps[3], 64);
     EXPECT_EQ(midBar.floatRamps[3].smoother.getTargetValue(), midBar.floatParameters[3]->get());
@@ -285,13 +307,13 @@ TEST_F(ProcessorDescriptorParametersTest, ChangeFromAnotherThreadIsPickedUpAtThe
 TEST_F(ProcessorDescriptorParametersTest, ForeignIdsChangeNothing)
 {
     midBar.prepare(makeSpec(44100.0, 32));
-    takeRaisedFlags(midBar);
+    takeChanges(midBar);
 
     setParameter(processor.state, "input", 12.0f); // a main-tab parameter
     midBar.parameterChanged("WOW", 1.0f);          // ids are case-sensitive
     midBar.parameterChanged("unknown", 1.0f);
 
-    EXPECT_TRUE(takeRaisedFlags(midBar).empty());
+    EXPECT_TRUE(takeChanges(midBar).empty());
     for (auto& ramp : midBar.floatRamps)
     {
         ramp.getNextBlock(32);
@@ -305,18 +327,18 @@ TEST_F(ProcessorDescriptorParametersTest, TwoBlocksOnOneGroupReactIndependently)
     ProcessorDescriptorParameters<groups::Phaser> second(groups::phaser, processor.state, nullptr, {});
     first.prepare(makeSpec(44100.0, 64));
     second.prepare(makeSpec(48000.0, 64));
-    takeRaisedFlags(first);
-    takeRaisedFlags(second);
+    takeChanges(first);
+    takeChanges(second);
 
     const auto& id = groups::phaser.sliders[2].id;
     const auto& range = groups::phaser.sliders[2].range;
     setParameter(processor.state, id, range.end);
 
-    EXPECT_EQ(takeRaisedFlags(first), std::vector<size_t>{2});
+    EXPECT_EQ(takeChanges(first), Changes{"slider 2"});
     const auto firstStart = render(first.floatRamps[2], 64)[0];
 
     // The second block's flag is still raised, and its ramp runs at its own rate.
-    EXPECT_EQ(takeRaisedFlags(second), std::vector<size_t>{2});
+    EXPECT_EQ(takeChanges(second), Changes{"slider 2"});
     const auto secondStart = render(second.floatRamps[2], 64)[0];
     const auto from = groups::phaser.sliders[2].defaultValue;
     EXPECT_FLOAT_EQ(firstStart, from + (range.end - from) / 882.0f);
@@ -332,9 +354,13 @@ TEST_F(ProcessorDescriptorParametersTest, AudioSideWorkAndNotificationsAllocateN
     test::AllocationCounter allocations;
     midBar.parameterChanged(oversampling, 1.0f);
     midBar.parameterChanged(phase, 0.25f);
+    using Block = decltype(midBar);
     bool anyChange = false;
-    for (auto& flag : midBar.changeFlags)
-        anyChange = flag.exchange(false) || anyChange;
+    for (size_t i = 0; i < Block::numSliders; ++i)
+        anyChange = midBar.takeChange(SliderPosition{i}) || anyChange;
+    for (size_t i = 0; i < Block::numBooleans; ++i)
+        anyChange = midBar.takeChange(SwitchPosition{i}) || anyChange;
+    anyChange = midBar.takeChange(ChoicePosition{0}) || anyChange;
     const float value = midBar.floatParameters[7]->get();
     midBar.floatRamps[7].getNextBlock(512);
     EXPECT_EQ(allocations.count(), 0u);
@@ -390,22 +416,22 @@ TEST(ProcessorDescriptorParametersGuard, RecordsBeyondTheStatedSizesGetNoFlag)
     test::TestProcessor processor(std::move(layout));
 
     ProcessorDescriptorParameters<MismatchedGroup> block(group, processor.state, nullptr, {});
-    ASSERT_EQ(block.changeFlags.size(), 2u);
-    takeRaisedFlags(block);
+    static_assert(decltype(block)::numChangeFlags == 2);
+    takeChanges(block);
 
     // Records past the stated sizes still have their pointers and ramps, but no flag.
     for (const char* id : {"b", "c", "off", "choice"})
     {
         setParameter(processor.state, id, 1.0f);
-        EXPECT_TRUE(takeRaisedFlags(block).empty()) << id;
+        EXPECT_TRUE(takeChanges(block).empty()) << id;
     }
     EXPECT_EQ(block.floatRamps.size(), 3u);
     EXPECT_NE(block.floatParameters[2], nullptr);
 
     setParameter(processor.state, "a", 0.5f);
-    EXPECT_EQ(takeRaisedFlags(block), std::vector<size_t>{0});
+    EXPECT_EQ(takeChanges(block), Changes{"slider 0"});
     setParameter(processor.state, "on", 1.0f);
-    EXPECT_EQ(takeRaisedFlags(block), std::vector<size_t>{1});
+    EXPECT_EQ(takeChanges(block), Changes{"switch 0"});
 }
 
 TEST(ProcessorDescriptorParametersLifetime, SuffixNonAudioValuesAndExtraListener)
@@ -420,10 +446,10 @@ TEST(ProcessorDescriptorParametersLifetime, SuffixNonAudioValuesAndExtraListener
     {
         ProcessorDescriptorParameters<MismatchedGroup> block(group, processor.state, &extra, "0");
         EXPECT_EQ(block.floatParameters[0]->getParameterID(), "a0");
-        takeRaisedFlags(block);
+        takeChanges(block);
 
         setParameter(processor.state, "a0", 0.25f);
-        EXPECT_EQ(takeRaisedFlags(block), std::vector<size_t>{0});
+        EXPECT_EQ(takeChanges(block), Changes{"slider 0"});
         EXPECT_EQ(extra.calls.load(), 1);
 
         // The non-automatable value got its default, under the suffixed name, and a manager.

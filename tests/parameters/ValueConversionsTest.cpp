@@ -1,5 +1,6 @@
 #include "parameters/ValueConversions.h"
 #include "parameters/SyncDivisions.h"
+#include "parameters/TabManager.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST(SyncDivisions, TableOfNamesAndLengths)
 TEST(SharedIdentifiers, Texts)
 {
     EXPECT_EQ(sNonAudioParametersId.toString(), "NonAudioParameters");
-    EXPECT_EQ(sSelectedTabId.toString(), "selectedTab");
+    EXPECT_EQ(TabManager::sSelectedTab.toString(), "selectedTab");
     EXPECT_EQ(quorin::parameterRootId, "quorinVornaltParameters");
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "plugin/PresetManager.h"
+#include "support/FileDialogs.h"
 #include "support/TestProcessor.h"
+
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -289,8 +292,8 @@ TEST_F(PresetLocaleTest, CommaDecimalStreamLocale)
 TEST_F(PresetLocaleTest, CommaDecimalCLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not generated (scripts/setup.sh generates it)";
 
     const auto text = roundTripHalf();
     std::setlocale(LC_ALL, previous.c_str());
@@ -631,41 +634,22 @@ TEST_F(PresetManagerTest, NothingHappensWhenTheManagerIsGoneBeforeThePostedStep)
 }
 
 //==============================================================================
-// The dialogs themselves need a display (run the tests under xvfb-run to see them).
+// The dialogs themselves need a display: scripts/test.sh runs the tests under xvfb-run.
 class PresetDialogTest : public PresetManagerTest
 {
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
         PresetManagerTest::SetUp();
     }
 
-    static juce::Component* openDialog() { return juce::Component::getCurrentlyModalComponent(); }
-
-    template<typename Child>
-    static Child* find(juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* match = dynamic_cast<Child*>(child))
-                return match;
-            if (auto* match = find<Child>(*child))
-                return match;
-        }
-        return nullptr;
-    }
+    static juce::Component* openDialog() { return test::openDialog(); }
 
     // Types a name into the open dialog and confirms it.
     void confirm(const juce::String& typedName)
     {
-        auto* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        auto* nameBox = find<juce::TextEditor>(*find<juce::FileBrowserComponent>(*dialog));
-        ASSERT_NE(nameBox, nullptr);
-        nameBox->setText(typedName, false);
-        dialog->exitModalState(1);
+        ASSERT_TRUE(test::confirmOpenFileDialog(typedName));
         runMessageLoop();
     }
 };
@@ -676,7 +660,7 @@ TEST_F(PresetDialogTest, SaveDialogStartsWithANewNameInThePresetFolder)
     auto manager = makeManager();
     manager->save();
 
-    auto* browser = find<juce::FileBrowserComponent>(*openDialog());
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->getRoot(), folder);
     EXPECT_EQ(browser->getSelectedFile(0).getFullPathName(),

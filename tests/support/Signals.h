@@ -47,6 +47,31 @@ std::vector<T> makeNoise(int numSamples, std::uint32_t seed = 1, double amplitud
     return out;
 }
 
+// Pink noise (level falling 3 dB per octave) of roughly `amplitude` peak, reproducible for a given
+// seed: white noise through Paul Kellet's refined filter, accurate within 0.05 dB above 9 Hz at
+// 44.1 kHz.
+template<typename T = double>
+std::vector<T> makePinkNoise(int numSamples, std::uint32_t seed = 1, double amplitude = 1.0)
+{
+    const auto white = makeNoise<double>(numSamples, seed);
+    std::vector<T> out(static_cast<size_t>(numSamples));
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (size_t n = 0; n < out.size(); ++n)
+    {
+        const auto w = white[n];
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        const auto pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+        out[n] = static_cast<T>(pink * 0.11 * amplitude);
+    }
+    return out;
+}
+
 // A single non-zero sample at `position`.
 template<typename T = double>
 std::vector<T> makeImpulse(int numSamples, int position = 0, double amplitude = 1.0)

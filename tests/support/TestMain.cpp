@@ -1,10 +1,64 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+
+#include <cstdlib>
+#endif
+
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+// On a bare X server (xvfb-run starts one without a window manager) the atom WM_PROTOCOLS does not
+// exist until some client creates it, and JUCE, which only looks it up, then fails to open any
+// window. A desktop's window manager always has it. This creates the atoms JUCE looks up for its
+// windows and keeps the connection open, so that the server keeps them until the tests end.
+class BareXServerAtoms
+{
+public:
+    BareXServerAtoms()
+    {
+        if (std::getenv("DISPLAY") == nullptr || (library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) == nullptr)
+            return;
+
+        const auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"));
+        const auto internAtom =
+            reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(library, "XInternAtom"));
+        closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay"));
+        if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr ||
+            (display = openDisplay(nullptr)) == nullptr)
+            return;
+
+        for (const char* name :
+             {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE"})
+            internAtom(display, name, 0);
+    }
+
+    ~BareXServerAtoms()
+    {
+        if (display != nullptr)
+            closeDisplay(display);
+        if (library != nullptr)
+            dlclose(library);
+    }
+
+private:
+    void* library = nullptr;
+    void* display = nullptr;
+    int (*closeDisplay)(void*) = nullptr;
+};
+#endif
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // Parameter state, value trees and the message manager need JUCE's
-    // singletons; no display is opened by this.
+#if JUCE_LINUX || JUCE_BSD
+    BareXServerAtoms atoms;
+#endif
+
+    // Parameter state, value trees and the message manager need JUCE's singletons. A display is
+    // opened only when a test shows a window.
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -44,8 +44,10 @@ void Detune::prepare(const juce::dsp::ProcessSpec& spec)
     tape.allocate(capacity);
     readLimit = static_cast<double>(capacity - 2);
 
-    loopLength = static_cast<std::size_t>(loopSeconds * sampleRate);
-    crossfadeLength = static_cast<std::size_t>(headCrossfadeSeconds * sampleRate);
+    // Whole samples, kept as doubles: the heads compare them with their
+    // fractional positions every sample.
+    loopLength = std::floor(loopSeconds * sampleRate);
+    crossfadeLength = std::floor(headCrossfadeSeconds * sampleRate);
 
     freezeFade.reset(rampSteps(sampleRate, fadeSeconds));
     outputGain.reset(rampSteps(sampleRate, fadeSeconds));
@@ -122,7 +124,7 @@ void Detune::endCycle() noexcept
 void Detune::resetLooper() noexcept
 {
     headPositionA = 0.0;
-    headPositionB = static_cast<double>(loopLength / 2);
+    headPositionB = std::floor(loopLength / 2.0);
 }
 
 void Detune::resumeStopFromLag() noexcept
@@ -154,14 +156,14 @@ void Detune::clearTape() noexcept
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
-double Detune::readTape(int channel, double delayInSamples) const noexcept
+TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
 {
-    return tape.read(channel, juce::jlimit(0.0, readLimit, delayInSamples));
+    return tape.read(juce::jlimit(0.0, readLimit, delayInSamples));
 }
 
 void Detune::advanceHeads() noexcept
 {
-    const auto loop = static_cast<double>(loopLength);
+    const auto loop = loopLength;
 
     headPositionA += delayStep;
     headPositionB += delayStep;
@@ -176,7 +178,7 @@ void Detune::advanceHeads() noexcept
         headBFadeStarted = false;
     }
 
-    const auto crossfade = static_cast<double>(crossfadeLength);
+    const auto crossfade = crossfadeLength;
     if (loop - headPositionA <= crossfade && !headAFadeStarted)
     {
         headAFadeStarted = true;
@@ -290,8 +292,9 @@ void Detune::process(double& left, double& right) noexcept
     // root to pick the stop law up again.
     delay = juce::jlimit(0.0, maxDelay, newDelay);
 
-    left = readTape(0, delay);
-    right = readTape(1, delay);
+    const auto played = readTape(delay);
+    left = played.left;
+    right = played.right;
 
     if (notFrozen)
         delayStep = delay - previousDelay;
@@ -360,22 +363,20 @@ void Detune::process(double& left, double& right) noexcept
     // While the looper is fully faded out its output is weighted by zero, so
     // the reads are skipped.
     const bool looperAudible = freezeFade.isSmoothing() || freezeFade.getCurrentValue() < 1.0;
-    double frozenOutput[2] = {0.0, 0.0};
+    TapeLine::StereoSample frozenOutput;
     if (looperAudible)
     {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto headA = readTape(channel, delay + headPositionA - 1.0);
-            const auto headB = readTape(channel, delay + headPositionB - 1.0);
-            frozenOutput[channel] = headB * (1.0 - headMix) + headA * headMix;
-        }
+        const auto headA = readTape(delay + headPositionA - 1.0);
+        const auto headB = readTape(delay + headPositionB - 1.0);
+        frozenOutput.left = headB.left * (1.0 - headMix) + headA.left * headMix;
+        frozenOutput.right = headB.right * (1.0 - headMix) + headA.right * headMix;
     }
 
     const auto tapeShare = freezeFade.getNextValue();
     if (looperAudible)
     {
-        left = left * tapeShare + frozenOutput[0] * (1.0 - tapeShare);
-        right = right * tapeShare + frozenOutput[1] * (1.0 - tapeShare);
+        left = left * tapeShare + frozenOutput.left * (1.0 - tapeShare);
+        right = right * tapeShare + frozenOutput.right * (1.0 - tapeShare);
     }
 
     wasEngaged = engagedAtStart;

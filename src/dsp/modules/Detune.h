@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstddef>
+#include <limits>
 
 namespace quorin
 {
@@ -83,8 +84,8 @@ private:
     void updateTimeDerivedValues() noexcept;
     void resetLooper() noexcept;
     void resumeStopFromLag() noexcept;
-    double readTape(int channel, double delayInSamples) const noexcept;
-    void advanceHeads() noexcept;
+    TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
+    forcedinline void advanceHeads() noexcept;
 
     double previousDelay = 0.0;
     double delayStep = 0.0;
@@ -111,8 +112,8 @@ private:
     double sampleRate = -100000.0;
     bool headAFadeStarted = false;
     bool headBFadeStarted = false;
-    std::size_t loopLength = static_cast<std::size_t>(-1);
-    std::size_t crossfadeLength = static_cast<std::size_t>(-1);
+    double loopLength = static_cast<double>(std::numeric_limits<std::size_t>::max());
+    double crossfadeLength = static_cast<double>(std::numeric_limits<std::size_t>::max());
 
     double stopTimeMs = -1.0;
     double recoverTimeMs = -1.0;

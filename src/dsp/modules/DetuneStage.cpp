@@ -29,8 +29,6 @@ enum DetuneSwitch : std::size_t
     tapeStopSwitch = 4
 };
 
-using DetuneParameters = afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Detune>;
-
 const SyncedTimeParameter stopTime{stopSlider, stopDivisionSlider, stopSyncSwitch};
 const SyncedTimeParameter recoverTime{recoverSlider, recoverDivisionSlider, recoverSyncSwitch};
 // The rewind division's first position reads "off".
@@ -65,14 +63,15 @@ void DetuneStage::takeParameters() noexcept
     if (const auto rewind = takeSyncedTimeChange(parameters, rewindTime))
         detune.setRewindTime(*rewind);
 
-    auto& flags = parameters.changeFlags;
-    if (flags[DetuneParameters::booleanFlag(freezeSwitch)].exchange(false))
+    using afw::parameters::SliderPosition;
+    using afw::parameters::SwitchPosition;
+    if (parameters.takeChange(SwitchPosition{freezeSwitch}))
         detune.setFreezeEnabled(parameters.boolParameters[freezeSwitch]->get());
-    if (flags[DetuneParameters::booleanFlag(tapeStopSwitch)].exchange(false))
+    if (parameters.takeChange(SwitchPosition{tapeStopSwitch}))
         detune.setTapeStopEnabled(parameters.boolParameters[tapeStopSwitch]->get());
-    if (flags[DetuneParameters::sliderFlag(vibratoRangeSlider)].exchange(false))
+    if (parameters.takeChange(SliderPosition{vibratoRangeSlider}))
         vibrato.setRange(parameters.floatParameters[vibratoRangeSlider]->get());
-    if (flags[DetuneParameters::sliderFlag(vibratoSpeedSlider)].exchange(false))
+    if (parameters.takeChange(SliderPosition{vibratoSpeedSlider}))
         vibrato.setSpeed(parameters.floatParameters[vibratoSpeedSlider]->get());
 }
 

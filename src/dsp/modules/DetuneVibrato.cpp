@@ -46,10 +46,14 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
 
     for (auto& voice : voices)
     {
+        if (voice.isAtRest())
+        {
+            voice.passAtRest(left, right, numSamples);
+            continue;
+        }
+
         const auto lfo = voice.renderLfo(numSamples);
-        const auto* lfoValues = lfo.getChannelPointer(0);
-        for (std::size_t i = 0; i < numSamples; ++i)
-            voice.process(left[i], right[i], lfoValues[i]);
+        voice.process(left, right, lfo.getChannelPointer(0), numSamples);
     }
 }
 } // namespace quorin

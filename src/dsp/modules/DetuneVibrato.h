@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace quorin
 {
@@ -24,8 +25,14 @@ public:
         depth.reset(static_cast<int>(std::floor(spec.sampleRate * (double)depthGlideSeconds)));
         sampleRate = spec.sampleRate;
         maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * (double)0.001f * maxDelayMs);
-        delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
-        delayLine.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+        // Room for the longest delay and the sample behind it that the
+        // interpolation reads; a power of two, so that wrapping is a mask.
+        std::size_t ringSize = 4;
+        while (ringSize < maxDelaySamples + 2)
+            ringSize *= 2;
+        ring.assign(ringSize, Frame{});
+        ringMask = ringSize - 1;
+        newest = 0;
         // Only channel 0 of the LFO is read, so it renders a single channel.
         lfo.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
     }
@@ -52,22 +59,68 @@ public:
         }
 
         const auto currentDepth = depth.getCurrentValue();
-        const auto delay = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples),
-                                        static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
-
-        delayLine.pushSample(0, left);
-        delayLine.pushSample(1, right);
-        left = delayLine.popSample(0, delay);
-        right = delayLine.popSample(1, delay);
+        delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
 
         if (currentDepth == SampleType(0) && !depth.isSmoothing())
             lfo.setPhase(SampleType(0));
+    }
+
+    // process() for a block, with the LFO values rendered for it. Once the
+    // depth has stopped gliding it holds for the rest of the block, and so
+    // does the LFO's rate.
+    void process(SampleType* left, SampleType* right, const SampleType* lfoValues, std::size_t numSamples) noexcept
+    {
+        std::size_t i = 0;
+        for (; i < numSamples && depth.isSmoothing(); ++i)
+            process(left[i], right[i], lfoValues[i]);
+
+        const auto heldDepth = depth.getCurrentValue();
+        if (heldDepth == SampleType(0))
+        {
+            passAtRest(left + i, right + i, numSamples - i);
+            return;
+        }
+
+        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
+        for (; i < numSamples; ++i)
+            delay(left[i], right[i], depthInSamples * lfoValues[i] * heldDepth);
+    }
+
+    // No depth and none on the way: the voice hands the signal on unchanged,
+    // as a delay of 0 does, and its LFO waits at phase 0.
+    bool isAtRest() const noexcept { return depth.getCurrentValue() == SampleType(0) && !depth.isSmoothing(); }
+
+    // What process() does at rest, for a whole block: the signal passes, and
+    // the ring takes it in for when the depth returns.
+    void passAtRest(const SampleType* left, const SampleType* right, std::size_t numSamples) noexcept
+    {
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            newest = (newest + 1) & ringMask;
+            ring[newest] = {left[i], right[i]};
+        }
+        lfo.setPhase(SampleType(0));
     }
 
     const afw::dsp::MultiLfo<SampleType>& getLfo() const noexcept { return lfo; }
     std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
 private:
+    // Takes the sample pair into the ring and replaces it by the pair
+    // `samples` behind (0 = itself), interpolated linearly.
+    void delay(SampleType& left, SampleType& right, SampleType samples) noexcept
+    {
+        const auto clamped = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples), samples);
+        newest = (newest + 1) & ringMask;
+        ring[newest] = {left, right};
+        const auto whole = static_cast<int>(clamped);
+        const auto fraction = clamped - static_cast<SampleType>(whole);
+        const auto& first = ring[(newest - static_cast<std::size_t>(whole)) & ringMask];
+        const auto& second = ring[(newest - static_cast<std::size_t>(whole) - 1) & ringMask];
+        left = first.left + fraction * (second.left - first.left);
+        right = first.right + fraction * (second.right - first.right);
+    }
+
     static constexpr float depthGlideSeconds = 0.3f;
 
     SampleType rate = SampleType(1);
@@ -75,7 +128,14 @@ private:
     double sampleRate = -1.0;
     double maxDelayMs = 2.0;
     std::size_t maxDelaySamples = 0;
-    juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine{0};
+    struct Frame
+    {
+        SampleType left = SampleType(0), right = SampleType(0);
+    };
+
+    std::vector<Frame> ring = std::vector<Frame>(4);
+    std::size_t ringMask = 3;
+    std::size_t newest = 0;
     afw::dsp::MultiLfo<SampleType> lfo;
 };
 

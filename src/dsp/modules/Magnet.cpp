@@ -128,9 +128,9 @@ void MagnetProcessor::reset() noexcept
 
 void MagnetProcessor::update(int numSamples, bool jump)
 {
-    // The settings follow the amount block by block, taken at the block's first
-    // sample; the rest of the block's samples then move the glide on, so that it
-    // lasts its 20 ms whatever the block size.
+    // The settings follow the amount block by block, taken one step into the
+    // block; the glide then moves on by the block's whole length, so a block of
+    // n samples moves it n + 1 steps.
     if (jump)
         wetAmount.setCurrentAndTargetValue(wetAmount.getTargetValue());
     else
@@ -138,12 +138,13 @@ void MagnetProcessor::update(int numSamples, bool jump)
 
     applySettings(settingsFor(wetAmount.getCurrentValue()));
 
-    if (numSamples > 1)
-        wetAmount.skip(numSamples - 1);
+    if (numSamples > 0)
+        wetAmount.skip(numSamples);
 }
 
 void MagnetProcessor::applySettings(const Settings& s)
 {
+    applied = s;
     bandLimit.setCutoffs(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate),
                          limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
 

@@ -60,6 +60,10 @@ public:
     // The amount as it stands in its glide.
     float getAmount() const noexcept { return wetAmount.getCurrentValue(); }
 
+    // The settings derived last: they follow the glide block by block and stay
+    // when it ends.
+    const Settings& getSettings() const noexcept { return applied; }
+
     // True when the module has faded out completely and passes blocks untouched.
     bool isResting() const noexcept;
 
@@ -87,5 +91,6 @@ private:
     BandLimit bandLimit;
     ThreeBandCrossover crossover;
     afw::dsp::LinearSmoothedBuffer<double> widthRamp; // gain of the side signal
+    Settings applied = settingsFor(0.0f);
 };
 } // namespace quorin

@@ -178,19 +178,19 @@ float Phaser<SampleType>::sliderValue(Slider slider) const noexcept
 template<typename SampleType>
 void Phaser<SampleType>::takeParameterChanges() noexcept
 {
-    auto& flags = parameters.changeFlags;
+    using afw::parameters::SliderPosition;
 
-    if (flags[PhaserParameters::sliderFlag(lfoRate)].exchange(false))
+    if (parameters.takeChange(SliderPosition{lfoRate}))
     {
         const auto rate = sliderValue(lfoRate);
         phasing.setRate(rate);
         customMixer.setWidthRate(widthRateFactor * rate);
     }
 
-    if (flags[PhaserParameters::sliderFlag(peakAttraction)].exchange(false))
+    if (parameters.takeChange(SliderPosition{peakAttraction}))
         phasing.setPeakAttraction(sliderValue(peakAttraction));
 
-    if (flags[PhaserParameters::sliderFlag(feedback)].exchange(false))
+    if (parameters.takeChange(SliderPosition{feedback}))
         phasing.setFeedback(sliderValue(feedback));
 }
 

@@ -96,7 +96,7 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
     const auto numSamples = std::min(block.getNumSamples(), capacity);
     const auto combChannels =
         std::min({block.getNumChannels(), size_t{2}, static_cast<size_t>(bandBuffers.front().getNumChannels())});
-    const std::array<std::vector<AudioDev::Delay::Delay<1000>>*, 2> combs{&leftCombs, &rightCombs};
+    const std::array<std::vector<Comb>*, 2> combs{&leftCombs, &rightCombs};
 
     auto output = block.getSubsetChannelBlock(0, combChannels).getSubBlock(0, numSamples);
     float totalGain = 0.0f;
@@ -242,10 +242,10 @@ void ResonatorParameters::applyTo(ResonatorStage& stage)
         const auto resonanceIndex = static_cast<size_t>(2 * band);
         const auto gainIndex = resonanceIndex + 1;
 
-        if (parameters.changeFlags[resonanceIndex].exchange(false))
+        if (parameters.takeChange(afw::parameters::SliderPosition{resonanceIndex}))
             stage.setResonance(band, parameters.floatParameters[resonanceIndex]->get());
 
-        if (parameters.changeFlags[gainIndex].exchange(false))
+        if (parameters.takeChange(afw::parameters::SliderPosition{gainIndex}))
             stage.setGain(band, parameters.floatParameters[gainIndex]->get());
 
         stage.followNodeFrequency(band, nodes.getNodeParameters(band).frequency);

@@ -36,9 +36,9 @@ public:
     // before prepare() are kept, but nothing is processed until then.
     Resonator();
 
-    // Sizes everything for the sample rate and block size: comb lines of one
-    // second (emptied), band buffers of channels x maximum block size, 20 ms
-    // gain ramps at rest on their targets. Delay times, feedback and gain
+    // Sizes everything for the sample rate and block size: comb lines of the
+    // longest loop (emptied), band buffers of channels x maximum block size,
+    // 20 ms gain ramps at rest on their targets. Delay times, feedback and gain
     // targets survive it.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
@@ -64,13 +64,19 @@ public:
     static double feedbackForResonance(double resonance);
 
 private:
+    // A comb's loop is one period of its node's frequency, and node frequencies
+    // go down to 20 Hz: no loop is longer than 50 ms, so a line of 51 ms holds
+    // every sample a comb ever reads, also after a retune to a longer loop.
+    static constexpr int longestLoopMs = 51;
+    using Comb = AudioDev::Delay::Delay<longestLoopMs>;
+
     static bool isBand(int band) noexcept { return band >= 0 && band < numberOfBands; }
     bool isPrepared() const noexcept { return numBands == numberOfBands; }
 
     std::vector<juce::AudioBuffer<double>> bandBuffers;
     int numBands = -1;
-    std::vector<AudioDev::Delay::Delay<1000>> leftCombs;
-    std::vector<AudioDev::Delay::Delay<1000>> rightCombs;
+    std::vector<Comb> leftCombs;
+    std::vector<Comb> rightCombs;
     std::vector<juce::dsp::Gain<double>> bandGains;
     juce::dsp::Gain<double> outputGain;
 };

@@ -58,7 +58,7 @@ void SidechainProcessor<SampleType>::takeParameters() noexcept
     if (const auto release = takeSyncedTimeChange(parameters, releaseTime))
         ballistics.setReleaseTime(static_cast<SampleType>(*release));
 
-    if (parameters.changeFlags[gainSlider].exchange(false))
+    if (parameters.takeChange(afw::parameters::SliderPosition{gainSlider}))
         gain.setGainDecibels(static_cast<SampleType>(parameters.floatParameters[gainSlider]->get()));
 }
 

@@ -92,15 +92,15 @@ template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::takeParameters() noexcept
 {
     // The coefficient sets are overwritten in place; nothing is allocated.
-    if (parameters.changeFlags[lowPassSlider].exchange(false))
+    if (parameters.takeChange(afw::parameters::SliderPosition{lowPassSlider}))
         *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
             spec.sampleRate, limitCutoff(parameters.floatParameters[lowPassSlider]->get(), spec.sampleRate));
 
-    if (parameters.changeFlags[highPassSlider].exchange(false))
+    if (parameters.takeChange(afw::parameters::SliderPosition{highPassSlider}))
         *highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
             spec.sampleRate, limitCutoff(parameters.floatParameters[highPassSlider]->get(), spec.sampleRate));
 
-    if (parameters.changeFlags[releaseSlider].exchange(false))
+    if (parameters.takeChange(afw::parameters::SliderPosition{releaseSlider}))
         ballistics.setReleaseTime(parameters.floatParameters[releaseSlider]->get());
 
     if (const auto stop = takeSyncedTimeChange(parameters, stopTime))

@@ -1,35 +1,47 @@
 #pragma once
 
+#include "dsp/modules/DemandZeroArray.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
-#include <cmath>
-#include <vector>
+#include <cstddef>
 
 namespace quorin
 {
 // The transport's stereo tape: a ring of the newest samples, read at fractional
 // delays with linear interpolation between the two neighbouring samples.
 //
+// The samples are kept in single precision, side by side per stereo frame:
+// the rounding lies some 140 dB below the signal, and the tape, by far the
+// largest thing an instance holds, takes half the memory. The newest frame is
+// also kept as it came, so that a read at delay 0 (a transport at rest) hands
+// the input on bit for bit. The interpolation runs in double precision.
+//
 // Emptying it takes constant time: it only forgets how much was written, and
 // reads from before the last clear give silence. That matters because the tape
 // holds seconds of audio and is emptied on the audio thread; wiping the memory
-// itself would cost milliseconds at high sample rates.
+// itself would cost milliseconds at high sample rates. For the same reason the
+// memory is never wiped at allocation either: it only becomes resident as the
+// tape is written, so a transport that never runs costs no memory.
 class TapeLine
 {
 public:
-    // Room for reads up to `capacity` samples back; allocates (and touches) the
-    // memory when the capacity changes, and empties the tape. Not for the audio thread.
+    struct StereoSample
+    {
+        double left = 0.0, right = 0.0;
+    };
+
+    // Room for reads up to `capacity` samples back; allocates the memory when
+    // the capacity changes, and empties the tape. Not for the audio thread.
     void allocate(int capacity)
     {
         const auto size = static_cast<std::size_t>(juce::jmax(capacity, 0) + 2);
-        if (size != channels[0].size())
-            for (auto& channel : channels)
-                channel.assign(size, 0.0);
+        if (size != frames.size())
+            frames = DemandZeroArray<Frame>(size);
         clear();
     }
 
-    int getCapacity() const noexcept { return static_cast<int>(channels[0].size()) - 2; }
+    int getCapacity() const noexcept { return static_cast<int>(frames.size()) - 2; }
 
     void clear() noexcept
     {
@@ -39,37 +51,48 @@ public:
 
     void push(double left, double right) noexcept
     {
-        if (++newest == static_cast<int>(channels[0].size()))
+        if (++newest == static_cast<int>(frames.size()))
             newest = 0;
-        channels[0][static_cast<std::size_t>(newest)] = left;
-        channels[1][static_cast<std::size_t>(newest)] = right;
-        if (written < static_cast<int>(channels[0].size()))
+        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
+        newestFrame = {left, right};
+        if (written < static_cast<int>(frames.size()))
             ++written;
     }
 
-    // The signal `delay` samples before the newest sample (0 = the newest),
+    // Both channels `delay` samples before the newest sample (0 = the newest),
     // interpolated linearly; `delay` must lie in [0, capacity].
-    double read(int channel, double delay) const noexcept
+    StereoSample read(double delay) const noexcept
     {
         const auto whole = static_cast<int>(delay);
         const auto fraction = delay - static_cast<double>(whole);
-        const auto first = sampleAgo(channel, whole);
-        const auto second = sampleAgo(channel, whole + 1);
-        return first + fraction * (second - first);
+        const auto first = frameAgo(whole);
+        const auto second = frameAgo(whole + 1);
+        return {first.left + fraction * (second.left - first.left),
+                first.right + fraction * (second.right - first.right)};
     }
 
 private:
-    double sampleAgo(int channel, int age) const noexcept
+    struct Frame
+    {
+        float left, right;
+    };
+
+    // Only samples written since the last clear are ever read.
+    StereoSample frameAgo(int age) const noexcept
     {
         if (age >= written)
-            return 0.0;
+            return {0.0, 0.0};
+        if (age == 0)
+            return newestFrame;
         auto index = newest - age;
         if (index < 0)
-            index += static_cast<int>(channels[0].size());
-        return channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(index)];
+            index += static_cast<int>(frames.size());
+        const auto& frame = frames[static_cast<std::size_t>(index)];
+        return {static_cast<double>(frame.left), static_cast<double>(frame.right)};
     }
 
-    std::array<std::vector<double>, 2> channels;
+    DemandZeroArray<Frame> frames;
+    StereoSample newestFrame;
     int newest = 0;
     int written = 0;
 };

@@ -44,10 +44,11 @@ template<typename Group>
 std::optional<float> takeSyncedTimeChange(afw::parameters::ProcessorDescriptorParameters<Group>& parameters,
                                           const SyncedTimeParameter& time)
 {
-    using Block = afw::parameters::ProcessorDescriptorParameters<Group>;
+    using afw::parameters::SliderPosition;
+    using afw::parameters::SwitchPosition;
 
-    const bool millisecondsChanged = parameters.changeFlags[Block::sliderFlag(time.millisecondsSlider)].exchange(false);
-    const bool switchChanged = parameters.changeFlags[Block::booleanFlag(time.syncSwitch)].exchange(false);
+    const bool millisecondsChanged = parameters.takeChange(SliderPosition{time.millisecondsSlider});
+    const bool switchChanged = parameters.takeChange(SwitchPosition{time.syncSwitch});
 
     if (!parameters.boolParameters[time.syncSwitch]->get())
     {
@@ -56,7 +57,7 @@ std::optional<float> takeSyncedTimeChange(afw::parameters::ProcessorDescriptorPa
         return std::nullopt;
     }
 
-    const bool divisionChanged = parameters.changeFlags[Block::sliderFlag(time.divisionSlider)].exchange(false);
+    const bool divisionChanged = parameters.takeChange(SliderPosition{time.divisionSlider});
     if (!divisionChanged && !switchChanged)
         return std::nullopt;
 

@@ -1,0 +1,211 @@
+#include "editor/VornaltEditorComponent.h"
+
+#include "gui/Colours.h"
+#include "gui/ComponentProperties.h"
+#include "gui/EmbeddedFonts.h"
+#include "plugin/PluginProcessor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr int numTabs = 6;
+
+// The mid bar's cells by their position among its buttons.
+enum MidBarCell
+{
+    doublerCell = 0,
+    detuneCell = 1,
+    sidechainDetuneCell = 2,
+    sidechainCell = 3
+};
+
+// The mid bar's knobs by their position among its sliders.
+enum MidBarKnob
+{
+    wowKnob = 0,
+    shakeKnob,
+    hissKnob,
+    squealKnob,
+    harmKnob,
+    magnetKnob,
+    resonatorKnob,
+    phaseKnob
+};
+} // namespace
+
+VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor)
+    : mProcessor(processor)
+    , mApvts(processor.apvts)
+    , mPresetManager(mApvts, "Vornalt 2", "Quorin Audio", "qvx")
+    , mNodeGraph(processor, mApvts)
+    , mMidBar(quorin::ConfigurationDescriptor::midBar, mApvts, this, {})
+    , mMainTab(mApvts)
+    , mSidechainTab(mApvts, mPresetManager)
+    , mDetuneTab(mApvts, mPresetManager)
+    , mSidechainDetuneTab(mApvts, mPresetManager)
+    , mPhaserTab(mApvts)
+    , mResonatorTab(mApvts)
+    , mTabManager(mApvts)
+{
+    // The panels go in front of the mid bar; the tab manager decides below which one shows.
+    addAndMakeVisible(mMainTab);
+    for (auto* panel : std::initializer_list<juce::Component*>{&mSidechainTab, &mDetuneTab, &mSidechainDetuneTab,
+                                                               &mPhaserTab, &mResonatorTab})
+        addChildComponent(panel);
+
+    // The doubler is a plain switch drawn as a mid-bar cell with its state dot.
+    mMidBar.buttons[doublerCell]->getProperties().set(quorin::sButtonTypeIdentifier, 3);
+
+    // After the children are in: JUCE rebuilds the knobs' text boxes only when the look-and-feel
+    // of a component that already has them changes.
+    setLookAndFeel(&mLookAndFeel);
+
+    mSidechainIndicators = std::make_unique<quorin::SidechainIndicators>(mMidBar, mSidechainTab.mGui, mApvts);
+
+    mTabManager.setTabComponents(makeTabButtonGroups(), makeTabPanelGroups());
+
+    addAndMakeVisible(mNodeGraph);
+    mNodeGraph.setAlwaysOnTop(true);
+    // Added under a component that has its look-and-feel already: its controls rebuild their parts.
+    mNodeGraph.sendLookAndFeelChange();
+
+    // A click anywhere that takes no focus of its own moves the keyboard focus here.
+    setWantsKeyboardFocus(true);
+
+    // The window asked the image cache for the same art first, so it is decoded once.
+    mBackgroundArt =
+        quorin::ScaledArt(juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize));
+
+    setUpPresetBar();
+
+    // The detune cell opens its tab; only its momentary switch plays the effect.
+    mMidBar.buttons[detuneCell]->setClickingTogglesState(false);
+}
+
+VornaltEditorComponent::~VornaltEditorComponent()
+{
+    setLookAndFeel(nullptr);
+    mPresetManager.onPresetChanged = nullptr;
+}
+
+std::array<juce::Component*, 6> VornaltEditorComponent::getTabPanels() noexcept
+{
+    return {&mMainTab, &mSidechainTab, &mDetuneTab, &mSidechainDetuneTab, &mPhaserTab, &mResonatorTab};
+}
+
+afw::parameters::TabManager::Groups VornaltEditorComponent::makeTabButtonGroups()
+{
+    auto linkOf = [this](juce::Component* cell) -> juce::Component*
+    {
+        auto* manager = mMidBar.findTabButtonManager(*cell);
+        return manager != nullptr ? manager->getSidechainButton() : nullptr;
+    };
+    auto& knobs = mMidBar.sliders;
+    auto& cells = mMidBar.buttons;
+
+    afw::parameters::TabManager::Groups groups(numTabs);
+
+    // Tab 0 (main) keeps no control of its own: a second click on the open tab's control returns
+    // to it.
+    groups[0] = {nullptr};
+    groups[1] = {cells[sidechainCell],     linkOf(knobs[wowKnob]),    linkOf(knobs[shakeKnob]),
+                 linkOf(knobs[hissKnob]),  linkOf(knobs[squealKnob]), linkOf(knobs[resonatorKnob]),
+                 linkOf(knobs[phaseKnob]), linkOf(knobs[harmKnob])};
+    groups[2] = {cells[detuneCell]};
+    groups[3] = {cells[sidechainDetuneCell], linkOf(cells[detuneCell])};
+    groups[4] = {knobs[phaseKnob]};
+    groups[5] = {knobs[resonatorKnob]};
+    return groups;
+}
+
+afw::parameters::TabManager::Groups VornaltEditorComponent::makeTabPanelGroups()
+{
+    afw::parameters::TabManager::Groups groups;
+    for (auto* panel : getTabPanels())
+        groups.push_back({panel});
+    return groups;
+}
+
+void VornaltEditorComponent::setUpPresetBar()
+{
+    mPresetLabel.mFont = juce::Font(juce::Typeface::createSystemTypefaceFor(
+                                        BinaryData::book_ttf, static_cast<size_t>(BinaryData::book_ttfSize)))
+                             .withHeight(17.0f);
+    addAndMakeVisible(mPresetLabel);
+
+    struct Action
+    {
+        QuorinPresetButton& button;
+        QuorinPresetButton::Kind kind;
+        std::function<void()> run;
+    };
+
+    const Action actions[] = {
+        {mPreviousPresetButton, QuorinPresetButton::previous, [this] { mPresetManager.loadPreviousPreset(); }},
+        {mNextPresetButton, QuorinPresetButton::next, [this] { mPresetManager.loadNextPreset(); }},
+        {mLoadPresetButton, QuorinPresetButton::load, [this] { mPresetManager.load(); }},
+        {mSavePresetButton, QuorinPresetButton::save, [this] { mPresetManager.save(); }},
+    };
+
+    for (const auto& action : actions)
+    {
+        auto& button = action.button;
+        button.mKind = action.kind;
+        for (auto& icon : button.mIcons)
+            if (icon != nullptr)
+                icon->replaceColour(juce::Colours::black, quorin::colours::preset_icons);
+        for (auto& icon : button.mHoveredIcons)
+            if (icon != nullptr)
+                icon->replaceColour(juce::Colours::black, quorin::colours::preset_icons_hovered);
+        addAndMakeVisible(button);
+
+        // Every action ends with the label, also one that loads nothing.
+        button.onClick = [this, run = action.run]
+        {
+            run();
+            refreshPresetLabel();
+        };
+    }
+
+    // A load or a save that a dialog finishes later reaches the label too.
+    mPresetManager.onPresetChanged = [this] { refreshPresetLabel(); };
+}
+
+void VornaltEditorComponent::refreshPresetLabel()
+{
+    mPresetLabel.mText =
+        juce::String::fromUTF8(mPresetManager.label.data(), static_cast<int>(mPresetManager.label.size()));
+    mPresetLabel.repaint();
+}
+
+void VornaltEditorComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xFFE8E9EB));
+
+    mBackgroundArt.drawCentred(g, getLocalBounds().toFloat());
+}
+
+void VornaltEditorComponent::resized()
+{
+    mLayout = quorin::EditorLayout::compute(getWidth(), getHeight());
+
+    for (auto* panel : getTabPanels())
+        panel->setBounds(mLayout.tabPanel);
+
+    mPresetLabel.setBounds(mLayout.presetLabel);
+    mPreviousPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::previousPreset]);
+    mNextPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::nextPreset]);
+    mSavePresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::savePreset]);
+    mLoadPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::loadPreset]);
+
+    mNodeGraph.setBounds(mLayout.equaliserPanel);
+
+    static_assert(std::tuple_size_v<decltype(mLayout.midBarKnobs)> ==
+                  quorin::ConfigurationDescriptor::MidBar::numSliders);
+    for (int knob = 0; knob < mMidBar.sliders.size(); ++knob)
+        mMidBar.sliders[knob]->setBounds(mLayout.midBarKnobs[static_cast<size_t>(knob)]);
+    for (int cell = 0; cell < mMidBar.buttons.size(); ++cell)
+        mMidBar.buttons[cell]->setBounds(mLayout.midBarCells[static_cast<size_t>(cell)]);
+    mMidBar.comboBoxes[0]->setBounds(mLayout.oversamplingBox);
+}

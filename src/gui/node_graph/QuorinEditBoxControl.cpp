@@ -1,0 +1,151 @@
+#include "gui/node_graph/QuorinEditBoxControl.h"
+
+#include "gui/node_graph/NumberText.h"
+#include "gui/node_graph/ParameterEdits.h"
+
+namespace
+{
+const juce::Colour editorTextColour{0xFFDCEDFF};
+const juce::Colour editorHighlightColour{0x73FFFFFF};
+} // namespace
+
+QuorinEditBoxControl::QuorinEditBoxControl(juce::AudioProcessorValueTreeState& parameterState, const juce::String& id)
+    : juce::Slider(juce::String())
+    , state(parameterState)
+    , parameterId(id)
+    , attachment(parameterState, id, *this)
+{
+    setMouseDragSensitivity(dragPixelsForFullRange);
+    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setBufferedToImage(true);
+    setLookAndFeel(&lookAndFeel);
+
+    setSliderStyle(juce::Slider::RotaryVerticalDrag);
+    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    setWantsKeyboardFocus(true);
+
+    editor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
+    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
+    editor.setColour(juce::TextEditor::textColourId, editorTextColour);
+    editor.setColour(juce::TextEditor::highlightedTextColourId, editorTextColour);
+    editor.setColour(juce::TextEditor::highlightColourId, editorHighlightColour);
+    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
+
+    editor.setJustification(juce::Justification::centredLeft);
+    editor.setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(maxTypedCharacters, typedCharacters),
+                          true);
+    editor.setMultiLine(false, true);
+    editor.setReadOnly(false);
+    editor.setWantsKeyboardFocus(true);
+    editor.setSelectAllWhenFocused(true);
+
+    addChildComponent(editor);
+    editor.addListener(this);
+    editor.toBack();
+}
+
+QuorinEditBoxControl::~QuorinEditBoxControl()
+{
+    setLookAndFeel(nullptr);
+    editor.removeListener(this);
+}
+
+void QuorinEditBoxControl::setFont(const juce::Font& font)
+{
+    lookAndFeel.font = font;
+    editor.setFont(font);
+    editor.applyFontToAllText(font);
+    repaint();
+}
+
+void QuorinEditBoxControl::setTextColour(juce::Colour colour)
+{
+    lookAndFeel.textColour = colour;
+    editor.setColour(juce::TextEditor::textColourId, colour);
+    editor.setColour(juce::TextEditor::highlightedTextColourId, colour);
+    editor.applyColourToAllText(colour);
+    repaint();
+}
+
+void QuorinEditBoxControl::mouseDoubleClick(const juce::MouseEvent&)
+{
+    startTyping();
+}
+
+void QuorinEditBoxControl::resized()
+{
+    editor.setBounds(getLocalBounds());
+    juce::Slider::resized();
+}
+
+void QuorinEditBoxControl::startTyping()
+{
+    if (!isEnabled())
+        return;
+
+    lookAndFeel.drawValueText = false;
+    repaint();
+
+    editor.setVisible(true);
+    editor.setText(quorin::node_graph::withOneDecimal(getValue()), false);
+    editor.grabKeyboardFocus();
+    // Focus selects everything only in a window that has it; typing must replace the shown value
+    // in every case.
+    editor.selectAll();
+}
+
+void QuorinEditBoxControl::commitTypedValue()
+{
+    // Hiding the focused editor loses its focus, which would commit the same text a second time.
+    if (!editor.isVisible())
+        return;
+
+    if (auto* parameter = state.getParameter(parameterId))
+    {
+        const auto range = state.getParameterRange(parameterId);
+        const auto typed = editor.getText().getFloatValue();
+        const auto normalised = range.convertTo0to1(range.getRange().clipValue(typed));
+        quorin::node_graph::setParameterAsGesture(*parameter, normalised);
+    }
+
+    editor.setVisible(false);
+    lookAndFeel.drawValueText = true;
+    repaint();
+}
+
+void QuorinEditBoxControl::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    commitTypedValue();
+}
+
+void QuorinEditBoxControl::textEditorFocusLost(juce::TextEditor&)
+{
+    commitTypedValue();
+}
+
+//==============================================================================
+juce::CaretComponent* QuorinEditBoxControl::QuorinLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    auto* caret = new juce::CaretComponent(keyFocusOwner);
+    caret->setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
+    return caret;
+}
+
+void QuorinEditBoxControl::QuorinLookAndFeel::drawRotarySlider(juce::Graphics& g, int, int, int width, int height,
+                                                               float, float, float, juce::Slider& slider)
+{
+    if (!drawValueText)
+        return;
+
+    g.setFont(font);
+    g.setColour(textColour);
+    g.drawFittedText(slider.getTextFromValue(slider.getValue()), 0, 0, width, height, juce::Justification::centredLeft,
+                     1, 0.0f);
+}
+
+juce::Slider::SliderLayout QuorinEditBoxControl::QuorinLookAndFeel::getSliderLayout(juce::Slider& slider)
+{
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = slider.getLocalBounds();
+    return layout;
+}

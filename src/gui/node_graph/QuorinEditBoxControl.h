@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One continuous parameter of an equaliser node as plain text: drag it vertically like a knob, or
+// double-click and type a number in the parameter's own units (Hz, dB, quality, pull 0..1).
+class QuorinEditBoxControl : public juce::Slider, private juce::TextEditor::Listener
+{
+public:
+    // Pixels of vertical drag for the whole range.
+    static constexpr int dragPixelsForFullRange = 112;
+    // What may be typed: at most this many characters of these.
+    static constexpr int maxTypedCharacters = 6;
+    static constexpr const char* typedCharacters = "-.0987654321";
+
+    // `parameterId` names a float parameter of `state`.
+    QuorinEditBoxControl(juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
+    ~QuorinEditBoxControl() override;
+
+    // The font and the colour of the value text and of the typing editor.
+    void setFont(const juce::Font& font);
+    void setTextColour(juce::Colour colour);
+
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void resized() override;
+
+    // The editor used for typing; visible only while a value is typed.
+    juce::TextEditor& getTextEditor() noexcept { return editor; }
+
+    // Draws nothing but the value text.
+    class QuorinLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
+        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                              float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+        juce::Slider::SliderLayout getSliderLayout(juce::Slider& slider) override;
+
+        juce::Font font;
+        bool drawValueText = true; // false while the editor is open
+        juce::Colour textColour{0x00000000};
+    };
+
+private:
+    void startTyping();
+    void commitTypedValue();
+
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
+    void textEditorFocusLost(juce::TextEditor&) override;
+
+    juce::AudioProcessorValueTreeState& state;
+    juce::String parameterId;
+    juce::AudioProcessorValueTreeState::SliderAttachment attachment;
+    QuorinLookAndFeel lookAndFeel;
+    juce::TextEditor editor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinEditBoxControl)
+};

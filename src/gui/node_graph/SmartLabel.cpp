@@ -1,0 +1,107 @@
+#include "gui/node_graph/SmartLabel.h"
+
+#include "gui/node_graph/NumberText.h"
+
+namespace quorin::node_graph
+{
+namespace
+{
+const juce::Colour editorTextColour{0xFFDCEDFF};
+const juce::Colour editorHighlightColour{0x73FFFFFF};
+
+juce::String oneDecimal(float number)
+{
+    return withOneDecimal(static_cast<double>(number));
+}
+} // namespace
+
+SmartLabel::SmartLabel(const juce::String& unit, float dragScale)
+    : juce::Label(juce::String(), juce::String())
+    , dragUnit(dragScale / 10.0f)
+    , suffix(unit)
+{
+    jassert(dragScale > 0.0f);
+    onTextChange = [this] { commitEditedText(); };
+    onEditorShow = [this] { setUpEditor(); };
+}
+
+SmartLabel::~SmartLabel() = default;
+
+float SmartLabel::leadingNumber(const juce::String& text)
+{
+    return static_cast<float>(text.trimStart().getDoubleValue());
+}
+
+void SmartLabel::setValue(float newValue)
+{
+    if (isBeingEdited())
+        return;
+
+    value = newValue;
+    setText(oneDecimal(newValue) + " " + suffix, juce::dontSendNotification);
+}
+
+void SmartLabel::mouseDown(const juce::MouseEvent& e)
+{
+    lastDragPosition = e.position;
+    dragValue = value;
+}
+
+void SmartLabel::mouseDrag(const juce::MouseEvent& e)
+{
+    dragRemainder += (lastDragPosition.y - e.position.y) / dragUnit;
+    lastDragPosition = e.position;
+
+    while (dragRemainder >= dragUnit)
+    {
+        dragValue += dragStep;
+        dragRemainder -= dragUnit;
+    }
+
+    while (dragRemainder <= -dragUnit)
+    {
+        dragValue -= dragStep;
+        dragRemainder += dragUnit;
+    }
+
+    if (onValueChange)
+        onValueChange(dragValue);
+}
+
+void SmartLabel::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    juce::Label::mouseDoubleClick(e);
+    showEditor();
+}
+
+void SmartLabel::setUpEditor()
+{
+    auto* textEditor = getCurrentTextEditor();
+    if (textEditor == nullptr)
+        return;
+
+    const auto text = oneDecimal(leadingNumber(textEditor->getText()));
+    textEditor->setText(text, false);
+    textEditor->setHighlightedRegion({0, text.length()});
+
+    textEditor->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
+    textEditor->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
+    textEditor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
+    textEditor->setColour(juce::TextEditor::textColourId, editorTextColour);
+    textEditor->setColour(juce::TextEditor::highlightedTextColourId, editorTextColour);
+    textEditor->setColour(juce::TextEditor::highlightColourId, editorHighlightColour);
+    textEditor->applyColourToAllText(editorTextColour);
+
+    textEditor->setJustification(juce::Justification::centredLeft);
+    textEditor->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(maxTypedCharacters, typedCharacters),
+                               true);
+    textEditor->setMultiLine(false, true);
+}
+
+void SmartLabel::commitEditedText()
+{
+    const auto number = leadingNumber(getText());
+    if (onValueChange)
+        onValueChange(number);
+}
+} // namespace quorin::node_graph

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quorin::node_graph
+{
+// A number with one decimal and a unit that the user drags vertically (steps of 0.01) or types
+// into after a double-click. The label never applies a number: it hands each dragged or typed
+// number to `onValueChange`, and shows only what its owner passes to setValue.
+class SmartLabel : public juce::Label
+{
+public:
+    static constexpr float dragStep = 0.01f;
+    static constexpr int maxTypedCharacters = 6;
+    static constexpr const char* typedCharacters = "-+.0987654321";
+
+    // `dragScale` > 0: one step of 0.01 takes (dragScale / 10)^2 pixels of vertical movement.
+    SmartLabel(const juce::String& suffix, float dragScale);
+    ~SmartLabel() override;
+
+    // Shows `newValue` with one decimal and the unit; ignored while the text editor is open.
+    void setValue(float newValue);
+
+    float getValue() const noexcept { return value; }
+    float getDragValue() const noexcept { return dragValue; }
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+
+    std::function<void(float)> onValueChange;
+
+    // The number a text starts with (after leading blanks), 0 when it starts with none.
+    static float leadingNumber(const juce::String& text);
+
+private:
+    void setUpEditor();
+    void commitEditedText();
+
+    float dragRemainder = 0.0f; // in pixels / dragUnit, carried from one drag to the next
+    float dragUnit;
+    juce::Point<float> lastDragPosition;
+    juce::String suffix;
+    float value = 0.0f;
+    float dragValue = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SmartLabel)
+};
+} // namespace quorin::node_graph

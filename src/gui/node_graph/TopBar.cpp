@@ -1,0 +1,302 @@
+#include "gui/node_graph/TopBar.h"
+
+#include "gui/Colours.h"
+#include "gui/ComponentProperties.h"
+#include "gui/LookAndFeelDefinitions.h"
+#include "gui/node_graph/TopBarEditActions.h"
+
+#include <cmath>
+
+namespace quorin::node_graph
+{
+namespace
+{
+using LookAndFeel = QuorinGeneralLookAndFeel;
+
+// Widths of the fixed boxes, left to right.
+constexpr int captionWidth = 24;
+constexpr int wideValueWidth = 30;
+constexpr int qualityValueWidth = 16;
+constexpr int filterTypeWidth = 53;
+constexpr int pullCaptionWidth = 21;
+constexpr int fixedWidth =
+    3 * captionWidth + 3 * wideValueWidth + qualityValueWidth + filterTypeWidth + pullCaptionWidth; // 252
+constexpr int numGaps = 6;
+constexpr int topBarButtonStyle = 2;
+
+juce::Font valueFont()
+{
+    return LookAndFeel::sFontArray[LookAndFeel::smallFont].withHeight(15.0f);
+}
+
+juce::Font captionFont()
+{
+    return LookAndFeel::sFontArray[LookAndFeel::book].withHeight(11.0f);
+}
+
+// The box widened over the gap up to `next`; the box alone when the gap is closed.
+juce::Rectangle<int> overGapUpTo(juce::Rectangle<int> box, juce::Rectangle<int> next)
+{
+    return next.getX() > box.getRight() ? box.withRight(next.getX()) : box;
+}
+
+void setSwitchColours(juce::TextButton& button)
+{
+    button.setColour(juce::TextButton::textColourOnId, colours::topbar_text);
+    button.setColour(juce::TextButton::buttonOnColourId, colours::dot_icon_active);
+    button.setColour(juce::TextButton::buttonColourId, colours::soloIconOff);
+}
+} // namespace
+
+//==============================================================================
+QuorinNodeEditor::QuorinNodeEditor(juce::AudioProcessorValueTreeState& apvts, int node)
+    : frequency(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].frequency.id)
+    , gain(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].gain.id)
+    , quality(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].quality.id)
+    , filterType(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].type.id)
+    , pull(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].pull.id)
+{
+}
+
+QuorinNodeEditor::~QuorinNodeEditor()
+{
+    bypassAttachment.reset();
+}
+
+//==============================================================================
+TopBarLayout TopBarLayout::compute(int width, int height, int bypassWidth, int soloWidth)
+{
+    // Cuts work like juce::Rectangle::removeFromLeft: a cut takes at most what is left, and a
+    // negative gap moves the next box back over the previous one.
+    juce::Rectangle<int> remaining(2, 0, juce::jmax(width - 4, 0), juce::jmax(height, 0));
+    remaining.removeFromLeft(4);
+
+    const auto freeWidth = remaining.getWidth() - bypassWidth - soloWidth - fixedWidth;
+    const auto gap = static_cast<int>(std::floor(static_cast<float>(freeWidth) / static_cast<float>(numGaps)));
+    const auto leftOver = freeWidth - numGaps * gap;
+    auto gapNumber = 0;
+
+    const auto cut = [&remaining](int requested) { return remaining.removeFromLeft(requested); };
+    const auto cutValue = [&cut](int requested) { return cut(requested).withY(-1); };
+    const auto skipGap = [&]
+    {
+        ++gapNumber;
+        cut(gap + (leftOver >= gapNumber ? 1 : 0)); // the left-over pixels go to the first gaps
+    };
+
+    TopBarLayout layout;
+    layout.bypass = cut(bypassWidth);
+    skipGap();
+    layout.solo = cut(soloWidth);
+    skipGap();
+    layout.frequencyCaption = cut(captionWidth);
+    layout.frequencyValue = cutValue(wideValueWidth);
+    skipGap();
+    layout.gainCaption = cut(captionWidth);
+    layout.gainValue = cutValue(wideValueWidth);
+    skipGap();
+    layout.qualityCaption = cut(captionWidth);
+    layout.qualityValue = cutValue(qualityValueWidth);
+    skipGap();
+    layout.filterType = cut(filterTypeWidth);
+    skipGap();
+    layout.pullCaption = cut(pullCaptionWidth);
+    layout.pullValue = cutValue(wideValueWidth);
+    return layout;
+}
+
+//==============================================================================
+TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& equalizerComponent,
+               NodeGraphParameters& parameters)
+    : apvts(state)
+    , equalizer(equalizerComponent)
+    , nodeGraphParameters(parameters)
+{
+    for (int node = 0; node < numNodes; ++node)
+    {
+        auto row = std::make_unique<QuorinNodeEditor>(apvts, node);
+        configureNodeEditor(*row, node);
+        nodeEditors.add(row.release());
+    }
+
+    const auto setUpGroupLabel = [this](SmartLabel& label, std::function<void(float)> action)
+    {
+        label.setFont(valueFont());
+        label.setColour(juce::Label::textColourId, colours::topbar_text);
+        label.setJustificationType(juce::Justification::centredLeft);
+        label.setBorderSize({0, 0, 0, 0});
+        label.onValueChange = std::move(action);
+        addChildComponent(label);
+    };
+    setUpGroupLabel(frequencyValue, [this](float octaves) { applyFrequencyEdit(equalizer, octaves); });
+    setUpGroupLabel(qualityValue, [this](float quality) { applyQualityEdit(equalizer, quality); });
+    setUpGroupLabel(gainValue, [this](float decibels) { applyGainEdit(equalizer, decibels); });
+    setUpGroupLabel(pullValue, [this](float pull) { applyPullEdit(equalizer, pull); });
+
+    pullLabel.setText("PULL", juce::dontSendNotification);
+    frequencyLabel.setText("FREQ", juce::dontSendNotification);
+    gainLabel.setText("GAIN", juce::dontSendNotification);
+    qualityLabel.setText("QUAL", juce::dontSendNotification);
+    for (auto* caption : {&pullLabel, &frequencyLabel, &gainLabel, &qualityLabel})
+    {
+        caption->setFont(captionFont());
+        caption->setColour(juce::Label::textColourId, colours::topbar_text);
+        caption->setInterceptsMouseClicks(false, false);
+        caption->setJustificationType(juce::Justification::centredLeft);
+        caption->setBorderSize({0, 0, 0, 0});
+        addChildComponent(*caption);
+    }
+
+    configureSwitch(bypassButton, "BYPASS");
+    addAndMakeVisible(bypassButton);
+    bypassButton.onClick = [this] { applyBypassClick(bypassButton, nodeGraphParameters); };
+
+    configureSwitch(soloButton, "SOLO");
+    addAndMakeVisible(soloButton);
+    soloButton.onStateChange = [this] { applySoloState(soloButton, nodeGraphParameters); };
+
+    // A new editor starts without solo, whatever the restored session had.
+    nodeGraphParameters.soloNode = soloButton.getToggleState();
+
+    startTimer(refreshIntervalMs);
+}
+
+TopBar::~TopBar() = default;
+
+void TopBar::configureSwitch(juce::TextButton& button, const juce::String& text)
+{
+    button.setButtonText(text);
+    button.setClickingTogglesState(true);
+    button.getProperties().set(sButtonTypeIdentifier, topBarButtonStyle);
+    setSwitchColours(button);
+    button.setAlwaysOnTop(true);
+    button.getProperties().set(sFontIdentifier, static_cast<int>(LookAndFeel::book));
+}
+
+void TopBar::configureNodeEditor(QuorinNodeEditor& row, int node)
+{
+    const auto& ids = nodeGraphDescriptor.nodes[static_cast<size_t>(node)];
+    row.bypass.getProperties().set(sButtonTypeIdentifier, topBarButtonStyle);
+    row.bypass.setButtonText("BYPASS");
+    row.bypass.setClickingTogglesState(true);
+    setSwitchColours(row.bypass);
+    row.bypass.setAlwaysOnTop(true);
+    row.bypassAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(apvts, ids.bypass.id, row.bypass);
+    addChildComponent(row.bypass);
+
+    for (auto* box : {&row.frequency, &row.gain, &row.quality, &row.pull})
+    {
+        box->setFont(valueFont());
+        box->setTextColour(colours::topbar_text);
+    }
+    row.gain.setTextValueSuffix(" db");
+    row.pull.setTextValueSuffix(" %");
+    for (auto* box : {&row.frequency, &row.gain, &row.quality, &row.pull})
+        addChildComponent(*box);
+
+    row.filterType.setFont(captionFont());
+    row.filterType.setColour(juce::ComboBox::textColourId, colours::topbar_text);
+    row.filterType.addItemList(NodeDescriptor::sFilterTypes, 1);
+    // The box's attachment found no items to select when it was made. The type is read from the
+    // parameter itself: the state tree follows a host change only on its next flush, and a stale
+    // index shown here would be sent back to the host by the attachment. Nothing is notified, since
+    // the box now shows what the parameter holds.
+    row.filterType.setSelectedItemIndex(nodeGraphParameters.nodes[static_cast<size_t>(node)].type->getIndex(),
+                                        juce::dontSendNotification);
+    addChildComponent(row.filterType);
+}
+
+//==============================================================================
+void TopBar::timerCallback()
+{
+    updateGUI();
+}
+
+void TopBar::updateGUI()
+{
+    const auto& selection = nodeGraphParameters.selection;
+    const auto firstSelected = selection.getSelectedIndex();
+    const auto numSelected = selection.getNumSelected();
+    const auto isGroup = numSelected >= 2;
+    const auto shownRow = isGroup ? -1 : firstSelected;
+
+    if (isGroup)
+    {
+        frequencyValue.setValue(equalizer.mFrequencyOffset);
+        gainValue.setValue(equalizer.mGainOffset);
+        qualityValue.setValue(equalizer.mQualityOffset);
+        pullValue.setValue(equalizer.mPullOffset);
+    }
+
+    for (auto* label : {&frequencyValue, &gainValue, &qualityValue, &pullValue})
+        label->setVisible(isGroup);
+
+    auto anyBypassed = false;
+    for (const auto& node : nodeGraphParameters.nodes)
+        anyBypassed = anyBypassed || static_cast<juce::AudioProcessorParameter*>(node.bypass)->getValue() >= 0.5f;
+    bypassButton.setToggleState(anyBypassed, juce::dontSendNotification);
+    bypassButton.setVisible(isGroup);
+
+    for (auto* caption : {&frequencyLabel, &gainLabel, &qualityLabel, &pullLabel})
+        caption->setVisible(numSelected >= 1);
+
+    if (numSelected == 0)
+        soloButton.setToggleState(false, juce::sendNotification);
+    soloButton.setVisible(numSelected >= 1);
+    soloButton.setEnabled(numSelected < 2);
+
+    for (int node = 0; node < nodeEditors.size(); ++node)
+    {
+        auto& row = *nodeEditors[node];
+        const auto shown = node == shownRow;
+        for (auto* control : row.getControls())
+            control->setVisible(shown);
+        row.filterType.setEnabled(shown);
+    }
+
+    // A group shows its first node's type, read-only.
+    if (isGroup)
+    {
+        auto& typeOfFirst = nodeEditors[firstSelected]->filterType;
+        typeOfFirst.setVisible(true);
+        typeOfFirst.setEnabled(false);
+    }
+
+    resized();
+}
+
+void TopBar::resized()
+{
+    const auto layout =
+        TopBarLayout::compute(getWidth(), getHeight(), LookAndFeel::getTopButtonWidth(nodeEditors.getFirst()->bypass),
+                              LookAndFeel::getTopButtonWidth(soloButton));
+
+    // A value with its unit ("1.2 khz", "-8.0 db") is wider than its box in the embedded faces: the
+    // value controls reach over the gap behind their box, up to the next caption or menu.
+    const auto frequencyValueArea = overGapUpTo(layout.frequencyValue, layout.gainCaption);
+    const auto gainValueArea = overGapUpTo(layout.gainValue, layout.qualityCaption);
+    const auto qualityValueArea = overGapUpTo(layout.qualityValue, layout.filterType);
+
+    bypassButton.setBounds(layout.bypass);
+    soloButton.setBounds(layout.solo);
+    frequencyLabel.setBounds(layout.frequencyCaption);
+    frequencyValue.setBounds(frequencyValueArea);
+    gainLabel.setBounds(layout.gainCaption);
+    gainValue.setBounds(gainValueArea);
+    qualityLabel.setBounds(layout.qualityCaption);
+    qualityValue.setBounds(qualityValueArea);
+    pullLabel.setBounds(layout.pullCaption);
+    pullValue.setBounds(layout.pullValue);
+
+    for (auto* row : nodeEditors)
+    {
+        row->bypass.setBounds(layout.bypass);
+        row->frequency.setBounds(frequencyValueArea);
+        row->gain.setBounds(gainValueArea);
+        row->quality.setBounds(qualityValueArea);
+        row->filterType.setBounds(layout.filterType);
+        row->pull.setBounds(layout.pullValue);
+    }
+}
+} // namespace quorin::node_graph

@@ -1,0 +1,331 @@
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "support/AutomationThread.h"
+#include "support/Display.h"
+#include "support/PluginParameterLayout.h"
+#include "support/ProcessorDriver.h"
+#include "support/TemporaryDataHome.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Editor = Template01AudioProcessorEditor;
+using Size = juce::Point<int>;
+
+class PluginEditorTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Editor> open()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        auto* window = dynamic_cast<Editor*>(editor.get());
+        EXPECT_NE(window, nullptr);
+        editor.release();
+        return std::unique_ptr<Editor>(window);
+    }
+
+    void storeScale(const juce::var& scale)
+    {
+        processor.apvts.state.setProperty(Editor::scaleFactorId, scale, nullptr);
+    }
+    juce::var storedScale() const { return processor.apvts.state[Editor::scaleFactorId]; }
+
+    static Size sizeOf(const juce::Component& c) { return {c.getWidth(), c.getHeight()}; }
+
+    test::TemporaryDataHome dataHome;
+    Template01AudioProcessor processor;
+};
+
+TEST_F(PluginEditorTest, HostsGetTheProductsOwnWindow)
+{
+    EXPECT_TRUE(processor.hasEditor());
+    auto editor = open();
+    ASSERT_NE(editor, nullptr);
+
+    // The content first, the corner grip in front of it, and no corner of JUCE's own.
+    ASSERT_EQ(editor->getNumChildComponents(), 2);
+    EXPECT_EQ(editor->getChildComponent(0), &editor->getEditorComponent());
+    EXPECT_EQ(editor->getChildComponent(1), &editor->getResizeCorner());
+    EXPECT_TRUE(editor->getEditorComponent().isVisible());
+    EXPECT_TRUE(editor->getResizeCorner().isVisible());
+    EXPECT_TRUE(editor->isResizable());
+}
+
+TEST_F(PluginEditorTest, OpensAtTheStoredScaleAndStoresWhatItShows)
+{
+    struct Case
+    {
+        juce::var stored;
+        Size size;
+        double storedAfter;
+        Size reopened;
+    };
+    // The stored scale is set by whole pixels of height: height / 547 in single precision. For a few
+    // heights (602 the lowest) 547 times that scale falls just short of the height, and the next
+    // window is a pixel lower; from then on it holds.
+    const Case cases[] = {
+        {{}, {525, 547}, 1.0, {525, 547}},
+        {1.0, {525, 547}, 1.0, {525, 547}},
+        {1.5, {787, 820}, 1.4990859031677246, {787, 820}},
+        {2.0, {1050, 1094}, 2.0, {1050, 1094}},
+        {3.0, {1575, 1641}, 3.0, {1575, 1641}},
+        {1.1005483865737915, {577, 601}, 1.0987203121185303, {576, 601}},
+        {1.0987203121185303, {576, 601}, 1.0987203121185303, {576, 601}},
+        // A restored session holds the text of the number.
+        {"2", {1050, 1094}, 2.0, {1050, 1094}},
+        {"1.4990859031677246", {787, 820}, 1.4990859031677246, {787, 820}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.toString());
+        processor.apvts.state.removeProperty(Editor::scaleFactorId, nullptr);
+        if (!c.stored.isVoid())
+            storeScale(c.stored);
+
+        auto editor = open();
+        EXPECT_EQ(sizeOf(*editor), c.size);
+        EXPECT_EQ(static_cast<double>(storedScale()), c.storedAfter);
+
+        editor.reset();
+        EXPECT_EQ(sizeOf(*open()), c.reopened);
+    }
+}
+
+TEST_F(PluginEditorTest, StoredScaleOutsideOneToThreeOrNotANumberIsBroughtIntoRange)
+{
+    struct Case
+    {
+        juce::var stored;
+        Size size;
+        double storedAfter;
+    };
+    const Case cases[] = {
+        {1.0e9, {1575, 1641}, 3.0},
+        {4.0, {1575, 1641}, 3.0},
+        {std::numeric_limits<double>::infinity(), {1575, 1641}, 3.0},
+        {"1e9", {1575, 1641}, 3.0},
+        {0.5, {525, 547}, 1.0},
+        {0.0, {525, 547}, 1.0},
+        {-2.0, {525, 547}, 1.0},
+        {-std::numeric_limits<double>::infinity(), {525, 547}, 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), {525, 547}, 1.0},
+        {"nan", {525, 547}, 1.0},
+        {"abc", {525, 547}, 1.0},
+        {"2x", {525, 547}, 1.0},
+        {"", {525, 547}, 1.0},
+        {juce::Array<juce::var>{2.0}, {525, 547}, 1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.toString());
+        storeScale(c.stored);
+        auto editor = open();
+        EXPECT_EQ(sizeOf(*editor), c.size);
+        EXPECT_EQ(static_cast<double>(storedScale()), c.storedAfter);
+        EXPECT_EQ(editor->getEditorComponent().getTransform(),
+                  juce::AffineTransform::scale(static_cast<float>(c.storedAfter)));
+    }
+}
+
+TEST_F(PluginEditorTest, EveryResizeScalesTheContentByTheHeightAndStoresTheScale)
+{
+    auto editor = open();
+
+    struct Case
+    {
+        Size size;
+        double scale;
+        juce::Rectangle<int> corner;
+    };
+    const Case cases[] = {
+        {{525, 547}, 1.0, {511, 533, 13, 13}},
+        {{787, 820}, 1.4990859031677246, {767, 800, 19, 19}},
+        {{600, 625}, 1.1425960063934326, {585, 610, 15, 15}},
+        {{800, 834}, 834.0f / 547.0f, {780, 814, 20, 20}},
+        {{1050, 1094}, 2.0, {1023, 1067, 26, 26}},
+        {{1575, 1641}, 3.0, {1535, 1601, 39, 39}},
+        // A host that ignores the limits: the content is clipped, never shrunk or overscaled.
+        {{400, 300}, 1.0, {390, 290, 10, 10}},
+        {{2400, 2500}, 3.0, {2340, 2440, 60, 60}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size.toString());
+        editor->setSize(c.size.x, c.size.y);
+
+        EXPECT_EQ(static_cast<double>(storedScale()), c.scale);
+        EXPECT_EQ(editor->getResizeCorner().getBounds(), c.corner);
+        auto& content = editor->getEditorComponent();
+        EXPECT_EQ(content.getBounds(), juce::Rectangle<int>(0, 0, 525, 547));
+        EXPECT_EQ(content.getTransform(), juce::AffineTransform::scale(static_cast<float>(c.scale)));
+    }
+}
+
+TEST_F(PluginEditorTest, ConstrainerKeepsTheWindowBetweenOneAndThreeTimesTheDesignSize)
+{
+    auto editor = open();
+    auto* limits = editor->getConstrainer();
+    ASSERT_NE(limits, nullptr);
+
+    EXPECT_EQ(limits->getMinimumWidth(), 525);
+    EXPECT_EQ(limits->getMinimumHeight(), 547);
+    EXPECT_EQ(limits->getMaximumWidth(), 1575);
+    EXPECT_EQ(limits->getMaximumHeight(), 1641);
+    EXPECT_EQ(limits->getFixedAspectRatio(), 0.9597806334495544);
+
+    // Sizes as a drag of the corner grip asks for them.
+    editor->setBoundsConstrained({0, 0, 5000, 5000});
+    EXPECT_EQ(sizeOf(*editor), Size(1575, 1641));
+    editor->setBoundsConstrained({0, 0, 10, 10});
+    EXPECT_EQ(sizeOf(*editor), Size(525, 547));
+    editor->setBoundsConstrained({0, 0, 900, 1000});
+    EXPECT_NEAR(editor->getWidth() / static_cast<double>(editor->getHeight()), 525.0 / 547.0, 1.0 / 547.0);
+    EXPECT_NEAR(static_cast<double>(storedScale()), editor->getHeight() / 547.0, 1.0e-6);
+}
+
+TEST_F(PluginEditorTest, ScaleTravelsWithTheSession)
+{
+    {
+        auto editor = open();
+        editor->setSize(1050, 1094);
+    }
+    juce::MemoryBlock session;
+    processor.getStateInformation(session);
+
+    Template01AudioProcessor restored;
+    restored.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+    std::unique_ptr<juce::AudioProcessorEditor> editor(restored.createEditor());
+    EXPECT_EQ(sizeOf(*editor), Size(1050, 1094));
+}
+
+// As a host does it: the window opened and closed again and again, on the desktop when there is a
+// display, while the audio thread processes and a host thread automates every parameter; now and
+// then the session is saved or restored with the window open.
+TEST_F(PluginEditorTest, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
+{
+    processor.prepareToPlay(48000.0, 512);
+    test::AudioThread audio(processor, 48000.0, 512, false);
+    // Automation as a host sends it: a round of every parameter with each block.
+    test::AutomationThread automation(processor, 23, std::chrono::milliseconds(10));
+    const bool onDesktop = test::hasDisplay();
+
+    juce::MemoryBlock session;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        auto editor = open();
+        if (onDesktop)
+            editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
+        editor->setVisible(true);
+        if (cycle % 2 == 1)
+            editor->setBoundsConstrained({0, 0, 525 + 30 * cycle, 547 + 30 * cycle});
+
+        // The user at work meanwhile: another tab, a module switched, a knob turned.
+        auto& content = editor->getEditorComponent();
+        content.getTabManager().value = cycle % 6;
+        content.getMidBar().bypassButtons[3 + cycle % 8]->triggerClick();
+        content.getMainTab().mGui.sliders[cycle % 7]->setValue(0.1 * (cycle % 10), juce::sendNotificationSync);
+
+        if (cycle % 5 == 0)
+            processor.getStateInformation(session);
+        else if (cycle % 5 == 3)
+            processor.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+        test::deliverPendingMessages();
+    }
+
+    automation.stop();
+    EXPECT_GT(automation.roundsDone(), 0);
+    EXPECT_EQ(audio.stop(), "");
+    processor.releaseResources();
+}
+
+TEST(StoredEditorScale, ReadsNumbersAndTheirTextOnly)
+{
+    struct Case
+    {
+        juce::var stored;
+        float scale;
+    };
+    const Case cases[] = {
+        {2, 2.0f},     {juce::int64(3), 3.0f}, {2.5, 2.5f},      {" 2.5 ", 2.5f}, {"2.5e0", 2.5f}, {"+1.25", 1.25f},
+        {"7", 3.0f},   {"-7", 1.0f},           {"2.5abc", 1.0f}, {"abc2", 1.0f},  {{}, 1.0f},      {true, 1.0f},
+        {"inf", 3.0f}, {"nan", 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quorin::storedEditorScale(c.stored), c.scale) << c.stored.toString();
+}
+
+TEST(EditorArt, EmbeddedImagesHaveTheirSizesAndNoAlpha)
+{
+    const auto full = juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize);
+    const auto tab = juce::ImageCache::getFromMemory(BinaryData::bgTabActive_png, BinaryData::bgTabActive_pngSize);
+
+    // Four times the design size; opaque, which also makes it quick to decode.
+    EXPECT_EQ(full.getBounds(), juce::Rectangle<int>(0, 0, 2100, 2188));
+    EXPECT_EQ(tab.getBounds(), juce::Rectangle<int>(0, 0, 1976, 616));
+    // PNG colour type 2: RGB without alpha.
+    for (const char* png : {BinaryData::bgFull_png, BinaryData::bgTabActive_png})
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(png[25])), 2);
+}
+
+//==============================================================================
+// Snapshots of the whole window, for people to look at: build/snapshots/editor@1x.png and @2x.png.
+class PluginEditorSnapshot : public PluginEditorTest
+{
+protected:
+    static juce::Image render(Editor& editor)
+    {
+        return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    }
+
+    static void write(const juce::Image& image, const juce::String& name)
+    {
+        const juce::File folder(VORNALT_SNAPSHOT_DIR);
+        ASSERT_TRUE(folder.createDirectory());
+        const auto file = folder.getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat png;
+        ASSERT_TRUE(out.openedOk() && png.writeImageToStream(image, out)) << file.getFullPathName();
+    }
+
+    static int difference(juce::Colour a, juce::Colour b)
+    {
+        return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                         std::abs(a.getBlue() - b.getBlue())});
+    }
+};
+
+TEST_F(PluginEditorSnapshot, WindowAtOneAndTwoTimesTheDesignSize)
+{
+    auto editor = open();
+    const auto single = render(*editor);
+    ASSERT_EQ(single.getWidth(), 525);
+    ASSERT_EQ(single.getHeight(), 547);
+    write(single, "editor@1x.png");
+
+    editor->setSize(1050, 1094);
+    const auto twice = render(*editor);
+    ASSERT_EQ(twice.getWidth(), 1050);
+    write(twice, "editor@2x.png");
+
+    // The art covers the whole window at either scale: no pixel of the plain fill behind it, and the
+    // same picture twice as large.
+    const juce::Colour fill(0xFFE8E9EB);
+    for (const auto& at : {juce::Point<int>(262, 20), juce::Point<int>(262, 150), juce::Point<int>(100, 430),
+                           juce::Point<int>(5, 540), juce::Point<int>(520, 300)})
+    {
+        SCOPED_TRACE(at.toString());
+        EXPECT_GT(difference(single.getPixelAt(at.x, at.y), fill), 100);
+        EXPECT_LT(difference(single.getPixelAt(at.x, at.y), twice.getPixelAt(2 * at.x + 1, 2 * at.y + 1)), 24);
+    }
+}
+} // namespace

@@ -1,0 +1,258 @@
+#include "editor/VornaltEditorComponent.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "support/Display.h"
+#include "support/FileDialogs.h"
+#include "support/MouseEvents.h"
+#include "support/PluginParameterLayout.h"
+#include "support/TemporaryDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+void writePreset(const juce::File& file, float mix)
+{
+    file.getParentDirectory().createDirectory();
+    std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << "Vornalt 2\n1\nmix\n" << mix << "\n";
+}
+
+// The content of an open editor, with the preset bar driven as the user drives it.
+class EditorContentTest : public ::testing::Test
+{
+protected:
+    void open()
+    {
+        content = std::make_unique<VornaltEditorComponent>(processor);
+        content->setSize(525, 547);
+        for (auto* child : content->getChildren())
+        {
+            if (auto* button = dynamic_cast<QuorinPresetButton*>(child))
+                buttons[static_cast<size_t>(button->mKind)] = button;
+            if (auto* found = dynamic_cast<QuorinPresetLabel*>(child))
+                label = found;
+        }
+        ASSERT_NE(label, nullptr);
+        for (auto* button : buttons)
+            ASSERT_NE(button, nullptr);
+    }
+
+    void press(QuorinPresetButton::Kind kind)
+    {
+        auto& button = *buttons[static_cast<size_t>(kind)];
+        button.mouseDown(test::clickOn(button));
+    }
+
+    float mix() { return processor.apvts.getParameter("mix")->getValue(); }
+    PresetManager& manager() { return content->getPresetManager(); }
+    juce::String entryName(int entry) { return manager().getLabelText(manager().list[static_cast<size_t>(entry)]); }
+
+    test::TemporaryDataHome dataHome;
+    Template01AudioProcessor processor;
+    std::unique_ptr<VornaltEditorComponent> content;
+    std::array<QuorinPresetButton*, QuorinPresetButton::numKinds> buttons{};
+    QuorinPresetLabel* label = nullptr;
+};
+
+TEST_F(EditorContentTest, PresetBarSitsInItsBandAndShowsDefault)
+{
+    open();
+    EXPECT_EQ(label->mText, "Default");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 516, 525, 31));
+
+    const juce::Rectangle<int> boxes[] = {{8, 524, 15, 15}, {23, 524, 15, 15}, {480, 525, 15, 15}, {502, 524, 15, 15}};
+    for (size_t kind = 0; kind < buttons.size(); ++kind)
+    {
+        EXPECT_EQ(buttons[kind]->getBounds(), boxes[kind]) << kind;
+        EXPECT_TRUE(buttons[kind]->isVisible());
+    }
+
+    // The buttons lie in front of the label.
+    EXPECT_GT(content->getIndexOfChildComponent(buttons[0]), content->getIndexOfChildComponent(label));
+    EXPECT_TRUE(content->getWantsKeyboardFocus());
+}
+
+TEST_F(EditorContentTest, ButtonsDrawInThePresetColoursAndLightUpUnderThePointer)
+{
+    open();
+    auto colourOf = [](QuorinPresetButton& button)
+    {
+        const auto image = button.createComponentSnapshot(button.getLocalBounds(), true, 8.0f);
+        juce::Colour solidest;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > solidest.getAlpha())
+                    solidest = image.getPixelAt(x, y);
+        return solidest;
+    };
+
+    for (auto* button : buttons)
+    {
+        EXPECT_EQ(colourOf(*button), juce::Colour(0xFFC1BFB4));
+        button->mouseEnter(test::clickOn(*button));
+        EXPECT_EQ(colourOf(*button), juce::Colour(0xFFFFE693));
+        button->mouseExit(test::clickOn(*button));
+    }
+}
+
+TEST_F(EditorContentTest, PreviousAndNextStepThroughThePresetFolderAndWrapRound)
+{
+    for (const char* name : {"Alpha.qvx", "Beta.qvx", "Deep/Gamma.qvx"})
+        writePreset(dataHome.presetFolder().getChildFile(name), 0.0f);
+    open();
+    ASSERT_EQ(manager().listSize, 3);
+
+    // Entry i of the scan sets mix to (i + 1) / 10, so the loaded entry can be told.
+    for (int entry = 0; entry < 3; ++entry)
+        writePreset(juce::File(manager().list[static_cast<size_t>(entry)]), (entry + 1) / 10.0f);
+    auto loadedEntry = [this] { return juce::roundToInt(mix() * 10.0f) - 1; };
+
+    const int nextSequence[] = {0, 1, 2, 0};
+    for (int expected : nextSequence)
+    {
+        press(QuorinPresetButton::next);
+        EXPECT_EQ(loadedEntry(), expected);
+        EXPECT_EQ(label->mText, entryName(expected));
+    }
+    const int previousSequence[] = {2, 1, 0, 2};
+    for (int expected : previousSequence)
+    {
+        press(QuorinPresetButton::previous);
+        EXPECT_EQ(loadedEntry(), expected);
+        EXPECT_EQ(label->mText, entryName(expected));
+    }
+
+    // A current preset that the folder no longer holds: nothing is loaded, the label stays.
+    manager().currentPath = dataHome.presetFolder().getChildFile("Gone.qvx").getFullPathName().toStdString();
+    processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
+    press(QuorinPresetButton::next);
+    press(QuorinPresetButton::previous);
+    EXPECT_FLOAT_EQ(mix(), 0.9f);
+    EXPECT_EQ(label->mText, entryName(2));
+
+    // A new window starts again from "Default".
+    open();
+    EXPECT_EQ(label->mText, "Default");
+}
+
+TEST_F(EditorContentTest, WithoutPresetsSteppingKeepsDefault)
+{
+    open();
+    ASSERT_EQ(manager().listSize, 0);
+    press(QuorinPresetButton::next);
+    press(QuorinPresetButton::previous);
+    EXPECT_EQ(label->mText, "Default");
+}
+
+TEST_F(EditorContentTest, LabelFollowsLoadsAndSavesFinishedLater)
+{
+    const auto outside = dataHome.root.getChildFile("Elsewhere/Outside.qvx");
+    writePreset(outside, 0.25f);
+    open();
+
+    // What the load dialog does once the user has chosen: the read follows on the message thread.
+    manager().handleLoadDialogResult(outside);
+    EXPECT_EQ(label->mText, "Default");
+    test::deliverPendingMessages();
+    EXPECT_FLOAT_EQ(mix(), 0.25f);
+    EXPECT_EQ(label->mText, "Outside");
+
+    // And the save dialog: the preset is written, named and found by the next scan.
+    manager().handleSaveDialogResult(dataHome.presetFolder(), dataHome.presetFolder().getChildFile("Kept"));
+    test::deliverPendingMessages();
+    EXPECT_TRUE(dataHome.presetFolder().getChildFile("Kept.qvx").existsAsFile());
+    EXPECT_EQ(label->mText, "Kept");
+    EXPECT_EQ(manager().listSize, 1);
+
+    // The plain read and write steps show their preset at once.
+    manager().loadPresetInternal(outside.getFullPathName().toStdString());
+    EXPECT_EQ(label->mText, "Outside");
+    manager().savePresetInternal(dataHome.presetFolder().getChildFile("Second.qvx").getFullPathName().toStdString());
+    EXPECT_EQ(label->mText, "Second");
+
+    // A file that is no preset of ours changes neither the parameters nor the label.
+    const auto foreign = dataHome.root.getChildFile("Foreign.qvx");
+    foreign.replaceWithText("Another Product\n1\nmix\n0.75\n");
+    manager().handleLoadDialogResult(foreign);
+    test::deliverPendingMessages();
+    EXPECT_FLOAT_EQ(mix(), 0.25f);
+    EXPECT_EQ(label->mText, "Second");
+}
+
+TEST_F(EditorContentTest, ClosingTheWindowDropsLoadsAndSavesStillUnderWay)
+{
+    const auto outside = dataHome.root.getChildFile("Outside.qvx");
+    writePreset(outside, 0.25f);
+    open();
+    processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
+
+    manager().handleLoadDialogResult(outside);
+    manager().handleSaveDialogResult(dataHome.presetFolder(), dataHome.presetFolder().getChildFile("Late"));
+    content.reset();
+    test::deliverPendingMessages();
+
+    EXPECT_FLOAT_EQ(mix(), 0.9f);
+    EXPECT_FALSE(dataHome.presetFolder().getChildFile("Late.qvx").exists());
+}
+
+//==============================================================================
+// The real dialogs are windows of their own and need a display.
+class EditorDialogTest : public EditorContentTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+    }
+};
+
+TEST_F(EditorDialogTest, LabelFollowsASaveConfirmedInTheDialog)
+{
+    open();
+    press(QuorinPresetButton::save);
+    ASSERT_NE(test::openDialog(), nullptr);
+    EXPECT_EQ(label->mText, "Default");
+
+    ASSERT_TRUE(test::confirmOpenFileDialog("Confirmed"));
+    test::deliverPendingMessages();
+    EXPECT_EQ(test::openDialog(), nullptr);
+    EXPECT_TRUE(dataHome.presetFolder().getChildFile("Confirmed.qvx").existsAsFile());
+    EXPECT_EQ(label->mText, "Confirmed");
+
+    // Loading it back through the other dialog.
+    processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
+    press(QuorinPresetButton::previous);
+    EXPECT_EQ(label->mText, "Confirmed");
+    press(QuorinPresetButton::load);
+    ASSERT_TRUE(test::confirmOpenFileDialog("Confirmed.qvx"));
+    test::deliverPendingMessages();
+    EXPECT_EQ(label->mText, "Confirmed");
+}
+
+TEST_F(EditorDialogTest, ClosingTheWindowWithADialogOpen)
+{
+    for (auto kind : {QuorinPresetButton::load, QuorinPresetButton::save})
+    {
+        SCOPED_TRACE(kind);
+        writePreset(dataHome.presetFolder().getChildFile("Chosen.qvx"), 0.25f);
+        processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
+
+        auto window = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
+        auto& editorContent = dynamic_cast<Template01AudioProcessorEditor&>(*window).getEditorComponent();
+        for (auto* child : editorContent.getChildren())
+            if (auto* button = dynamic_cast<QuorinPresetButton*>(child); button != nullptr && button->mKind == kind)
+                button->mouseDown(test::clickOn(*button));
+        ASSERT_NE(test::openDialog(), nullptr);
+
+        window.reset();
+        test::deliverPendingMessages();
+
+        EXPECT_EQ(test::openDialog(), nullptr);
+        EXPECT_FLOAT_EQ(mix(), 0.9f);
+        EXPECT_EQ(dataHome.presetFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    }
+}
+} // namespace

@@ -1,0 +1,402 @@
+#include "gui/node_graph/NodeGraphFixture.h"
+#include "gui/node_graph/TopBarEditActions.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace quorin::node_graph;
+using quorin::QuorinGeneralLookAndFeel;
+
+class TopBarTest : public test::NodeGraphFixture
+{
+protected:
+    // What the bar shows after its next tick.
+    void tick()
+    {
+        settle();
+        topBar().updateGUI();
+    }
+
+    void selectAndTick(std::initializer_list<int> selected)
+    {
+        select(selected);
+        tick();
+    }
+
+    // Opens the label's editor, types `text` and confirms it with Return.
+    void typeInto(SmartLabel& label, const juce::String& text)
+    {
+        label.showEditor();
+        ASSERT_NE(label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->setText(text, false);
+        confirm(label);
+    }
+
+    void confirm(SmartLabel& label)
+    {
+        label.getCurrentTextEditor()->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        tick();
+    }
+
+    std::vector<juce::Component*> visibleRowControls()
+    {
+        std::vector<juce::Component*> visible;
+        for (int node = 0; node < numNodes; ++node)
+            for (auto* control : topBar().getNodeEditor(node).getControls())
+                if (control->isVisible())
+                    visible.push_back(control);
+        return visible;
+    }
+
+    std::vector<juce::Component*> groupLabels()
+    {
+        return {&topBar().getFrequencyValue(), &topBar().getGainValue(), &topBar().getQualityValue(),
+                &topBar().getPullValue()};
+    }
+
+    std::vector<juce::Component*> captions()
+    {
+        return {&topBar().getFrequencyCaption(), &topBar().getGainCaption(), &topBar().getQualityCaption(),
+                &topBar().getPullCaption()};
+    }
+
+    static bool allVisible(const std::vector<juce::Component*>& components, bool visible)
+    {
+        return std::all_of(components.begin(), components.end(),
+                           [visible](auto* component) { return component->isVisible() == visible; });
+    }
+};
+
+struct Box
+{
+    int x, width;
+};
+
+void expectBoxes(const TopBarLayout& layout, std::initializer_list<Box> expected)
+{
+    const juce::Rectangle<int> boxes[] = {layout.bypass,         layout.solo,         layout.frequencyCaption,
+                                          layout.frequencyValue, layout.gainCaption,  layout.gainValue,
+                                          layout.qualityCaption, layout.qualityValue, layout.filterType,
+                                          layout.pullCaption,    layout.pullValue};
+    size_t index = 0;
+    for (const auto& box : expected)
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(boxes[index].getX(), box.x);
+        EXPECT_EQ(boxes[index].getWidth(), box.width);
+        ++index;
+    }
+}
+} // namespace
+
+TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
+{
+    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 150 free, six gaps of 25.
+    const auto layout = TopBarLayout::compute(505, 17, 54, 41);
+    expectBoxes(layout, {{6, 54},
+                         {85, 41},
+                         {151, 24},
+                         {175, 30},
+                         {230, 24},
+                         {254, 30},
+                         {309, 24},
+                         {333, 16},
+                         {374, 53},
+                         {452, 21},
+                         {473, 30}});
+    EXPECT_EQ(layout.pullValue.getRight(), 503);
+
+    for (const auto& value : {layout.frequencyValue, layout.gainValue, layout.qualityValue, layout.pullValue})
+        EXPECT_EQ(value.getY(), -1);
+    for (const auto& other : {layout.bypass, layout.solo, layout.frequencyCaption, layout.filterType})
+        EXPECT_EQ(other.getY(), 0);
+    EXPECT_EQ(layout.bypass.getHeight(), 17);
+}
+
+TEST(TopBarLayoutTest, LeftOverPixelsGoToTheFirstGaps)
+{
+    // 154 free: gaps 26, 26, 26, 26, 25, 25.
+    const auto layout = TopBarLayout::compute(509, 17, 54, 41);
+    expectBoxes(layout, {{6, 54},
+                         {86, 41},
+                         {153, 24},
+                         {177, 30},
+                         {233, 24},
+                         {257, 30},
+                         {313, 24},
+                         {337, 16},
+                         {378, 53},
+                         {456, 21},
+                         {477, 30}});
+    EXPECT_EQ(layout.pullValue.getRight(), 507);
+}
+
+TEST(TopBarLayoutTest, ANarrowBarOverlapsItsBoxes)
+{
+    // -55 free: gaps -9, -9, -9, -9, -9, -10; the boxes keep their widths.
+    const auto layout = TopBarLayout::compute(300, 17, 54, 41);
+    expectBoxes(layout, {{6, 54},
+                         {51, 41},
+                         {83, 24},
+                         {107, 30},
+                         {128, 24},
+                         {152, 30},
+                         {173, 24},
+                         {197, 16},
+                         {204, 53},
+                         {247, 21},
+                         {268, 30}});
+    EXPECT_EQ(layout.pullValue.getRight(), 298);
+}
+
+TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
+{
+    EXPECT_EQ(topBar().getBounds(), juce::Rectangle<int>(3, 0, panelWidth - 4, 17));
+    const auto width = QuorinGeneralLookAndFeel::getTopButtonWidth(topBar().getBypassButton());
+    EXPECT_EQ(topBar().getBypassButton().getBounds(), juce::Rectangle<int>(6, 0, width, 17));
+    EXPECT_EQ(topBar().getPullValue().getRight(), topBar().getWidth() - 2);
+
+    // Values reach over the gap behind their box, so that a value with its unit fits.
+    EXPECT_EQ(topBar().getFrequencyValue().getRight(), topBar().getGainCaption().getX());
+    EXPECT_EQ(topBar().getGainValue().getRight(), topBar().getQualityCaption().getX());
+    EXPECT_EQ(topBar().getQualityValue().getRight(), topBar().getNodeEditor(0).filterType.getX());
+    EXPECT_EQ(topBar().getFrequencyValue().getX(), topBar().getFrequencyCaption().getRight());
+    EXPECT_EQ(topBar().getFrequencyValue().getY(), -1);
+
+    for (int node = 0; node < numNodes; ++node)
+    {
+        auto& row = topBar().getNodeEditor(node);
+        EXPECT_EQ(row.bypass.getBounds(), topBar().getBypassButton().getBounds());
+        EXPECT_EQ(row.frequency.getBounds(), topBar().getFrequencyValue().getBounds());
+        EXPECT_EQ(row.pull.getBounds(), topBar().getPullValue().getBounds());
+    }
+}
+
+TEST_F(TopBarTest, NothingSelectedShowsNothingAndEndsSolo)
+{
+    selectAndTick({2});
+    topBar().getSoloButton().triggerClick();
+    settle();
+    ASSERT_TRUE(solo());
+
+    selectAndTick({});
+    EXPECT_TRUE(visibleRowControls().empty());
+    EXPECT_TRUE(allVisible(groupLabels(), false));
+    EXPECT_TRUE(allVisible(captions(), false));
+    EXPECT_FALSE(topBar().getSoloButton().isVisible());
+    EXPECT_FALSE(topBar().getBypassButton().isVisible());
+    EXPECT_FALSE(topBar().getSoloButton().getToggleState());
+    EXPECT_FALSE(solo());
+}
+
+TEST_F(TopBarTest, OneSelectedNodeShowsItsOwnRow)
+{
+    selectAndTick({3});
+    auto& row = topBar().getNodeEditor(3);
+    const auto controls = row.getControls();
+    const std::vector<juce::Component*> expected(controls.begin(), controls.end());
+    EXPECT_EQ(visibleRowControls(), expected);
+    EXPECT_TRUE(row.filterType.isEnabled());
+    EXPECT_TRUE(allVisible(captions(), true));
+    EXPECT_TRUE(allVisible(groupLabels(), false));
+    EXPECT_TRUE(topBar().getSoloButton().isVisible() && topBar().getSoloButton().isEnabled());
+    EXPECT_FALSE(topBar().getBypassButton().isVisible());
+
+    // The row edits node 3.
+    hostSets("filterGain3", -4.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(row.gain.getValue()), -4.5f);
+    row.bypass.triggerClick();
+    settle();
+    EXPECT_EQ(valueOf("^filterBypass3"), 1.0f);
+    EXPECT_EQ(valueOf("^filterBypass2"), 0.0f);
+}
+
+TEST_F(TopBarTest, AGroupShowsItsLabelsAndTheFirstTypeDisabled)
+{
+    hostSets("filterFreq4", 8000.0f);
+    selectAndTick({1, 4});
+    hostSets("filterFreq4", 16000.0f);
+    tick();
+
+    EXPECT_EQ(visibleRowControls(), std::vector<juce::Component*>{&topBar().getNodeEditor(1).filterType});
+    EXPECT_FALSE(topBar().getNodeEditor(1).filterType.isEnabled());
+    EXPECT_TRUE(allVisible(groupLabels(), true));
+    EXPECT_TRUE(allVisible(captions(), true));
+    EXPECT_EQ(topBar().getFrequencyValue().getText(), "1.0  oct");
+    EXPECT_EQ(topBar().getGainValue().getText(), "0.0  db");
+    EXPECT_EQ(topBar().getQualityValue().getText(), "0.0 ");
+    EXPECT_EQ(topBar().getPullValue().getText(), "0.0  %");
+    EXPECT_TRUE(topBar().getBypassButton().isVisible());
+    EXPECT_TRUE(topBar().getSoloButton().isVisible());
+    EXPECT_FALSE(topBar().getSoloButton().isEnabled());
+}
+
+TEST_F(TopBarTest, SoloStaysOnWhenTheSelectionGrows)
+{
+    selectAndTick({2});
+    topBar().getSoloButton().triggerClick();
+    settle();
+    ASSERT_TRUE(solo());
+    topBar().getSoloButton().triggerClick();
+    settle();
+    EXPECT_FALSE(solo());
+    topBar().getSoloButton().triggerClick();
+    settle();
+
+    selectAndTick({2, 5});
+    EXPECT_TRUE(topBar().getSoloButton().getToggleState());
+    EXPECT_FALSE(topBar().getSoloButton().isEnabled());
+    EXPECT_TRUE(solo());
+}
+
+TEST_F(TopBarTest, BypassShowsWhetherAnyNodeIsBypassedAndActsOnTheSelection)
+{
+    hostSets("^filterBypass5", 1.0f);
+    selectAndTick({0, 1});
+    EXPECT_TRUE(topBar().getBypassButton().getToggleState());
+
+    hostSets("^filterBypass5", 0.0f);
+    selectAndTick({1, 3});
+    EXPECT_FALSE(topBar().getBypassButton().getToggleState());
+
+    test::HostRecorder host(processor);
+    topBar().getBypassButton().triggerClick();
+    settle();
+    for (int node = 0; node < numNodes; ++node)
+        EXPECT_EQ(valueOf("^filterBypass" + juce::String(node)), node == 1 || node == 3 ? 1.0f : 0.0f) << node;
+    EXPECT_EQ(host.of("^filterBypass1"), "begin value end");
+
+    tick();
+    topBar().getBypassButton().triggerClick();
+    settle();
+    for (int node = 0; node < numNodes; ++node)
+        EXPECT_EQ(valueOf("^filterBypass" + juce::String(node)), 0.0f) << node;
+}
+
+TEST_F(TopBarTest, OpeningTheEditorEndsARestoredSolo)
+{
+    nodes().soloNode = true;
+    NodeGraph another(processor, processor.state, spectrumSource);
+    EXPECT_FALSE(static_cast<bool>(another.getParameters().soloNode.getValue()));
+}
+
+// Also right after a host change, before the state tree has caught up with it: the menu shows the
+// parameter's type and sends nothing back to the host.
+TEST_F(TopBarTest, TypeMenusShowTheirNodesType)
+{
+    hostSets("filterType4", 3.0f);
+    test::HostRecorder host(processor);
+    NodeGraph another(processor, processor.state, spectrumSource);
+    settle();
+    EXPECT_EQ(another.getTopBar().getNodeEditor(2).filterType.getText(), "PEAK");
+    EXPECT_EQ(another.getTopBar().getNodeEditor(2).filterType.getSelectedId(), 3);
+    EXPECT_EQ(another.getTopBar().getNodeEditor(4).filterType.getText(), "HI SHELF");
+    EXPECT_EQ(valueOf("filterType4"), 3.0f);
+    EXPECT_TRUE(host.events.isEmpty()) << host.events.joinIntoString(", ");
+}
+
+TEST_F(TopBarTest, ALabelBeingTypedIntoKeepsItsText)
+{
+    selectAndTick({0, 2});
+    auto& label = topBar().getGainValue();
+    label.showEditor();
+    label.getCurrentTextEditor()->setText("-3", false);
+    hostSets("filterGain2", 5.0f);
+    tick();
+    ASSERT_NE(label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ(label.getCurrentTextEditor()->getText(), "-3");
+    label.hideEditor(true);
+}
+
+//==============================================================================
+// The group edits: a typed or dragged number moves every selected node by one common shift.
+
+TEST_F(TopBarTest, FrequencyShiftIsLimitedByTheNodeNearestItsEnd)
+{
+    hostSets("filterFreq4", 10000.0f);
+    selectAndTick({1, 4}); // 100 Hz and 10 kHz
+    test::HostRecorder host(processor);
+    typeInto(topBar().getFrequencyValue(), "2");
+
+    EXPECT_NEAR(valueOf("filterFreq1"), 200.0f, 0.01f);
+    EXPECT_NEAR(valueOf("filterFreq4"), 20000.0f, 0.01f);
+    EXPECT_EQ(topBar().getFrequencyValue().getText(), "1.0  oct");
+    EXPECT_EQ(host.of("filterFreq1"), "begin value end");
+
+    // The other way the group moves freely.
+    typeInto(topBar().getFrequencyValue(), "-1");
+    EXPECT_NEAR(valueOf("filterFreq1"), 50.0f, 0.01f);
+    EXPECT_NEAR(valueOf("filterFreq4"), 5000.0f, 0.1f);
+    EXPECT_EQ(topBar().getFrequencyValue().getText(), "-1.0  oct");
+}
+
+TEST_F(TopBarTest, GainAndPullShiftsStopAtTheRangeEnds)
+{
+    hostSets("filterGain0", -20.0f);
+    hostSets("filterGain3", 10.0f);
+    hostSets("pull0", 0.2f);
+    hostSets("pull3", 0.9f);
+    selectAndTick({0, 3});
+
+    typeInto(topBar().getGainValue(), "-10");
+    EXPECT_FLOAT_EQ(valueOf("filterGain0"), -24.0f);
+    EXPECT_FLOAT_EQ(valueOf("filterGain3"), 6.0f);
+    EXPECT_EQ(topBar().getGainValue().getText(), "-4.0  db");
+
+    typeInto(topBar().getPullValue(), "0.3");
+    EXPECT_NEAR(valueOf("pull0"), 0.3f, 1.0e-4f);
+    EXPECT_NEAR(valueOf("pull3"), 1.0f, 1.0e-4f);
+    EXPECT_EQ(topBar().getPullValue().getText(), "0.1  %");
+}
+
+TEST_F(TopBarTest, QualityShiftsLandOnTheParametersGrid)
+{
+    selectAndTick({2, 3});                          // both at 0.707
+    topBar().getQualityValue().onValueChange(0.0f); // the current offset: every node set again, snapped
+    tick();
+    EXPECT_FLOAT_EQ(valueOf("filterQual2"), 0.71f);
+
+    topBar().getQualityValue().onValueChange(0.5f);
+    tick();
+    EXPECT_FLOAT_EQ(valueOf("filterQual2"), 1.21f);
+    EXPECT_FLOAT_EQ(valueOf("filterQual3"), 1.21f);
+}
+
+TEST_F(TopBarTest, OneFrequencyDragStepMultipliesByTwoToTheHundredth)
+{
+    selectAndTick({1, 2});
+    auto& label = topBar().getFrequencyValue();
+    label.mouseDown(test::makeMouseEvent(label, {5.0f, 8.0f}, {test::leftButtonHeld()}));
+    label.mouseDrag(test::makeMouseEvent(label, {5.0f, 7.85f}, {test::leftButtonHeld()})); // 0.1225 px: one step
+    EXPECT_NEAR(valueOf("filterFreq1"), 100.0f * std::exp2(0.01f), 0.01f);
+    EXPECT_NEAR(valueOf("filterFreq2"), 350.0f * std::exp2(0.01f), 0.01f);
+}
+
+TEST_F(TopBarTest, ConfirmingTheShownRoundedOffsetMovesTheGroupBack)
+{
+    selectAndTick({1, 2});
+    hostSets("filterFreq2", 350.0f * std::exp2(0.537f));
+    tick();
+    auto& label = topBar().getFrequencyValue();
+    ASSERT_EQ(label.getText(), "0.5  oct");
+    const auto node1 = valueOf("filterFreq1");
+
+    label.showEditor();
+    confirm(label);
+    EXPECT_NEAR(valueOf("filterFreq1"), node1 * std::exp2(-0.037f), 0.01f);
+    EXPECT_NEAR(valueOf("filterFreq2"), 350.0f * std::exp2(0.5f), 0.05f);
+}
+
+TEST_F(TopBarTest, GroupActionsChangeNothingWithoutASelection)
+{
+    selectAndTick({});
+    test::HostRecorder host(processor);
+    applyFrequencyEdit(graph(), 1.0f);
+    applyGainEdit(graph(), 3.0f);
+    applyQualityEdit(graph(), 1.0f);
+    applyPullEdit(graph(), -0.5f);
+    topBar().getBypassButton().triggerClick();
+    settle();
+    EXPECT_TRUE(host.events.isEmpty());
+}

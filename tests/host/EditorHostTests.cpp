@@ -1,0 +1,160 @@
+// The built VST3 plug-in's own window in a real host window, as a host shows it: opened on the
+// desktop, resized by the host, closed; two instances at once; opened and closed again and again
+// while audio and automation run on other threads. These need a display (xvfb-run) and are skipped
+// without one.
+
+#include "PluginHost.h"
+#include "support/AutomationThread.h"
+#include "support/Display.h"
+#include "support/ProcessorDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void runMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// A host's plug-in window: a frame on the desktop around the plug-in's editor, following its size.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow(juce::AudioPluginInstance& plugin)
+        : editor(plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        addAndMakeVisible(*editor);
+        setSize(editor->getWidth(), editor->getHeight());
+        addToDesktop(juce::ComponentPeer::windowIsResizable);
+        setVisible(true);
+        runMessages(50);
+    }
+
+    // JUCE 7.0.5's host side answers a resize of the embedded plug-in window with a call posted to
+    // itself that outlives the window: let such calls run before the window goes.
+    ~HostWindow() override
+    {
+        runMessages(60);
+        editor.reset();
+        runMessages(10);
+    }
+
+    void childBoundsChanged(juce::Component* child) override { setSize(child->getWidth(), child->getHeight()); }
+
+    juce::Point<int> editorSize() const { return {editor->getWidth(), editor->getHeight()}; }
+
+    // The host resizes the plug-in's view; the plug-in may adjust the size it is given.
+    void resizeEditor(int width, int height)
+    {
+        editor->setSize(width, height);
+        runMessages(20);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+class HostedEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+        plugin = load();
+        ASSERT_NE(plugin, nullptr) << host::bundlePath(host::Format::vst3);
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        return host::loadPlugin(host::Format::vst3, sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F(HostedEditor, OpensOnTheDesktopFollowsTheHostsResizingAndCloses)
+{
+    using Size = juce::Point<int>;
+    {
+        HostWindow window(*plugin);
+        ASSERT_NE(window.editor, nullptr);
+        EXPECT_TRUE(plugin->hasEditor());
+        ASSERT_NE(window.getPeer(), nullptr);
+        EXPECT_EQ(window.editorSize(), Size(525, 547));
+
+        window.resizeEditor(1050, 1094);
+        EXPECT_EQ(window.editorSize(), Size(1050, 1094));
+
+        // The plug-in holds the host to one to three times its design size, at its aspect ratio.
+        window.resizeEditor(3000, 3000);
+        EXPECT_LE(window.editorSize().x, 1575);
+        EXPECT_LE(window.editorSize().y, 1641);
+        window.resizeEditor(100, 100);
+        EXPECT_GE(window.editorSize().x, 525);
+        EXPECT_GE(window.editorSize().y, 547);
+
+        window.resizeEditor(1050, 1094);
+    }
+    EXPECT_EQ(plugin->getActiveEditor(), nullptr);
+
+    // The scale stays with the instance: the next window opens at it.
+    HostWindow reopened(*plugin);
+    ASSERT_NE(reopened.editor, nullptr);
+    EXPECT_EQ(reopened.editorSize(), Size(1050, 1094));
+}
+
+TEST_F(HostedEditor, TwoInstancesWithTheirWindowsOpenAtOnce)
+{
+    auto second = load();
+    ASSERT_NE(second, nullptr);
+
+    auto first = std::make_unique<HostWindow>(*plugin);
+    HostWindow other(*second);
+    ASSERT_NE(first->editor, nullptr);
+    ASSERT_NE(other.editor, nullptr);
+
+    first->resizeEditor(1050, 1094);
+    EXPECT_EQ(first->editorSize(), juce::Point<int>(1050, 1094));
+    EXPECT_EQ(other.editorSize(), juce::Point<int>(525, 547));
+
+    // Closing one leaves the other working.
+    first.reset();
+    other.resizeEditor(787, 820);
+    EXPECT_EQ(other.editorSize(), juce::Point<int>(787, 820));
+}
+
+TEST_F(HostedEditor, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
+{
+    plugin->prepareToPlay(sampleRate, blockSize);
+    test::AudioThread audio(*plugin, sampleRate, blockSize, false);
+    // Automation as a host sends it: a round of every parameter with each block.
+    test::AutomationThread automation(*plugin, 23, std::chrono::milliseconds(10));
+
+    juce::MemoryBlock session;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        HostWindow window(*plugin);
+        ASSERT_NE(window.editor, nullptr);
+        if (cycle % 2 == 1)
+            window.resizeEditor(525 + 20 * cycle, 547 + 21 * cycle);
+
+        // Now and then the host saves the session, or restores it, with the window open.
+        if (cycle % 5 == 0)
+            plugin->getStateInformation(session);
+        else if (cycle % 5 == 3)
+            plugin->setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+        runMessages(10);
+    }
+
+    automation.stop();
+    EXPECT_GT(automation.roundsDone(), 0);
+    EXPECT_EQ(audio.stop(), "");
+    plugin->releaseResources();
+}
+} // namespace
