@@ -89,6 +89,8 @@ TYPED_TEST(TableOscillatorTest, SkippingMovesOnAsRenderingDoes)
         else
             skipped.skip(b.size());
         if (block % 3 == 0)
+        {
             ASSERT_EQ(a, b) << "block " << block;
+        }
     }
 }
