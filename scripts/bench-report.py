@@ -6,7 +6,9 @@ factor, then each module alone, then the whole chain with every module on at
 block sizes from 32 to 4096; every figure as a real-time factor (seconds of
 stereo 48 kHz audio that one second of one core processes) and as the share of
 one core that real-time playback takes. Each benchmark runs several times and
-the median counts, so a busy machine disturbs the figures less.
+the median counts, so a busy machine disturbs the figures less. Then the
+editor's paints into an image: the whole window at 1x and 2x and the spectrum's
+20 ms repaint, in milliseconds per paint.
 
 Last, the resident memory per prepared instance, from build/bench/vornalt_memory_bench
 (skipped with --no-memory).
@@ -54,6 +56,15 @@ MODULES = [
 
 BLOCK_SIZES = [32, 64, 128, 256, 512, 1024, 2048, 4096]
 
+# The editor's paints, on the message thread: (label, benchmark name); each
+# figure is milliseconds per paint.
+EDITOR_PAINTS = [
+    ("whole window, 1x (525 x 547)", "BM_EditorPaintWhole/1/real_time"),
+    ("whole window, 2x", "BM_EditorPaintWhole/2/real_time"),
+    ("spectrum repaint (every 20 ms), 1x", "BM_EditorPaintSpectrum/1/real_time"),
+    ("spectrum repaint (every 20 ms), 2x", "BM_EditorPaintSpectrum/2/real_time"),
+]
+
 
 def default_bench_path():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -86,6 +97,22 @@ def realtime_factor(entry):
     if "items_per_second" in entry:
         return entry["items_per_second"] / SAMPLE_RATE
     return None
+
+
+def milliseconds(entry):
+    if entry is None or "real_time" not in entry:
+        return None
+    scale = {"ns": 1.0e-6, "us": 1.0e-3, "ms": 1.0, "s": 1.0e3}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+def paint_cells(name, paints, old_paints):
+    def cell(value):
+        return "n/a" if value is None else "%.2f ms" % value
+
+    if old_paints is None:
+        return [cell(paints.get(name))]
+    return [cell(old_paints.get(name)), cell(paints.get(name))]
 
 
 def cells(factor):
@@ -132,19 +159,25 @@ def main():
         sys.exit("no benchmark binary at %s (build it with scripts/build.sh)" % args.bench)
 
     old_factors = None
+    old_paints = None
     if args.compare:
         with open(args.compare) as file:
-            old_factors = json.load(file)
+            saved = json.load(file)
+        old_paints = saved.pop("editor paint ms", {})
+        old_factors = saved
 
     engine_names = ["engine%s/%d" % (kind, index) for kind in ("Defaults", "EverythingOn") for index in range(4)]
     block_names = ["engineEverythingOnBlockSize/%d" % size for size in BLOCK_SIZES]
-    all_names = engine_names + [name for _, name in MODULES] + block_names
+    paint_names = [name for _, name in EDITOR_PAINTS]
+    all_names = engine_names + [name for _, name in MODULES] + block_names + paint_names
     results = run_benchmarks(args.bench, all_names, args.repetitions)
     factors = {name: realtime_factor(results.get(name)) for name in all_names if name in results}
+    factors = {name: factor for name, factor in factors.items() if name not in paint_names}
+    paints = {name: milliseconds(results.get(name)) for name in paint_names if name in results}
 
     if args.save:
         with open(args.save, "w") as file:
-            json.dump(factors, file, indent=1, sort_keys=True)
+            json.dump(dict(factors, **{"editor paint ms": paints}), file, indent=1, sort_keys=True)
 
     print("Whole chain, stereo 48 kHz, 512-sample blocks (real-time factor: seconds of audio per")
     print("second of one core; % of one core: the share real-time playback takes)")
@@ -170,6 +203,12 @@ def main():
     rows = [[str(size)] + figure_cells("engineEverythingOnBlockSize/%d" % size, factors, old_factors)
             for size in BLOCK_SIZES]
     print_table(["block size"] + figure_header("real-time factor", old_factors), rows)
+
+    print()
+    print("Editor paints into an image, message thread (milliseconds per paint)")
+    print()
+    rows = [[label] + paint_cells(name, paints, old_paints) for label, name in EDITOR_PAINTS]
+    print_table(["paint"] + (["ms (old)", "ms (new)"] if old_paints is not None else ["ms"]), rows)
 
     missing = [name for name in all_names if name not in results]
     if missing:
