@@ -711,10 +711,17 @@ TEST_F(EditorWiringTest, SnapshotsOfEveryTab)
     setParameter("wowSC", 0.8f);
     setParameter("detuneStopSync", 1.0f);
 
+    // The cells' timers light the links; each picture waits for them, so it shows what the user sees.
+    auto& bar = editorContent.getMidBar();
+    auto& wowLink = *bar.findTabButtonManager(*bar.sliders[wow])->getSidechainButton();
+    auto& detuneLink = *bar.findTabButtonManager(*bar.buttons[detune])->getSidechainButton();
+
     for (int tab = 0; tab < 6; ++tab)
     {
         editorContent.getTabManager().value = tab;
         settle();
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return wowLink.isVisible() && wowLink.getToggleState(); }));
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return detuneLink.isVisible(); }));
         const auto image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
         const juce::File folder(VORNALT_SNAPSHOT_DIR);
         folder.createDirectory();

@@ -203,10 +203,7 @@ TEST_F(EditorContentTest, ClosingTheWindowDropsLoadsAndSavesStillUnderWay)
 class EditorDialogTest : public EditorContentTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
-    }
+    void SetUp() override { ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage; }
 };
 
 TEST_F(EditorDialogTest, LabelFollowsASaveConfirmedInTheDialog)
@@ -222,14 +219,16 @@ TEST_F(EditorDialogTest, LabelFollowsASaveConfirmedInTheDialog)
     EXPECT_TRUE(dataHome.presetFolder().getChildFile("Confirmed.qvx").existsAsFile());
     EXPECT_EQ(label->mText, "Confirmed");
 
-    // Loading it back through the other dialog.
+    // Loading another preset through the other dialog: the label follows once the read is done.
+    writePreset(dataHome.presetFolder().getChildFile("Loaded.qvx"), 0.25f);
     processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
-    press(QuorinPresetButton::previous);
-    EXPECT_EQ(label->mText, "Confirmed");
     press(QuorinPresetButton::load);
-    ASSERT_TRUE(test::confirmOpenFileDialog("Confirmed.qvx"));
-    test::deliverPendingMessages();
+    ASSERT_NE(test::openDialog(), nullptr);
     EXPECT_EQ(label->mText, "Confirmed");
+    ASSERT_TRUE(test::confirmOpenFileDialog("Loaded.qvx"));
+    test::deliverPendingMessages();
+    EXPECT_FLOAT_EQ(mix(), 0.25f);
+    EXPECT_EQ(label->mText, "Loaded");
 }
 
 TEST_F(EditorDialogTest, ClosingTheWindowWithADialogOpen)

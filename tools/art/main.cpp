@@ -3,39 +3,17 @@
 // The art is committed; run this after changing the layout or the look, then rebuild.
 
 #include "BackgroundArt.h"
+#include "common/ToolOutput.h"
 
 #include <juce_events/juce_events.h>
 
-#include <iostream>
-
-namespace
-{
-// The art is opaque and written without an alpha channel: JUCE decodes such a PNG several times
-// faster, which the user feels as the time the window takes to open the first time.
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image.convertedToFormat(juce::Image::RGB), out);
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: vornalt_art <output folder>\n";
+    const auto folder = quorin::tools::outputFolderFromArguments(argc, argv, "vornalt_art");
+    if (!folder)
         return 2;
-    }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    if (!folder.createDirectory())
-    {
-        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
 
     const struct
     {
@@ -47,14 +25,7 @@ int main(int argc, char** argv)
     };
 
     for (const auto& output : outputs)
-    {
-        const auto file = folder.getChildFile(output.name);
-        if (!writePng(output.image, file))
-        {
-            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        if (!quorin::tools::writePng(output.image, *folder, output.name))
             return 1;
-        }
-        std::cout << file.getFullPathName() << "\n";
-    }
     return 0;
 }

@@ -3,13 +3,12 @@
 //   vornalt_editor_snapshots <folder>     writes editor.png (design size) and editor@2x.png
 // The README shows these files (docs/); scripts/render-editor-snapshots.sh runs this.
 
+#include "common/ToolOutput.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <iostream>
 
 namespace
 {
@@ -30,7 +29,8 @@ void dialInASound(Template01AudioProcessor& processor)
             parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// Three seconds of quiet pink noise under a low chord (about -20 dBFS), long enough for the spectrum's average to settle.
+// Three seconds of quiet pink noise under a low chord (about -20 dBFS), long enough for the spectrum's average to
+// settle.
 void playAudio(Template01AudioProcessor& processor)
 {
     const auto length = static_cast<int>(3.0 * sampleRate);
@@ -54,29 +54,15 @@ void playAudio(Template01AudioProcessor& processor)
     }
 }
 
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: vornalt_editor_snapshots <output folder>\n";
+    const auto folder = quorin::tools::outputFolderFromArguments(argc, argv, "vornalt_editor_snapshots");
+    if (!folder)
         return 2;
-    }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    if (!folder.createDirectory())
-    {
-        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
 
     Template01AudioProcessor processor;
     dialInASound(processor);
@@ -100,13 +86,9 @@ int main(int argc, char** argv)
         // The panels' timers and posted updates run: the spectrum, the top bar, the cells.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
 
-        const auto file = folder.getChildFile(output.name);
-        if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f), file))
-        {
-            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        if (!quorin::tools::writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f), *folder,
+                                     output.name))
             return 1;
-        }
-        std::cout << file.getFullPathName() << "\n";
     }
 
     editor.reset();

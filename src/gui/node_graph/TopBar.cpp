@@ -22,6 +22,7 @@ constexpr int pullCaptionWidth = 21;
 constexpr int fixedWidth =
     3 * captionWidth + 3 * wideValueWidth + qualityValueWidth + filterTypeWidth + pullCaptionWidth; // 252
 constexpr int numGaps = 6;
+constexpr int captionValueSpacing = 2;
 constexpr int topBarButtonStyle = 2;
 
 juce::Font valueFont()
@@ -143,7 +144,10 @@ TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& eq
         caption->setColour(juce::Label::textColourId, colours::topbar_text);
         caption->setInterceptsMouseClicks(false, false);
         caption->setJustificationType(juce::Justification::centredLeft);
-        caption->setBorderSize({0, 0, 0, 0});
+        // A caption fills its whole box in the embedded face; it keeps a few pixels clear before
+        // its value by narrowing its letters a little rather than running into the number.
+        caption->setBorderSize({0, 0, 0, captionValueSpacing});
+        caption->setMinimumHorizontalScale(0.7f);
         addChildComponent(*caption);
     }
 
