@@ -1,6 +1,7 @@
 // Cost of the whole engine per second of stereo audio at 48 kHz, 512-sample
-// blocks, at each oversampling factor. The "realtime_factor" counter is how many
-// seconds of audio one second of one core processes.
+// blocks, at each oversampling factor, and with every module on at block sizes
+// from 32 to 4096. The "realtime_factor" counter is how many seconds of audio
+// one second of one core processes.
 
 #include "dsp/Vornalt.h"
 #include "plugin/ParameterLayout.h"
@@ -14,8 +15,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int blocksPerSecond = static_cast<int>(sampleRate) / blockSize;
+constexpr int defaultBlockSize = 512;
 
 void setParameter(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
 {
@@ -34,23 +34,31 @@ void switchEverythingOn(juce::AudioProcessorValueTreeState& state)
     setParameter(state, "mix", 1.0f);
 }
 
-void runEngine(benchmark::State& benchState, bool everythingOn)
+void runEngine(benchmark::State& benchState, bool everythingOn, int oversampling, int blockSize)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     test::TestProcessor processor(quorin::createParameterLayout(), "quorinVornaltParameters");
-    setParameter(processor.state, "oversampling", static_cast<float>(benchState.range(0)));
+    setParameter(processor.state, "oversampling", static_cast<float>(oversampling));
     if (everythingOn)
         switchEverythingOn(processor.state);
 
     quorin::Vornalt engine(processor.state);
-    engine.initialize({sampleRate, blockSize, 2});
+    engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
 
+    const int blocksPerSecond = static_cast<int>(sampleRate) / blockSize;
     juce::AudioBuffer<double> work(2, blockSize);
     juce::AudioBuffer<float> sidechain(2, blockSize);
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> noise(-0.5, 0.5);
     for (int i = 0; i < blockSize; ++i)
         sidechain.setSample(0, i, i % 64 < 32 ? 0.8f : -0.8f);
+
+    // The input is made before timing starts, so the noise generator's cost is
+    // not counted as the engine's.
+    juce::AudioBuffer<double> input(2, blocksPerSecond * blockSize);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample(channel, i, noise(random));
 
     // With every module on, a loud key drives the side-chain too; the defaults
     // run as in a host without a side-chain connected.
@@ -62,8 +70,7 @@ void runEngine(benchmark::State& benchState, bool everythingOn)
         for (int block = 0; block < blocksPerSecond; ++block)
         {
             for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    work.setSample(channel, i, noise(random));
+                work.copyFrom(channel, 0, input, channel, block * blockSize, blockSize);
             auto mainBlock = juce::dsp::AudioBlock<double>(work);
             engine.process(mainBlock, sidechainBlock);
         }
@@ -75,15 +82,24 @@ void runEngine(benchmark::State& benchState, bool everythingOn)
         benchmark::Counter(audioSeconds * static_cast<double>(benchState.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Argument: the oversampling choice (0 to 3 for x1 to x8).
 void engineDefaults(benchmark::State& state)
 {
-    runEngine(state, false);
+    runEngine(state, false, static_cast<int>(state.range(0)), defaultBlockSize);
 }
 void engineEverythingOn(benchmark::State& state)
 {
-    runEngine(state, true);
+    runEngine(state, true, static_cast<int>(state.range(0)), defaultBlockSize);
+}
+
+// Argument: the block size; every module on at x1. The cost per sample should
+// not depend on it.
+void engineEverythingOnBlockSize(benchmark::State& state)
+{
+    runEngine(state, true, 0, static_cast<int>(state.range(0)));
 }
 } // namespace
 
 BENCHMARK(engineDefaults)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineEverythingOn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(engineEverythingOnBlockSize)->RangeMultiplier(2)->Range(32, 4096)->Unit(benchmark::kMillisecond);

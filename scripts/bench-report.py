@@ -2,17 +2,24 @@
 """Runs the engine and module benchmarks and prints what they cost as tables.
 
 The whole chain at its defaults and with every module on, at each oversampling
-factor, then each module alone; every figure as a real-time factor (seconds of
+factor, then each module alone, then the whole chain with every module on at
+block sizes from 32 to 4096; every figure as a real-time factor (seconds of
 stereo 48 kHz audio that one second of one core processes) and as the share of
 one core that real-time playback takes. Each benchmark runs several times and
-the median counts, so a busy machine disturbs the figures less.
+the median counts, so a busy machine disturbs the figures less. Then the
+editor's paints into an image: the whole window at 1x and 2x and the spectrum's
+20 ms repaint, in milliseconds per paint.
 
 Last, the resident memory per prepared instance, from build/bench/vornalt_memory_bench
 (skipped with --no-memory).
 
 Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--no-memory]
+                               [--save FILE] [--compare FILE]
 The benchmark binary defaults to build/bench/vornalt_bench (or
 $VORNALT_BUILD_DIR/bench/vornalt_bench); build it with scripts/build.sh.
+--save keeps the measured real-time factors as JSON; --compare puts the
+factors of such a file (an older build, measured the same way) beside the new
+ones in every table.
 """
 
 import argparse
@@ -44,6 +51,18 @@ MODULES = [
     ("Shake", "BM_Module<Flutter>/0"),
     ("Colour", "BM_ColorBlock/512/70"),
     ("Magnet", "BM_Magnet/1"),
+]
+
+
+BLOCK_SIZES = [32, 64, 128, 256, 512, 1024, 2048, 4096]
+
+# The editor's paints, on the message thread: (label, benchmark name); each
+# figure is milliseconds per paint.
+EDITOR_PAINTS = [
+    ("whole window, 1x (525 x 547)", "BM_EditorPaintWhole/1/real_time"),
+    ("whole window, 2x", "BM_EditorPaintWhole/2/real_time"),
+    ("spectrum repaint (every 20 ms), 1x", "BM_EditorPaintSpectrum/1/real_time"),
+    ("spectrum repaint (every 20 ms), 2x", "BM_EditorPaintSpectrum/2/real_time"),
 ]
 
 
@@ -80,10 +99,39 @@ def realtime_factor(entry):
     return None
 
 
+def milliseconds(entry):
+    if entry is None or "real_time" not in entry:
+        return None
+    scale = {"ns": 1.0e-6, "us": 1.0e-3, "ms": 1.0, "s": 1.0e3}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+def paint_cells(name, paints, old_paints):
+    def cell(value):
+        return "n/a" if value is None else "%.2f ms" % value
+
+    if old_paints is None:
+        return [cell(paints.get(name))]
+    return [cell(old_paints.get(name)), cell(paints.get(name))]
+
+
 def cells(factor):
     if factor is None or factor <= 0.0:
         return ["n/a", "n/a"]
     return ["%.0f" % factor if factor >= 100 else "%.1f" % factor, "%.2f %%" % (100.0 / factor)]
+
+
+def figure_cells(name, factors, old_factors):
+    """The cells of one figure: the old ones first when there is an older run."""
+    if old_factors is None:
+        return cells(factors.get(name))
+    return cells(old_factors.get(name)) + cells(factors.get(name))
+
+
+def figure_header(label, old_factors):
+    if old_factors is None:
+        return [label, "% of one core"]
+    return [label + " (old)", "% (old)", label + " (new)", "% (new)"]
 
 
 def print_table(header, rows):
@@ -103,32 +151,66 @@ def main():
     parser.add_argument("--bench", default=default_bench_path(), help="path of vornalt_bench")
     parser.add_argument("--repetitions", type=int, default=3, help="runs per benchmark; the median counts")
     parser.add_argument("--no-memory", action="store_true", help="leave out the resident memory table")
+    parser.add_argument("--save", metavar="FILE", help="write the measured real-time factors to FILE (JSON)")
+    parser.add_argument("--compare", metavar="FILE", help="show the factors saved in FILE beside the new ones")
     args = parser.parse_args()
 
     if not os.access(args.bench, os.X_OK):
         sys.exit("no benchmark binary at %s (build it with scripts/build.sh)" % args.bench)
 
+    old_factors = None
+    old_paints = None
+    if args.compare:
+        with open(args.compare) as file:
+            saved = json.load(file)
+        old_paints = saved.pop("editor paint ms", {})
+        old_factors = saved
+
     engine_names = ["engine%s/%d" % (kind, index) for kind in ("Defaults", "EverythingOn") for index in range(4)]
-    results = run_benchmarks(args.bench, engine_names + [name for _, name in MODULES], args.repetitions)
+    block_names = ["engineEverythingOnBlockSize/%d" % size for size in BLOCK_SIZES]
+    paint_names = [name for _, name in EDITOR_PAINTS]
+    all_names = engine_names + [name for _, name in MODULES] + block_names + paint_names
+    results = run_benchmarks(args.bench, all_names, args.repetitions)
+    factors = {name: realtime_factor(results.get(name)) for name in all_names if name in results}
+    factors = {name: factor for name, factor in factors.items() if name not in paint_names}
+    paints = {name: milliseconds(results.get(name)) for name in paint_names if name in results}
+
+    if args.save:
+        with open(args.save, "w") as file:
+            json.dump(dict(factors, **{"editor paint ms": paints}), file, indent=1, sort_keys=True)
 
     print("Whole chain, stereo 48 kHz, 512-sample blocks (real-time factor: seconds of audio per")
     print("second of one core; % of one core: the share real-time playback takes)")
     print()
     rows = []
     for index, factor in enumerate(FACTORS):
-        defaults = realtime_factor(results.get("engineDefaults/%d" % index))
-        everything = realtime_factor(results.get("engineEverythingOn/%d" % index))
-        rows.append([factor] + cells(defaults) + cells(everything))
-    print_table(["oversampling", "defaults", "% of one core", "every module on", "% of one core"], rows)
+        rows.append([factor] + figure_cells("engineDefaults/%d" % index, factors, old_factors) +
+                    figure_cells("engineEverythingOn/%d" % index, factors, old_factors))
+    print_table(["oversampling"] + figure_header("defaults", old_factors) +
+                figure_header("every module on", old_factors), rows)
 
     print()
     print("Each module alone, switched on and settled, stereo 48 kHz, 512-sample blocks")
     print("(saturation runs at the oversampled rate in the chain: its cost grows with the factor)")
     print()
-    rows = [[label] + cells(realtime_factor(results.get(name))) for label, name in MODULES]
-    print_table(["module", "real-time factor", "% of one core"], rows)
+    rows = [[label] + figure_cells(name, factors, old_factors) for label, name in MODULES]
+    print_table(["module"] + figure_header("real-time factor", old_factors), rows)
 
-    missing = [name for name in engine_names + [name for _, name in MODULES] if name not in results]
+    print()
+    print("Whole chain with every module on, x1, stereo 48 kHz, by block size")
+    print("(the cost per sample should not depend on the block size)")
+    print()
+    rows = [[str(size)] + figure_cells("engineEverythingOnBlockSize/%d" % size, factors, old_factors)
+            for size in BLOCK_SIZES]
+    print_table(["block size"] + figure_header("real-time factor", old_factors), rows)
+
+    print()
+    print("Editor paints into an image, message thread (milliseconds per paint)")
+    print()
+    rows = [[label] + paint_cells(name, paints, old_paints) for label, name in EDITOR_PAINTS]
+    print_table(["paint"] + (["ms (old)", "ms (new)"] if old_paints is not None else ["ms"]), rows)
+
+    missing = [name for name in all_names if name not in results]
     if missing:
         print()
         print("not found in this build: " + ", ".join(missing))

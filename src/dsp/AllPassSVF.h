@@ -63,20 +63,50 @@ public:
     // stored cutoff and resonance are left as they were.
     void setCoefficients(const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
 
+    // One channel's integrator states (or two channels' as the lanes of
+    // pairs).
+    template<typename Value>
+    struct StateOf
+    {
+        Value z1;
+        Value z2;
+    };
+    using State = StateOf<float>;
+
     // Returns the all-pass output and advances that channel's state.
     float processSample(int channel, float x) noexcept
     {
-        auto& z1 = s1[static_cast<size_t>(channel)];
-        auto& z2 = s2[static_cast<size_t>(channel)];
+        State state{s1[static_cast<size_t>(channel)], s2[static_cast<size_t>(channel)]};
+        const auto y = processSample(coefficients, state, x);
+        setState(channel, state);
+        return y;
+    }
+
+    // The same step on a state held elsewhere (in registers while a whole
+    // block runs), for one channel or for two as the lanes of pairs.
+    template<typename Value>
+    static Value processSample(const Coefficients& coefficients, StateOf<Value>& state, Value x) noexcept
+    {
         const auto [g, h, R2] = coefficients;
 
-        const float hp = h * (x - (R2 + g) * z1 - z2);
-        const float bp = g * hp + z1;
-        z1 = g * hp + bp;
-        const float lp = g * bp + z2;
-        z2 = g * bp + lp;
+        const Value hp = h * (x - (R2 + g) * state.z1 - state.z2);
+        const Value bp = g * hp + state.z1;
+        state.z1 = g * hp + bp;
+        const Value lp = g * bp + state.z2;
+        state.z2 = g * bp + lp;
 
         return lp + hp - R2 * bp;
+    }
+
+    State getState(int channel) const noexcept
+    {
+        return {s1[static_cast<size_t>(channel)], s2[static_cast<size_t>(channel)]};
+    }
+
+    void setState(int channel, State state) noexcept
+    {
+        s1[static_cast<size_t>(channel)] = state.z1;
+        s2[static_cast<size_t>(channel)] = state.z2;
     }
 
     void reset() noexcept

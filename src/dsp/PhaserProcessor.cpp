@@ -1,5 +1,7 @@
 #include "dsp/PhaserProcessor.h"
 
+#include "dsp/afw/LanePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,7 +73,7 @@ void PhaserProcessor<SampleType>::renderSweep(juce::dsp::AudioBlock<const float>
     sweepLength = static_cast<int>(n);
     auto sweep = juce::dsp::AudioBlock<float>(sweepBuffer).getSubBlock(0, n);
     sweep.clear();
-    sweepLfo.process(juce::dsp::ProcessContextReplacing<float>(sweep));
+    sweepLfo.addTo(sweep.getChannelPointer(0), n);
 
     auto* values = sweep.getChannelPointer(0);
     juce::FloatVectorOperations::multiply(values, depth.getChannelPointer(0), sweepLength);
@@ -118,32 +120,91 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
     notchMixer.pushDrySamples(block);
 
     const auto numChannels = std::min(block.getNumChannels(), feedbackState.size());
-    for (size_t channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = block.getChannelPointer(channel);
-        auto& fedBack = feedbackState[channel];
-        const auto c = static_cast<int>(channel);
+    size_t channel = 0;
+    for (; channel + 2 <= numChannels; channel += 2)
+        runTwoChannels(block, channel, n);
+    if (channel < numChannels)
+        runOneChannel(block, channel, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
-            auto y = static_cast<float>(samples[i] - fedBack);
-
-            for (auto& stage : stages)
-            {
-                stage.setCoefficients(coefficients);
-                y = stage.processSample(c, y);
-            }
-
-            samples[i] = static_cast<SampleType>(y);
-            fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
-        }
-    }
+    // The stages keep the design of the block's last sample.
+    if (n > 0)
+        for (auto& stage : stages)
+            stage.setCoefficients(sweepCoefficients[static_cast<size_t>(n - 1)]);
 
     for (auto& stage : stages)
         stage.snapToZero();
 
     notchMixer.mixWetSamples(block);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                                                 int numSamples) noexcept
+{
+    using afw::dsp::FloatPair;
+    using afw::dsp::pairOf;
+
+    auto* left = block.getChannelPointer(first);
+    auto* right = block.getChannelPointer(first + 1);
+    auto fedBackLeft = feedbackState[first];
+    auto fedBackRight = feedbackState[first + 1];
+    std::array<AllPassSvf::StateOf<FloatPair>, numStages> states{};
+    for (size_t s = 0; s < numStages; ++s)
+    {
+        const auto one = stages[s].getState(static_cast<int>(first));
+        const auto two = stages[s].getState(static_cast<int>(first + 1));
+        states[s] = {pairOf(one.z1, two.z1), pairOf(one.z2, two.z2)};
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        auto y = pairOf(static_cast<float>(left[i] - fedBackLeft), static_cast<float>(right[i] - fedBackRight));
+
+        for (auto& state : states)
+            y = AllPassSvf::processSample(coefficients, state, y);
+
+        const FloatPair fedBack = feedback * y * feedbackLimit;
+        left[i] = static_cast<SampleType>(y[0]);
+        right[i] = static_cast<SampleType>(y[1]);
+        fedBackLeft = static_cast<SampleType>(fedBack[0]);
+        fedBackRight = static_cast<SampleType>(fedBack[1]);
+    }
+
+    feedbackState[first] = fedBackLeft;
+    feedbackState[first + 1] = fedBackRight;
+    for (size_t s = 0; s < numStages; ++s)
+    {
+        stages[s].setState(static_cast<int>(first), {states[s].z1[0], states[s].z2[0]});
+        stages[s].setState(static_cast<int>(first + 1), {states[s].z1[1], states[s].z2[1]});
+    }
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                                                int numSamples) noexcept
+{
+    auto* samples = block.getChannelPointer(channel);
+    auto fedBack = feedbackState[channel];
+    std::array<AllPassSvf::State, numStages> states{};
+    for (size_t s = 0; s < numStages; ++s)
+        states[s] = stages[s].getState(static_cast<int>(channel));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        auto y = static_cast<float>(samples[i] - fedBack);
+
+        for (auto& state : states)
+            y = AllPassSvf::processSample(coefficients, state, y);
+
+        samples[i] = static_cast<SampleType>(y);
+        fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
+    }
+
+    feedbackState[channel] = fedBack;
+    for (size_t s = 0; s < numStages; ++s)
+        stages[s].setState(static_cast<int>(channel), states[s]);
 }
 
 template class PhaserProcessor<double>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AllPassSVF.h"
+#include "dsp/afw/TableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -65,9 +66,15 @@ public:
 private:
     float stageResonance() const noexcept;
 
+    // Runs channels `first` and `first` + 1 through the chain as the two lanes
+    // of vector operations (the chain is a long run of dependent steps per
+    // sample: two channels in one run take the time of one).
+    void runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first, int numSamples) noexcept;
+    void runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel, int numSamples) noexcept;
+
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel
-    juce::dsp::Oscillator<float> sweepLfo;
+    afw::dsp::TableOscillator<float> sweepLfo;
     float feedback = 0.0f;
     float peakAttraction = 0.0f;
     juce::NormalisableRange<float> centreRange{200.0f, 8000.0f, 1.0f, 1.0f};

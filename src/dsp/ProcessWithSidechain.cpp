@@ -92,7 +92,7 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
     if (useAmountAsMix)
         amountDryWet.mixWetSamples(block, amountBlock);
 
-    enableDryWet.mixWetSamples(block, enableDryWet.mixRamp.getNextBlock(numSamples));
+    enableDryWet.mixWetSamplesByRamp(block);
 }
 
 void ProcessWithSidechain::setMix(float newAmount)

@@ -63,6 +63,18 @@ public:
         mixInto(wet, mix, mixBufferDouble);
     }
 
+    // Replaces `wet` by its blend with the stored dry copy by the next values of
+    // mixRamp, one per sample. While the ramp rests the share is one number
+    // and is taken as such, without rendering it for every sample: the same
+    // result, bit for bit.
+    void mixWetSamplesByRamp(juce::dsp::AudioBlock<SampleType> wet)
+    {
+        if (const auto share = mixRamp.restingValue())
+            mixInto(wet, *share);
+        else
+            mixWetSamples(wet, mixRamp.getNextBlock(static_cast<int>(wet.getNumSamples())));
+    }
+
     // The wet share; owners set its target (or read a block from it).
     afw::dsp::LinearSmoothedBuffer<float> mixRamp;
 
@@ -113,6 +125,38 @@ private:
 
             for (int i = 0; i < length; ++i)
                 out[i] = out[i] * static_cast<SampleType>(share[i]) + dry[i] * static_cast<SampleType>(inverse[i]);
+        }
+    }
+
+    // The blend with one share for every sample and channel: what mixInto()
+    // gives for a block that holds that share everywhere.
+    void mixInto(juce::dsp::AudioBlock<SampleType> wet, float share)
+    {
+        const auto length =
+            static_cast<int>(std::min(static_cast<size_t>(std::max(numSamples, int32_t{0})), wet.getNumSamples()));
+
+        jassert(mixBuffer.getNumChannels() > 0);
+        if (mixBuffer.getNumChannels() == 0 || length == 0)
+            return;
+
+        const auto wetGain = static_cast<SampleType>(share);
+        const auto dryGain = static_cast<SampleType>(-share + 1.0f);
+        const auto dryChannels = dryBuffer.getNumChannels();
+
+        for (int channel = 0; channel < static_cast<int>(wet.getNumChannels()); ++channel)
+        {
+            auto* out = wet.getChannelPointer(static_cast<size_t>(channel));
+
+            if (channel >= dryChannels)
+            {
+                for (int i = 0; i < length; ++i)
+                    out[i] *= wetGain;
+                continue;
+            }
+
+            const auto* dry = dryBuffer.getReadPointer(channel);
+            for (int i = 0; i < length; ++i)
+                out[i] = out[i] * wetGain + dry[i] * dryGain;
         }
     }
 

@@ -108,11 +108,9 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
 
     for (int k = 0; k < numOversamplers; ++k)
     {
-        oversamplers[static_cast<size_t>(k)] = std::make_unique<juce::dsp::Oversampling<double>>(
-            2, static_cast<size_t>(k), juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+        oversamplers[static_cast<size_t>(k)] =
+            std::make_unique<afw::dsp::HalfBandOversampler>(2, static_cast<size_t>(k));
         auto& oversampler = *oversamplers[static_cast<size_t>(k)];
-        oversampler.initProcessing(0);
-        oversampler.setUsingIntegerLatency(false);
         latencySamples = std::max(latencySamples, static_cast<int>(oversampler.getLatencyInSamples()));
     }
 }
@@ -297,7 +295,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     hiss.process(main, hissModulation);
     squeal.process(main, squealModulation);
     harm.process(main, harmModulation);
-    noiseDryWet.mixWetSamples(main, noiseDryWet.mixRamp.getNextBlock(static_cast<int>(numSamples)));
+    noiseDryWet.mixWetSamplesByRamp(main);
     wow.process(main, wowModulation);
     shake.process(main, shakeModulation);
 
@@ -336,7 +334,7 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
 
     auto upSidechain = juce::dsp::AudioBlock<float>(saturationSidechain).getSubBlock(0, upSamples);
     saturator.process(up, upSidechain);
-    saturationDryWet.mixWetSamples(up, saturationDryWet.mixRamp.getNextBlock(static_cast<int>(upSamples)));
+    saturationDryWet.mixWetSamplesByRamp(up);
 
     oversampler.processSamplesDown(main);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimpleDryWet.h"
+#include "dsp/afw/HalfBandOversampler.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/modules/Color.h"
 #include "dsp/modules/DetuneStage.h"
@@ -98,7 +99,7 @@ private:
     juce::AbstractFifo latencyFifo{1024};
     juce::AudioBuffer<double> latencyBuffer{2, 1024};
     juce::AudioBuffer<float> saturationSidechain;
-    std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, numOversamplers> oversamplers;
+    std::array<std::unique_ptr<afw::dsp::HalfBandOversampler>, numOversamplers> oversamplers;
     int oversamplingIndex = 0;
 };
 } // namespace quorin

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -126,3 +130,43 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, HarmTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
                                             ::testing::ValuesIn(test::testBlockSizes())));
 } // namespace
+
+// The grid rounding stands in for std::round: the same bits for halves either
+// way, the numbers just beside them, signed zeros, the grid's range and what
+// lies beyond it.
+TEST(HarmRounding, IsStdRoundBitForBit)
+{
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.5,
+                               -0.5,
+                               1.5,
+                               -2.5,
+                               0.49999999999999994,
+                               -0.49999999999999994,
+                               4503599627370495.5,
+                               4503599627370496.0,
+                               1e300,
+                               -1e300,
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (int k = -2000; k <= 2000; ++k)
+    {
+        const double half = k + 0.5;
+        for (const double v : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9), k * 0.37, k * 1e-9})
+            values.push_back(v);
+    }
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> anywhere(-300.0, 300.0);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(anywhere(random));
+
+    for (const double x : values)
+    {
+        const double expected = std::round(x);
+        const double actual = Harm::roundHalfAwayFromZero(x);
+        ASSERT_TRUE(std::memcmp(&expected, &actual, sizeof(double)) == 0 ||
+                    (std::isnan(expected) && std::isnan(actual)))
+            << "round(" << x << ") = " << expected << ", got " << actual;
+    }
+}

@@ -1,4 +1,6 @@
 #include "dsp/modules/Magnet.h"
+#include "dsp/modules/BandLimit.h"
+#include "dsp/modules/ThreeBandCrossover.h"
 
 #include "support/AllocationCounter.h"
 #include "support/FrequencyResponse.h"
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -321,3 +326,118 @@ TEST_P(MagnetTest, AllocatesNothingWhileProcessing)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, MagnetTest,
                          ::testing::Combine(::testing::Values(22050.0, 32000.0, 44100.0, 48000.0, 96000.0),
                                             ::testing::ValuesIn(test::testBlockSizes())));
+
+// The crusher's remainder stands in for std::fmod: the same bits for every
+// magnitude, also exactly on a multiple of the step and one rounding either
+// side of it, where the rounded quotient is one off.
+TEST(MagnetCrusher, RemainderIsFmodBitForBit)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> magnitudeOf(0.0, 8.0);
+    for (const double reduction : {0.0, 3.7, 10.0, 21.3, 30.0})
+    {
+        Bitcrusher crusher;
+        crusher.setReduction(reduction);
+        const double step = 1.0 / crusher.getLevels();
+
+        std::vector<double> magnitudes{0.0, step, 1.0 / 256.0, 1.0, 4.0, 1e20, std::numeric_limits<double>::infinity()};
+        std::vector<double> multiples;
+        for (int k = 1; k < 3000; ++k)
+            multiples.push_back(k);
+        for (const double k : {65535.0, 1048577.0, 33554431.0, 67108861.0, 67108862.0, 67108863.0, 67108864.0})
+            multiples.push_back(k);
+        for (const double k : multiples)
+        {
+            const double multiple = k * step;
+            for (const double m : {multiple, std::nextafter(multiple, 0.0),
+                                   std::nextafter(multiple, std::numeric_limits<double>::infinity())})
+                magnitudes.push_back(m);
+        }
+        for (int i = 0; i < 100000; ++i)
+            magnitudes.push_back(magnitudeOf(random));
+
+        for (const double m : magnitudes)
+        {
+            const double expected = std::fmod(m, step);
+            const double actual = Bitcrusher::remainderOf(m, Bitcrusher::Step(step));
+            ASSERT_TRUE(std::memcmp(&expected, &actual, sizeof(double)) == 0 ||
+                        (std::isnan(expected) && std::isnan(actual)))
+                << "fmod(" << m << ", " << step << ") = " << expected << ", got " << actual;
+        }
+    }
+}
+
+// The band limit and the crossover run JUCE's state-variable and
+// Linkwitz-Riley sections a channel at a time: the outputs must be the bits
+// JUCE's filters give, also across a change of cutoff and for states that
+// decay to nothing (snapped to zero after every block).
+TEST(MagnetFilters, AreJuceStateVariableAndLinkwitzRileyFiltersBitForBit)
+{
+    const double sampleRate = 44100.0;
+    const int blockSize = 100;
+    const auto spec = test::stereoSpec(sampleRate, blockSize);
+
+    quorin::BandLimit bandLimit;
+    juce::dsp::StateVariableTPTFilter<double> lowPass, highPass;
+    lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+    for (auto* filter : {&lowPass, &highPass})
+        filter->prepare(spec);
+    lowPass.setCutoffFrequency(19000.0);
+    highPass.setCutoffFrequency(25.0);
+    bandLimit.prepare(spec);
+    bandLimit.setCutoffs(19000.0, 25.0);
+
+    quorin::ThreeBandCrossover crossover;
+    crossover.prepare(spec);
+    juce::dsp::LinkwitzRileyFilter<double> lowMid, midHigh, align;
+    align.setType(juce::dsp::LinkwitzRileyFilterType::allpass);
+    for (auto* filter : {&lowMid, &midHigh, &align})
+        filter->prepare(spec);
+    lowMid.setCutoffFrequency(quorin::ThreeBandCrossover::lowMidFrequency);
+    midHigh.setCutoffFrequency(quorin::ThreeBandCrossover::midHighFrequency);
+    align.setCutoffFrequency(quorin::ThreeBandCrossover::midHighFrequency);
+
+    // Noise, then a long silence in which the states decay and are snapped.
+    auto input = test::makeNoise(4000, 21, 0.8);
+    input.resize(40000, 0.0);
+    juce::AudioBuffer<double> expected(2, blockSize), actual(2, blockSize);
+    juce::AudioBuffer<double> lowBand(2, blockSize), midBand(2, blockSize), highBand(2, blockSize);
+
+    for (int start = 0; start < static_cast<int>(input.size()); start += blockSize)
+    {
+        if (start == 2000)
+        {
+            lowPass.setCutoffFrequency(17000.0);
+            highPass.setCutoffFrequency(60.0);
+            bandLimit.setCutoffs(17000.0, 60.0);
+        }
+        for (auto* buffer : {&expected, &actual})
+        {
+            buffer->copyFrom(0, 0, input.data() + start, blockSize);
+            buffer->copyFrom(1, 0, input.data() + start, blockSize);
+            buffer->applyGain(1, 0, blockSize, -0.5);
+        }
+
+        juce::dsp::AudioBlock<double> expectedBlock(expected);
+        lowPass.process(juce::dsp::ProcessContextReplacing<double>(expectedBlock));
+        highPass.process(juce::dsp::ProcessContextReplacing<double>(expectedBlock));
+        bandLimit.process(juce::dsp::AudioBlock<double>(actual));
+        ASSERT_TRUE(test::isBitIdentical(expected, actual)) << "band limit, block at " << start;
+
+        crossover.split(juce::dsp::AudioBlock<const double>(actual), lowBand, midBand, highBand);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                double lowPart = 0.0, rest = 0.0, mid = 0.0, high = 0.0;
+                lowMid.processSample(channel, actual.getSample(channel, i), lowPart, rest);
+                midHigh.processSample(channel, rest, mid, high);
+                const auto low = align.processSample(channel, lowPart);
+                ASSERT_EQ(lowBand.getSample(channel, i), low) << "block at " << start << ", sample " << i;
+                ASSERT_EQ(midBand.getSample(channel, i), mid) << "block at " << start << ", sample " << i;
+                ASSERT_EQ(highBand.getSample(channel, i), high) << "block at " << start << ", sample " << i;
+            }
+        for (auto* filter : {&lowMid, &midHigh, &align})
+            filter->snapToZero();
+    }
+}

@@ -137,3 +137,43 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SimpleDryWetTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
                                             ::testing::ValuesIn(test::testBlockSizes())));
 } // namespace
+
+// Blending by the ramp itself gives what blending by its rendered blocks gives,
+// bit for bit: while it moves, while it rests between targets and after a
+// target posted from another thread.
+TEST_P(SimpleDryWetTest, BlendingByTheRampMatchesItsRenderedBlocks)
+{
+    SimpleDryWet<double> byBlocks;
+    byBlocks.prepare(test::stereoSpec(sampleRate(), blockSize()), 0.05f);
+
+    auto expected = dry;
+    auto actual = dry;
+    int blockIndex = 0;
+    for (int start = 0; start + blockSize() <= dry.getNumSamples(); start += blockSize(), ++blockIndex)
+    {
+        const float target = blockIndex % 5 == 1 ? 0.8f : blockIndex % 5 == 3 ? 0.3f : -1.0f;
+        for (auto* stage : {&byBlocks, &dryWet})
+        {
+            if (target >= 0.0f && blockIndex % 2 == 0)
+                stage->mixRamp.postTargetValue(target);
+            else if (target >= 0.0f)
+                stage->mixRamp.setTargetValue(target);
+        }
+
+        const auto n = static_cast<size_t>(blockSize());
+        auto expectedBlock = juce::dsp::AudioBlock<double>(expected).getSubBlock(static_cast<size_t>(start), n);
+        auto actualBlock = juce::dsp::AudioBlock<double>(actual).getSubBlock(static_cast<size_t>(start), n);
+        for (auto* block : {&expectedBlock, &actualBlock})
+        {
+            auto& stage = block == &expectedBlock ? byBlocks : dryWet;
+            stage.pushDrySamples(*block);
+            for (size_t channel = 0; channel < block->getNumChannels(); ++channel)
+                juce::FloatVectorOperations::copy(block->getChannelPointer(channel),
+                                                  wet.getReadPointer(static_cast<int>(channel), start), blockSize());
+        }
+        byBlocks.mixWetSamples(expectedBlock, byBlocks.mixRamp.getNextBlock(blockSize()));
+        dryWet.mixWetSamplesByRamp(actualBlock);
+    }
+
+    EXPECT_TRUE(test::isBitIdentical(expected, actual));
+}

@@ -104,6 +104,16 @@ juce::dsp::AudioBlock<SampleType> LinearSmoothedBuffer<SampleType>::getNextBlock
 }
 
 template<typename SampleType>
+std::optional<SampleType> LinearSmoothedBuffer<SampleType>::restingValue() noexcept
+{
+    applyPostedTarget();
+
+    if (smoother.isSmoothing())
+        return std::nullopt;
+    return smoother.getTargetValue();
+}
+
+template<typename SampleType>
 bool LinearSmoothedBuffer<SampleType>::isApproximatelyEqual(SampleType a, SampleType b) noexcept
 {
     if (!std::isfinite(a) || !std::isfinite(b))

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <optional>
 
 namespace afw::dsp
 {
@@ -56,6 +57,12 @@ public:
     // size) into every channel and returns a block over them, valid until the
     // next call.
     juce::dsp::AudioBlock<SampleType> getNextBlock(int numSamples) noexcept;
+
+    // Takes a posted target (as getNextBlock() does); then, when the ramp rests,
+    // returns the value it rests at: every value of a rendered block would be
+    // that one, so the block need not be rendered. While it moves, returns
+    // nothing and getNextBlock() renders its values.
+    std::optional<SampleType> restingValue() noexcept;
 
     // Equal when the difference is at most the smallest normal number or at most
     // the machine epsilon times the larger magnitude; values that are infinite

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "dsp/afw/PhaseSine.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace afw
@@ -79,28 +83,30 @@ public:
     void process(juce::dsp::AudioBlock<T>& block) override
     {
         const auto numSamples = block.getNumSamples();
-        const auto channels = block.getNumChannels();
-        for (size_t s = 0; s < numSamples; ++s)
-        {
-            for (size_t ch = 0; ch < channels; ++ch)
-            {
-                T p = phase + (hasChannelPhase ? channelPhases[ch] : T(0));
-                if (p >= pi)
-                    p -= twoPi;
-                block.setSample(static_cast<int>(ch), static_cast<int>(s), p);
-            }
-            phase += phaseIncrement;
-            if (phase >= twoPi)
-                phase -= twoPi;
-        }
 
-        processLfo(block);
+        // Channels without a phase offset of their own all carry channel 0's
+        // values: those are worked out once and copied.
+        const auto distinctChannels =
+            hasChannelPhase ? block.getNumChannels() : std::min(block.getNumChannels(), size_t{1});
+        auto distinct = block.getSubsetChannelBlock(0, distinctChannels);
+
+        const auto startPhase = phase;
+        for (size_t ch = 0; ch < distinctChannels; ++ch)
+            phase = writePhases(distinct.getChannelPointer(ch), numSamples, startPhase,
+                                hasChannelPhase ? channelPhases[ch] : T(0));
+        if (distinctChannels == 0)
+            phase = walkPhase(startPhase, numSamples);
+
+        processLfo(distinct);
 
         if (!bipolar)
         {
-            block.add(T(1));
-            block.multiplyBy(T(0.5));
+            distinct.add(T(1));
+            distinct.multiplyBy(T(0.5));
         }
+
+        for (size_t ch = distinctChannels; ch < block.getNumChannels(); ++ch)
+            block.getSingleChannelBlock(ch).copyFrom(distinct.getSingleChannelBlock(0));
     }
 
     void setBipolar(bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
@@ -111,6 +117,9 @@ public:
     T getPhase() const noexcept { return phase; }
 
     T getRate() const noexcept { return frequency; }
+    // True until a channel has a phase offset of its own: every channel
+    // carries the same values.
+    bool isSameOnEveryChannel() const noexcept { return !hasChannelPhase; }
     T getPhaseIncrement() const noexcept { return phaseIncrement; }
     T getSampleRate() const noexcept { return sampleRate; }
 
@@ -119,6 +128,38 @@ protected:
     virtual void processLfo(juce::dsp::AudioBlock<T>& block) = 0;
 
 private:
+    // Writes numSamples phases (radians, [-pi, pi)) of a channel offset by
+    // `offset` from the walk that starts at `start`; returns where the walk ends.
+    T writePhases(T* destination, size_t numSamples, T start, T offset) const noexcept
+    {
+        T walk = start;
+        for (size_t s = 0; s < numSamples; ++s)
+        {
+            T p = walk + offset;
+            if (p >= pi)
+                p -= twoPi;
+            destination[s] = p;
+            walk = step(walk);
+        }
+        return walk;
+    }
+
+    T walkPhase(T start, size_t numSamples) const noexcept
+    {
+        T walk = start;
+        for (size_t s = 0; s < numSamples; ++s)
+            walk = step(walk);
+        return walk;
+    }
+
+    T step(T walk) const noexcept
+    {
+        walk += phaseIncrement;
+        if (walk >= twoPi)
+            walk -= twoPi;
+        return walk;
+    }
+
     int numChannels = -1;
     bool bipolar = true;
     T sampleRate = T(44100);
@@ -147,6 +188,32 @@ public:
 protected:
     void processLfo(juce::dsp::AudioBlock<T>& block) override
     {
+        // The waveform is chosen once per block, not per sample.
+        switch (waveform)
+        {
+            case square:
+                shapeAll(block, [](T x) { return x >= T(0) ? T(1) : T(-1); });
+                break;
+            case triangle:
+                shapeAll(block, triangleAt);
+                break;
+            case sine:
+            default:
+                // The double LFOs (the Doubler's and the Detune vibrato's) move
+                // delays of at most a few hundred samples: a sine within an ulp
+                // or two moves them by far less than 1e-12 samples.
+                if constexpr (std::is_same_v<T, double>)
+                    shapeAll(block, sineOfPhase);
+                else
+                    shapeAll(block, [](T x) { return std::sin(x); });
+                break;
+        }
+    }
+
+private:
+    template<typename Shape>
+    static void shapeAll(juce::dsp::AudioBlock<T>& block, Shape&& shape) noexcept
+    {
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         {
             auto* x = block.getChannelPointer(ch);
@@ -155,26 +222,16 @@ protected:
         }
     }
 
-private:
-    // x: phase in radians, [-pi, pi).
-    T shape(T x) const noexcept
+    // x: phase in radians, [-pi, pi). In step with the sine: 0 at phase 0, 1 at
+    // pi / 2, -1 at -pi / 2.
+    static T triangleAt(T x) noexcept
     {
         constexpr T halfPi = Lfo<T>::pi / T(2);
-        switch (waveform)
-        {
-            case square:
-                return x >= T(0) ? T(1) : T(-1);
-            case triangle:
-                // In step with the sine: 0 at phase 0, 1 at pi / 2, -1 at -pi / 2.
-                if (x > halfPi)
-                    return T(2) - x / halfPi;
-                if (x < -halfPi)
-                    return T(-2) - x / halfPi;
-                return x / halfPi;
-            case sine:
-            default:
-                return std::sin(x);
-        }
+        if (x > halfPi)
+            return T(2) - x / halfPi;
+        if (x < -halfPi)
+            return T(-2) - x / halfPi;
+        return x / halfPi;
     }
 
     Waveform waveform = sine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,7 +29,7 @@ public:
     {
         sampleRate = spec.sampleRate;
         maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * static_cast<double>(0.001f) * maxDelayMs);
-        delayLine = DelayLine(static_cast<int>(maxDelaySamples));
+        delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
         delayLine.prepare(spec);
         lfo.prepare(spec);
     }
@@ -38,6 +39,19 @@ public:
     {
         auto& block = context.getOutputBlock();
         auto delays = lfo.render(block.getNumSamples());
+
+        // Without a phase offset every channel swings alike: a stereo block
+        // runs both channels on channel 0's delays, read as pairs.
+        if (block.getNumChannels() == 2 && lfo.isSameOnEveryChannel())
+        {
+            auto first = delays.getSingleChannelBlock(0);
+            first.multiplyBy(depth);
+            first.multiplyBy(static_cast<float>(maxDelaySamples));
+            delayLine.processStereo(block.getChannelPointer(0), block.getChannelPointer(1), first.getChannelPointer(0),
+                                    static_cast<int>(block.getNumSamples()));
+            return;
+        }
+
         delays.multiplyBy(depth);
         delays.multiplyBy(static_cast<float>(maxDelaySamples));
         runDelayLine(block, delays);
@@ -67,27 +81,17 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    using DelayLine = juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays)
     {
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            const auto channel = static_cast<int>(ch);
-            auto* samples = block.getChannelPointer(ch);
-            const auto* delay = delays.getChannelPointer(ch);
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-            {
-                delayLine.pushSample(channel, samples[i]);
-                samples[i] = delayLine.popSample(channel, static_cast<SampleType>(delay[i]));
-            }
-        }
+            delayLine.process(static_cast<int>(ch), block.getChannelPointer(ch), delays.getChannelPointer(ch),
+                              static_cast<int>(block.getNumSamples()));
     }
 
     double sampleRate = -1.0;
     double maxDelayMs;
     std::size_t maxDelaySamples = 0;
-    DelayLine delayLine;
+    LinearDelayLine<SampleType> delayLine;
     MultiLfo<float> lfo;
 };
 } // namespace dsp

@@ -27,22 +27,28 @@ public:
     OverlapSave& operator=(const OverlapSave&) = delete;
 
     // Replaces the sample by the convolution output hopSize samples earlier.
-    void process(double& sample) noexcept
+    void process(double& sample) noexcept { process(&sample, 1); }
+
+    // The same for a run of samples, a stretch up to the end of the frame at a
+    // time.
+    void process(double* samples, int numSamples) noexcept
     {
-        auto& current = frames[static_cast<size_t>(frameIndex)];
-        const auto& previous = frames[static_cast<size_t>(1 - frameIndex)];
-
-        const double out =
-            0.5 * (previous[static_cast<size_t>(position)] + current[static_cast<size_t>(position + hopSize)]);
-        current[static_cast<size_t>(position)] = sample;
-        current[static_cast<size_t>(position + hopSize)] = 0.0;
-        sample = out;
-
-        if (++position == hopSize)
+        for (int done = 0; done < numSamples;)
         {
-            position = 0;
-            doEffect(current.data());
-            frameIndex = 1 - frameIndex;
+            auto& current = frames[static_cast<size_t>(frameIndex)];
+            const auto& previous = frames[static_cast<size_t>(1 - frameIndex)];
+            const auto stretch = std::min(numSamples - done, hopSize - position);
+
+            exchange(samples + done, current.data() + position, previous.data() + position, stretch);
+
+            done += stretch;
+            position += stretch;
+            if (position == hopSize)
+            {
+                position = 0;
+                doEffect(current.data());
+                frameIndex = 1 - frameIndex;
+            }
         }
     }
 
@@ -60,6 +66,21 @@ protected:
     virtual void doEffect(double* frame) noexcept = 0;
 
 private:
+    // Each sample goes into the first half of the current frame and comes out
+    // as the tail of the previous frame plus the head of the current one's
+    // second half, whose slot is then cleared for the zero padding.
+    static void exchange(double* __restrict samples, double* __restrict current, const double* __restrict previous,
+                         int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double out = 0.5 * (previous[j] + current[j + hopSize]);
+            current[j] = samples[j];
+            current[j + hopSize] = 0.0;
+            samples[j] = out;
+        }
+    }
+
     int position = 0;
     int frameIndex = 0;
     std::array<std::array<double, static_cast<size_t>(FrameSize)>, 2> frames{};

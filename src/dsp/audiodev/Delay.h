@@ -51,23 +51,65 @@ public:
     double getFeedback() const noexcept { return feedback; }
 
     // One comb step: replaces x by the comb output.
-    void process(double& x) noexcept
+    void process(double& x) noexcept { process(&x, &x, 1); }
+
+    // A run of comb steps: output[i] is the comb output for input[i] (the two
+    // may be the same run). The steps run in stretches within which neither
+    // position wraps, with positions and settings in registers.
+    void process(const double* input, double* output, int numSamples) noexcept
     {
         auto* const line = buffer.get();
-        const auto previous = line[readIndex == 0 ? size - 1 : readIndex - 1];
-        const auto current = readIndex == writeIndex ? x : line[readIndex];
-        const auto y = fraction * previous + (1.0 - fraction) * current;
+        const auto older = fraction;
+        const auto newer = 1.0 - fraction;
+        const auto loopGain = feedback;
+        // Both positions move together: they coincide for a delay below one
+        // sample, and then the newest sample is the input itself.
+        const bool readsInput = readIndex == writeIndex;
 
-        line[writeIndex] = feedback * y + x;
-        x = y;
+        const auto step = [&](double x, double previous, int read, int write)
+        {
+            const auto current = readsInput ? x : line[read];
+            const auto y = older * previous + newer * current;
+            line[write] = loopGain * y + x;
+            return y;
+        };
 
+        int i = 0;
+        while (i < numSamples)
+        {
+            if (readIndex == 0)
+            {
+                // The sample before the read position lies at the end of the line.
+                output[i] = step(input[i], line[size - 1], readIndex, writeIndex);
+                advance();
+                ++i;
+                continue;
+            }
+
+            const auto stretch = std::min({numSamples - i, size - readIndex, size - writeIndex});
+            const auto* previous = line + readIndex - 1;
+            for (int j = 0; j < stretch; ++j)
+                output[i + j] = step(input[i + j], previous[j], readIndex + j, writeIndex + j);
+
+            readIndex += stretch;
+            writeIndex += stretch;
+            if (readIndex == size)
+                readIndex = 0;
+            if (writeIndex == size)
+                writeIndex = 0;
+            i += stretch;
+        }
+    }
+
+private:
+    void advance() noexcept
+    {
         if (++readIndex == size)
             readIndex = 0;
         if (++writeIndex == size)
             writeIndex = 0;
     }
 
-private:
     void placeReadPosition() noexcept
     {
         if (size == 0)

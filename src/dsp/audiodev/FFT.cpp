@@ -11,6 +11,64 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// One radix-2 butterfly: (a, b) becomes (a + w b, a - w b).
+struct Butterfly
+{
+    double wr, wi;
+
+    void operator()(double& reA, double& imA, double& reB, double& imB) const noexcept
+    {
+        const double tr = wr * reB - wi * imB;
+        const double ti = wr * imB + wi * reB;
+        reB = reA - tr;
+        imB = imA - ti;
+        reA += tr;
+        imA += ti;
+    }
+};
+
+// One group of a stage of halfSpan h: a[k] and b[k] = a[k + h] for k < h, with
+// the stage's twiddles w. The runs never overlap, which lets the compiler
+// vectorise the loop.
+void butterflies(double* __restrict reA, double* __restrict imA, double* __restrict reB, double* __restrict imB,
+                 const double* __restrict wr, const double* __restrict wi, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        Butterfly{wr[k], wi[k]}(reA[k], imA[k], reB[k], imB[k]);
+}
+
+// Two stages in one pass over a group of 4h samples, as four runs of h: the
+// stage of halfSpan h on the runs (0, 1) and (2, 3), then the stage of
+// halfSpan 2h on (0, 2) and (1, 3). Each sample meets the same butterflies in
+// the same order as stage by stage, but is loaded and stored once for both.
+// The runs never overlap, which lets the compiler vectorise the loop.
+void twoStages(double* __restrict re0, double* __restrict re1, double* __restrict re2, double* __restrict re3,
+               double* __restrict im0, double* __restrict im1, double* __restrict im2, double* __restrict im3,
+               const double* __restrict wr1, const double* __restrict wi1, const double* __restrict wr2,
+               const double* __restrict wi2, int h) noexcept
+{
+    for (int k = 0; k < h; ++k)
+    {
+        double r0 = re0[k], r1 = re1[k], r2 = re2[k], r3 = re3[k];
+        double i0 = im0[k], i1 = im1[k], i2 = im2[k], i3 = im3[k];
+
+        const Butterfly first{wr1[k], wi1[k]};
+        first(r0, i0, r1, i1);
+        first(r2, i2, r3, i3);
+        Butterfly{wr2[k], wi2[k]}(r0, i0, r2, i2);
+        Butterfly{wr2[k + h], wi2[k + h]}(r1, i1, r3, i3);
+
+        re0[k] = r0;
+        re1[k] = r1;
+        re2[k] = r2;
+        re3[k] = r3;
+        im0[k] = i0;
+        im1[k] = i1;
+        im2[k] = i2;
+        im3[k] = i3;
+    }
+}
+
 std::uint32_t reverseBits(std::uint32_t value, int numBits)
 {
     std::uint32_t result = 0;
@@ -37,16 +95,23 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
         halfSin[static_cast<size_t>(k)] = std::sin(2.0 * pi * k / half);
     }
 
+    for (int span = 2; span <= half; span *= 2)
+        for (int k = 0; k < span / 2; ++k)
+        {
+            stageCos.push_back(halfCos[static_cast<size_t>(k * (half / span))]);
+            stageMinusSin.push_back(-halfSin[static_cast<size_t>(k * (half / span))]);
+        }
+
     bitReversal.resize(static_cast<size_t>(half));
     for (int k = 0; k < half; ++k)
         bitReversal[static_cast<size_t>(k)] = reverseBits(static_cast<std::uint32_t>(k), log2Size - 1);
 
     fullCos.resize(static_cast<size_t>(half));
-    fullSin.resize(fullCos.size());
+    fullMinusSin.resize(fullCos.size());
     for (int k = 0; k < half; ++k)
     {
         fullCos[static_cast<size_t>(k)] = std::cos(2.0 * pi * k / size);
-        fullSin[static_cast<size_t>(k)] = std::sin(2.0 * pi * k / size);
+        fullMinusSin[static_cast<size_t>(k)] = -std::sin(2.0 * pi * k / size);
     }
 }
 
@@ -117,27 +182,40 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
         }
     }
 
-    for (int span = 2; span <= half; span *= 2)
+    // Each stage's twiddles lie side by side (those of halfSpan h start at
+    // h - 1), so the butterflies of a group run as one vectorised loop; stages
+    // go two at a time while they can. Every butterfly is the same arithmetic
+    // on the same twiddle as stage by stage, one by one.
+    const auto* cosines = stageCos.data();
+    const auto* minusSines = stageMinusSin.data();
+    int h = 1;
+    if (4 * h <= half)
     {
-        const int halfSpan = span / 2;
-        const int step = half / span;
-        for (int start = 0; start < half; start += span)
+        // The first two stages on groups of four neighbours: too short for a
+        // vector, and not worth a call each.
+        const Butterfly first{cosines[0], minusSines[0]};
+        const Butterfly secondEven{cosines[1], minusSines[1]};
+        const Butterfly secondOdd{cosines[2], minusSines[2]};
+        for (int start = 0; start < half; start += 4)
         {
-            for (int k = 0; k < halfSpan; ++k)
-            {
-                const double wr = halfCos[static_cast<size_t>(k * step)];
-                const double wi = -halfSin[static_cast<size_t>(k * step)];
-                const int a = start + k;
-                const int b = a + halfSpan;
-                const double tr = wr * re[b] - wi * im[b];
-                const double ti = wr * im[b] + wi * re[b];
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
+            auto* r = re + start;
+            auto* i = im + start;
+            first(r[0], i[0], r[1], i[1]);
+            first(r[2], i[2], r[3], i[3]);
+            secondEven(r[0], i[0], r[2], i[2]);
+            secondOdd(r[1], i[1], r[3], i[3]);
         }
+        h = 4;
     }
+    for (; 4 * h <= half; h *= 4)
+        for (int start = 0; start < half; start += 4 * h)
+            twoStages(re + start, re + start + h, re + start + 2 * h, re + start + 3 * h, im + start, im + start + h,
+                      im + start + 2 * h, im + start + 3 * h, cosines + h - 1, minusSines + h - 1, cosines + 2 * h - 1,
+                      minusSines + 2 * h - 1, h);
+
+    if (2 * h <= half)
+        for (int start = 0; start < half; start += 2 * h)
+            butterflies(re + start, im + start, re + start + h, im + start + h, cosines + h - 1, minusSines + h - 1, h);
 }
 
 // From Z = FFT(z) to the transforms of the even samples E (bins 0..half-1) and of
@@ -179,19 +257,8 @@ void RealTransform::splitEvenOdd(double* re, double* im) const noexcept
 // X[j] = E[j] + W^j O[j], X[j + half] = E[j] - W^j O[j], W = e^(-2 pi i / size).
 void RealTransform::finalStage(double* re, double* im) const noexcept
 {
-    for (int j = 0; j < half; ++j)
-    {
-        const double wr = fullCos[static_cast<size_t>(j)];
-        const double wi = -fullSin[static_cast<size_t>(j)];
-        const double oRe = re[j + half], oIm = im[j + half];
-        const double tr = wr * oRe - wi * oIm;
-        const double ti = wr * oIm + wi * oRe;
-        const double eRe = re[j], eIm = im[j];
-        re[j] = eRe + tr;
-        im[j] = eIm + ti;
-        re[j + half] = eRe - tr;
-        im[j + half] = eIm - ti;
-    }
+    // A butterfly between bin j and bin j + half, for every j below half.
+    butterflies(re, im, re + half, im + half, fullCos.data(), fullMinusSin.data(), half);
 }
 } // namespace FFT
 } // namespace AudioDev

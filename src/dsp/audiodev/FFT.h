@@ -44,9 +44,12 @@ private:
     int size;
     int half;
     bool scaled;
-    std::vector<double> halfCos, halfSin;   // cos, sin(2 pi k / half), k < half / 2
-    std::vector<std::uint32_t> bitReversal; // of 0..half-1
-    std::vector<double> fullCos, fullSin;   // cos, sin(2 pi k / size), k < half
+    std::vector<double> halfCos, halfSin; // cos, sin(2 pi k / half), k < half / 2
+    // The twiddles of each butterfly stage in the order the stage uses them:
+    // for span 2, 4, ..., half, the halfSpan values cos and -sin(2 pi k / span).
+    std::vector<double> stageCos, stageMinusSin;
+    std::vector<std::uint32_t> bitReversal;    // of 0..half-1
+    std::vector<double> fullCos, fullMinusSin; // cos, -sin(2 pi k / size), k < half
 };
 
 // Real FFT of a fixed power-of-two size N; scaled multiplies results by 2 / N.

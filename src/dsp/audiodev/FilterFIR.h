@@ -39,6 +39,12 @@ public:
         return sample;
     }
 
+    // A run of samples of channel 0 or 1, in place.
+    void process(int channel, double* samples, int numSamples) noexcept
+    {
+        convolvers[static_cast<size_t>(channel)].process(samples, numSamples);
+    }
+
     // Hands the current response to both convolvers; they glide to it.
     void loadIR() noexcept
     {

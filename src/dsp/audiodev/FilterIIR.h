@@ -99,10 +99,15 @@ public:
         return y;
     }
 
+    // The run works on a copy of the section, so that its state stays in
+    // registers instead of being stored and reloaded around every sample
+    // written (the samples could, for all the compiler knows, overlap it).
     void processInPlace(double* samples, int numSamples) noexcept
     {
+        auto section = *this;
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample(samples[i]);
+            samples[i] = section.processSample(samples[i]);
+        *this = section;
     }
 
     const Coefficients& getCoefficients() const noexcept { return coefficients; }

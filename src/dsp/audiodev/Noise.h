@@ -64,7 +64,7 @@ class Noise : public Interface_Noise
 public:
     double generate() noexcept override
     {
-        double sample = static_cast<double>(random.nextInt31()) / static_cast<double>(Pcg32::maxValue31) * 2.0 - 1.0;
+        double sample = nextUniform();
         applyColoration(sample);
         return sample;
     }
@@ -79,6 +79,12 @@ protected:
     Noise() noexcept
         : random(clockSeed(), nextStream())
     {
+    }
+
+    // The next uniform value in -1..1, before any coloration.
+    double nextUniform() noexcept
+    {
+        return static_cast<double>(random.nextInt31()) / static_cast<double>(Pcg32::maxValue31) * 2.0 - 1.0;
     }
 
     ~Noise() = default;
@@ -109,6 +115,13 @@ class White final : public Noise
 {
 public:
     void applyColoration(double& /* sample */) noexcept override {}
+
+    // The uniform values themselves, without a virtual call per sample.
+    void fill(double* destination, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = nextUniform();
+    }
 };
 } // namespace Noise
 } // namespace AudioDev

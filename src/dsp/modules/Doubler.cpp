@@ -57,27 +57,39 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     jassert(block.getNumChannels() == 2);
 
     const auto n = block.getNumSamples();
-    const auto lfoValues = lfo.render(n);
-    const auto* leftSwing = lfoValues.getChannelPointer(0);
-    const auto* rightSwing = lfoValues.getChannelPointer(1);
-
-    auto* left = block.getChannelPointer(0);
-    auto* right = block.getChannelPointer(1);
+    auto lfoValues = lfo.render(n);
+    auto* leftDelays = lfoValues.getChannelPointer(0);
+    auto* rightDelays = lfoValues.getChannelPointer(1);
     const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
     const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
 
-    for (size_t s = 0; s < n; ++s)
+    // The swings become delays in samples, in place, scaled by the ramped depth
+    // (while the depth rests, by its one value in a loop the compiler
+    // vectorises).
+    if (depth.isSmoothing())
     {
-        const auto d = depth.getNextValue();
-
-        delayLine.pushSample(0, left[s]);
-        delayLine.pushSample(1, right[s]);
-
-        // The delay line holds one delay for both channels: set it, then read,
-        // channel by channel. A negative delay would keep the previous one.
-        left[s] = delayLine.popSample(0, leftSwing[s] * leftMaximum * d);
-        right[s] = delayLine.popSample(1, rightSwing[s] * rightMaximum * d);
+        for (size_t s = 0; s < n; ++s)
+        {
+            const auto d = depth.getNextValue();
+            leftDelays[s] = leftDelays[s] * leftMaximum * d;
+            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+        }
     }
+    else
+    {
+        const auto d = depth.getTargetValue();
+        for (size_t s = 0; s < n; ++s)
+        {
+            leftDelays[s] = leftDelays[s] * leftMaximum * d;
+            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+        }
+    }
+
+    // The delays are never negative, so running one channel after the other
+    // gives what running them sample by sample gives.
+    const auto length = static_cast<int>(n);
+    delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
+    delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
 }
 
 template class DoublerVibrato<double>;
@@ -85,8 +97,8 @@ template class DoublerVibrato<double>;
 void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     offsetDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
-    offsetDelay.setDelay(
-        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples())));
+    offsetDelaySamples =
+        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples()));
     offsetDelayIsClear = true;
 
     voice1.prepare(spec);
@@ -143,13 +155,13 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
     left.add(right);
     right.copyFrom(left);
 
-    offsetDelay.process(juce::dsp::ProcessContextReplacing<double>(right));
+    offsetDelay.process(0, right.getChannelPointer(0), offsetDelaySamples, static_cast<int>(n));
     offsetDelayIsClear = false;
 
     const juce::dsp::ProcessContextReplacing<double> context(block);
     voice1.process(context);
     voice2.process(context);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+    dryWet.mixWetSamplesByRamp(block);
 }
 } // namespace quorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimpleDryWet.h"
+#include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -45,7 +46,7 @@ private:
     std::size_t leftDelaySamples = 0;
     std::size_t rightDelaySamples = 0;
     juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> depth{SampleType(0)};
-    juce::dsp::DelayLine<SampleType, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    afw::dsp::LinearDelayLine<SampleType> delayLine;
     afw::dsp::MultiLfo<SampleType> lfo;
 };
 
@@ -74,7 +75,8 @@ public:
 
 private:
     SimpleDryWet<double> dryWet;
-    juce::dsp::DelayLine<double, juce::dsp::DelayLineInterpolationTypes::Linear> offsetDelay{maximumOffsetSamples};
+    afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
+    double offsetDelaySamples = 0.0;
     DoublerVibrato<double> voice1{7.3};
     DoublerVibrato<double> voice2{4.2};
     double voice1Rate = 0.32;

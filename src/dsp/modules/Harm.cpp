@@ -1,10 +1,22 @@
 #include "dsp/modules/Harm.h"
 
 #include <cmath>
+#include <cstdint>
 
 Harm::Harm()
     : ProcessWithSidechain(/* useAmountAsMix */ true, /* multiplyByGlobalMix */ false)
 {
+}
+
+double Harm::roundHalfAwayFromZero(double x) noexcept
+{
+    constexpr double wholeFrom = 4503599627370496.0; // 2^52
+    if (!(std::abs(x) < wholeFrom))
+        return std::round(x);
+
+    const auto truncated = static_cast<double>(static_cast<std::int64_t>(x));
+    const auto rounded = truncated + static_cast<double>(static_cast<std::int64_t>(2.0 * (x - truncated)));
+    return std::copysign(rounded, x); // a zero keeps the sign of x
 }
 
 double Harm::stepsForAmount(double amount) noexcept
@@ -23,7 +35,7 @@ void Harm::processInternal(juce::dsp::AudioBlock<double> block)
         juce::FloatVectorOperations::multiply(samples, steps, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::round(samples[i]);
+            samples[i] = roundHalfAwayFromZero(samples[i]);
 
         juce::FloatVectorOperations::multiply(samples, gridSize, numSamples);
     }
@@ -44,7 +56,7 @@ void Harm::processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
         auto* samples = block.getChannelPointer(channel);
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::round(samples[i] * stepsPerSample[i]) / stepsPerSample[i];
+            samples[i] = roundHalfAwayFromZero(samples[i] * stepsPerSample[i]) / stepsPerSample[i];
     }
 }
 

@@ -13,6 +13,13 @@ public:
 
     static double stepsForAmount(double amount) noexcept;
 
+    // std::round (halves away from zero), the same number: x minus its
+    // truncation is exact, and twice that, truncated, is -1, 0 or 1 just where
+    // the truncation falls a step short. The library's round is a call of some
+    // twenty instructions on processors without a rounding instruction; from
+    // 2^52 on (and for infinities and NaN) it is used as it is.
+    static double roundHalfAwayFromZero(double x) noexcept;
+
 private:
     void processInternal(juce::dsp::AudioBlock<double> block) override;
     void processInternalWithSidechain(juce::dsp::AudioBlock<double> block,

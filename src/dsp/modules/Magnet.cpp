@@ -78,10 +78,7 @@ void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
-    highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
-    lowPass.prepare(spec);
-    highPass.prepare(spec);
+    bandLimit.prepare(spec);
 
     wetAmount.reset(rampSteps(sampleRate));
 
@@ -125,8 +122,7 @@ bool MagnetProcessor::isResting() const noexcept
 
 void MagnetProcessor::reset() noexcept
 {
-    lowPass.reset();
-    highPass.reset();
+    bandLimit.reset();
     crossover.reset();
 }
 
@@ -149,8 +145,8 @@ void MagnetProcessor::update(int numSamples, bool jump)
 void MagnetProcessor::applySettings(const Settings& s)
 {
     applied = s;
-    lowPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate));
-    highPass.setCutoffFrequency(limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
+    bandLimit.setCutoffs(limitBelowNyquist(static_cast<double>(s.lowPassHz), sampleRate),
+                         limitBelowNyquist(static_cast<double>(s.highPassHz), sampleRate));
 
     for (auto* crusher : {&lowCrusher, &highCrusher})
     {
@@ -206,9 +202,7 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
 
     dryWet.pushDrySamples(block);
 
-    const juce::dsp::ProcessContextReplacing<double> context(block);
-    lowPass.process(context);
-    highPass.process(context);
+    bandLimit.process(block);
 
     narrowStereo(block);
 
@@ -218,20 +212,10 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
     crossover.split(block, lowBand, midBand, highBand);
 
     // Channel 0 and channel 1 of each band form the stereo pair of its stage.
-    auto* lowLeft = lowBand.getChannelPointer(0);
-    auto* lowRight = lowBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        lowCrusher.process(lowLeft[i], lowRight[i]);
-
-    auto* midLeft = midBand.getChannelPointer(0);
-    auto* midRight = midBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        warp.process(midLeft[i], midRight[i]);
-
-    auto* highLeft = highBand.getChannelPointer(0);
-    auto* highRight = highBand.getChannelPointer(1);
-    for (size_t i = 0; i < n; ++i)
-        highCrusher.process(highLeft[i], highRight[i]);
+    const auto length = static_cast<int>(n);
+    lowCrusher.process(lowBand.getChannelPointer(0), lowBand.getChannelPointer(1), length);
+    warp.process(midBand.getChannelPointer(0), midBand.getChannelPointer(1), length);
+    highCrusher.process(highBand.getChannelPointer(0), highBand.getChannelPointer(1), length);
 
     lowCrusher.snapToZero();
     warp.snapToZero();
@@ -243,6 +227,6 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
 
     block.replaceWithSumOf(lowBand, midBand).add(highBand);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(static_cast<int>(n)));
+    dryWet.mixWetSamplesByRamp(block);
 }
 } // namespace quorin

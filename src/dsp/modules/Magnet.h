@@ -2,6 +2,7 @@
 
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/LinearSmoothedBuffer.h"
+#include "dsp/modules/BandLimit.h"
 #include "dsp/modules/Bitcrusher.h"
 #include "dsp/modules/ThreeBandCrossover.h"
 #include "dsp/modules/Warp.h"
@@ -87,8 +88,7 @@ private:
     Bitcrusher highCrusher;
     std::array<juce::dsp::Gain<double>, 3> bandGains;
     std::array<juce::AudioBuffer<double>, 3> bands;
-    juce::dsp::StateVariableTPTFilter<double> lowPass;
-    juce::dsp::StateVariableTPTFilter<double> highPass;
+    BandLimit bandLimit;
     ThreeBandCrossover crossover;
     afw::dsp::LinearSmoothedBuffer<double> widthRamp; // gain of the side signal
     Settings applied = settingsFor(0.0f);

@@ -87,16 +87,42 @@ void Phaser<SampleType>::CustomDryWetProcessor::mixWetSamples(juce::dsp::AudioBl
         juce::FloatVectorOperations::clip(w, w, 0.0f, 1.0f, n);
     }
 
-    const auto* widthValues = parameters.floatRamps[width].getNextBlock(n).getChannelPointer(0);
     const auto channels =
         std::min({block.getNumChannels(), widthLfos.size(), static_cast<size_t>(dryCopy.getNumChannels())});
+
+    // At a width resting at 0 (its default) the swing is multiplied by 0: the
+    // gain is the wet control whatever the swing, so the swing LFOs only move
+    // on. (lfo + 1) x 0.5 is never negative, so the product is +0 as here.
+    const auto restingWidth = parameters.floatRamps[width].restingValue();
+    if (restingWidth && *restingWidth == 0.0f)
+    {
+        const auto noSwing = static_cast<SampleType>(*restingWidth) * SampleType(0.5);
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            widthLfos[channel].skip(static_cast<size_t>(n));
+
+            const auto* w = modulation.getChannelPointer(std::min(channel, modulationChannels - 1));
+            const auto* dry = dryCopy.getReadPointer(static_cast<int>(channel));
+            auto* out = block.getChannelPointer(channel);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto wet = static_cast<SampleType>(w[i]);
+                const auto gain = wet - wet * noSwing;
+                out[i] = out[i] * gain + dry[i] * (SampleType(1) - gain);
+            }
+        }
+        return;
+    }
+
+    const auto* widthValues = parameters.floatRamps[width].getNextBlock(n).getChannelPointer(0);
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
         auto swing = juce::dsp::AudioBlock<SampleType>(wetGain).getSingleChannelBlock(channel).getSubBlock(
             0, static_cast<size_t>(n));
         swing.clear();
-        widthLfos[channel].process(juce::dsp::ProcessContextReplacing<SampleType>(swing));
+        widthLfos[channel].addTo(swing.getChannelPointer(0), static_cast<size_t>(n));
 
         const auto* w = modulation.getChannelPointer(std::min(channel, modulationChannels - 1));
         const auto* lfo = swing.getChannelPointer(0);

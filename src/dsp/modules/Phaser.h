@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PhaserProcessor.h"
+#include "dsp/afw/TableOscillator.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
@@ -61,7 +62,7 @@ public:
 
     private:
         PhaserParameters parameters; // only its width ramp is read
-        std::vector<juce::dsp::Oscillator<SampleType>> widthLfos;
+        std::vector<afw::dsp::TableOscillator<SampleType>> widthLfos;
         juce::AudioBuffer<SampleType> dryCopy;
         juce::AudioBuffer<SampleType> wetGain;
     };

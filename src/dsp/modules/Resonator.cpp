@@ -116,18 +116,8 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
         }
 
         for (size_t channel = 0; channel < combChannels; ++channel)
-        {
-            auto& comb = (*combs[channel])[band];
-            const auto* in = output.getChannelPointer(channel);
-            auto* out = bandBlock.getChannelPointer(channel);
-
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                auto x = in[i];
-                comb.process(x);
-                out[i] = x;
-            }
-        }
+            (*combs[channel])[band].process(output.getChannelPointer(channel), bandBlock.getChannelPointer(channel),
+                                            static_cast<int>(numSamples));
 
         totalGain += static_cast<float>(gain.getGainLinear());
         gain.process(juce::dsp::ProcessContextReplacing<double>(bandBlock));

@@ -1,5 +1,7 @@
 #include "dsp/modules/Saturator.h"
 
+#include "dsp/afw/FastTanh.h"
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -19,7 +21,6 @@ Saturator<SampleType>::Saturator()
     : ProcessWithSidechain(/* useAmountAsMix */ false, /* multiplyByGlobalMix */ false)
 {
     static_assert(std::is_same_v<SampleType, double>, "the module chain runs in double precision");
-    ballistics.setLevelCalculationType(juce::dsp::BallisticsFilterLevelCalculationType::peak);
     ballistics.setAttackTime(0);
 }
 
@@ -56,15 +57,13 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
     const auto preGain = preGainForDrive(drive);
 
     for (int i = 0; i < numSamples; ++i)
-        gain[i] = std::tanh(preGain * level[i]);
+        gain[i] = afw::dsp::tanhOfNonNegative(preGain * level[i]);
 
     divideGainByLevel(numSamples);
 
     ballistics.setReleaseTime(releaseMsForDrive(drive));
 
-    for (int i = 0; i < numSamples; ++i)
-        gain[i] = ballistics.processSample(0, gain[i]);
-
+    ballistics.process(0, gain, gain, numSamples);
     ballistics.snapToZero();
 
     applyGain(block);
@@ -74,7 +73,7 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
         juce::FloatVectorOperations::multiply(block.getChannelPointer(channel), outputGain, numSamples);
 
-    dryWet.mixWetSamples(block, dryWet.mixRamp.getNextBlock(numSamples));
+    dryWet.mixWetSamplesByRamp(block);
 }
 
 template<typename SampleType>
@@ -102,7 +101,7 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
         wetShare[i] = std::sqrt(static_cast<SampleType>(d));
         outputGain[i] = juce::Decibels::decibelsToGain(SampleType(-32) * static_cast<SampleType>(d), SampleType(-200));
         const auto preGain = juce::Decibels::decibelsToGain(48.0f * d, -200.0f);
-        gain[i] = std::tanh(level[i] * static_cast<SampleType>(preGain));
+        gain[i] = afw::dsp::tanhOfNonNegative(level[i] * static_cast<SampleType>(preGain));
     }
 
     divideGainByLevel(numSamples);

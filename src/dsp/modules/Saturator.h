@@ -2,6 +2,7 @@
 
 #include "dsp/ProcessWithSidechain.h"
 #include "dsp/SimpleDryWet.h"
+#include "dsp/afw/PeakBallistics.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -47,7 +48,7 @@ private:
     juce::AudioBuffer<SampleType> wetShareBuffer;
     juce::AudioBuffer<float> driveBuffer;
     SimpleDryWet<SampleType> dryWet;
-    juce::dsp::BallisticsFilter<SampleType> ballistics;
+    afw::dsp::PeakBallistics<SampleType> ballistics;
 };
 
 extern template class Saturator<double>;

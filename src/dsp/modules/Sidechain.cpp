@@ -97,7 +97,9 @@ void SidechainProcessor<SampleType>::processEnvelope(const juce::dsp::AudioBlock
     envelopeBlock = juce::dsp::AudioBlock<SampleType>(envelopeBuffer).getSubBlock(0, numSamples);
 
     followInput(sidechain);
-    ballistics.process(juce::dsp::ProcessContextReplacing<SampleType>(envelopeBlock));
+    ballistics.process(0, envelopeBlock.getChannelPointer(0), envelopeBlock.getChannelPointer(0),
+                       static_cast<int>(numSamples));
+    ballistics.snapToZero();
 
     auto* envelope = envelopeBlock.getChannelPointer(0);
     juce::FloatVectorOperations::min(envelope, envelope, SampleType(1), static_cast<int>(numSamples));

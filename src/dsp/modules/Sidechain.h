@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/PeakBallistics.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
@@ -61,7 +62,7 @@ private:
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Sidechain> parameters;
     juce::dsp::AudioBlock<SampleType> envelopeBlock;
     juce::AudioBuffer<SampleType> envelopeBuffer;
-    juce::dsp::BallisticsFilter<SampleType> ballistics;
+    afw::dsp::PeakBallistics<SampleType> ballistics;
     juce::dsp::Gain<SampleType> gain;
 };
 } // namespace quorin

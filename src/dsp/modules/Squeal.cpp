@@ -45,13 +45,10 @@ void Squeal::renderBand(int numChannels, int numSamples) noexcept
 
         noise[static_cast<size_t>(channel)].fill(raw, numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            band[i] = peakFilter.processSample(channel, raw[i]);
+        std::copy(raw, raw + numSamples, band);
+        peakFilter.process(channel, band, numSamples);
 
-            noiseDelay.pushSample(channel, raw[i]);
-            raw[i] = noiseDelay.popSample(channel);
-        }
+        noiseDelay.process(channel, raw, numSamples);
 
         juce::FloatVectorOperations::subtract(band, raw, numSamples);
     }
@@ -104,7 +101,6 @@ void Squeal::setMixInternal(float newAmount, float /* newGlobalMix */)
 void Squeal::prepareInternal(const juce::dsp::ProcessSpec& spec)
 {
     noiseDelay.prepare(spec);
-    noiseDelay.setDelay(static_cast<double>(PeakFilter::totalLatency));
 
     // Designs the response for the host rate; the convolvers then start on it
     // with empty frames, in step with the freshly cleared delay line. Left to

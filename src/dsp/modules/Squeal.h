@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ProcessWithSidechain.h"
+#include "dsp/afw/WholeSampleDelay.h"
 #include "dsp/audiodev/FilterFIR.h"
 #include "dsp/audiodev/Noise.h"
 
@@ -59,5 +60,5 @@ private:
     std::array<AudioDev::Noise::White, 2> noise;
     PeakFilter peakFilter;
     // The filter's whole delay: block convolution plus the centre of its response.
-    juce::dsp::DelayLine<double, juce::dsp::DelayLineInterpolationTypes::Linear> noiseDelay{PeakFilter::totalLatency};
+    afw::dsp::WholeSampleDelay noiseDelay{PeakFilter::totalLatency};
 };

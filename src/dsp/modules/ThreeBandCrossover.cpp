@@ -2,58 +2,166 @@
 
 #include "dsp/modules/NyquistLimit.h"
 
+#include <cmath>
+
 namespace quorin
 {
-ThreeBandCrossover::ThreeBandCrossover()
+ThreeBandCrossover::Section ThreeBandCrossover::Section::at(double cutoff, double sampleRate) noexcept
 {
-    // The two splits deliver both of their outputs from one pass; their type
-    // only matters to the single-output form, which is not used.
-    lowMidSplit.setType(juce::dsp::LinkwitzRileyFilterType::lowpass);
-    midHighSplit.setType(juce::dsp::LinkwitzRileyFilterType::lowpass);
-    lowBandPhaseAlign.setType(juce::dsp::LinkwitzRileyFilterType::allpass);
+    Section section;
+    section.g = std::tan(juce::MathConstants<double>::pi * cutoff / sampleRate);
+    section.R2 = std::sqrt(2.0);
+    section.h = 1.0 / (1.0 + section.R2 * section.g + section.g * section.g);
+    return section;
 }
 
 void ThreeBandCrossover::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    for (auto* filter : {&lowMidSplit, &midHighSplit, &lowBandPhaseAlign})
-        filter->prepare(spec);
-
-    const auto upperCorner = limitBelowNyquist(midHighFrequency, spec.sampleRate);
-    lowMidSplit.setCutoffFrequency(limitBelowNyquist(lowMidFrequency, spec.sampleRate));
-    midHighSplit.setCutoffFrequency(upperCorner);
-    lowBandPhaseAlign.setCutoffFrequency(upperCorner);
+    states.resize(spec.numChannels);
+    lowMid = Section::at(limitBelowNyquist(lowMidFrequency, spec.sampleRate), spec.sampleRate);
+    midHigh = Section::at(limitBelowNyquist(midHighFrequency, spec.sampleRate), spec.sampleRate);
+    reset();
 }
 
 void ThreeBandCrossover::reset() noexcept
 {
-    for (auto* filter : {&lowMidSplit, &midHighSplit, &lowBandPhaseAlign})
-        filter->reset();
+    std::fill(states.begin(), states.end(), ChannelState{});
+}
+
+// Two sections in series give the low output; the high output is the input's
+// all-pass minus it.
+template<typename Value>
+void ThreeBandCrossover::splitSample(const Section& c, std::array<Value, 4>& s, Value x, Value& low,
+                                     Value& high) noexcept
+{
+    const Value yH = (x - (c.R2 + c.g) * s[0] - s[1]) * c.h;
+
+    const Value yB = c.g * yH + s[0];
+    s[0] = c.g * yH + yB;
+
+    const Value yL = c.g * yB + s[1];
+    s[1] = c.g * yB + yL;
+
+    const Value yH2 = (yL - (c.R2 + c.g) * s[2] - s[3]) * c.h;
+
+    const Value yB2 = c.g * yH2 + s[2];
+    s[2] = c.g * yH2 + yB2;
+
+    const Value yL2 = c.g * yB2 + s[3];
+    s[3] = c.g * yB2 + yL2;
+
+    low = yL2;
+    high = yL - c.R2 * yB + yH - yL2;
+}
+
+template<typename Value>
+Value ThreeBandCrossover::allPassSample(const Section& c, std::array<Value, 2>& s, Value x) noexcept
+{
+    const Value yH = (x - (c.R2 + c.g) * s[0] - s[1]) * c.h;
+
+    const Value yB = c.g * yH + s[0];
+    s[0] = c.g * yH + yB;
+
+    const Value yL = c.g * yB + s[1];
+    s[1] = c.g * yB + yL;
+
+    return yL - c.R2 * yB + yH;
+}
+
+void ThreeBandCrossover::snapToZero(ChannelState& state) noexcept
+{
+    for (auto* values : {state.lowMidSplit.data(), state.midHighSplit.data()})
+        for (int v = 0; v < 4; ++v)
+            juce::dsp::util::snapToZero(values[v]);
+    for (auto& value : state.lowBandPhaseAlign)
+        juce::dsp::util::snapToZero(value);
 }
 
 void ThreeBandCrossover::split(juce::dsp::AudioBlock<const double> input, juce::dsp::AudioBlock<double> low,
                                juce::dsp::AudioBlock<double> mid, juce::dsp::AudioBlock<double> high) noexcept
 {
-    const auto n = input.getNumSamples();
+    const Bands bands{input, low, mid, high};
+    const auto channels = std::min(input.getNumChannels(), states.size());
+    size_t channel = 0;
+    for (; channel + 2 <= channels; channel += 2)
+        splitTwoChannels(bands, channel);
+    if (channel < channels)
+        splitOneChannel(bands, channel);
+}
 
-    for (size_t channel = 0; channel < input.getNumChannels(); ++channel)
+void ThreeBandCrossover::splitTwoChannels(const Bands& bands, size_t first) noexcept
+{
+    using afw::dsp::DoublePair;
+    using afw::dsp::pairOf;
+
+    auto& one = states[first];
+    auto& two = states[first + 1];
+    const auto pairsOf = [](const auto& a, const auto& b)
     {
-        const auto c = static_cast<int>(channel);
-        const auto* x = input.getChannelPointer(channel);
-        auto* lowOut = low.getChannelPointer(channel);
-        auto* midOut = mid.getChannelPointer(channel);
-        auto* highOut = high.getChannelPointer(channel);
+        std::array<DoublePair, std::tuple_size_v<std::decay_t<decltype(a)>>> pairs{};
+        for (size_t v = 0; v < pairs.size(); ++v)
+            pairs[v] = pairOf(a[v], b[v]);
+        return pairs;
+    };
+    auto lowMidState = pairsOf(one.lowMidSplit, two.lowMidSplit);
+    auto midHighState = pairsOf(one.midHighSplit, two.midHighSplit);
+    auto alignState = pairsOf(one.lowBandPhaseAlign, two.lowBandPhaseAlign);
 
-        for (size_t i = 0; i < n; ++i)
-        {
-            double lowPart = 0.0;
-            double rest = 0.0;
-            lowMidSplit.processSample(c, x[i], lowPart, rest);
-            midHighSplit.processSample(c, rest, midOut[i], highOut[i]);
-            lowOut[i] = lowBandPhaseAlign.processSample(c, lowPart);
-        }
+    const auto* x0 = bands.input.getChannelPointer(first);
+    const auto* x1 = bands.input.getChannelPointer(first + 1);
+    auto* low0 = bands.low.getChannelPointer(first);
+    auto* low1 = bands.low.getChannelPointer(first + 1);
+    auto* mid0 = bands.mid.getChannelPointer(first);
+    auto* mid1 = bands.mid.getChannelPointer(first + 1);
+    auto* high0 = bands.high.getChannelPointer(first);
+    auto* high1 = bands.high.getChannelPointer(first + 1);
+
+    for (size_t i = 0; i < bands.input.getNumSamples(); ++i)
+    {
+        DoublePair lowPart{}, rest{}, midPart{}, highPart{};
+        splitSample(lowMid, lowMidState, pairOf(x0[i], x1[i]), lowPart, rest);
+        splitSample(midHigh, midHighState, rest, midPart, highPart);
+        const auto lowBand = allPassSample(midHigh, alignState, lowPart);
+        low0[i] = lowBand[0];
+        low1[i] = lowBand[1];
+        mid0[i] = midPart[0];
+        mid1[i] = midPart[1];
+        high0[i] = highPart[0];
+        high1[i] = highPart[1];
     }
 
-    for (auto* filter : {&lowMidSplit, &midHighSplit, &lowBandPhaseAlign})
-        filter->snapToZero();
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        auto& state = lane == 0 ? one : two;
+        for (size_t v = 0; v < 4; ++v)
+        {
+            state.lowMidSplit[v] = lowMidState[v][lane];
+            state.midHighSplit[v] = midHighState[v][lane];
+        }
+        for (size_t v = 0; v < 2; ++v)
+            state.lowBandPhaseAlign[v] = alignState[v][lane];
+        snapToZero(state);
+    }
+}
+
+void ThreeBandCrossover::splitOneChannel(const Bands& bands, size_t channel) noexcept
+{
+    auto state = states[channel];
+    const auto* x = bands.input.getChannelPointer(channel);
+    auto* lowOut = bands.low.getChannelPointer(channel);
+    auto* midOut = bands.mid.getChannelPointer(channel);
+    auto* highOut = bands.high.getChannelPointer(channel);
+
+    for (size_t i = 0; i < bands.input.getNumSamples(); ++i)
+    {
+        double lowPart = 0.0;
+        double rest = 0.0;
+        splitSample(lowMid, state.lowMidSplit, x[i], lowPart, rest);
+        splitSample(midHigh, state.midHighSplit, rest, midOut[i], highOut[i]);
+        lowOut[i] = allPassSample(midHigh, state.lowBandPhaseAlign, lowPart);
+    }
+
+    snapToZero(state);
+    states[channel] = state;
 }
 } // namespace quorin

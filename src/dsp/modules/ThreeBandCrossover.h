@@ -1,6 +1,11 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
 
 namespace quorin
 {
@@ -9,13 +14,16 @@ namespace quorin
 // input). The 200 Hz split gives the low band and the rest; the rest is split
 // again at 10 kHz. The low band then passes the 10 kHz pair's all-pass, so that
 // it meets the two upper bands in phase: low + mid + high = AP10k(AP200(x)).
+//
+// The sections are those of juce::dsp::LinkwitzRileyFilter, computed the same
+// way to the bit; they run over a whole block with their states held in
+// registers instead of one call per filter and sample, two channels at a time
+// as the lanes of vector operations.
 class ThreeBandCrossover
 {
 public:
     static constexpr double lowMidFrequency = 200.0;
     static constexpr double midHighFrequency = 10000.0;
-
-    ThreeBandCrossover();
 
     // Prepares the filters (empty) and sets their corners, kept below Nyquist.
     void prepare(const juce::dsp::ProcessSpec& spec);
@@ -28,8 +36,47 @@ public:
                juce::dsp::AudioBlock<double> mid, juce::dsp::AudioBlock<double> high) noexcept;
 
 private:
-    juce::dsp::LinkwitzRileyFilter<double> lowMidSplit;
-    juce::dsp::LinkwitzRileyFilter<double> midHighSplit;
-    juce::dsp::LinkwitzRileyFilter<double> lowBandPhaseAlign;
+    // The coefficients of a topology-preserving second-order section at a
+    // cutoff (Butterworth damping).
+    struct Section
+    {
+        double g = 0.0;
+        double R2 = 0.0;
+        double h = 0.0;
+
+        static Section at(double cutoff, double sampleRate) noexcept;
+    };
+
+    // One channel's filter states.
+    struct ChannelState
+    {
+        std::array<double, 4> lowMidSplit{};
+        std::array<double, 4> midHighSplit{};
+        std::array<double, 2> lowBandPhaseAlign{};
+    };
+
+    struct Bands
+    {
+        juce::dsp::AudioBlock<const double> input;
+        juce::dsp::AudioBlock<double> low, mid, high;
+    };
+
+    // Channels `first` and `first` + 1 as the two lanes of one pair.
+    void splitTwoChannels(const Bands& bands, size_t first) noexcept;
+    void splitOneChannel(const Bands& bands, size_t channel) noexcept;
+
+    template<typename Value>
+    static void splitSample(const Section& section, std::array<Value, 4>& state, Value x, Value& low,
+                            Value& high) noexcept;
+    template<typename Value>
+    static Value allPassSample(const Section& section, std::array<Value, 2>& state, Value x) noexcept;
+
+    // States that have decayed below audibility are dropped before they turn
+    // denormal.
+    static void snapToZero(ChannelState& state) noexcept;
+
+    Section lowMid;
+    Section midHigh; // also the low band's phase alignment, at the same corner
+    std::vector<ChannelState> states;
 };
 } // namespace quorin

@@ -52,26 +52,49 @@ public:
 
     // One stereo sample in place: the smoothed share of the shaped signal, with
     // its smoothed make-up gain, replaces that share of the input.
-    void process(double& left, double& right) noexcept
+    void process(double& left, double& right) noexcept { process(&left, &right, 1); }
+
+    // A run of stereo samples in place, sample by sample as above (shape() is
+    // the two followers' step), with the smoothers, followers and the values
+    // worked out from the share in registers for the run.
+    void process(double* left, double* right, int numSamples) noexcept
     {
-        const double m = mixSmoother.getNextValue(mix);
+        auto mixSmoothing = mixSmoother;
+        auto boostSmoothing = boostSmoother;
+        auto leftFollowing = leftFollower;
+        auto rightFollowing = rightFollower;
+        auto mixOfBoost = boostedMix;
+        auto boostOfMix = boost;
+        auto root = rootOfMix;
 
-        double shapedLeft = left;
-        double shapedRight = right;
-        shape(shapedLeft, shapedRight, 0.0);
-
-        // The share rests most of the time; its power of ten is only worked out
-        // again when it moves.
-        if (m != boostedMix)
+        for (int i = 0; i < numSamples; ++i)
         {
-            boostedMix = m;
-            boost = std::pow(10.0, getBoost() * m / 20.0);
-        }
-        const double gain = boostSmoother.getNextValue(boost);
-        const double w = std::sqrt(m);
+            const double m = mixSmoothing.getNextValue(mix);
+            const double shapedLeft = leftFollowing.processSample(left[i]);
+            const double shapedRight = rightFollowing.processSample(right[i]);
 
-        left = left * (1.0 - w) + shapedLeft * gain * w;
-        right = right * (1.0 - w) + shapedRight * gain * w;
+            // The share rests most of the time; its power of ten and its square
+            // root are only worked out again when it moves.
+            if (m != mixOfBoost)
+            {
+                mixOfBoost = m;
+                boostOfMix = std::pow(10.0, getBoost() * m / 20.0);
+                root = std::sqrt(m);
+            }
+            const double gain = boostSmoothing.getNextValue(boostOfMix);
+            const double w = root;
+
+            left[i] = left[i] * (1.0 - w) + shapedLeft * gain * w;
+            right[i] = right[i] * (1.0 - w) + shapedRight * gain * w;
+        }
+
+        mixSmoother = mixSmoothing;
+        boostSmoother = boostSmoothing;
+        leftFollower = leftFollowing;
+        rightFollower = rightFollowing;
+        boostedMix = mixOfBoost;
+        boost = boostOfMix;
+        rootOfMix = root;
     }
 
     void snapToZero() noexcept
@@ -82,8 +105,9 @@ public:
 
 private:
     double mix = 0.0;
-    double boostedMix = 0.0; // the share `boost` was worked out for
+    double boostedMix = 0.0; // the share `boost` and `rootOfMix` were worked out for
     double boost = 1.0;      // make-up gain at that share
+    double rootOfMix = 0.0;  // its square root
     AudioDev::Smoothing::SmootherGeneric<double> mixSmoother{20.0};
     AudioDev::Smoothing::SmootherGeneric<double> boostSmoother{20.0};
     AttackReleaseFollower leftFollower{0.1, 1.0};

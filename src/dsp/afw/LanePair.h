@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstring>
+
+namespace afw
+{
+namespace dsp
+{
+// Two values that arithmetic treats lane by lane: with GCC and Clang one
+// vector register and one instruction per operation, elsewhere two scalars.
+// Each lane gives exactly what the same scalar operations give (no fused or
+// reordered arithmetic), so two independent channels can run as the lanes of
+// one pair and still produce the bits they produce one by one. A scalar
+// operand counts for both lanes.
+#if defined(__GNUC__) || defined(__clang__)
+using DoublePair = double __attribute__((vector_size(16)));
+// Four single-precision lanes, of which a pair uses the first two; the others
+// hold zeros and stay zero in every operation the filters here make.
+using FloatPair = float __attribute__((vector_size(16)));
+#else
+template<typename T>
+struct ScalarPair
+{
+    T lanes[2];
+
+    T& operator[](int lane) noexcept { return lanes[lane]; }
+    T operator[](int lane) const noexcept { return lanes[lane]; }
+
+    friend ScalarPair operator+(ScalarPair a, ScalarPair b) noexcept { return {a[0] + b[0], a[1] + b[1]}; }
+    friend ScalarPair operator-(ScalarPair a, ScalarPair b) noexcept { return {a[0] - b[0], a[1] - b[1]}; }
+    friend ScalarPair operator*(ScalarPair a, ScalarPair b) noexcept { return {a[0] * b[0], a[1] * b[1]}; }
+    friend ScalarPair operator+(ScalarPair a, T b) noexcept { return {a[0] + b, a[1] + b}; }
+    friend ScalarPair operator-(ScalarPair a, T b) noexcept { return {a[0] - b, a[1] - b}; }
+    friend ScalarPair operator*(ScalarPair a, T b) noexcept { return {a[0] * b, a[1] * b}; }
+    friend ScalarPair operator+(T a, ScalarPair b) noexcept { return {a + b[0], a + b[1]}; }
+    friend ScalarPair operator-(T a, ScalarPair b) noexcept { return {a - b[0], a - b[1]}; }
+    friend ScalarPair operator*(T a, ScalarPair b) noexcept { return {a * b[0], a * b[1]}; }
+    ScalarPair& operator+=(ScalarPair b) noexcept { return *this = *this + b; }
+};
+
+using DoublePair = ScalarPair<double>;
+using FloatPair = ScalarPair<float>;
+#endif
+
+inline DoublePair pairOf(double first, double second) noexcept
+{
+    return DoublePair{first, second};
+}
+
+inline FloatPair pairOf(float first, float second) noexcept
+{
+    return FloatPair{first, second};
+}
+
+// Two consecutive doubles from any address.
+inline DoublePair loadPair(const double* source) noexcept
+{
+    DoublePair pair;
+    std::memcpy(&pair, source, sizeof pair);
+    return pair;
+}
+} // namespace dsp
+} // namespace afw

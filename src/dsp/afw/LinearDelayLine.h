@@ -1,0 +1,206 @@
+#pragma once
+
+#include "dsp/afw/LanePair.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+namespace afw
+{
+namespace dsp
+{
+// A multi-channel delay line with linear interpolation between neighbouring
+// samples. It gives, sample for sample and bit for bit, what
+// juce::dsp::DelayLine<SampleType, Linear> gives when each channel pushes one
+// sample and then pops one (the only way this product uses a delay line), but
+// walks whole blocks with the positions held in registers instead of two
+// integer divisions per sample. The channels of one position lie side by side,
+// so two channels that share their delays are read as one pair.
+//
+// Every delay is clamped to 0..getMaximumDelayInSamples(); a delay of d reads
+// the sample pushed d samples before the current one (0: the current one). As
+// in JUCE's line, one delay is in force for all channels: a delay that is
+// negative or not a number leaves the previous one in force.
+template<typename SampleType>
+class LinearDelayLine
+{
+public:
+    explicit LinearDelayLine(int maximumDelayInSamples = 0) { setMaximumDelayInSamples(maximumDelayInSamples); }
+
+    // Resizes the line (at least 4 samples of storage) and empties it; may
+    // allocate, so never on the audio thread.
+    void setMaximumDelayInSamples(int maximumDelayInSamples)
+    {
+        jassert(maximumDelayInSamples >= 0);
+        totalSize = std::max(4, maximumDelayInSamples + 1);
+        line.assign(static_cast<size_t>(totalSize * numChannels), SampleType(0));
+        reset();
+    }
+
+    int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
+
+    // One line per channel of the specification, empty.
+    void prepare(const juce::dsp::ProcessSpec& spec)
+    {
+        jassert(spec.numChannels > 0);
+        numChannels = static_cast<int>(spec.numChannels);
+        line.assign(static_cast<size_t>(totalSize * numChannels), SampleType(0));
+        positions.resize(spec.numChannels);
+        reset();
+    }
+
+    // Empties the line; the delay in force stays.
+    void reset() noexcept
+    {
+        std::fill(positions.begin(), positions.end(), 0);
+        std::fill(line.begin(), line.end(), SampleType(0));
+    }
+
+    // Pushes each sample of `samples` into the channel and replaces it by the
+    // line's output at the delay of that sample (one delay per sample).
+    template<typename DelayType>
+    void process(int channel, SampleType* samples, const DelayType* delays, int numSamples) noexcept
+    {
+        const Channel lane{line.data() + channel, numChannels};
+        auto position = positions[static_cast<size_t>(channel)];
+        auto delay = current;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lane.at(position) = samples[i];
+            delay = delayFor(static_cast<SampleType>(delays[i]), delay);
+            samples[i] = read(lane, position, delay);
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+
+        positions[static_cast<size_t>(channel)] = position;
+        current = delay;
+    }
+
+    // The same with one delay for the whole run.
+    void process(int channel, SampleType* samples, SampleType newDelay, int numSamples) noexcept
+    {
+        const Channel lane{line.data() + channel, numChannels};
+        auto position = positions[static_cast<size_t>(channel)];
+        current = delayFor(newDelay, current);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lane.at(position) = samples[i];
+            samples[i] = read(lane, position, current);
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+
+        positions[static_cast<size_t>(channel)] = position;
+    }
+
+    // Both channels of a two-channel line with the same delay per sample: the
+    // same output as processing channel 0 and then channel 1 with `delays`
+    // (for delays that are not negative), both channels read as one pair.
+    template<typename DelayType>
+    void processStereo(SampleType* left, SampleType* right, const DelayType* delays, int numSamples) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, double>)
+        {
+            if (numChannels == 2 && positions[0] == positions[1])
+            {
+                auto position = positions[0];
+                auto delay = current;
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto base = static_cast<size_t>(2 * position);
+                    line[base] = left[i];
+                    line[base + 1] = right[i];
+                    delay = delayFor(static_cast<SampleType>(delays[i]), delay);
+
+                    const auto [index1, index2] = readIndices(position, delay);
+                    const auto value1 = loadPair(line.data() + 2 * index1);
+                    const auto value2 = loadPair(line.data() + 2 * index2);
+                    const DoublePair y = value1 + delay.fraction * (value2 - value1);
+                    left[i] = y[0];
+                    right[i] = y[1];
+
+                    position = position == 0 ? totalSize - 1 : position - 1;
+                }
+
+                positions[0] = positions[1] = position;
+                current = delay;
+                return;
+            }
+        }
+
+        process(0, left, delays, numSamples);
+        process(1, right, delays, numSamples);
+    }
+
+    // One sample: pushes x into the channel and returns the output at `delay`.
+    SampleType processSample(int channel, SampleType x, SampleType delay) noexcept
+    {
+        process(channel, &x, delay, 1);
+        return x;
+    }
+
+private:
+    // A delay split into whole samples and the fraction between them.
+    struct Delay
+    {
+        int whole = 0;
+        SampleType fraction = 0;
+    };
+
+    // One channel's samples in the interleaved storage.
+    struct Channel
+    {
+        SampleType* first;
+        int stride;
+
+        SampleType& at(int position) const noexcept { return first[position * stride]; }
+    };
+
+    Delay delayFor(SampleType newDelay, Delay previous) const noexcept
+    {
+        if (!(newDelay >= SampleType(0)))
+            return previous;
+
+        const auto clamped = std::min(newDelay, static_cast<SampleType>(totalSize - 1));
+        // Truncation is the floor here: the delay is not negative.
+        const auto whole = static_cast<int>(clamped);
+        return {whole, clamped - static_cast<SampleType>(whole)};
+    }
+
+    // The newest sample sits at `position`; older ones follow at rising
+    // positions, wrapping at the end of the storage. Returns the positions of
+    // the two samples around the delay.
+    std::pair<int, int> readIndices(int position, Delay delay) const noexcept
+    {
+        // position and the whole delay are both below totalSize: one wrap at most.
+        auto index1 = position + delay.whole;
+        if (index1 >= totalSize)
+            index1 -= totalSize;
+        auto index2 = index1 + 1;
+        if (index2 == totalSize)
+            index2 = 0;
+        return {index1, index2};
+    }
+
+    SampleType read(const Channel& lane, int position, Delay delay) const noexcept
+    {
+        const auto [index1, index2] = readIndices(position, delay);
+        const auto value1 = lane.at(index1);
+        const auto value2 = lane.at(index2);
+        return value1 + delay.fraction * (value2 - value1);
+    }
+
+    std::vector<SampleType> line; // positions x channels, the channels of a position side by side
+    std::vector<int> positions;   // where each channel writes its next sample
+    int numChannels = 1;
+    int totalSize = 4;
+    Delay current;
+};
+} // namespace dsp
+} // namespace afw
