@@ -20,7 +20,7 @@ protected:
     }
 
     // Prepares and runs half a second of silence: a new engine fades its gains
-    // in from silence, and a new specification restarts the latency delay.
+    // in from silence, and a new rate or block size restarts the latency delay.
     void prepare(double rate, int block)
     {
         blockSize = block;

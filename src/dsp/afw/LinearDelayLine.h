@@ -43,7 +43,7 @@ public:
 
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
 
-    // One line per channel of the specification, empty.
+    // One empty line for each channel the host plays.
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
         jassert(spec.numChannels > 0);
