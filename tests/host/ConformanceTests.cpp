@@ -5,6 +5,7 @@
 // foreign and broken; preparation cycles and blocks before any preparation.
 
 #include "PluginHost.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -473,7 +474,7 @@ TEST_P(Hosted, SurvivesPreparationCyclesAndRateChangesBetweenBlocks)
             test::runStressSignal(*plugin, step.rate, test::BlockSizes(0, step.blockSize), step.blockSize, 0.1);
         EXPECT_EQ(result.fault, "") << step.rate << " Hz, block " << step.blockSize;
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 66; }));
     EXPECT_EQ(plugin->getLatencySamples(), 66);
 }
 
@@ -496,7 +497,7 @@ TEST_P(Hosted, BypassedKeepsTheReportedLatency)
     ASSERT_NE(bypass, nullptr);
     bypass->setValue(1.0f);
     processOneBlock(*plugin, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() > 0; }));
     const auto latency = plugin->getLatencySamples();
     ASSERT_GT(latency, 0);
 

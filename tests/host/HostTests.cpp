@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,8 @@ TEST_P(HostedPlugin, ReportsTheConstantLatency)
 {
     plugin->prepareToPlay(sampleRate, blockSize);
     runSine(1, false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // The wrapper tells the host of a new latency by a message of its own.
+    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 66; }));
     EXPECT_EQ(plugin->getLatencySamples(), 66);
     plugin->releaseResources();
 }
