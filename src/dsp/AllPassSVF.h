@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/TptSection.h"
 #include "dsp/modules/NyquistLimit.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -88,14 +89,8 @@ public:
     static Value processSample(const Coefficients& coefficients, StateOf<Value>& state, Value x) noexcept
     {
         const auto [g, h, R2] = coefficients;
-
-        const Value hp = h * (x - (R2 + g) * state.z1 - state.z2);
-        const Value bp = g * hp + state.z1;
-        state.z1 = g * hp + bp;
-        const Value lp = g * bp + state.z2;
-        state.z2 = g * bp + lp;
-
-        return lp + hp - R2 * bp;
+        const auto y = afw::dsp::tptStep(g, R2, h, state.z1, state.z2, x);
+        return y.lowPass + y.highPass - R2 * y.bandPass;
     }
 
     State getState(int channel) const noexcept

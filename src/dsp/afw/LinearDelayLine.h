@@ -138,6 +138,25 @@ public:
         process(1, right, delays, numSamples);
     }
 
+    // Pushes a run of samples into both channels of a two-channel line without
+    // reading it: the line afterwards is what processStereo() leaves, and the
+    // samples stay as they are.
+    void pushStereo(const SampleType* left, const SampleType* right, int numSamples) noexcept
+    {
+        jassert(numChannels == 2);
+        for (auto [channel, samples] : {std::pair{0, left}, std::pair{1, right}})
+        {
+            const Channel lane{line.data() + channel, numChannels};
+            auto position = positions[static_cast<size_t>(channel)];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                lane.at(position) = samples[i];
+                position = position == 0 ? totalSize - 1 : position - 1;
+            }
+            positions[static_cast<size_t>(channel)] = position;
+        }
+    }
+
     // One sample: pushes x into the channel and returns the output at `delay`.
     SampleType processSample(int channel, SampleType x, SampleType delay) noexcept
     {

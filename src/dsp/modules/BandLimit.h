@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/afw/LanePair.h"
+#include "dsp/afw/TptSection.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace quorin
@@ -69,8 +69,8 @@ private:
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            const auto lowPassed = lowPass.process(lowPassState, pairOf(x0[i], x1[i])).lowPass;
-            const auto y = highPass.process(highPassState, lowPassed).highPass;
+            const auto lowPassed = lowPass.step(lowPassState[0], lowPassState[1], pairOf(x0[i], x1[i])).lowPass;
+            const auto y = highPass.step(highPassState[0], highPassState[1], lowPassed).highPass;
             x0[i] = y[0];
             x1[i] = y[1];
         }
@@ -94,51 +94,15 @@ private:
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            const auto lowPassed = lowPass.process(state.lowPass, x[i]).lowPass;
-            x[i] = highPass.process(state.highPass, lowPassed).highPass;
+            const auto lowPassed = lowPass.step(state.lowPass[0], state.lowPass[1], x[i]).lowPass;
+            x[i] = highPass.step(state.highPass[0], state.highPass[1], lowPassed).highPass;
         }
 
         snapToZero(state);
         states[channel] = state;
     }
 
-    template<typename Value>
-    struct Outputs
-    {
-        Value lowPass;
-        Value highPass;
-    };
-
-    struct Section
-    {
-        double g = 0.0;
-        double R2 = 0.0;
-        double h = 0.0;
-
-        static Section at(double cutoff, double sampleRate) noexcept
-        {
-            const auto resonance = 1.0 / std::sqrt(2.0);
-            Section section;
-            section.g = std::tan(juce::MathConstants<double>::pi * cutoff / sampleRate);
-            section.R2 = 1.0 / resonance;
-            section.h = 1.0 / (1.0 + section.R2 * section.g + section.g * section.g);
-            return section;
-        }
-
-        template<typename Value>
-        Outputs<Value> process(std::array<Value, 2>& s, Value x) const noexcept
-        {
-            const Value yHP = h * (x - s[0] * (g + R2) - s[1]);
-
-            const Value yBP = yHP * g + s[0];
-            s[0] = yHP * g + yBP;
-
-            const Value yLP = yBP * g + s[1];
-            s[1] = yBP * g + yLP;
-
-            return {yLP, yHP};
-        }
-    };
+    using Section = afw::dsp::ButterworthTptSection;
 
     struct ChannelState
     {

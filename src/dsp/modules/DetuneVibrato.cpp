@@ -52,7 +52,7 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
             continue;
         }
 
-        const auto lfo = voice.renderLfo(numSamples);
+        auto lfo = voice.renderLfo(numSamples);
         voice.process(left, right, lfo.getChannelPointer(0), numSamples);
     }
 }

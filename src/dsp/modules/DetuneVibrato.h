@@ -1,12 +1,12 @@
 #pragma once
 
+#include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace quorin
 {
@@ -25,14 +25,8 @@ public:
         depth.reset(static_cast<int>(std::floor(spec.sampleRate * (double)depthGlideSeconds)));
         sampleRate = spec.sampleRate;
         maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * (double)0.001f * maxDelayMs);
-        // Room for the longest delay and the sample behind it that the
-        // interpolation reads; a power of two, so that wrapping is a mask.
-        std::size_t ringSize = 4;
-        while (ringSize < maxDelaySamples + 2)
-            ringSize *= 2;
-        ring.assign(ringSize, Frame{});
-        ringMask = ringSize - 1;
-        newest = 0;
+        delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
+        delayLine.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
         // Only channel 0 of the LFO is read, so it renders a single channel.
         lfo.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
     }
@@ -65,10 +59,10 @@ public:
             lfo.setPhase(SampleType(0));
     }
 
-    // process() for a block, with the LFO values rendered for it. Once the
-    // depth has stopped gliding it holds for the rest of the block, and so
-    // does the LFO's rate.
-    void process(SampleType* left, SampleType* right, const SampleType* lfoValues, std::size_t numSamples) noexcept
+    // process() for a block, with the LFO values rendered for it (turned into
+    // delays in place). Once the depth has stopped gliding it holds for the
+    // rest of the block, and so does the LFO's rate.
+    void process(SampleType* left, SampleType* right, SampleType* lfoValues, std::size_t numSamples) noexcept
     {
         std::size_t i = 0;
         for (; i < numSamples && depth.isSmoothing(); ++i)
@@ -81,9 +75,14 @@ public:
             return;
         }
 
+        // Never negative and at most the longest delay, since the LFO is
+        // unipolar and the depth at most 1.
         const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
-        for (; i < numSamples; ++i)
-            delay(left[i], right[i], depthInSamples * lfoValues[i] * heldDepth);
+        auto* delays = lfoValues + i;
+        const auto remaining = numSamples - i;
+        for (std::size_t j = 0; j < remaining; ++j)
+            delays[j] = depthInSamples * delays[j] * heldDepth;
+        delayLine.processStereo(left + i, right + i, delays, static_cast<int>(remaining));
     }
 
     // No depth and none on the way: the voice hands the signal on unchanged,
@@ -91,14 +90,10 @@ public:
     bool isAtRest() const noexcept { return depth.getCurrentValue() == SampleType(0) && !depth.isSmoothing(); }
 
     // What process() does at rest, for a whole block: the signal passes, and
-    // the ring takes it in for when the depth returns.
+    // the line takes it in for when the depth returns.
     void passAtRest(const SampleType* left, const SampleType* right, std::size_t numSamples) noexcept
     {
-        for (std::size_t i = 0; i < numSamples; ++i)
-        {
-            newest = (newest + 1) & ringMask;
-            ring[newest] = {left[i], right[i]};
-        }
+        delayLine.pushStereo(left, right, static_cast<int>(numSamples));
         lfo.setPhase(SampleType(0));
     }
 
@@ -106,19 +101,12 @@ public:
     std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
 private:
-    // Takes the sample pair into the ring and replaces it by the pair
+    // Takes the sample pair into the line and replaces it by the pair
     // `samples` behind (0 = itself), interpolated linearly.
     void delay(SampleType& left, SampleType& right, SampleType samples) noexcept
     {
         const auto clamped = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples), samples);
-        newest = (newest + 1) & ringMask;
-        ring[newest] = {left, right};
-        const auto whole = static_cast<int>(clamped);
-        const auto fraction = clamped - static_cast<SampleType>(whole);
-        const auto& first = ring[(newest - static_cast<std::size_t>(whole)) & ringMask];
-        const auto& second = ring[(newest - static_cast<std::size_t>(whole) - 1) & ringMask];
-        left = first.left + fraction * (second.left - first.left);
-        right = first.right + fraction * (second.right - first.right);
+        delayLine.processStereo(&left, &right, &clamped, 1);
     }
 
     static constexpr float depthGlideSeconds = 0.3f;
@@ -128,14 +116,7 @@ private:
     double sampleRate = -1.0;
     double maxDelayMs = 2.0;
     std::size_t maxDelaySamples = 0;
-    struct Frame
-    {
-        SampleType left = SampleType(0), right = SampleType(0);
-    };
-
-    std::vector<Frame> ring = std::vector<Frame>(4);
-    std::size_t ringMask = 3;
-    std::size_t newest = 0;
+    afw::dsp::LinearDelayLine<SampleType> delayLine;
     afw::dsp::MultiLfo<SampleType> lfo;
 };
 

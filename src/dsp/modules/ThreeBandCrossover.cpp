@@ -2,19 +2,8 @@
 
 #include "dsp/modules/NyquistLimit.h"
 
-#include <cmath>
-
 namespace quorin
 {
-ThreeBandCrossover::Section ThreeBandCrossover::Section::at(double cutoff, double sampleRate) noexcept
-{
-    Section section;
-    section.g = std::tan(juce::MathConstants<double>::pi * cutoff / sampleRate);
-    section.R2 = std::sqrt(2.0);
-    section.h = 1.0 / (1.0 + section.R2 * section.g + section.g * section.g);
-    return section;
-}
-
 void ThreeBandCrossover::prepare(const juce::dsp::ProcessSpec& spec)
 {
     states.resize(spec.numChannels);
@@ -34,38 +23,18 @@ template<typename Value>
 void ThreeBandCrossover::splitSample(const Section& c, std::array<Value, 4>& s, Value x, Value& low,
                                      Value& high) noexcept
 {
-    const Value yH = (x - (c.R2 + c.g) * s[0] - s[1]) * c.h;
+    const auto first = c.step(s[0], s[1], x);
+    const auto second = c.step(s[2], s[3], first.lowPass);
 
-    const Value yB = c.g * yH + s[0];
-    s[0] = c.g * yH + yB;
-
-    const Value yL = c.g * yB + s[1];
-    s[1] = c.g * yB + yL;
-
-    const Value yH2 = (yL - (c.R2 + c.g) * s[2] - s[3]) * c.h;
-
-    const Value yB2 = c.g * yH2 + s[2];
-    s[2] = c.g * yH2 + yB2;
-
-    const Value yL2 = c.g * yB2 + s[3];
-    s[3] = c.g * yB2 + yL2;
-
-    low = yL2;
-    high = yL - c.R2 * yB + yH - yL2;
+    low = second.lowPass;
+    high = first.lowPass - c.R2 * first.bandPass + first.highPass - second.lowPass;
 }
 
 template<typename Value>
 Value ThreeBandCrossover::allPassSample(const Section& c, std::array<Value, 2>& s, Value x) noexcept
 {
-    const Value yH = (x - (c.R2 + c.g) * s[0] - s[1]) * c.h;
-
-    const Value yB = c.g * yH + s[0];
-    s[0] = c.g * yH + yB;
-
-    const Value yL = c.g * yB + s[1];
-    s[1] = c.g * yB + yL;
-
-    return yL - c.R2 * yB + yH;
+    const auto y = c.step(s[0], s[1], x);
+    return y.lowPass - c.R2 * y.bandPass + y.highPass;
 }
 
 void ThreeBandCrossover::snapToZero(ChannelState& state) noexcept

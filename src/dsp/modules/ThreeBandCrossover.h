@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/afw/LanePair.h"
+#include "dsp/afw/TptSection.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -36,16 +37,7 @@ public:
                juce::dsp::AudioBlock<double> mid, juce::dsp::AudioBlock<double> high) noexcept;
 
 private:
-    // The coefficients of a topology-preserving second-order section at a
-    // cutoff (Butterworth damping).
-    struct Section
-    {
-        double g = 0.0;
-        double R2 = 0.0;
-        double h = 0.0;
-
-        static Section at(double cutoff, double sampleRate) noexcept;
-    };
+    using Section = afw::dsp::ButterworthTptSection;
 
     // One channel's filter states.
     struct ChannelState
