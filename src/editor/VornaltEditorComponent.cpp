@@ -2,7 +2,6 @@
 
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
-#include "gui/EmbeddedFonts.h"
 #include "plugin/PluginProcessor.h"
 
 #include <BinaryData.h>
@@ -129,9 +128,8 @@ afw::parameters::TabManager::Groups VornaltEditorComponent::makeTabPanelGroups()
 
 void VornaltEditorComponent::setUpPresetBar()
 {
-    mPresetLabel.mFont = juce::Font(juce::Typeface::createSystemTypefaceFor(
-                                        BinaryData::book_ttf, static_cast<size_t>(BinaryData::book_ttfSize)))
-                             .withHeight(17.0f);
+    using LookAndFeel = quorin::QuorinGeneralLookAndFeel;
+    mPresetLabel.mFont = LookAndFeel::makeFont(LookAndFeel::book, 17.0f, 0.0f);
     addAndMakeVisible(mPresetLabel);
 
     struct Action
