@@ -1,5 +1,6 @@
 #include "editor/VornaltEditorComponent.h"
 
+#include "editor/MidBarPositions.h"
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
 #include "plugin/PluginProcessor.h"
@@ -10,27 +11,7 @@ namespace
 {
 constexpr int numTabs = 6;
 
-// The mid bar's cells by their position among its buttons.
-enum MidBarCell
-{
-    doublerCell = 0,
-    detuneCell = 1,
-    sidechainDetuneCell = 2,
-    sidechainCell = 3
-};
-
-// The mid bar's knobs by their position among its sliders.
-enum MidBarKnob
-{
-    wowKnob = 0,
-    shakeKnob,
-    hissKnob,
-    squealKnob,
-    harmKnob,
-    magnetKnob,
-    resonatorKnob,
-    phaseKnob
-};
+using namespace quorin::mid_bar;
 } // namespace
 
 VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor)
