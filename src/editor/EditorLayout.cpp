@@ -1,11 +1,15 @@
 #include "editor/EditorLayout.h"
 
+#include "editor/MidBarPositions.h"
+
 #include <algorithm>
 
 namespace quorin
 {
 namespace
 {
+using namespace mid_bar;
+
 // Proportions are single-precision products truncated toward zero.
 int proportion(int length, float factor)
 {
@@ -47,17 +51,17 @@ void layOutMidBar(EditorLayout& layout, juce::Rectangle<int> bar)
     const int shortCell = std::max(0, static_cast<int>(static_cast<float>(width - 4 * cell - 41) * 0.5f + 10.0f));
 
     // Top row: harm, wow, shake, hiss, squeal, then the doubler cell up to the right end.
-    for (int knob : {4, 0, 1, 2, 3})
+    for (int knob : {harmKnob, wowKnob, shakeKnob, hissKnob, squealKnob})
         layout.midBarKnobs[static_cast<size_t>(knob)] = trimmedRight(top.removeFromLeft(cell), 2);
-    layout.midBarCells[0] = top.removeFromLeft(cell).getUnion(top);
+    layout.midBarCells[doublerCell] = top.removeFromLeft(cell).getUnion(top);
 
     // Bottom row: detune, side-chain detune, magnet, resonator, phase, side-chain, then the
     // oversampling choice up to the right end.
-    layout.midBarCells[1] = trimmedRight(bottom.removeFromLeft(cell + 5), 1);
-    layout.midBarCells[2] = trimmedRight(bottom.removeFromLeft(36), 2);
-    for (int knob : {5, 6, 7})
+    layout.midBarCells[detuneCell] = trimmedRight(bottom.removeFromLeft(cell + 5), 1);
+    layout.midBarCells[sidechainDetuneCell] = trimmedRight(bottom.removeFromLeft(36), 2);
+    for (int knob : {magnetKnob, resonatorKnob, phaseKnob})
         layout.midBarKnobs[static_cast<size_t>(knob)] = trimmedRight(bottom.removeFromLeft(cell), 2);
-    layout.midBarCells[3] = trimmedRight(bottom.removeFromLeft(shortCell), 2);
+    layout.midBarCells[sidechainCell] = trimmedRight(bottom.removeFromLeft(shortCell), 2);
     layout.oversamplingBox = bottom.removeFromLeft(shortCell).getUnion(bottom);
 }
 } // namespace

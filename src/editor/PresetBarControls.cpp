@@ -1,6 +1,7 @@
 #include "editor/PresetBarControls.h"
 
 #include "gui/Colours.h"
+#include "gui/VectorArt.h"
 
 #include <BinaryData.h>
 
@@ -8,37 +9,26 @@
 
 namespace
 {
-struct EmbeddedSvg
-{
-    const char* data;
-    int size;
-};
-
 // Previous and next share the chevron. The folder is stored as the "save" icon and the arrow as the
 // "load" icon: the load button shows the folder, the save button the arrow.
-const std::array<EmbeddedSvg, QuorinPresetButton::numKinds> artByKind{{
-    {BinaryData::iconDropDown_svg, BinaryData::iconDropDown_svgSize},
-    {BinaryData::iconDropDown_svg, BinaryData::iconDropDown_svgSize},
-    {BinaryData::iconSmallSave_svg, BinaryData::iconSmallSave_svgSize},
-    {BinaryData::iconSmallLoad_svg, BinaryData::iconSmallLoad_svgSize},
+const std::array<const char*, QuorinPresetButton::numKinds> artByKind{{
+    BinaryData::iconDropDown_svg,
+    BinaryData::iconDropDown_svg,
+    BinaryData::iconSmallSave_svg,
+    BinaryData::iconSmallLoad_svg,
 }};
-
-std::unique_ptr<juce::Drawable> makeDrawable(const juce::XmlElement* svg)
-{
-    return svg != nullptr ? juce::Drawable::createFromSVG(*svg) : nullptr;
-}
 } // namespace
 
 QuorinPresetButton::QuorinPresetButton()
 {
-    std::array<std::unique_ptr<juce::XmlElement>, numKinds> documents;
-    for (size_t kind = 0; kind < documents.size(); ++kind)
-        documents[kind] = juce::XmlDocument::parse(juce::String::fromUTF8(artByKind[kind].data, artByKind[kind].size));
-
-    for (size_t kind = 0; kind < documents.size(); ++kind)
-        mIcons[kind] = makeDrawable(documents[kind].get());
-    for (size_t kind = 0; kind < documents.size(); ++kind)
-        mHoveredIcons[kind] = makeDrawable(documents[kind].get());
+    for (size_t kind = 0; kind < artByKind.size(); ++kind)
+    {
+        if (const auto svg = quorin::vector_art::parse(artByKind[kind]))
+        {
+            mIcons[kind] = quorin::vector_art::makeDrawable(*svg);
+            mHoveredIcons[kind] = quorin::vector_art::makeDrawable(*svg);
+        }
+    }
 }
 
 QuorinPresetButton::~QuorinPresetButton() = default;

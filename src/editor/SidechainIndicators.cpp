@@ -1,24 +1,27 @@
 #include "editor/SidechainIndicators.h"
 
+#include "editor/MidBarPositions.h"
 #include "gui/ComponentProperties.h"
 
 namespace quorin
 {
 namespace
 {
-// Mid-bar cells by their position in the mid bar's buttons.
-constexpr int detuneCell = 1;
-constexpr int sidechainCell = 3;
+using namespace mid_bar;
+
 // Position of the side-chain Detune switch among the mid bar's switch records.
 constexpr int sidechainDetuneSwitch = 2;
 } // namespace
 
 const std::vector<SidechainIndicators::Link>& SidechainIndicators::links()
 {
-    // Shake, wow, hiss, squeal, resonator, phaser, harm.
-    static const std::vector<Link> all{{1, sidechain::shake},  {0, sidechain::wow},       {2, sidechain::hiss},
-                                       {3, sidechain::squeal}, {6, sidechain::resonator}, {7, sidechain::phaser},
-                                       {4, sidechain::harm}};
+    static const std::vector<Link> all{{shakeKnob, sidechain::shake},
+                                       {wowKnob, sidechain::wow},
+                                       {hissKnob, sidechain::hiss},
+                                       {squealKnob, sidechain::squeal},
+                                       {resonatorKnob, sidechain::resonator},
+                                       {phaseKnob, sidechain::phaser},
+                                       {harmKnob, sidechain::harm}};
     return all;
 }
 

@@ -1,8 +1,8 @@
 #include "editor/VornaltEditorComponent.h"
 
+#include "editor/MidBarPositions.h"
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
-#include "gui/EmbeddedFonts.h"
 #include "plugin/PluginProcessor.h"
 
 #include <BinaryData.h>
@@ -11,27 +11,7 @@ namespace
 {
 constexpr int numTabs = 6;
 
-// The mid bar's cells by their position among its buttons.
-enum MidBarCell
-{
-    doublerCell = 0,
-    detuneCell = 1,
-    sidechainDetuneCell = 2,
-    sidechainCell = 3
-};
-
-// The mid bar's knobs by their position among its sliders.
-enum MidBarKnob
-{
-    wowKnob = 0,
-    shakeKnob,
-    hissKnob,
-    squealKnob,
-    harmKnob,
-    magnetKnob,
-    resonatorKnob,
-    phaseKnob
-};
+using namespace quorin::mid_bar;
 } // namespace
 
 VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor)
@@ -129,9 +109,8 @@ afw::parameters::TabManager::Groups VornaltEditorComponent::makeTabPanelGroups()
 
 void VornaltEditorComponent::setUpPresetBar()
 {
-    mPresetLabel.mFont = juce::Font(juce::Typeface::createSystemTypefaceFor(
-                                        BinaryData::book_ttf, static_cast<size_t>(BinaryData::book_ttfSize)))
-                             .withHeight(17.0f);
+    using LookAndFeel = quorin::QuorinGeneralLookAndFeel;
+    mPresetLabel.mFont = LookAndFeel::makeFont(LookAndFeel::book, 17.0f, 0.0f);
     addAndMakeVisible(mPresetLabel);
 
     struct Action

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "parameters/TabManager.h"
 
@@ -42,4 +42,10 @@ inline const juce::Identifier sNodeIdIdentifier{"NodeId"};
 // bool + double: a knob looks disabled while its value equals the greyout value.
 inline const juce::Identifier sSliderGreyoutIdentifier{"SliderGreyout"};
 inline const juce::Identifier sSliderGreyoutValueIdentifier{"SliderGreyoutValue"};
+
+// The bool property `property` of a component, or `defaultValue` when it does not carry it.
+inline bool getFlag(const juce::Component& component, const juce::Identifier& property, bool defaultValue = false)
+{
+    return static_cast<bool>(component.getProperties().getWithDefault(property, defaultValue));
+}
 } // namespace quorin

@@ -52,11 +52,6 @@ const LookAndFeelArt& getArt()
     return afw::gui::SharedUntilShutdown<LookAndFeelArt>::get();
 }
 
-bool getFlag(const juce::Component& component, const juce::Identifier& property, bool defaultValue = false)
-{
-    return static_cast<bool>(component.getProperties().getWithDefault(property, defaultValue));
-}
-
 juce::Colour dotColour(const juce::Button& button)
 {
     return button.getToggleState() ? colours::dot_icon_active : colours::dot_icon_fill;

@@ -8,11 +8,6 @@ namespace
 {
 using LookAndFeel = QuorinGeneralLookAndFeel;
 
-bool getFlag(const juce::Component& component, const juce::Identifier& property)
-{
-    return static_cast<bool>(component.getProperties().getWithDefault(property, false));
-}
-
 // The colour of the mid-bar knob's value strip.
 juce::Colour stripColour(const juce::Slider& slider, bool hovered, bool muted)
 {

@@ -1,5 +1,6 @@
 #include "gui/SyncSwitch.h"
 
+#include "dsp/modules/TempoSync.h"
 #include "gui/BypassButton.h"
 #include "gui/ComponentProperties.h"
 #include "gui/SharedUntilShutdown.h"
@@ -100,8 +101,8 @@ double millisecondsPerQuarterNote(double bpm)
 
 double divisionToMilliseconds(double index, double bpm)
 {
-    const auto i = juce::jlimit(0, static_cast<int>(lengths.size()) - 1, static_cast<int>(index));
-    return millisecondsPerQuarterNote(bpm) * static_cast<double>(lengths[static_cast<size_t>(i)]);
+    // The length the audio side gives a synced time, so the free time it carries over matches it.
+    return static_cast<double>(getDivisionMilliseconds(static_cast<float>(index), bpm));
 }
 
 int nearestDivision(double milliseconds, double bpm)

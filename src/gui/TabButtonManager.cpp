@@ -15,11 +15,6 @@ namespace
 {
 // The colour every module icon is drawn in.
 const juce::Colour iconArt{0xFF231F20};
-
-bool getFlag(const juce::Component& component, const juce::Identifier& property, bool defaultValue)
-{
-    return static_cast<bool>(component.getProperties().getWithDefault(property, defaultValue));
-}
 } // namespace
 
 TabButtonManager::TabButtonManager(juce::Button* bypass, juce::Component* module, const char* iconSvg,

@@ -2,7 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "gui/Colours.h"
-#include "gui/EmbeddedFonts.h"
+#include "gui/LookAndFeelDefinitions.h"
 
 #include <cstdint>
 
@@ -36,10 +36,7 @@ const juce::Colour& accent = colours::dial_fill;
 const juce::Colour& tapeRed = colours::slider_fill;
 } // namespace tone
 
-juce::Font embeddedFont(const char* data, int size, float height)
-{
-    return juce::Font(juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size))).withHeight(height);
-}
+using LookAndFeel = QuorinGeneralLookAndFeel;
 
 // A plate raised from its surroundings: soft shadow below, light catching its top edge.
 void drawRaisedPlate(juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour top, juce::Colour bottom)
@@ -137,9 +134,8 @@ void paintHeader(juce::Graphics& g, juce::Rectangle<float> band)
     drawReel(g, rightReel, reelRadius, 1.2f);
 
     // The product's name, and the maker's on the right.
-    const auto nameFont =
-        embeddedFont(BinaryData::light_ttf, BinaryData::light_ttfSize, 30.0f).withExtraKerningFactor(0.04f);
-    const auto numberFont = embeddedFont(BinaryData::medium_ttf, BinaryData::medium_ttfSize, 30.0f);
+    const auto nameFont = LookAndFeel::makeFont(LookAndFeel::light, 30.0f, 0.04f);
+    const auto numberFont = LookAndFeel::makeFont(LookAndFeel::medium, 30.0f, 0.0f);
     const juce::String name("Vornalt");
     const juce::String number("2");
     const float nameX = band.getX() + 96.0f;
@@ -160,8 +156,7 @@ void paintHeader(juce::Graphics& g, juce::Rectangle<float> band)
     g.drawText(number, numberBox, juce::Justification::centredLeft, false);
 
     const juce::String maker("Quorin Audio");
-    const auto makerFont =
-        embeddedFont(BinaryData::medium_ttf, BinaryData::medium_ttfSize, 11.0f).withExtraKerningFactor(0.16f);
+    const auto makerFont = LookAndFeel::makeFont(LookAndFeel::medium, 11.0f, 0.16f);
     g.setFont(makerFont);
     g.setColour(tone::maker);
     const auto makerBox = band.withTrimmedRight(24.0f).withTrimmedBottom(1.0f);

@@ -75,8 +75,7 @@ void HorizonHandle::paint(juce::Graphics& g)
     g.setColour(outline);
     g.drawEllipse(box, 1.0f);
 
-    const auto hovered = static_cast<bool>(getProperties().getWithDefault(sHoveredIdentifier, false));
-    if (hovered && !mSelected)
+    if (getFlag(*this, sHoveredIdentifier) && !mSelected)
     {
         g.setColour(colours::hover_fill.withAlpha(static_cast<juce::uint8>(0x80)));
         g.fillEllipse(inner);

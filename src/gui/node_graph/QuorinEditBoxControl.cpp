@@ -2,12 +2,7 @@
 
 #include "gui/node_graph/NumberText.h"
 #include "gui/node_graph/ParameterEdits.h"
-
-namespace
-{
-const juce::Colour editorTextColour{0xFFDCEDFF};
-const juce::Colour editorHighlightColour{0x73FFFFFF};
-} // namespace
+#include "gui/node_graph/ValueTextEditor.h"
 
 QuorinEditBoxControl::QuorinEditBoxControl(juce::AudioProcessorValueTreeState& parameterState, const juce::String& id)
     : juce::Slider(juce::String())
@@ -24,17 +19,7 @@ QuorinEditBoxControl::QuorinEditBoxControl(juce::AudioProcessorValueTreeState& p
     setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     setWantsKeyboardFocus(true);
 
-    editor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
-    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
-    editor.setColour(juce::TextEditor::textColourId, editorTextColour);
-    editor.setColour(juce::TextEditor::highlightedTextColourId, editorTextColour);
-    editor.setColour(juce::TextEditor::highlightColourId, editorHighlightColour);
-    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
-
-    editor.setJustification(juce::Justification::centredLeft);
-    editor.setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(maxTypedCharacters, typedCharacters),
-                          true);
-    editor.setMultiLine(false, true);
+    quorin::node_graph::styleValueTextEditor(editor, maxTypedCharacters, typedCharacters);
     editor.setReadOnly(false);
     editor.setWantsKeyboardFocus(true);
     editor.setSelectAllWhenFocused(true);

@@ -1,14 +1,12 @@
 #include "gui/node_graph/SmartLabel.h"
 
 #include "gui/node_graph/NumberText.h"
+#include "gui/node_graph/ValueTextEditor.h"
 
 namespace quorin::node_graph
 {
 namespace
 {
-const juce::Colour editorTextColour{0xFFDCEDFF};
-const juce::Colour editorHighlightColour{0x73FFFFFF};
-
 juce::String oneDecimal(float number)
 {
     return withOneDecimal(static_cast<double>(number));
@@ -83,19 +81,7 @@ void SmartLabel::setUpEditor()
     const auto text = oneDecimal(leadingNumber(textEditor->getText()));
     textEditor->setText(text, false);
     textEditor->setHighlightedRegion({0, text.length()});
-
-    textEditor->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
-    textEditor->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
-    textEditor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
-    textEditor->setColour(juce::TextEditor::textColourId, editorTextColour);
-    textEditor->setColour(juce::TextEditor::highlightedTextColourId, editorTextColour);
-    textEditor->setColour(juce::TextEditor::highlightColourId, editorHighlightColour);
-    textEditor->applyColourToAllText(editorTextColour);
-
-    textEditor->setJustification(juce::Justification::centredLeft);
-    textEditor->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(maxTypedCharacters, typedCharacters),
-                               true);
-    textEditor->setMultiLine(false, true);
+    styleValueTextEditor(*textEditor, maxTypedCharacters, typedCharacters);
 }
 
 void SmartLabel::commitEditedText()
