@@ -1,4 +1,4 @@
-// Writes build/contact-sheet.png: every control of the drawing layer in every state, at twice the
+// Writes build/snapshots/contact-sheet.png: every control of the drawing layer in every state, at twice the
 // design size, for a reviewer to look at.
 
 #include "gui/BypassButton.h"
