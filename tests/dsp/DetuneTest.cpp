@@ -15,29 +15,6 @@
 
 namespace
 {
-// Frequency of a tone from its rising zero crossings (interpolated) inside
-// [start, start + length). Reverse playback of a sine is a sine of the same
-// frequency, so this reads the magnitude of the tape speed times the tone.
-double zeroCrossingFrequency(const std::vector<double>& x, int start, int length, double sampleRate)
-{
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (int n = start + 1; n < start + length; ++n)
-    {
-        const auto a = x[static_cast<size_t>(n - 1)];
-        const auto b = x[static_cast<size_t>(n)];
-        if (a < 0.0 && b >= 0.0)
-        {
-            const auto t = (n - 1) + a / (a - b);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-        }
-    }
-    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
-}
-
 // What the transport did at one sample.
 struct Frame
 {
@@ -156,7 +133,7 @@ TEST_P(TapeStop, PullsAToneLinearlyToStandstillOverTheStopTime)
 
         const int window = static_cast<int>(rate * 0.05);
         const auto out = rig.leftOutput(k - window / 2, k + window / 2);
-        EXPECT_NEAR(zeroCrossingFrequency(out, 0, window, rate), 1000.0 * (1.0 - fraction), 10.0) << fraction;
+        EXPECT_NEAR(test::zeroCrossingFrequency(out, 0, window, rate), 1000.0 * (1.0 - fraction), 10.0) << fraction;
     }
 
     // Standstill: speed 0 at the last sample of the stop time, where the tape
@@ -177,7 +154,7 @@ TEST(DetuneTransport, StopsAt48kHzSample96000)
     EXPECT_FALSE(rig.frame(95998).stopped);
     EXPECT_TRUE(rig.frame(95999).stopped);
     EXPECT_NEAR(rig.frame(95999).delay, 48000.0, 1.0e-6);
-    EXPECT_LT(zeroCrossingFrequency(rig.leftOutput(93600, 96000), 0, 2400, 48000.0), 30.0);
+    EXPECT_LT(test::zeroCrossingFrequency(rig.leftOutput(93600, 96000), 0, 2400, 48000.0), 30.0);
 }
 
 TEST(DetuneTransport, RunsBackwardsToFullReverseSpeedOverTheRecoverTime)
@@ -193,7 +170,8 @@ TEST(DetuneTransport, RunsBackwardsToFullReverseSpeedOverTheRecoverTime)
     {
         const auto k = static_cast<long long>(stopSamples + fraction * recoverSamples);
         EXPECT_NEAR(rig.frame(k).speed(), -fraction, 2.0e-4) << fraction;
-        EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(k - 1200, k + 1200), 0, 2400, rate), 1000.0 * fraction, 10.0)
+        EXPECT_NEAR(test::zeroCrossingFrequency(rig.leftOutput(k - 1200, k + 1200), 0, 2400, rate), 1000.0 * fraction,
+                    10.0)
             << fraction;
     }
 
@@ -206,7 +184,7 @@ TEST(DetuneTransport, RunsBackwardsToFullReverseSpeedOverTheRecoverTime)
     const auto end = rig.size() - 1;
     EXPECT_NEAR(rig.frame(end).delay, stopSamples / 2.0 + 1.5 * recoverSamples, 1.0);
     EXPECT_EQ(rig.frame(end).delayStep, 0.0);
-    EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(end - 2400, end), 0, 2400, rate), 1000.0, 2.0);
+    EXPECT_NEAR(test::zeroCrossingFrequency(rig.leftOutput(end - 2400, end), 0, 2400, rate), 1000.0, 2.0);
 }
 
 TEST(DetuneTransport, RewindJumpsAheadAndGlidesBackToRealTime)
@@ -234,7 +212,7 @@ TEST(DetuneTransport, RewindJumpsAheadAndGlidesBackToRealTime)
         EXPECT_LE(startDelay - rig.frame(release).delay, jumpSpeed) << held;
         const auto middle = release + static_cast<long long>(duration / 2.0);
         EXPECT_NEAR(rig.frame(middle).speed(), 1.0 + startDelay / duration, 0.01 * jumpSpeed) << held;
-        EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(middle - 480, middle + 480), 0, 960, rate),
+        EXPECT_NEAR(test::zeroCrossingFrequency(rig.leftOutput(middle - 480, middle + 480), 0, 960, rate),
                     1000.0 * (1.0 + startDelay / duration), 60.0)
             << held;
         EXPECT_NEAR(static_cast<double>(rig.size() - release), duration, 2.0) << held;
@@ -361,7 +339,7 @@ TEST(DetuneTransport, FreezeLoopsAtTheSpeedOfTheReleaseWithSmoothHeadChanges)
 
     EXPECT_TRUE(rig.frame(rig.size() - 1).frozen);
     EXPECT_NEAR(rig.frame(rig.size() - 1).delayStep, 0.5, 1.0e-4);
-    EXPECT_NEAR(zeroCrossingFrequency(rig.leftOutput(release + 1000, release + 5800), 0, 4800, rate), 500.0, 5.0);
+    EXPECT_NEAR(test::zeroCrossingFrequency(rig.leftOutput(release + 1000, release + 5800), 0, 4800, rate), 500.0, 5.0);
 
     // The loop wraps every 9600 samples at this speed; the 10 ms head fades keep
     // every step within what a 500 Hz tone plus the fade itself can produce.

@@ -226,16 +226,12 @@ TEST_F(EngineFixture, DetuneEngagedWhileRunningSlowsTheTape)
     set("detune", 1.0f);
     const auto output = run(std::vector<double>(tone.begin() + block, tone.end()));
 
-    // The tone's frequency from its zero crossings over 40 ms centred `seconds` after the switch.
+    // The tone's frequency over 40 ms centred `seconds` after the switch.
     const auto frequencyAt = [&](double seconds)
     {
-        const auto window = static_cast<size_t>(0.04 * rate);
-        const auto centre = static_cast<size_t>(seconds * rate) + static_cast<size_t>(engine.latencySamples);
-        int crossings = 0;
-        for (size_t i = centre - window / 2 + 1; i < centre + window / 2; ++i)
-            if ((output[i - 1] < 0.0) != (output[i] < 0.0))
-                ++crossings;
-        return crossings / 2.0 / 0.04;
+        const auto window = static_cast<int>(0.04 * rate);
+        const auto centre = static_cast<int>(seconds * rate) + engine.latencySamples;
+        return test::zeroCrossingFrequency(output, centre - window / 2, window, rate);
     };
 
     EXPECT_NEAR(frequencyAt(0.5), 750.0, 30.0);

@@ -723,12 +723,7 @@ TEST_F(EditorWiringTest, SnapshotsOfEveryTab)
         ASSERT_TRUE(test::deliverMessagesUntil([&] { return wowLink.isVisible() && wowLink.getToggleState(); }));
         ASSERT_TRUE(test::deliverMessagesUntil([&] { return detuneLink.isVisible(); }));
         const auto image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
-        const juce::File folder(VORNALT_SNAPSHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile("editor-tab" + juce::String(tab) + "@2x.png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out));
+        ASSERT_TRUE(test::saveSnapshot(image, "editor-tab" + juce::String(tab) + "@2x").existsAsFile());
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/AutomationThread.h"
+#include "support/ComponentImages.h"
 #include "support/Display.h"
 #include "support/PluginParameterLayout.h"
 #include "support/ProcessorDriver.h"
@@ -286,17 +287,6 @@ protected:
         return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
     }
 
-    static void write(const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder(VORNALT_SNAPSHOT_DIR);
-        ASSERT_TRUE(folder.createDirectory());
-        const auto file = folder.getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(out.openedOk() && png.writeImageToStream(image, out)) << file.getFullPathName();
-    }
-
     static int difference(juce::Colour a, juce::Colour b)
     {
         return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
@@ -310,12 +300,12 @@ TEST_F(PluginEditorSnapshot, WindowAtOneAndTwoTimesTheDesignSize)
     const auto single = render(*editor);
     ASSERT_EQ(single.getWidth(), 525);
     ASSERT_EQ(single.getHeight(), 547);
-    write(single, "editor@1x.png");
+    ASSERT_TRUE(test::saveSnapshot(single, "editor@1x").existsAsFile());
 
     editor->setSize(1050, 1094);
     const auto twice = render(*editor);
     ASSERT_EQ(twice.getWidth(), 1050);
-    write(twice, "editor@2x.png");
+    ASSERT_TRUE(test::saveSnapshot(twice, "editor@2x").existsAsFile());
 
     // The art covers the whole window at either scale: no pixel of the plain fill behind it, and the
     // same picture twice as large.

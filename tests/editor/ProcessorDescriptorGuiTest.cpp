@@ -1,6 +1,7 @@
 #include "editor/ProcessorDescriptorGui.h"
 #include "gui/ComponentProperties.h"
 #include "parameters/Icons.h"
+#include "support/ComponentFlags.h"
 #include "support/MouseEvents.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
@@ -14,6 +15,7 @@ using afw::parameters::ComboBoxDescriptor;
 using afw::parameters::ProcessorDescriptor;
 using afw::parameters::SliderDescriptor;
 using afw::parameters::ValueDescriptor;
+using test::flag;
 
 // A parameter group of the test's own, filled record by record.
 struct TestGroup : ProcessorDescriptor
@@ -41,11 +43,6 @@ std::unique_ptr<test::TestProcessor> processorFor(const Group& group, const juce
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     group.addToParameterLayout(layout, layoutSuffix.isEmpty());
     return std::make_unique<test::TestProcessor>(std::move(layout));
-}
-
-bool flag(const juce::Component& c, const juce::Identifier& property)
-{
-    return static_cast<bool>(c.getProperties()[property]);
 }
 
 int buttonType(const juce::Component& c)

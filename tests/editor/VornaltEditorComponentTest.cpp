@@ -1,6 +1,7 @@
 #include "editor/VornaltEditorComponent.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ComponentImages.h"
 #include "support/Display.h"
 #include "support/FileDialogs.h"
 #include "support/MouseEvents.h"
@@ -81,12 +82,7 @@ TEST_F(EditorContentTest, ButtonsDrawInThePresetColoursAndLightUpUnderThePointer
     auto colourOf = [](QuorinPresetButton& button)
     {
         const auto image = button.createComponentSnapshot(button.getLocalBounds(), true, 8.0f);
-        juce::Colour solidest;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt(x, y).getAlpha() > solidest.getAlpha())
-                    solidest = image.getPixelAt(x, y);
-        return solidest;
+        return test::mostOpaqueColourIn(image, image.getBounds());
     };
 
     for (auto* button : buttons)

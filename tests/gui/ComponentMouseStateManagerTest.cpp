@@ -1,6 +1,7 @@
 #include "gui/ComponentMouseStateManager.h"
 #include "gui/ComponentProperties.h"
 #include "gui/LookAndFeelDefinitions.h"
+#include "support/ComponentFlags.h"
 #include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace
 {
 bool hovered(const juce::Component& component)
 {
-    return static_cast<bool>(component.getProperties().getWithDefault(quorin::sHoveredIdentifier, false));
+    return test::flag(component, quorin::sHoveredIdentifier);
 }
 
 // A knob with a text box inside it, and a switch, registered with one manager as a panel does.

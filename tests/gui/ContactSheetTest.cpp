@@ -1,4 +1,4 @@
-// Writes build/contact-sheet.png: every control of the drawing layer in every state, at twice the
+// Writes build/snapshots/contact-sheet.png: every control of the drawing layer in every state, at twice the
 // design size, for a reviewer to look at.
 
 #include "gui/BypassButton.h"
@@ -14,6 +14,7 @@
 #include "gui/TabButtonManager.h"
 #include "gui/VectorArt.h"
 #include "parameters/NodeGraphDescriptor.h"
+#include "support/ComponentFlags.h"
 #include "support/ComponentImages.h"
 #include "support/MouseEvents.h"
 #include "support/PluginParameterLayout.h"
@@ -27,15 +28,11 @@
 namespace
 {
 using quorin::QuorinGeneralLookAndFeel;
+using test::setProperty;
 
 constexpr float sheetScale = 2.0f;
 const juce::Colour sheetBackground{0xFF0E0E0E};
 const juce::Colour labelColour{0xFF8A8A8A};
-
-void setProperty(juce::Component& c, const juce::Identifier& id, const juce::var& value)
-{
-    c.getProperties().set(id, value);
-}
 
 // Lays tiles out in rows: each tile is a component painted at its size with a caption below it.
 class Sheet

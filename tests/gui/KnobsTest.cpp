@@ -3,6 +3,7 @@
 #include "gui/LookAndFeelDefinitions.h"
 #include "gui/QuorinSlider.h"
 #include "gui/QuorinTabSlider.h"
+#include "support/ComponentFlags.h"
 #include "support/ComponentImages.h"
 #include "support/MouseEvents.h"
 #include "support/PluginParameterLayout.h"
@@ -14,12 +15,8 @@ namespace
 {
 using quorin::QuorinGeneralLookAndFeel;
 using test::isColour;
+using test::setProperty;
 namespace colours = quorin::colours;
-
-void setProperty(juce::Component& c, const juce::Identifier& id, const juce::var& value)
-{
-    c.getProperties().set(id, value);
-}
 
 // A knob inside a panel that carries the look-and-feel, as the editor builds them.
 template<typename Knob>

@@ -9,6 +9,7 @@
 #include "support/ComponentImages.h"
 #include "support/MouseEvents.h"
 #include "support/PluginParameterLayout.h"
+#include "support/TemporaryDataHome.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -186,20 +187,10 @@ struct StopTimeSync
 
     static int division(const char* name) { return afw::parameters::sync_divisions::names.indexOf(name); }
 
-    // A preset folder of its own (ctest runs cases in parallel processes), removed afterwards.
-    struct Folder
-    {
-        Folder() { file.createDirectory(); }
-        ~Folder() { file.deleteRecursively(); }
-        const juce::File& getFile() const { return file; }
-
-        juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("sync-switch-test-" + juce::Uuid().toString());
-    };
-
-    Folder presetFolder;
+    // A folder of its own for the presets (ctest runs cases in parallel processes), removed afterwards.
+    test::TemporaryDataHome dataHome;
     Template01AudioProcessor processor;
-    PresetManager presets{processor.apvts, presetFolder.getFile(), "Vornalt 2", "qvx"};
+    PresetManager presets{processor.apvts, dataHome.root, "Vornalt 2", "qvx"};
     quorin::SyncSwitchButton syncSwitch;
     std::unique_ptr<quorin::QuorinTabSlider> freeTime, synced;
     std::unique_ptr<SliderAttachment> freeTimeAttachment, syncedAttachment;
@@ -304,7 +295,7 @@ TEST(HideSyncTest, APresetKeepsTheTimesItStores)
 {
     StopTimeSync sync;
     sync.processor.bpm = 120.0;
-    const auto file = sync.presetFolder.getFile().getChildFile("Slow stop.qvx");
+    const auto file = sync.dataHome.root.getChildFile("Slow stop.qvx");
 
     // A preset with the switch on and times that do not match each other at this tempo.
     sync.setParameter("detuneStopSync", 1.0f);

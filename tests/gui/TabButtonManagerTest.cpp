@@ -6,6 +6,7 @@
 #include "gui/MomentaryButton.h"
 #include "gui/QuorinSlider.h"
 #include "gui/SidechainButton.h"
+#include "support/ComponentFlags.h"
 #include "support/ComponentImages.h"
 
 #include <BinaryData.h>
@@ -13,18 +14,10 @@
 
 namespace
 {
+using test::flag;
 using test::isColour;
+using test::setProperty;
 namespace colours = quorin::colours;
-
-void setProperty(juce::Component& c, const juce::Identifier& id, const juce::var& value)
-{
-    c.getProperties().set(id, value);
-}
-
-bool flag(const juce::Component& c, const juce::Identifier& id)
-{
-    return static_cast<bool>(c.getProperties().getWithDefault(id, false));
-}
 
 // A mid-bar module as the editor builds it: the module, its bypass button and its manager, which
 // the owner destroys after the module and the bypass.

@@ -1,10 +1,10 @@
 #include "PluginHost.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <link.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -74,34 +74,6 @@ std::string checkLoadedBinary(const juce::String& bundle)
     return {};
 }
 
-// Sets an environment variable for the lifetime of the object, then restores it.
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable(const char* variableName, const std::string& value)
-        : name(variableName)
-    {
-        if (const auto* old = std::getenv(name))
-            previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-
-    ~ScopedEnvironmentVariable()
-    {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 // JUCE's LV2 host loads every bundle under ~/.lv2 (and the system folders) when it is created, and
 // lilv keeps the first bundle it finds for a URI: a copy installed in ~/.lv2 would shadow the bundle
 // just built. The format is therefore created with HOME pointing at an empty folder, then the build
@@ -114,7 +86,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2(double sampleRate, int b
     emptyHome.createDirectory();
     std::unique_ptr<juce::AudioPluginInstance> instance;
     {
-        ScopedEnvironmentVariable home("HOME", emptyHome.getFullPathName().toStdString());
+        test::ScopedEnvironmentVariable home("HOME", emptyHome.getFullPathName().toStdString());
         juce::LV2PluginFormat format;
         const auto buildFolder = juce::File(bundlePath(Format::lv2)).getParentDirectory().getFullPathName();
         format.searchPathsForPlugins(juce::FileSearchPath(buildFolder), false, false);

@@ -1,5 +1,6 @@
 #include "plugin/PresetManager.h"
 #include "support/FileDialogs.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestProcessor.h"
 
 #include "support/Display.h"
@@ -728,47 +729,28 @@ TEST_F(PresetDialogTest, ClosingTheEditorWithADialogOpenReadsAndWritesNothing)
 }
 
 //==============================================================================
-class PlatformPresetFolderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (const char* value = std::getenv("XDG_DATA_HOME"))
-            previous = value;
-    }
-
-    void TearDown() override
-    {
-        if (previous)
-            setenv("XDG_DATA_HOME", previous->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
-    std::optional<std::string> previous;
-};
-
-TEST_F(PlatformPresetFolderTest, FollowsTheUsersDataFolder)
+TEST(PlatformPresetFolder, FollowsTheUsersDataFolder)
 {
 #if JUCE_LINUX || JUCE_BSD
+    const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME");
     const auto defaultFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                    .getChildFile(".local/share/Quorin Audio/presets/Vornalt 2");
 
-    setenv("XDG_DATA_HOME", "/data/home", 1);
+    dataHome.set("/data/home");
     EXPECT_EQ(PresetManager::getPlatformPresetFolder("Quorin Audio", "Vornalt 2").getFullPathName(),
               "/data/home/Quorin Audio/presets/Vornalt 2");
 
     for (const char* ignored : {"", "relative/path"})
     {
-        setenv("XDG_DATA_HOME", ignored, 1);
+        dataHome.set(ignored);
         EXPECT_EQ(PresetManager::getPlatformPresetFolder("Quorin Audio", "Vornalt 2"), defaultFolder) << ignored;
     }
 
-    unsetenv("XDG_DATA_HOME");
+    dataHome.unset();
     EXPECT_EQ(PresetManager::getPlatformPresetFolder("Quorin Audio", "Vornalt 2"), defaultFolder);
 
     test::TestProcessor processor{makeLayout()};
-    setenv("XDG_DATA_HOME", "/data/home", 1);
+    dataHome.set("/data/home");
     PresetManager manager(processor.state, product, "Quorin Audio", "qvx");
     EXPECT_EQ(manager.getPresetFolder(), "/data/home/Quorin Audio/presets/Vornalt 2/");
 #else

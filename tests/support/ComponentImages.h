@@ -95,15 +95,18 @@ inline juce::File buildFolder()
     return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
 }
 
-// Saves the image as build/<name>.png for a reviewer to look at; returns the file.
+// Saves the image as build/snapshots/<name>.png for a reviewer to look at; returns the file, or no
+// file when it could not be written.
 inline juce::File saveSnapshot(const juce::Image& image, const juce::String& name)
 {
-    auto file = buildFolder().getChildFile(name + ".png");
-    file.deleteFile();
+    const auto folder = buildFolder().getChildFile("snapshots");
+    auto file = folder.getChildFile(name + ".png");
+    if (!folder.createDirectory() || (file.exists() && !file.deleteFile()))
+        return {};
 
-    if (juce::FileOutputStream out(file); out.openedOk())
-        juce::PNGImageFormat().writeImageToStream(image, out);
-
+    juce::FileOutputStream out(file);
+    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, out))
+        return {};
     return file;
 }
 } // namespace test

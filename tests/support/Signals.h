@@ -127,6 +127,29 @@ double peak(const T* data, int numSamples)
     return result;
 }
 
+// Frequency of a tone from its rising zero crossings (interpolated) inside
+// [start, start + length). Reverse playback of a sine is a sine of the same
+// frequency, so for a tape this reads the magnitude of its speed times the tone.
+inline double zeroCrossingFrequency(const std::vector<double>& x, int start, int length, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int n = start + 1; n < start + length; ++n)
+    {
+        const auto a = x[static_cast<size_t>(n - 1)];
+        const auto b = x[static_cast<size_t>(n)];
+        if (a < 0.0 && b >= 0.0)
+        {
+            const auto t = (n - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    }
+    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
+}
+
 // Amplitude of the component at `frequency`, measured with a Hann-windowed single
 // DFT bin (any frequency, not only bin centres). A sine of amplitude A reads A
 // within a fraction of a percent when the excerpt holds a few dozen periods.

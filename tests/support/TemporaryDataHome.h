@@ -1,12 +1,9 @@
 #pragma once
 
 #include "plugin/PresetManager.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <juce_core/juce_core.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace test
 {
@@ -19,21 +16,12 @@ public:
     TemporaryDataHome()
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
                    .getChildFile("vornalt-data-home-" + juce::Uuid().toString()))
+        , dataHome("XDG_DATA_HOME", root.getFullPathName().toStdString())
     {
-        if (const char* value = std::getenv("XDG_DATA_HOME"))
-            previous = value;
         root.createDirectory();
-        setenv("XDG_DATA_HOME", root.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~TemporaryDataHome()
-    {
-        if (previous)
-            setenv("XDG_DATA_HOME", previous->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        root.deleteRecursively();
-    }
+    ~TemporaryDataHome() { root.deleteRecursively(); }
 
     // The folder the editor's preset manager scans (it need not exist).
     juce::File presetFolder() const { return PresetManager::getPlatformPresetFolder("Quorin Audio", "Vornalt 2"); }
@@ -41,7 +29,7 @@ public:
     const juce::File root;
 
 private:
-    std::optional<std::string> previous;
+    const ScopedEnvironmentVariable dataHome;
 
     JUCE_DECLARE_NON_COPYABLE(TemporaryDataHome)
 };

@@ -1,6 +1,6 @@
 // Renders the equaliser panel as the editor shows it, with three active nodes, the middle one
 // soloed, over the live spectrum of pink noise run through the plug-in, and saves it as
-// build/eq-panel.png for a reviewer. Re-render with
+// build/snapshots/eq-panel.png for a reviewer. Re-render with
 //   build/tests/vornalt_tests --gtest_filter='EqPanelSnapshot*'
 
 #include "gui/node_graph/NodeGraphFixture.h"

@@ -5,6 +5,7 @@
 #include "gui/node_graph/NodeGraphFixture.h"
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/PluginParameterLayout.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -106,11 +107,6 @@ private:
     std::thread thread;
 };
 
-void runMessageLoopFor(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
 // The centre of a dot where the panel should draw it for the node's current values.
 juce::Point<int> expectedCentre(NodeGraph& panel, int node)
 {
@@ -127,7 +123,7 @@ TEST(NodeGraphThreading, ChangesFromAnotherThreadAllocateNothingThere)
     test::SilentSpectrum source;
     NodeGraph panel(processor, processor.state, source);
     panel.setBounds(0, 0, 525, 230);
-    runMessageLoopFor(20);
+    test::deliverPendingMessages(20);
 
     std::size_t allocations = 1;
     std::thread host(
@@ -143,7 +139,7 @@ TEST(NodeGraphThreading, ChangesFromAnotherThreadAllocateNothingThere)
     EXPECT_EQ(allocations, 0u);
 
     // The timer of the message thread delivers the last value.
-    runMessageLoopFor(60);
+    test::deliverPendingMessages(60);
     const auto dot = panel.getEqualizer().mHandles[2]->getBounds().getCentre();
     EXPECT_EQ(dot, expectedCentre(panel, 2));
 }
@@ -164,11 +160,11 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
         // Several rounds of every node reach the panel while the host automates.
         const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
         while (updates.load() < 5 * numNodes && juce::Time::getMillisecondCounter() < giveUp)
-            runMessageLoopFor(5);
+            test::deliverPendingMessages(5);
         EXPECT_GE(updates.load(), 5 * numNodes);
 
         automation.stop();
-        runMessageLoopFor(60);
+        test::deliverPendingMessages(60);
 
         for (int node = 0; node < numNodes; ++node)
             EXPECT_EQ(panel.getEqualizer().mHandles[node]->getBounds().getCentre(), expectedCentre(panel, node))
@@ -180,14 +176,14 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
         Automation automation(processor.apvts);
         auto panel = std::make_unique<CountingNodeGraph>(processor, processor.apvts, processor.dataSource, updates);
         panel->setBounds(0, 0, 525, 230);
-        runMessageLoopFor(30);
+        test::deliverPendingMessages(30);
         panel.reset();
 
         const auto afterClosing = updates.load();
         const auto changesBefore = automation.changesMade();
         while (automation.changesMade() < changesBefore + 20)
-            runMessageLoopFor(5);
-        runMessageLoopFor(40);
+            test::deliverPendingMessages(5);
+        test::deliverPendingMessages(40);
         EXPECT_EQ(updates.load(), afterClosing);
     }
     EXPECT_EQ(audio.stop(), "");
@@ -210,12 +206,12 @@ TEST(NodeGraphThreading, ASessionRestoredOnAHostThreadReachesThePanelOnTheMessag
     std::atomic<int> updates{0};
     CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, updates);
     panel.setBounds(0, 0, 525, 230);
-    runMessageLoopFor(30);
+    test::deliverPendingMessages(30);
     ASSERT_FALSE(panel.getEqualizer().mHandles[3]->mSelected);
 
     std::thread host([&] { processor.setStateInformation(session.getData(), static_cast<int>(session.getSize())); });
     host.join();
-    runMessageLoopFor(60);
+    test::deliverPendingMessages(60);
 
     EXPECT_FALSE(panel.calledOffTheMessageThread.load());
     EXPECT_TRUE(panel.getEqualizer().mHandles[3]->mSelected);

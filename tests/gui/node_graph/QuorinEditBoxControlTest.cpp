@@ -180,19 +180,12 @@ TEST_F(QuorinEditBoxControlTest, DrawsItsValueTextUntilTypingStarts)
     box->setTextColour(juce::Colours::white);
     EXPECT_EQ(box->getTextFromValue(box->getValue()), "-6.0 db");
 
-    const auto countInk = [](const juce::Image& image)
-    {
-        int ink = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                ink += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
-        return ink;
-    };
+    const auto countInk = [&box] { return test::countDrawnPixels(test::paintToImage(*box), box->getLocalBounds()); };
 
-    EXPECT_GT(countInk(test::paintToImage(*box)), 10);
+    EXPECT_GT(countInk(), 10);
     doubleClick(*box);
     box->getTextEditor().setVisible(false); // the value text alone, without the editor over it
-    EXPECT_EQ(countInk(test::paintToImage(*box)), 0);
+    EXPECT_EQ(countInk(), 0);
 }
 
 TEST_F(QuorinEditBoxControlTest, DraggingAHundredAndTwelvePixelsCoversTheWholeRange)
