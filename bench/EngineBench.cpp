@@ -5,6 +5,7 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/ParameterLayout.h"
+#include "support/ParameterValues.h"
 #include "support/TestProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -17,11 +18,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int defaultBlockSize = 512;
 
-void setParameter(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-{
-    auto* parameter = state.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using test::setParameter;
 
 // Switches every module on at full amount.
 void switchEverythingOn(juce::AudioProcessorValueTreeState& state)

@@ -6,6 +6,7 @@
 #include "dsp/modules/Magnet.h"
 #include "dsp/modules/Phaser.h"
 
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -73,11 +74,7 @@ void BM_Phaser(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juceForParameterState;
     test::TestProcessor processor(test::makePluginParameterLayout());
 
-    auto set = [&](const char* id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    };
+    auto set = [&](const char* id, float value) { test::setParameter(processor.state, id, value); };
     set("phaserFreq", 0.3f);
     set("phaserFeedback", 0.5f);
     set("phaserRes", 0.5f);

@@ -4,6 +4,7 @@
 #include "dsp/modules/Sidechain.h"
 #include "dsp/modules/SidechainDetune.h"
 #include "parameters/Config.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -36,11 +37,7 @@ struct PluginState
 
     juce::AudioProcessorValueTreeState& state() { return processor->state; }
 
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = state().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(state(), id, value); }
 };
 
 quorin::Detune makeTransport(double sampleRate, double stopMs, double recoverMs, double rewindMs)

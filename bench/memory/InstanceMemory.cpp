@@ -20,6 +20,7 @@
 // table; --json prints the same figures as JSON (for scripts/bench-report.py).
 
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 
 #include <juce_events/juce_events.h>
 
@@ -96,9 +97,7 @@ double secondsPerFirstTouch()
 
 void setParameter(Template01AudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.apvts.getParameter(id);
-    jassert(parameter != nullptr);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    test::setParameter(processor.apvts, id, value);
 }
 
 // Two channels of noise on the main bus, and on the side-chain a square key

@@ -26,6 +26,7 @@
 #include "dsp/modules/Squeal.h"
 #include "dsp/modules/Wow.h"
 
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -234,12 +235,7 @@ void runColor(juce::AudioBuffer<double>& audio, const RunContext& context)
               });
 }
 
-void setParameter(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-{
-    auto* parameter = state.getParameter(id);
-    jassert(parameter != nullptr);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using test::setParameter;
 
 void runPhaser(juce::AudioBuffer<double>& audio, const RunContext& context, bool modulated)
 {

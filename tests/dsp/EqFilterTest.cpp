@@ -3,6 +3,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ModuleRunner.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -381,12 +382,7 @@ protected:
         prepareEqBank<true>(filtersB, soloB, test::stereoSpec(sampleRate, blockSize));
     }
 
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     void setNode(int node, sFilterTypesEnum type, float frequency, float quality, float gainDb)
     {

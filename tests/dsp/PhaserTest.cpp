@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/FrequencyResponse.h"
 #include "support/ModuleRunner.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -53,12 +54,7 @@ public:
     {
     }
 
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     void prepare() { phaser.prepare(test::stereoSpec(sampleRate, blockSize)); }
 

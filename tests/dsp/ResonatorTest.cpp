@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ModuleRunner.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -400,12 +401,7 @@ protected:
         run(std::vector<double>(4096, 0.0)); // band gains and normaliser come in
     }
 
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     std::vector<double> run(const std::vector<double>& input)
     {

@@ -1,5 +1,6 @@
 #include "dsp/Vornalt.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -12,12 +13,7 @@ namespace
 class EngineFixture : public ::testing::Test
 {
 protected:
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     // Prepares and runs half a second of silence: a new engine fades its gains
     // in from silence, and a new rate or block size restarts the latency delay.

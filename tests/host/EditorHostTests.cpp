@@ -1,11 +1,12 @@
 // The built VST3 plug-in's own window in a real host window, as a host shows it: opened on the
 // desktop, resized by the host, closed; two instances at once; opened and closed again and again
-// while audio and automation run on other threads. These need a display (xvfb-run) and are skipped
+// while audio and automation run on other threads. These need a display (xvfb-run) and fail
 // without one.
 
 #include "PluginHost.h"
 #include "support/AutomationThread.h"
 #include "support/Display.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-void runMessages(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
 
 // A host's plug-in window: a frame on the desktop around the plug-in's editor, following its size.
 class HostWindow : public juce::Component
@@ -33,16 +29,16 @@ public:
         setSize(editor->getWidth(), editor->getHeight());
         addToDesktop(juce::ComponentPeer::windowIsResizable);
         setVisible(true);
-        runMessages(50);
+        test::deliverPendingMessages(50);
     }
 
     // JUCE 7.0.5's host side answers a resize of the embedded plug-in window with a call posted to
     // itself that outlives the window: let such calls run before the window goes.
     ~HostWindow() override
     {
-        runMessages(60);
+        test::deliverPendingMessages(60);
         editor.reset();
-        runMessages(10);
+        test::deliverPendingMessages(10);
     }
 
     void childBoundsChanged(juce::Component* child) override { setSize(child->getWidth(), child->getHeight()); }
@@ -53,7 +49,7 @@ public:
     void resizeEditor(int width, int height)
     {
         editor->setSize(width, height);
-        runMessages(20);
+        test::deliverPendingMessages(20);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -149,7 +145,7 @@ TEST_F(HostedEditor, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
             plugin->getStateInformation(session);
         else if (cycle % 5 == 3)
             plugin->setStateInformation(session.getData(), static_cast<int>(session.getSize()));
-        runMessages(10);
+        test::deliverPendingMessages(10);
     }
 
     automation.stop();

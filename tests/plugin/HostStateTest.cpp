@@ -1,5 +1,6 @@
 #include "plugin/HostState.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ float valueOf(Template01AudioProcessor& processor, const juce::String& id)
 
 void set(Template01AudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    test::setParameter(processor.apvts, id, value);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterValues.h"
 #include "support/PluginStateHost.h"
 #include "support/Signals.h"
 
@@ -20,9 +21,7 @@ Layout makeLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& 
 
 void setParameter(Template01AudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.apvts.getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    test::setParameter(processor.apvts, id, value);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -51,12 +52,7 @@ public:
     void removePlayHead() { processor.setPlayHead(nullptr); }
 
     // Sets a parameter to a value in its own units, as the host would.
-    void set(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        jassert(parameter != nullptr);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     TestProcessor processor;
     FakePlayHead playHead;

@@ -5,6 +5,7 @@
 
 #include "gui/node_graph/NodeGraphFixture.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
@@ -19,8 +20,7 @@ const juce::Colour editorBackground{0xFF191919};
 
 void set(juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
 {
-    auto* parameter = state.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    test::setParameter(state, id, value);
 }
 
 // Runs `seconds` of stereo pink noise through the processor, as a host would.

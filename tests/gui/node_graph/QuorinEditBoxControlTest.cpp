@@ -1,6 +1,7 @@
 #include "gui/node_graph/QuorinEditBoxControl.h"
 #include "support/ComponentImages.h"
 #include "support/MouseGestures.h"
+#include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -31,11 +32,7 @@ protected:
         return processor.state.getParameter(id)->convertFrom0to1(processor.state.getParameter(id)->getValue());
     }
 
-    void setValue(const juce::String& id, float value)
-    {
-        auto* parameter = processor.state.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void setValue(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     std::unique_ptr<QuorinEditBoxControl> makeBox(const juce::String& id)
     {
