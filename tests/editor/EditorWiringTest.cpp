@@ -273,8 +273,16 @@ TEST_F(EditorWiringTest, ClicksOnTheMidBarSwitchTabs)
     };
     auto clickOn = [&](juce::Component& target)
     {
-        mouse.moveTo(target);
-        settle(); // the cell's timer shows its small buttons under the pointer
+        // The cell's timer shows its small buttons under the pointer. On a loaded machine a late
+        // event of the display's own pointer can hide them again for a tick, so the pointer rests
+        // on the target until it shows; the click itself then runs without a message in between.
+        EXPECT_TRUE(test::deliverMessagesUntil(
+            [&]
+            {
+                mouse.moveTo(target);
+                settle();
+                return target.isShowing();
+            }));
         mouse.click(target);
         return tabShown();
     };
