@@ -121,7 +121,7 @@ TEST_F(HeldGesturesTest, AKnobsWheelRunTypedValueAndDefaultAreHeld)
     EXPECT_EQ(host.of("downtime"), "begin value value");
     ASSERT_TRUE(endsWithinTwoSeconds("downtime"));
 
-    host.events.clear();
+    host.clear();
     knob.mouseDoubleClick(test::makeMouseEvent(knob, {30.0f, 30.0f}, {{}, 2}));
     EXPECT_EQ(host.of("downtime"), "begin value");
     ASSERT_TRUE(endsWithinTwoSeconds("downtime"));
@@ -155,7 +155,7 @@ TEST_F(HeldGesturesTest, ASwitchClickAndAChoiceAreHeld)
     juce::ComboBox box;
     box.addItemList({"LP", "LO SHELF", "PEAK", "HI SHELF", "HP"}, 1);
     quorin::HeldComboBoxAttachment boxAttachment(*gestures, processor.state, "filterType0", box);
-    host.events.clear();
+    host.clear();
 
     button.triggerClick();
     test::deliverPendingMessages(5);
@@ -176,7 +176,7 @@ TEST_F(HeldGesturesTest, AMomentarySwitchPressAndReleaseAreOneGesture)
     afw::gui::MomentaryButton<juce::TextButton> button;
     button.setBounds(0, 0, 40, 20);
     quorin::HeldButtonAttachment attachment(*gestures, processor.state, "detune", button);
-    host.events.clear();
+    host.clear();
 
     button.mouseDown(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}));
     test::deliverPendingMessages(HeldGestures::oneShotHoldMs / 4);

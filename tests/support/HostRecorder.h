@@ -3,10 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
+#include <vector>
 
 namespace test
 {
-// What the host hears: gesture starts and ends and value changes, by parameter id, in order.
+// What the host hears: gesture starts and ends and value changes, by parameter id (by name for a
+// hosted plug-in's parameters), in order and with the time each arrived.
 class HostRecorder : public juce::AudioProcessorListener
 {
 public:
@@ -28,8 +30,8 @@ public:
     {
         juce::StringArray matching;
         for (const auto& event : events)
-            if (event.upToFirstOccurrenceOf(" ", false, false) == id)
-                matching.add(event.fromFirstOccurrenceOf(" ", false, false));
+            if (event.upToLastOccurrenceOf(" ", false, false) == id)
+                matching.add(event.fromLastOccurrenceOf(" ", false, false));
         return matching.joinIntoString(" ");
     }
 
@@ -42,8 +44,8 @@ public:
         std::map<juce::String, bool> open;
         for (const auto& event : events)
         {
-            const auto id = event.upToFirstOccurrenceOf(" ", false, false);
-            const auto what = event.fromFirstOccurrenceOf(" ", false, false);
+            const auto id = event.upToLastOccurrenceOf(" ", false, false);
+            const auto what = event.fromLastOccurrenceOf(" ", false, false);
             auto& isOpen = open[id];
             if ((what == "begin" && isOpen) || (what == "end" && !isOpen) ||
                 (what == "value" && !isOpen && valuesOnlyInGestures))
@@ -57,13 +59,39 @@ public:
         return faults.joinIntoString(", ");
     }
 
+    void clear()
+    {
+        events.clear();
+        times.clear();
+    }
+
+    // Milliseconds from the parameter's first value to the end of the gesture it came in, or -1.
+    int heldFor(const juce::String& id) const
+    {
+        int firstValue = -1;
+        for (int i = 0; i < events.size(); ++i)
+        {
+            if (events[i] == id + " value" && firstValue < 0)
+                firstValue = i;
+            else if (events[i] == id + " end" && firstValue >= 0)
+                return static_cast<int>(times[static_cast<size_t>(i)] - times[static_cast<size_t>(firstValue)]);
+        }
+        return -1;
+    }
+
     juce::StringArray events;
+    std::vector<juce::uint32> times;
 
 private:
     void add(int index, const char* what)
     {
-        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index]);
-        events.add((parameter != nullptr ? parameter->getParameterID() : juce::String(index)) + " " + what);
+        auto* parameter = processor.getParameters()[index];
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        const auto id = ranged != nullptr      ? ranged->getParameterID()
+                        : parameter != nullptr ? parameter->getName(100)
+                                               : juce::String(index);
+        events.add(id + " " + what);
+        times.push_back(juce::Time::getMillisecondCounter());
     }
 
     juce::AudioProcessor& processor;

@@ -81,14 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {
                                     fixture.hostSets("filterGain1", 6.0f);
                                     fixture.clickDot(1);
-                                    fixture.host.events.clear();
+                                    fixture.host.clear();
                                     fixture.doubleClickDot(1);
                                 }},
                     OneShotEdit{"typed row value", "filterFreq3",
                                 [](auto& fixture)
                                 {
                                     fixture.selectAndTick({3});
-                                    fixture.host.events.clear();
+                                    fixture.host.clear();
                                     fixture.typeIntoBox(fixture.topBar().getNodeEditor(3).frequency, "440");
                                 }},
                     OneShotEdit{"typed group value", "filterGain4",
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TouchAutomationTest, AWheelRunIsOneGestureAndTheNextRunASecondOne)
 {
     hostSets("filterQual2", 1.0f);
-    host.events.clear();
+    host.clear();
     for (int notch = 0; notch < 3; ++notch)
     {
         wheelOnDot(2, 0.2f); // each notch takes a step
@@ -146,7 +146,7 @@ TEST_F(TouchAutomationTest, AWheelRunIsOneGestureAndTheNextRunASecondOne)
 TEST_F(TouchAutomationTest, AGroupLabelDragIsOneGesturePerNodeFromPressToRelease)
 {
     selectAndTick({1, 4});
-    host.events.clear();
+    host.clear();
     auto& label = topBar().getGainValue();
     auto& listener = topBar().getGainDrag();
     const auto at = [&label](float y) { return test::mouseEventOn(label, {10.0f, y}, {10.0f, 8.0f}); };
@@ -172,7 +172,7 @@ TEST_F(TouchAutomationTest, ADragRightAfterAResetNeverNests)
     hostSets("filterFreq1", 500.0f);
     hostSets("filterGain1", 6.0f);
     clickDot(1);
-    host.events.clear();
+    host.clear();
 
     doubleClickDot(1);
     dragDot(1, {{200.0f, 60.0f}});
