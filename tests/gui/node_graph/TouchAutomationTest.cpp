@@ -43,6 +43,11 @@ struct OneShotEdit
     std::function<void(HeldOneShotEditTest&)> edit;
 };
 
+void PrintTo(const OneShotEdit& edit, std::ostream* os)
+{
+    *os << edit.name;
+}
+
 class HeldOneShotEditTest : public TouchAutomationTest, public testing::WithParamInterface<OneShotEdit>
 {
 public:
