@@ -3,6 +3,7 @@
 #include "gui/BypassButton.h"
 #include "gui/ComponentMouseStateManager.h"
 #include "gui/ComponentProperties.h"
+#include "gui/HeldGestureAttachments.h"
 #include "gui/MomentaryButton.h"
 #include "gui/QuorinSlider.h"
 #include "gui/QuorinTabSlider.h"
@@ -37,9 +38,9 @@ class ProcessorDescriptorGui
     static_assert(std::is_base_of_v<afw::parameters::ProcessorDescriptor, T>, "a parameter group");
 
 public:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = HeldSliderAttachment;
+    using ButtonAttachment = HeldButtonAttachment;
+    using ComboBoxAttachment = HeldComboBoxAttachment;
 
     // Every control binds to the parameter (or non-automatable property) whose id is the record's
     // id followed by `idSuffix`; captions and names stay the records' own. `parent` must not be null.
@@ -50,6 +51,9 @@ public:
     TabButtonManager* findTabButtonManager(const juce::Component& module) const;
 
     const T* const descriptor;
+    // The change gestures of this panel's parameters, shared by every control that edits one;
+    // outlives the attachments.
+    HeldGestures heldGestures;
     ComponentMouseStateManager mouseStateManager;
     // One per module cell, per knob on/off button, per toggling switch with an icon and per choice
     // box with an icon, in that order of the records.
@@ -163,7 +167,7 @@ void ProcessorDescriptorGui<T>::addKnob(const afw::parameters::SliderDescriptor<
     mParent.addChildComponent(knob, -1);
 
     // Style and suffix are in place, so the attachment's first update shows the final text.
-    sliderAttachments.add(std::make_unique<SliderAttachment>(mState, parameterId(record.id), knob));
+    sliderAttachments.add(std::make_unique<SliderAttachment>(heldGestures, mState, parameterId(record.id), knob));
     components.push_back(&knob);
 }
 
@@ -224,7 +228,7 @@ void ProcessorDescriptorGui<T>::addPlainSwitch(const afw::parameters::BooleanDes
     if (record.subPanel)
         button->getProperties().set(sSubPanelIdentifier, true);
 
-    buttonAttachments.add(std::make_unique<ButtonAttachment>(mState, parameterId(record.id), *button));
+    buttonAttachments.add(std::make_unique<ButtonAttachment>(heldGestures, mState, parameterId(record.id), *button));
 
     button->setVisible(true);
     mParent.addChildComponent(*button, -1);
@@ -250,7 +254,7 @@ void ProcessorDescriptorGui<T>::addModuleCell(const afw::parameters::BooleanDesc
 
     // After the manager: the attachment's first click reaches the manager's handler, so the cell
     // opens muted exactly when its module is off. Only the bypass button carries the parameter.
-    buttonAttachments.add(std::make_unique<ButtonAttachment>(mState, parameterId(record.id), bypass));
+    buttonAttachments.add(std::make_unique<ButtonAttachment>(heldGestures, mState, parameterId(record.id), bypass));
 
     show(module);
     module.setName(record.label);
@@ -274,7 +278,7 @@ void ProcessorDescriptorGui<T>::addKnobBypass(const afw::parameters::BooleanDesc
         *tabButtonManagers.add(std::make_unique<TabButtonManager>(&bypass, &knob, record.icon, record.sidechainButton));
     manager.mHideIconOnHover = true;
 
-    buttonAttachments.add(std::make_unique<ButtonAttachment>(mState, parameterId(record.id), bypass));
+    buttonAttachments.add(std::make_unique<ButtonAttachment>(heldGestures, mState, parameterId(record.id), bypass));
 }
 
 template<typename T>
@@ -325,7 +329,7 @@ void ProcessorDescriptorGui<T>::addComboBox(const afw::parameters::ComboBoxDescr
     box.setVisible(true);
     mParent.addChildComponent(box, -1);
 
-    comboBoxAttachments.add(std::make_unique<ComboBoxAttachment>(mState, parameterId(record.id), box));
+    comboBoxAttachments.add(std::make_unique<ComboBoxAttachment>(heldGestures, mState, parameterId(record.id), box));
     components.push_back(&box);
 
     if (record.showIcon)

@@ -59,7 +59,7 @@ SidechainIndicators::SidechainIndicators(MidBarGui& midBar, SidechainGui& sidech
     {
         const auto& parameterId = midBar.descriptor->booleans[sidechainDetuneSwitch].id;
         buttonAttachments.add(
-            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, parameterId, *detuneLink));
+            std::make_unique<HeldButtonAttachment>(midBar.heldGestures, state, parameterId, *detuneLink));
         detuneLink->getProperties().set(sShouldBeHighlightedIdentifier, false);
     }
 }

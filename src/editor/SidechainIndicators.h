@@ -44,8 +44,9 @@ public:
     // module's refresh, in the order of links().
     std::vector<std::function<void()>> refreshList;
 
-    // The Detune cell's link, bound to the side-chain Detune switch.
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    // The Detune cell's link, bound to the side-chain Detune switch (sharing the mid bar's gestures,
+    // since the switch there edits the same parameter).
+    juce::OwnedArray<HeldButtonAttachment> buttonAttachments;
 
 private:
     // A control's click or value action that the wiring replaced, to give back on destruction.

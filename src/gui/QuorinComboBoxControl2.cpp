@@ -70,11 +70,12 @@ void QuorinComboBoxControl2::QuorinLookAndFeel::positionComboBoxText(juce::Combo
 }
 
 //==============================================================================
-QuorinComboBoxControl2::QuorinComboBoxControl2(juce::AudioProcessorValueTreeState& state,
+QuorinComboBoxControl2::QuorinComboBoxControl2(quorin::HeldGestures& gestures,
+                                               juce::AudioProcessorValueTreeState& state,
                                                const juce::String& parameterId)
     : juce::ComboBox()
     , mParameterId(parameterId)
-    , mAttachment(state, parameterId, *this)
+    , mAttachment(gestures, state, parameterId, *this)
 {
     setLookAndFeel(&mLookAndFeel);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/HeldGestureAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,8 +35,10 @@ public:
         juce::Font mFont;
     };
 
-    // Binds the box to the choice parameter `parameterId`. The owner adds the choices.
-    QuorinComboBoxControl2(juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
+    // Binds the box to the choice parameter `parameterId`; a choice is sent inside the parameter's
+    // gesture of `gestures`, which must outlive the box. The owner adds the choices.
+    QuorinComboBoxControl2(quorin::HeldGestures& gestures, juce::AudioProcessorValueTreeState& state,
+                           const juce::String& parameterId);
     ~QuorinComboBoxControl2() override;
 
     QuorinLookAndFeel& getQuorinLookAndFeel() noexcept { return mLookAndFeel; }
@@ -45,7 +49,7 @@ public:
 
 private:
     juce::String mParameterId;
-    juce::AudioProcessorValueTreeState::ComboBoxAttachment mAttachment;
+    quorin::HeldComboBoxAttachment mAttachment;
     QuorinLookAndFeel mLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinComboBoxControl2)

@@ -447,9 +447,10 @@ TEST(ContactSheet, WritesEveryControlInEveryState)
                       });
 
         test::TestProcessor processor{test::makePluginParameterLayout()};
+        quorin::HeldGestures gestures;
         for (const int type : {0, 3})
         {
-            QuorinComboBoxControl2 filterType(processor.state, "filterType0");
+            QuorinComboBoxControl2 filterType(gestures, processor.state, "filterType0");
             filterType.setFont(QuorinGeneralLookAndFeel::makeFont(QuorinGeneralLookAndFeel::book, 11.0f, 0.0f));
             filterType.setColour(juce::ComboBox::textColourId, quorin::colours::topbar_text);
             filterType.addItemList(quorin::node_graph::NodeDescriptor::sFilterTypes, 1);
@@ -458,7 +459,7 @@ TEST(ContactSheet, WritesEveryControlInEveryState)
             sheet.tile(filterType, "filter type " + filterType.getText(), juce::Colour(0xFF2B2B2B));
         }
 
-        QuorinComboBoxControl2 filterType(processor.state, "filterType1");
+        QuorinComboBoxControl2 filterType(gestures, processor.state, "filterType1");
         filterType.setFont(QuorinGeneralLookAndFeel::makeFont(QuorinGeneralLookAndFeel::book, 11.0f, 0.0f));
         auto& inner = filterType.getQuorinLookAndFeel();
         sheet.drawing(70, 5 * 16, "filter-type menu, PEAK highlighted",

@@ -1,5 +1,6 @@
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
+#include "gui/HeldGestureAttachments.h"
 #include "gui/LookAndFeelDefinitions.h"
 #include "gui/QuorinSlider.h"
 #include "gui/QuorinTabSlider.h"
@@ -311,8 +312,7 @@ struct AmountKnob
     AmountKnob()
     {
         cell.knob.setBounds(0, 0, 85, 42);
-        attachment =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.state, "wow", cell.knob);
+        attachment = std::make_unique<quorin::HeldSliderAttachment>(gestures, processor.state, "wow", cell.knob);
         cell.knob.setValue(0.5, juce::sendNotificationSync);
     }
 
@@ -330,8 +330,9 @@ struct AmountKnob
     }
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
+    quorin::HeldGestures gestures;
     KnobInPanel<quorin::QuorinSlider> cell{85, 42};
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<quorin::HeldSliderAttachment> attachment;
 };
 
 // The editor posts Return and Escape to the message loop before it tells its label.

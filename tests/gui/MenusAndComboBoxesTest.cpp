@@ -173,7 +173,8 @@ struct FilterTypeSelector
     }
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
-    QuorinComboBoxControl2 selector{processor.state, "filterType0"};
+    quorin::HeldGestures gestures;
+    QuorinComboBoxControl2 selector{gestures, processor.state, "filterType0"};
 };
 
 TEST(QuorinComboBoxControl2Test, ChevronFollowsTheTextSevenAndAHalfPixelsAfterIt)

@@ -1,5 +1,6 @@
 #include "gui/BypassButton.h"
 #include "gui/Colours.h"
+#include "gui/HeldGestureAttachments.h"
 #include "gui/MomentaryButton.h"
 #include "gui/QuorinTabSlider.h"
 #include "gui/SyncSwitch.h"
@@ -71,7 +72,8 @@ TEST(MomentaryButtonTest, AttachedParameterFollowsThePress)
     afw::gui::MomentaryButton<juce::TextButton> button;
     button.setSize(40, 20);
     button.setVisible(true);
-    juce::AudioProcessorValueTreeState::ButtonAttachment attachment(processor.state, "detune", button);
+    quorin::HeldGestures gestures;
+    quorin::HeldButtonAttachment attachment(gestures, processor.state, "detune", button);
     auto* parameter = processor.state.getParameter("detune");
     juce::Component& c = button;
 
@@ -149,16 +151,16 @@ struct StopTimeSync
         syncSwitch.setVisible(true);
         freeTime = std::make_unique<quorin::QuorinTabSlider>();
         synced = std::make_unique<quorin::QuorinTabSlider>();
-        freeTimeAttachment = std::make_unique<SliderAttachment>(state(), "downtime", *freeTime);
-        syncedAttachment = std::make_unique<SliderAttachment>(state(), "downimeSync", *synced);
-        switchAttachment = std::make_unique<ButtonAttachment>(state(), "detuneStopSync", syncSwitch);
+        freeTimeAttachment = std::make_unique<SliderAttachment>(gestures, state(), "downtime", *freeTime);
+        syncedAttachment = std::make_unique<SliderAttachment>(gestures, state(), "downimeSync", *synced);
+        switchAttachment = std::make_unique<ButtonAttachment>(gestures, state(), "detuneStopSync", syncSwitch);
         syncSwitch.onClick = quorin::createHideSyncLambda(syncSwitch, freeTime.get(), synced.get(), &state(), &presets);
         freeTime->setVisible(!syncSwitch.getToggleState());
         synced->setVisible(syncSwitch.getToggleState());
     }
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = quorin::HeldSliderAttachment;
+    using ButtonAttachment = quorin::HeldButtonAttachment;
 
     juce::AudioProcessorValueTreeState& state() { return processor.apvts; }
 
@@ -191,6 +193,7 @@ struct StopTimeSync
     test::TemporaryDataHome dataHome;
     Template01AudioProcessor processor;
     PresetManager presets{processor.apvts, dataHome.root, "Vornalt 2", "qvx"};
+    quorin::HeldGestures gestures;
     quorin::SyncSwitchButton syncSwitch;
     std::unique_ptr<quorin::QuorinTabSlider> freeTime, synced;
     std::unique_ptr<SliderAttachment> freeTimeAttachment, syncedAttachment;

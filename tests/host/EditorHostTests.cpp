@@ -4,8 +4,10 @@
 // without one.
 
 #include "PluginHost.h"
+#include "XTestInput.h"
 #include "support/AutomationThread.h"
 #include "support/Display.h"
+#include "support/HostRecorder.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorDriver.h"
 
@@ -152,5 +154,49 @@ TEST_F(HostedEditor, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
     EXPECT_GT(automation.roundsDone(), 0);
     EXPECT_EQ(audio.stop(), "");
     plugin->releaseResources();
+}
+
+// What a host in Touch automation hears when the user turns the wheel over an equaliser dot and
+// double-clicks it in the plug-in's own window: such a host writes a parameter only while its
+// gesture is open, so each value has to come inside a gesture that stays open for a while. The
+// input comes from the X server, as a user's does.
+TEST_F(HostedEditor, WheelAndDoubleClickOnADotComeInsideGesturesThatStayOpen)
+{
+    host::XTestInput input;
+    ASSERT_TRUE(input.isAvailable()) << "the X server has no test extension";
+    HostWindow window(*plugin);
+    ASSERT_NE(window.editor, nullptr);
+    test::HostRecorder recorder(*plugin);
+    const juce::String quality = "Filter 2 - Quality";
+
+    // Node 2's dot at its default 350 Hz and 0 dB, in the window at the design size.
+    const auto dot = window.getScreenPosition() + juce::Point<int>(219, 162);
+    input.moveTo(dot);
+    test::deliverPendingMessages(200);
+
+    for (int notch = 0; notch < 2; ++notch)
+    {
+        input.click(4);
+        test::deliverPendingMessages(60);
+    }
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return recorder.of(quality).endsWith("end"); }))
+        << recorder.events.joinIntoString(", ");
+    EXPECT_EQ(recorder.of(quality), "begin value value end");
+    const auto wheelHeld = recorder.heldFor(quality);
+    EXPECT_GE(wheelHeld, 300);
+
+    recorder.clear();
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return recorder.of(quality).endsWith("end"); }))
+        << recorder.of(quality);
+    EXPECT_EQ(recorder.of(quality), "begin value end"); // back to its default
+    const auto resetHeld = recorder.heldFor(quality);
+    EXPECT_GE(resetHeld, 200);
+    test::deliverPendingMessages(400);
+    EXPECT_EQ(recorder.gestureFaults(), "");
+
+    std::cout << "wheel run held " << wheelHeld << " ms after its first value, reset held " << resetHeld << " ms"
+              << std::endl;
 }
 } // namespace

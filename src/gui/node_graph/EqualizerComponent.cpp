@@ -39,11 +39,12 @@ bool contributesToPull(int type)
 } // namespace
 
 EqualizerComponent::EqualizerComponent(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState&,
-                                       NodeGraphParameters& parameters)
+                                       NodeGraphParameters& parameters, HeldGestures& gestures)
     : mProcessor(processor)
     , mProportionToFrequency(proportionToFrequency)
     , mFrequencyToProportion(frequencyToProportion)
     , mNodeGraphParameters(parameters)
+    , mGestures(gestures)
 {
     for (int node = 0; node < numNodes; ++node)
     {
@@ -330,8 +331,8 @@ void EqualizerComponent::beginDragGestures()
             continue;
 
         const auto& parameters = mNodeGraphParameters.nodes[static_cast<size_t>(node)];
-        parameters.frequency->beginChangeGesture();
-        parameters.gain->beginChangeGesture();
+        mGestures.of(*parameters.frequency).beginDrag();
+        mGestures.of(*parameters.gain).beginDrag();
     }
 }
 
@@ -344,8 +345,8 @@ void EqualizerComponent::endDragGestures()
             continue;
 
         const auto& parameters = mNodeGraphParameters.nodes[static_cast<size_t>(node)];
-        parameters.frequency->endChangeGesture();
-        parameters.gain->endChangeGesture();
+        mGestures.of(*parameters.frequency).endDrag();
+        mGestures.of(*parameters.gain).endDrag();
     }
 }
 
@@ -434,12 +435,12 @@ void EqualizerComponent::resetNodeToDefaults(int node)
     const auto& defaults = nodeGraphDescriptor.nodes[static_cast<size_t>(node)];
     const auto& parameters = mNodeGraphParameters.nodes[static_cast<size_t>(node)];
 
-    assignParameterAsGesture(*parameters.frequency, defaults.frequency.defaultValue);
-    assignParameterAsGesture(*parameters.gain, defaults.gain.defaultValue);
-    assignParameterAsGesture(*parameters.quality, defaults.quality.defaultValue);
-    assignParameterAsGesture(*parameters.type, static_cast<int>(defaults.type.defaultIndex));
-    assignParameterAsGesture(*parameters.bypass, defaults.bypass.defaultValue);
-    assignParameterAsGesture(*parameters.pull, defaults.pull.defaultValue);
+    assignParameterHeld(mGestures, *parameters.frequency, defaults.frequency.defaultValue);
+    assignParameterHeld(mGestures, *parameters.gain, defaults.gain.defaultValue);
+    assignParameterHeld(mGestures, *parameters.quality, defaults.quality.defaultValue);
+    assignParameterHeld(mGestures, *parameters.type, static_cast<int>(defaults.type.defaultIndex));
+    assignParameterHeld(mGestures, *parameters.bypass, defaults.bypass.defaultValue);
+    assignParameterHeld(mGestures, *parameters.pull, defaults.pull.defaultValue);
 }
 
 void EqualizerComponent::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -477,14 +478,14 @@ void EqualizerComponent::stepQuality(int node, float travel)
     {
         travel += wheelTravelPerStep;
         target -= qualityPerWheelStep;
-        assignParameterAsGesture(quality, target);
+        assignParameterHeld(mGestures, quality, target, HeldGestures::wheelRunHoldMs);
     }
 
     while (travel > wheelTravelPerStep)
     {
         travel -= wheelTravelPerStep;
         target += qualityPerWheelStep;
-        assignParameterAsGesture(quality, target);
+        assignParameterHeld(mGestures, quality, target, HeldGestures::wheelRunHoldMs);
     }
 }
 

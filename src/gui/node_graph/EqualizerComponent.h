@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ComponentMouseStateManager.h"
+#include "gui/HeldGestures.h"
 #include "gui/node_graph/HorizonHandle.h"
 #include "parameters/NodeGraphParameters.h"
 
@@ -18,6 +19,10 @@ namespace quorin::node_graph
 // reset by double-click and their quality changed by the wheel. Every change goes to the host
 // parameters; the graph follows the parameters only through the node graph panel, which moves the
 // dots, sets their flags and recomputes curves. It paints no background: the spectrum behind shows.
+//
+// A drag is one change gesture per moved parameter from press to release; a double-click reset holds
+// its gestures open for a moment, and a run of wheel steps is one gesture that ends a moment after
+// the last step (HeldGestures), so that hosts in Touch automation record them.
 class EqualizerComponent : public juce::Component, public juce::LassoSource<HorizonHandle*>, public juce::ChangeListener
 {
 public:
@@ -28,9 +33,9 @@ public:
     // Sample rate of the curves while the processor has not been prepared yet.
     static constexpr double sampleRateBeforePreparation = 48000.0;
 
-    // The parameter state is not used; `parameters` must outlive the component.
+    // The parameter state is not used; `parameters` and `gestures` must outlive the component.
     EqualizerComponent(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                       NodeGraphParameters& parameters);
+                       NodeGraphParameters& parameters, HeldGestures& gestures);
     ~EqualizerComponent() override;
 
     // Recomputes one node's curve and both sums, and repaints.
@@ -100,6 +105,7 @@ public:
     NodeGraphParameters& mNodeGraphParameters;
 
 private:
+    HeldGestures& mGestures;
     float mWheelAccumulator = 0.0f; // wheel travel not yet turned into quality steps
     int mBandLeftX = 0;             // band edges of the first selected node, kept by paint
     int mBandRightX = 0;

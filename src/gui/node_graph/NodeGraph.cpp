@@ -15,8 +15,8 @@ NodeGraph::NodeGraph(Template01AudioProcessor& processor, juce::AudioProcessorVa
 NodeGraph::NodeGraph(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                      QuorinSpectrum::DataSource& spectrumSource)
     : mParameters(state)
-    , mEqualizer(processor, state, mParameters)
-    , mTopBar(state, mEqualizer, mParameters)
+    , mEqualizer(processor, state, mParameters, mHeldGestures)
+    , mTopBar(state, mEqualizer, mParameters, mHeldGestures)
     , mSpectrum(&spectrumSource)
     , mParameterManager(state, mParameters, this)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/HeldGestures.h"
 #include "gui/node_graph/EqualizerComponent.h"
 #include "gui/node_graph/NodeGraphParameterManager.h"
 #include "gui/node_graph/QuorinSpectrum.h"
@@ -47,10 +48,14 @@ public:
     TopBar& getTopBar() noexcept { return mTopBar; }
     QuorinSpectrum& getSpectrum() noexcept { return mSpectrum; }
     NodeGraphParameterManager& getParameterManager() noexcept { return mParameterManager; }
+    HeldGestures& getHeldGestures() noexcept { return mHeldGestures; }
 
 private:
     void recomputeSums();
 
+    // The change gestures of the node parameters, shared by the graph and the top bar; outlives
+    // both, and ends whatever is still open when the panel closes.
+    HeldGestures mHeldGestures;
     NodeGraphParameters mParameters;
     EqualizerComponent mEqualizer;
     TopBar mTopBar;

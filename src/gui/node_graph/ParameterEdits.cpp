@@ -18,28 +18,21 @@ void assignParameter(juce::AudioParameterFloat& parameter, float value)
         parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
 }
 
-void setParameterAsGesture(juce::RangedAudioParameter& parameter, float normalisedValue)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost(normalisedValue);
-    parameter.endChangeGesture();
-}
-
-void assignParameterAsGesture(juce::AudioParameterFloat& parameter, float value)
+void assignParameterHeld(HeldGestures& gestures, juce::AudioParameterFloat& parameter, float value, int holdMs)
 {
     if (!isSameParameterValue(parameter.get(), value))
-        setParameterAsGesture(parameter, parameter.convertTo0to1(value));
+        gestures.setHeld(parameter, parameter.convertTo0to1(value), holdMs);
 }
 
-void assignParameterAsGesture(juce::AudioParameterChoice& parameter, int index)
+void assignParameterHeld(HeldGestures& gestures, juce::AudioParameterChoice& parameter, int index)
 {
     if (parameter.getIndex() != index)
-        setParameterAsGesture(parameter, parameter.convertTo0to1(static_cast<float>(index)));
+        gestures.setHeld(parameter, parameter.convertTo0to1(static_cast<float>(index)));
 }
 
-void assignParameterAsGesture(juce::AudioParameterBool& parameter, bool value)
+void assignParameterHeld(HeldGestures& gestures, juce::AudioParameterBool& parameter, bool value)
 {
     if (parameter.get() != value)
-        setParameterAsGesture(parameter, value ? 1.0f : 0.0f);
+        gestures.setHeld(parameter, value ? 1.0f : 0.0f);
 }
 } // namespace quorin::node_graph

@@ -1,14 +1,15 @@
 #include "gui/node_graph/QuorinEditBoxControl.h"
 
 #include "gui/node_graph/NumberText.h"
-#include "gui/node_graph/ParameterEdits.h"
 #include "gui/node_graph/ValueTextEditor.h"
 
-QuorinEditBoxControl::QuorinEditBoxControl(juce::AudioProcessorValueTreeState& parameterState, const juce::String& id)
+QuorinEditBoxControl::QuorinEditBoxControl(quorin::HeldGestures& heldGestures,
+                                           juce::AudioProcessorValueTreeState& parameterState, const juce::String& id)
     : juce::Slider(juce::String())
+    , gestures(heldGestures)
     , state(parameterState)
     , parameterId(id)
-    , attachment(parameterState, id, *this)
+    , attachment(heldGestures, parameterState, id, *this)
 {
     setMouseDragSensitivity(dragPixelsForFullRange);
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
@@ -90,7 +91,7 @@ void QuorinEditBoxControl::commitTypedValue()
         const auto range = state.getParameterRange(parameterId);
         const auto typed = editor.getText().getFloatValue();
         const auto normalised = range.convertTo0to1(range.getRange().clipValue(typed));
-        quorin::node_graph::setParameterAsGesture(*parameter, normalised);
+        gestures.setHeld(*parameter, normalised);
     }
 
     editor.setVisible(false);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "gui/HeldGestureAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One continuous parameter of an equaliser node as plain text: drag it vertically like a knob, or
-// double-click and type a number in the parameter's own units (Hz, dB, quality, pull 0..1).
+// double-click and type a number in the parameter's own units (Hz, dB, quality, pull 0..1). A drag
+// is one change gesture from press to release; a typed value or a wheel step holds its gesture open
+// for a moment (HeldGestures).
 class QuorinEditBoxControl : public juce::Slider, private juce::TextEditor::Listener
 {
 public:
@@ -14,8 +18,9 @@ public:
     static constexpr int maxTypedCharacters = 6;
     static constexpr const char* typedCharacters = "-.0987654321";
 
-    // `parameterId` names a float parameter of `state`.
-    QuorinEditBoxControl(juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
+    // `parameterId` names a float parameter of `state`; `gestures` must outlive the control.
+    QuorinEditBoxControl(quorin::HeldGestures& gestures, juce::AudioProcessorValueTreeState& state,
+                         const juce::String& parameterId);
     ~QuorinEditBoxControl() override;
 
     // The font and the colour of the value text and of the typing editor.
@@ -49,9 +54,10 @@ private:
     void textEditorReturnKeyPressed(juce::TextEditor&) override;
     void textEditorFocusLost(juce::TextEditor&) override;
 
+    quorin::HeldGestures& gestures;
     juce::AudioProcessorValueTreeState& state;
     juce::String parameterId;
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment;
+    quorin::HeldSliderAttachment attachment;
     QuorinLookAndFeel lookAndFeel;
     juce::TextEditor editor;
 

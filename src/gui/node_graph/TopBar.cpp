@@ -50,12 +50,12 @@ void setSwitchColours(juce::TextButton& button)
 } // namespace
 
 //==============================================================================
-QuorinNodeEditor::QuorinNodeEditor(juce::AudioProcessorValueTreeState& apvts, int node)
-    : frequency(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].frequency.id)
-    , gain(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].gain.id)
-    , quality(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].quality.id)
-    , filterType(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].type.id)
-    , pull(apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].pull.id)
+QuorinNodeEditor::QuorinNodeEditor(HeldGestures& gestures, juce::AudioProcessorValueTreeState& apvts, int node)
+    : frequency(gestures, apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].frequency.id)
+    , gain(gestures, apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].gain.id)
+    , quality(gestures, apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].quality.id)
+    , filterType(gestures, apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].type.id)
+    , pull(gestures, apvts, nodeGraphDescriptor.nodes[static_cast<size_t>(node)].pull.id)
 {
 }
 
@@ -108,20 +108,26 @@ TopBarLayout TopBarLayout::compute(int width, int height, int bypassWidth, int s
 
 //==============================================================================
 TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& equalizerComponent,
-               NodeGraphParameters& parameters)
+               NodeGraphParameters& parameters, HeldGestures& heldGestures)
     : apvts(state)
+    , gestures(heldGestures)
+    , frequencyDrag(heldGestures, parameters, &NodeAudioParameters::frequency)
+    , qualityDrag(heldGestures, parameters, &NodeAudioParameters::quality)
+    , gainDrag(heldGestures, parameters, &NodeAudioParameters::gain)
+    , pullDrag(heldGestures, parameters, &NodeAudioParameters::pull)
     , equalizer(equalizerComponent)
     , nodeGraphParameters(parameters)
 {
     for (int node = 0; node < numNodes; ++node)
     {
-        auto row = std::make_unique<QuorinNodeEditor>(apvts, node);
+        auto row = std::make_unique<QuorinNodeEditor>(gestures, apvts, node);
         configureNodeEditor(*row, node);
         nodeEditors.add(row.release());
     }
 
-    const auto setUpGroupLabel = [this](SmartLabel& label, std::function<void(float)> action)
+    const auto setUpGroupLabel = [this](SmartLabel& label, GroupLabelGestures& drag, std::function<void(float)> action)
     {
+        label.addMouseListener(&drag, false);
         label.setFont(valueFont());
         label.setColour(juce::Label::textColourId, colours::topbar_text);
         label.setJustificationType(juce::Justification::centredLeft);
@@ -129,10 +135,12 @@ TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& eq
         label.onValueChange = std::move(action);
         addChildComponent(label);
     };
-    setUpGroupLabel(frequencyValue, [this](float octaves) { applyFrequencyEdit(equalizer, octaves); });
-    setUpGroupLabel(qualityValue, [this](float quality) { applyQualityEdit(equalizer, quality); });
-    setUpGroupLabel(gainValue, [this](float decibels) { applyGainEdit(equalizer, decibels); });
-    setUpGroupLabel(pullValue, [this](float pull) { applyPullEdit(equalizer, pull); });
+    setUpGroupLabel(frequencyValue, frequencyDrag,
+                    [this](float octaves) { applyFrequencyEdit(equalizer, gestures, octaves); });
+    setUpGroupLabel(qualityValue, qualityDrag,
+                    [this](float quality) { applyQualityEdit(equalizer, gestures, quality); });
+    setUpGroupLabel(gainValue, gainDrag, [this](float decibels) { applyGainEdit(equalizer, gestures, decibels); });
+    setUpGroupLabel(pullValue, pullDrag, [this](float pull) { applyPullEdit(equalizer, gestures, pull); });
 
     pullLabel.setText("PULL", juce::dontSendNotification);
     frequencyLabel.setText("FREQ", juce::dontSendNotification);
@@ -153,7 +161,7 @@ TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& eq
 
     configureSwitch(bypassButton, "BYPASS");
     addAndMakeVisible(bypassButton);
-    bypassButton.onClick = [this] { applyBypassClick(bypassButton, nodeGraphParameters); };
+    bypassButton.onClick = [this] { applyBypassClick(bypassButton, nodeGraphParameters, gestures); };
 
     configureSwitch(soloButton, "SOLO");
     addAndMakeVisible(soloButton);
@@ -185,8 +193,7 @@ void TopBar::configureNodeEditor(QuorinNodeEditor& row, int node)
     row.bypass.setClickingTogglesState(true);
     setSwitchColours(row.bypass);
     row.bypass.setAlwaysOnTop(true);
-    row.bypassAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(apvts, ids.bypass.id, row.bypass);
+    row.bypassAttachment = std::make_unique<HeldButtonAttachment>(gestures, apvts, ids.bypass.id, row.bypass);
     addChildComponent(row.bypass);
 
     for (auto* box : {&row.frequency, &row.gain, &row.quality, &row.pull})

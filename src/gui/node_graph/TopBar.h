@@ -1,9 +1,11 @@
 #pragma once
 
+#include "gui/HeldGestureAttachments.h"
 #include "gui/QuorinComboBoxControl2.h"
 #include "gui/node_graph/EqualizerComponent.h"
 #include "gui/node_graph/QuorinEditBoxControl.h"
 #include "gui/node_graph/SmartLabel.h"
+#include "gui/node_graph/TopBarEditActions.h"
 #include "parameters/NodeGraphParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,10 +16,11 @@
 
 namespace quorin::node_graph
 {
-// One row of the top bar: the controls of one node, each bound to one of its host parameters.
+// One row of the top bar: the controls of one node, each bound to one of its host parameters and
+// editing it inside that parameter's gesture of `gestures`.
 struct QuorinNodeEditor
 {
-    QuorinNodeEditor(juce::AudioProcessorValueTreeState& apvts, int node);
+    QuorinNodeEditor(HeldGestures& gestures, juce::AudioProcessorValueTreeState& apvts, int node);
     // The attachment unregisters from its button, so it goes first.
     ~QuorinNodeEditor();
 
@@ -27,7 +30,7 @@ struct QuorinNodeEditor
         return {&bypass, &frequency, &gain, &quality, &filterType, &pull};
     }
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<HeldButtonAttachment> bypassAttachment;
     juce::TextButton bypass;
     QuorinEditBoxControl frequency;
     QuorinEditBoxControl gain;
@@ -59,9 +62,10 @@ class TopBar : public juce::Component, private juce::Timer
 public:
     static constexpr int refreshIntervalMs = 100;
 
-    // The three objects must outlive the bar.
+    // The four objects must outlive the bar; every edit goes out inside its parameter's gesture of
+    // `gestures`.
     TopBar(juce::AudioProcessorValueTreeState& apvts, EqualizerComponent& equalizer,
-           NodeGraphParameters& nodeGraphParameters);
+           NodeGraphParameters& nodeGraphParameters, HeldGestures& gestures);
     ~TopBar() override;
 
     void resized() override;
@@ -80,6 +84,8 @@ public:
     juce::Label& getPullCaption() noexcept { return pullLabel; }
     juce::TextButton& getSoloButton() noexcept { return soloButton; }
     juce::TextButton& getBypassButton() noexcept { return bypassButton; }
+    // What keeps the gain label's gestures open while it is dragged (it listens to the label).
+    GroupLabelGestures& getGainDrag() noexcept { return gainDrag; }
 
 private:
     void timerCallback() override;
@@ -87,6 +93,12 @@ private:
     void configureSwitch(juce::TextButton& button, const juce::String& text);
 
     juce::AudioProcessorValueTreeState& apvts;
+    HeldGestures& gestures;
+    // Listen to the group labels below, so they go after them.
+    GroupLabelGestures frequencyDrag;
+    GroupLabelGestures qualityDrag;
+    GroupLabelGestures gainDrag;
+    GroupLabelGestures pullDrag;
     juce::OwnedArray<QuorinNodeEditor> nodeEditors; // row i edits node i
     juce::Label frequencyLabel;
     juce::Label gainLabel;

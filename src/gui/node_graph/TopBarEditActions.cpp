@@ -3,13 +3,12 @@
 #include "gui/node_graph/ParameterEdits.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorin::node_graph
 {
 namespace
 {
-using ParameterOfNode = juce::AudioParameterFloat* NodeAudioParameters::*;
-
 template<typename Action>
 void forEachSelectedNode(NodeGraphParameters& parameters, Action&& action)
 {
@@ -19,7 +18,8 @@ void forEachSelectedNode(NodeGraphParameters& parameters, Action&& action)
 }
 
 // Adds one shift to the parameter of every selected node, limited so that none leaves its range.
-void shiftAdditively(NodeGraphParameters& parameters, ParameterOfNode parameterOfNode, float shift)
+void shiftAdditively(NodeGraphParameters& parameters, HeldGestures& gestures, ParameterOfNode parameterOfNode,
+                     float shift)
 {
     forEachSelectedNode(parameters,
                         [&](const NodeAudioParameters& node)
@@ -33,12 +33,12 @@ void shiftAdditively(NodeGraphParameters& parameters, ParameterOfNode parameterO
                         [&](const NodeAudioParameters& node)
                         {
                             auto& parameter = *(node.*parameterOfNode);
-                            setParameterAsGesture(parameter, parameter.convertTo0to1(parameter.get() + shift));
+                            gestures.setHeld(parameter, parameter.convertTo0to1(parameter.get() + shift));
                         });
 }
 } // namespace
 
-void applyFrequencyEdit(EqualizerComponent& equalizer, float octaves)
+void applyFrequencyEdit(EqualizerComponent& equalizer, HeldGestures& gestures, float octaves)
 {
     auto& parameters = equalizer.mNodeGraphParameters;
     auto shift = octaves - equalizer.mFrequencyOffset;
@@ -56,34 +56,64 @@ void applyFrequencyEdit(EqualizerComponent& equalizer, float octaves)
                         [&](const NodeAudioParameters& node)
                         {
                             auto& frequency = *node.frequency;
-                            setParameterAsGesture(frequency, frequency.convertTo0to1(frequency.get() * factor));
+                            gestures.setHeld(frequency, frequency.convertTo0to1(frequency.get() * factor));
                         });
 }
 
-void applyQualityEdit(EqualizerComponent& equalizer, float quality)
+void applyQualityEdit(EqualizerComponent& equalizer, HeldGestures& gestures, float quality)
 {
-    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::quality, quality - equalizer.mQualityOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, gestures, &NodeAudioParameters::quality,
+                    quality - equalizer.mQualityOffset);
 }
 
-void applyGainEdit(EqualizerComponent& equalizer, float decibels)
+void applyGainEdit(EqualizerComponent& equalizer, HeldGestures& gestures, float decibels)
 {
-    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::gain, decibels - equalizer.mGainOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, gestures, &NodeAudioParameters::gain,
+                    decibels - equalizer.mGainOffset);
 }
 
-void applyPullEdit(EqualizerComponent& equalizer, float pull)
+void applyPullEdit(EqualizerComponent& equalizer, HeldGestures& gestures, float pull)
 {
-    shiftAdditively(equalizer.mNodeGraphParameters, &NodeAudioParameters::pull, pull - equalizer.mPullOffset);
+    shiftAdditively(equalizer.mNodeGraphParameters, gestures, &NodeAudioParameters::pull, pull - equalizer.mPullOffset);
 }
 
-void applyBypassClick(const juce::Button& bypassButton, NodeGraphParameters& parameters)
+void applyBypassClick(const juce::Button& bypassButton, NodeGraphParameters& parameters, HeldGestures& gestures)
 {
     const auto bypassed = bypassButton.getToggleState();
     forEachSelectedNode(parameters, [&](const NodeAudioParameters& node)
-                        { setParameterAsGesture(*node.bypass, bypassed ? 1.0f : 0.0f); });
+                        { gestures.setHeld(*node.bypass, bypassed ? 1.0f : 0.0f); });
 }
 
 void applySoloState(const juce::Button& soloButton, NodeGraphParameters& parameters)
 {
     parameters.soloNode = soloButton.getToggleState();
+}
+
+//==============================================================================
+GroupLabelGestures::GroupLabelGestures(HeldGestures& heldGestures, NodeGraphParameters& nodeParameters,
+                                       ParameterOfNode editedParameter)
+    : gestures(heldGestures)
+    , parameters(nodeParameters)
+    , parameterOfNode(editedParameter)
+{
+}
+
+void GroupLabelGestures::mouseDown(const juce::MouseEvent&)
+{
+    for (int node = 0; node < numNodes; ++node)
+    {
+        if (dragging[static_cast<size_t>(node)] || !parameters.selection.isSelected(node))
+            continue;
+
+        dragging[static_cast<size_t>(node)] = true;
+        gestures.of(*(parameters.nodes[static_cast<size_t>(node)].*parameterOfNode)).beginDrag();
+    }
+}
+
+void GroupLabelGestures::mouseUp(const juce::MouseEvent&)
+{
+    for (int node = 0; node < numNodes; ++node)
+        if (std::exchange(dragging[static_cast<size_t>(node)], false))
+            gestures.of(*(parameters.nodes[static_cast<size_t>(node)].*parameterOfNode)).endDrag();
 }
 } // namespace quorin::node_graph

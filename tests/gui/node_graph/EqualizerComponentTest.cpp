@@ -224,8 +224,8 @@ TEST_F(EqualizerComponentTest, DoubleClickResetsEverySelectedNode)
         EXPECT_EQ(valueOf("filterType" + i), 2.0f);
         EXPECT_EQ(valueOf("^filterBypass" + i), 0.0f);
         EXPECT_EQ(valueOf("pull" + i), 1.0f);
-        // Each reset is a complete edit the host records.
-        EXPECT_EQ(host.of("filterGain" + i), "begin value end");
+        // Each reset is an edit inside a gesture, held open for the host to record it.
+        EXPECT_EQ(host.of("filterGain" + i), "begin value");
     }
     EXPECT_NEAR(valueOf("filterFreq4"), 5000.0f, 0.01f);
 
@@ -251,7 +251,7 @@ TEST_F(EqualizerComponentTest, WheelStepsQualityByATenthPerFifteenHundredthsOfTr
     test::HostRecorder host(processor);
     wheelOnDot(2, 0.1f); // 0.2 in all: one step, 0.05 left over
     EXPECT_FLOAT_EQ(valueOf("filterQual2"), 1.1f);
-    EXPECT_EQ(host.of("filterQual2"), "begin value end");
+    EXPECT_EQ(host.of("filterQual2"), "begin value"); // open while the wheel turns
 
     wheelOnDot(2, 0.1f); // 0.15: not past the threshold
     EXPECT_FLOAT_EQ(valueOf("filterQual2"), 1.1f);

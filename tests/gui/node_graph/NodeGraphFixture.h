@@ -5,6 +5,7 @@
 #include "gui/LookAndFeelDefinitions.h"
 #include "gui/node_graph/NodeGraph.h"
 #include "support/ComponentImages.h"
+#include "support/HostRecorder.h"
 #include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
@@ -22,45 +23,6 @@ public:
     int getFFTSize(int) override { return 1024; }
     int getSamplerate(int) override { return 48000; }
     float getMagnitudeInDecibel(int, int) override { return -96.0f; }
-};
-
-// What the host hears: gesture starts and ends and value changes, by parameter id, in order.
-class HostRecorder : public juce::AudioProcessorListener
-{
-public:
-    explicit HostRecorder(juce::AudioProcessor& processorToWatch)
-        : processor(processorToWatch)
-    {
-        processor.addListener(this);
-    }
-
-    ~HostRecorder() override { processor.removeListener(this); }
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { add(index, "value"); }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { add(index, "begin"); }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { add(index, "end"); }
-
-    // The events of one parameter, joined: "begin value value end".
-    juce::String of(const juce::String& id) const
-    {
-        juce::StringArray matching;
-        for (const auto& event : events)
-            if (event.upToFirstOccurrenceOf(" ", false, false) == id)
-                matching.add(event.fromFirstOccurrenceOf(" ", false, false));
-        return matching.joinIntoString(" ");
-    }
-
-    juce::StringArray events;
-
-private:
-    void add(int index, const char* what)
-    {
-        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index]);
-        events.add((parameter != nullptr ? parameter->getParameterID() : juce::String(index)) + " " + what);
-    }
-
-    juce::AudioProcessor& processor;
 };
 
 class NodeGraphFixture : public ::testing::Test
@@ -110,6 +72,34 @@ protected:
         for (const auto node : selected)
             nodes().selection.set(node, true);
         settle();
+    }
+
+    // What the bar shows after its next tick.
+    void tick()
+    {
+        settle();
+        topBar().updateGUI();
+    }
+
+    void selectAndTick(std::initializer_list<int> selected)
+    {
+        select(selected);
+        tick();
+    }
+
+    // Opens the label's editor, types `text` and confirms it with Return.
+    void typeInto(quorin::node_graph::SmartLabel& label, const juce::String& text)
+    {
+        label.showEditor();
+        ASSERT_NE(label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->setText(text, false);
+        confirm(label);
+    }
+
+    void confirm(quorin::node_graph::SmartLabel& label)
+    {
+        label.getCurrentTextEditor()->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        tick();
     }
 
     bool isSelected(int node) { return nodes().selection.isSelected(node); }

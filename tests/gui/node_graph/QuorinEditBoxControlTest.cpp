@@ -1,5 +1,7 @@
 #include "gui/node_graph/QuorinEditBoxControl.h"
 #include "support/ComponentImages.h"
+#include "support/HostRecorder.h"
+#include "support/MessageLoop.h"
 #include "support/MouseGestures.h"
 #include "support/ParameterValues.h"
 #include "support/PluginParameterLayout.h"
@@ -9,20 +11,6 @@
 
 namespace
 {
-
-// What the host hears of one parameter: gesture starts and ends, and value changes, in order.
-class HostRecorder : public juce::AudioProcessorListener
-{
-public:
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { add(index, "value"); }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { add(index, "begin"); }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { add(index, "end"); }
-
-    void add(int index, const char* what) { events.add(juce::String(index) + " " + what); }
-
-    juce::StringArray events;
-};
 
 class QuorinEditBoxControlTest : public testing::Test
 {
@@ -36,7 +24,7 @@ protected:
 
     std::unique_ptr<QuorinEditBoxControl> makeBox(const juce::String& id)
     {
-        auto box = std::make_unique<QuorinEditBoxControl>(processor.state, id);
+        auto box = std::make_unique<QuorinEditBoxControl>(gestures, processor.state, id);
         box->setBounds(0, 0, 30, 17);
         return box;
     }
@@ -59,6 +47,7 @@ protected:
     }
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
+    quorin::HeldGestures gestures;
 };
 } // namespace
 
@@ -143,8 +132,7 @@ TEST_F(QuorinEditBoxControlTest, LosingFocusCommitsLikeReturnAndOnlyOnce)
 {
     setValue("filterGain2", 3.0f);
     auto box = makeBox("filterGain2");
-    HostRecorder host;
-    processor.addListener(&host);
+    test::HostRecorder host(processor);
 
     doubleClick(*box);
     type(*box, "-12");
@@ -153,10 +141,31 @@ TEST_F(QuorinEditBoxControlTest, LosingFocusCommitsLikeReturnAndOnlyOnce)
     EXPECT_FLOAT_EQ(valueOf("filterGain2"), -12.0f);
     EXPECT_FALSE(box->getTextEditor().isVisible());
 
-    // A typed value reaches the host as one complete edit, which hosts record as automation.
-    const auto index = juce::String(processor.state.getParameter("filterGain2")->getParameterIndex());
-    EXPECT_EQ(host.events.joinIntoString(", "), index + " begin, " + index + " value, " + index + " end");
-    processor.removeListener(&host);
+    // A typed value keeps its gesture open for a moment, so that a host recording only while a
+    // control is touched sees it, and then ends it.
+    EXPECT_EQ(host.of("filterGain2"), "begin value");
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return host.of("filterGain2") == "begin value end"; }))
+        << host.of("filterGain2");
+}
+
+TEST_F(QuorinEditBoxControlTest, ADragWhileATypedValueIsHeldTakesItsGestureOver)
+{
+    setValue("filterQual1", 1.0f);
+    auto box = makeBox("filterQual1");
+    test::HostRecorder host(processor);
+
+    doubleClick(*box);
+    type(*box, "2");
+    press(*box, juce::KeyPress::returnKey);
+    ASSERT_EQ(host.of("filterQual1"), "begin value");
+
+    // Pressed before the typed value's gesture ended: the drag goes on in the same gesture and
+    // ends it at its release, however long the hold had left.
+    test::dragMouse(*box, {10.0f, 10.0f}, {{10.0f, 0.0f}});
+    EXPECT_EQ(host.of("filterQual1"), "begin value value end");
+    test::deliverPendingMessages(quorin::HeldGestures::oneShotHoldMs + 50);
+    EXPECT_EQ(host.gestureFaults(), "");
+    EXPECT_EQ(host.of("filterQual1"), "begin value value end");
 }
 
 TEST_F(QuorinEditBoxControlTest, ADisabledRowIgnoresDoubleClicks)

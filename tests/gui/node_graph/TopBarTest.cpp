@@ -11,34 +11,6 @@ using quorin::QuorinGeneralLookAndFeel;
 class TopBarTest : public test::NodeGraphFixture
 {
 protected:
-    // What the bar shows after its next tick.
-    void tick()
-    {
-        settle();
-        topBar().updateGUI();
-    }
-
-    void selectAndTick(std::initializer_list<int> selected)
-    {
-        select(selected);
-        tick();
-    }
-
-    // Opens the label's editor, types `text` and confirms it with Return.
-    void typeInto(SmartLabel& label, const juce::String& text)
-    {
-        label.showEditor();
-        ASSERT_NE(label.getCurrentTextEditor(), nullptr);
-        label.getCurrentTextEditor()->setText(text, false);
-        confirm(label);
-    }
-
-    void confirm(SmartLabel& label)
-    {
-        label.getCurrentTextEditor()->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        tick();
-    }
-
     std::vector<juce::Component*> visibleRowControls()
     {
         std::vector<juce::Component*> visible;
@@ -265,7 +237,7 @@ TEST_F(TopBarTest, BypassShowsWhetherAnyNodeIsBypassedAndActsOnTheSelection)
     settle();
     for (int node = 0; node < numNodes; ++node)
         EXPECT_EQ(valueOf("^filterBypass" + juce::String(node)), node == 1 || node == 3 ? 1.0f : 0.0f) << node;
-    EXPECT_EQ(host.of("^filterBypass1"), "begin value end");
+    EXPECT_EQ(host.of("^filterBypass1"), "begin value"); // held open for the host to record
 
     tick();
     topBar().getBypassButton().triggerClick();
@@ -322,7 +294,7 @@ TEST_F(TopBarTest, FrequencyShiftIsLimitedByTheNodeNearestItsEnd)
     EXPECT_NEAR(valueOf("filterFreq1"), 200.0f, 0.01f);
     EXPECT_NEAR(valueOf("filterFreq4"), 20000.0f, 0.01f);
     EXPECT_EQ(topBar().getFrequencyValue().getText(), "1.0  oct");
-    EXPECT_EQ(host.of("filterFreq1"), "begin value end");
+    EXPECT_EQ(host.of("filterFreq1"), "begin value"); // held open for the host to record
 
     // The other way the group moves freely.
     typeInto(topBar().getFrequencyValue(), "-1");
@@ -392,10 +364,10 @@ TEST_F(TopBarTest, GroupActionsChangeNothingWithoutASelection)
 {
     selectAndTick({});
     test::HostRecorder host(processor);
-    applyFrequencyEdit(graph(), 1.0f);
-    applyGainEdit(graph(), 3.0f);
-    applyQualityEdit(graph(), 1.0f);
-    applyPullEdit(graph(), -0.5f);
+    applyFrequencyEdit(graph(), panel.getHeldGestures(), 1.0f);
+    applyGainEdit(graph(), panel.getHeldGestures(), 3.0f);
+    applyQualityEdit(graph(), panel.getHeldGestures(), 1.0f);
+    applyPullEdit(graph(), panel.getHeldGestures(), -0.5f);
     topBar().getBypassButton().triggerClick();
     settle();
     EXPECT_TRUE(host.events.isEmpty());
