@@ -1,4 +1,4 @@
-# We compile JUCE 7.0.5's LV2 wrapper from a copy with two mends:
+# We compile JUCE 7.0.5's LV2 wrapper from a copy with these mends:
 #
 # - Inputs: the wrapper copies every audio input port into its buffer without
 #   checking that the host connected it. Hosts may leave the side-chain ports
@@ -11,6 +11,18 @@
 #   lock before its members go and holds it until the processor is gone: the
 #   message thread waits, no callback runs meanwhile, and the timers are
 #   stopped under the lock as JUCE requires of other threads.
+# - Presets: the wrapper lists every program as an LV2 preset, named by the
+#   program's name. Our single program has no name and no content, so hosts
+#   showed an empty entry that did nothing. The copy lists named programs only.
+# - Metadata: the plug-in is described as a modulation effect (its wow, shake,
+#   vibrato, phaser, doubler and side-chain modulation), so hosts that sort by
+#   class list it with the effects rather than nowhere; it is also a
+#   doap:Project, the class that its maintainer and release belong to. An
+#   empty author address is left out instead of written as `foaf:mbox <>`,
+#   which resolves to the description file itself. The UI description lists
+#   ui:noUserResize as a feature only (never as extension data) and the options
+#   interface as extension data only (never as a feature), as the LV2 schemas
+#   define them.
 
 get_target_property(_plugin_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_lv2_client "${_plugin_client_path}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
@@ -41,6 +53,28 @@ _vornalt_mend_lv2_wrapper("processor member"
 _vornalt_mend_lv2_wrapper("instance's first member function"
     "    void connect (uint32_t port, void* data)"
     "    ~LV2PluginInstance() override { teardownLock = std::make_unique<MessageManagerLock>(); } void connect (uint32_t port, void* data)")
+
+# Programs with a name only; an unnamed one is no preset a user could choose.
+_vornalt_mend_lv2_wrapper("preset list"
+    [[for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)]]
+    [[for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i) if (proc.getProgramName (i).isNotEmpty())]])
+
+_vornalt_mend_lv2_wrapper("plug-in class"
+    [["lv2:Plugin"]]
+    [["lv2:ModulatorPlugin , doap:Project"]])
+
+_vornalt_mend_lv2_wrapper("author address"
+    [["\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"]]
+    [[<< (sizeof (JucePlugin_ManufacturerEmail) > 1 ? "\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n" : "") <<]])
+
+_vornalt_mend_lv2_wrapper("UI extension data"
+    [["\t\tui:noUserResize ,\n" // resize and noUserResize are always present in the extension data array]]
+    "")
+
+_vornalt_mend_lv2_wrapper("UI optional features"
+    [["\t\topts:interface ,\n"
+              "\t\topts:options ;]]
+    [["\t\topts:options ;]])
 
 set(_guarded_client "${CMAKE_BINARY_DIR}/lv2_wrapper/juce_LV2_Client_guarded.cpp")
 file(CONFIGURE OUTPUT "${_guarded_client}" CONTENT "${_lv2_text}" @ONLY)
