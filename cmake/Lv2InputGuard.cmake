@@ -23,6 +23,12 @@
 #   ui:noUserResize as a feature only (never as extension data) and the options
 #   interface as extension data only (never as a feature), as the LV2 schemas
 #   define them.
+# - patch:Get: the wrapper ignored a host's request for parameter values. In
+#   the copy a patch:Get for the plug-in (for one parameter with
+#   patch:property, for all without) marks those parameters as changed, so the
+#   run that receives it reports their current values with patch:Set, as it
+#   reports any change. A host that shows the values reported (or asks after
+#   restoring a session) is back in step with the plug-in.
 
 get_target_property(_plugin_client_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_lv2_client "${_plugin_client_path}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
@@ -75,6 +81,66 @@ _vornalt_mend_lv2_wrapper("UI optional features"
     [["\t\topts:interface ,\n"
               "\t\topts:options ;]]
     [["\t\topts:options ;]])
+
+_vornalt_mend_lv2_wrapper("parameter storage's options"
+    "    struct Options"
+    [[    // Reports the current value of a parameter (of every parameter) with the next changes, as a
+    // change of its value is reported. Called on the audio thread: a flag, no allocation.
+    void requestValueForHost (LV2_URID urid) noexcept
+    {
+        const auto it = uridToIndexMap.find (urid);
+
+        if (it != uridToIndexMap.end())
+            stateCache.setBits (it->second, newClientValue);
+    }
+
+    void requestAllValuesForHost() noexcept
+    {
+        for (size_t index = 0; index < stateCache.size(); ++index)
+            stateCache.setBits (index, newClientValue);
+    }
+
+    struct Options]])
+
+_vornalt_mend_lv2_wrapper("instance's URIDs"
+    "X (LV2_STATE__StateChanged)"
+    "X (LV2_STATE__StateChanged) X (LV2_PATCH__Get)")
+
+_vornalt_mend_lv2_wrapper("input events"
+    "patchSetHelper.processPatchSet (event, Callback { *this });"
+    "patchSetHelper.processPatchSet (event, Callback { *this }); answerPatchGet (event);")
+
+_vornalt_mend_lv2_wrapper("instance's activation"
+    "    void activate() {}"
+    [[    // A patch:Get for the plug-in: without patch:property it asks for every parameter. The answer
+    // goes out in this run's patch:Set messages.
+    void answerPatchGet (const LV2_Atom_Event* event) noexcept
+    {
+        if (event->body.type != patchSetHelper.mLV2_ATOM__Object)
+            return;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+        if (object->body.otype != mLV2_PATCH__Get)
+            return;
+
+        const LV2_Atom* subject = nullptr;
+        const LV2_Atom* property = nullptr;
+        LV2_Atom_Object_Query query[] { { patchSetHelper.mLV2_PATCH__subject, &subject },
+                                        { patchSetHelper.mLV2_PATCH__property, &property },
+                                        LV2_ATOM_OBJECT_QUERY_END };
+        lv2_atom_object_query (object, query);
+
+        if (! patchSetHelper.isPlugin (subject))
+            return;
+
+        if (property == nullptr)
+            parameters.requestAllValuesForHost();
+        else if (property->type == patchSetHelper.mLV2_ATOM__URID)
+            parameters.requestValueForHost (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+    }
+
+    void activate() {}]])
 
 set(_guarded_client "${CMAKE_BINARY_DIR}/lv2_wrapper/juce_LV2_Client_guarded.cpp")
 file(CONFIGURE OUTPUT "${_guarded_client}" CONTENT "${_lv2_text}" @ONLY)
