@@ -13,5 +13,5 @@ TEST(StandaloneAudioDevices, OfferAlsaAndJack)
     juce::StringArray names;
     for (const auto* type : types)
         names.add(type->getTypeName());
-    EXPECT_EQ(names, juce::StringArray("ALSA", "JACK"));
+    EXPECT_EQ(names.joinIntoString(", "), "ALSA, JACK");
 }
