@@ -22,7 +22,7 @@ juce_add_plugin(Vornalt2
     LV2URI "${VORNALT_LV2_URI}"
     FORMATS ${VORNALT_FORMATS})
 
-include(${CMAKE_CURRENT_LIST_DIR}/Lv2InputGuard.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2WrapperMends.cmake)
 
 file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp
