@@ -22,7 +22,7 @@ juce_add_plugin(Vornalt2
     LV2URI "${VORNALT_LV2_URI}"
     FORMATS ${VORNALT_FORMATS})
 
-include(${CMAKE_CURRENT_LIST_DIR}/Lv2InputGuard.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2WrapperMends.cmake)
 
 file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp
@@ -54,6 +54,10 @@ target_compile_definitions(Vornalt2
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_MODAL_LOOPS_PERMITTED=1
+        # The Standalone offers JACK beside ALSA. JUCE opens libjack with dlopen when it looks for
+        # devices, so nothing links it: without JACK installed the type simply lists no device.
+        # Building needs the JACK headers (scripts/setup.sh).
+        JUCE_JACK=1
         # Debian's JUCE drops the LV2URI argument; the wrapper needs the define.
         JucePlugin_LV2URI="${VORNALT_LV2_URI}")
 

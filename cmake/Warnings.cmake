@@ -9,7 +9,7 @@
 function(vornalt_quiet_juce_module_sources)
     get_target_property(_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
     file(GLOB _juce_sources "${_modules}/*/*.cpp" "${_modules}/*/*.c" "${_modules}/*/*.mm")
-    # The LV2 wrapper is compiled from a mended copy (cmake/Lv2InputGuard.cmake).
+    # The LV2 wrapper is compiled from a mended copy (cmake/Lv2WrapperMends.cmake).
     list(APPEND _juce_sources "${CMAKE_BINARY_DIR}/lv2_wrapper/juce_LV2_Client_guarded.cpp")
     set_source_files_properties(${_juce_sources} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
         PROPERTIES COMPILE_OPTIONS -w)

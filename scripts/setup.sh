@@ -7,8 +7,17 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev libxtst-dev xvfb xauth lilv-utils fonts-lato locales
+    liblilv-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
 )
+
+# The Standalone's JACK support is built against the JACK headers (the library is opened at run
+# time): JACK 2's, or JACK 1's where JACK 1 is installed, since the two conflict and apt would
+# replace one by the other.
+if dpkg-query -W -f='${Status}' libjack0 2>/dev/null | grep -q "install ok installed"; then
+    packages+=(libjack-dev)
+else
+    packages+=(libjack-jackd2-dev)
+fi
 
 # A comma-decimal locale for the tests that write and read numbers.
 test_locale="de_DE.UTF-8"

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -122,4 +124,57 @@ TEST(Lv2State, ReportsTheRestoredValuesToTheHost)
     EXPECT_FLOAT_EQ(reported["output"], 6.0f);
     ASSERT_EQ(reported.count("wow"), 1u) << "the restored wow amount is not reported to the host";
     EXPECT_FLOAT_EQ(reported["wow"], 0.75f);
+}
+
+// A host that asks (patch:Get) gets the current value of every parameter, or of the one it names,
+// in the run that carries the question, as patch:Set messages like any reported change: hosts that
+// show reported values get back in step with the plug-in.
+TEST(Lv2PatchGet, ReportsTheCurrentValuesTheHostAsksFor)
+{
+    RunningInstance instance;
+    ASSERT_TRUE(instance.isLoaded());
+    auto& lv2 = instance.lv2;
+    auto expected = lv2.declaredParameterDefaults();
+    ASSERT_EQ(expected.size(), 125u);
+    lv2.run(blockSize);
+
+    const std::map<std::string, float> moved = {{"output", 6.0f}, {"wow", 0.75f}, {"filterFreq2", 2500.0f}};
+    for (const auto& [id, value] : moved)
+    {
+        lv2.setParameter(id, value);
+        expected[id] = value;
+    }
+    lv2.run(blockSize);
+    ASSERT_TRUE(lv2.parameterUpdatesOfLastRun().empty());
+
+    const auto reportedOnRequest = [&lv2](const std::string& id, const std::string& subject)
+    {
+        lv2.requestParameterValues(id, subject);
+        lv2.run(blockSize);
+        std::map<std::string, float> reported;
+        for (const auto& update : lv2.parameterUpdatesOfLastRun())
+            EXPECT_TRUE(reported.emplace(update.id, update.value).second) << update.id << " reported twice";
+        return reported;
+    };
+
+    const auto all = reportedOnRequest({}, {});
+    ASSERT_EQ(all.size(), expected.size());
+    for (const auto& [id, value] : expected)
+    {
+        ASSERT_EQ(all.count(id), 1u) << id;
+        EXPECT_NEAR(all.at(id), value, 1e-4f * std::max(1.0f, std::abs(value))) << id;
+    }
+
+    // Answered once: the next run reports nothing.
+    lv2.run(blockSize);
+    EXPECT_TRUE(lv2.parameterUpdatesOfLastRun().empty());
+
+    const auto one = reportedOnRequest("wow", {});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FLOAT_EQ(one.at("wow"), 0.75f);
+
+    // Questions that are not about one of our parameters get no answer.
+    EXPECT_TRUE(reportedOnRequest("noSuchParameter", {}).empty());
+    EXPECT_TRUE(reportedOnRequest({}, "urn:vornalt-test:another-plugin").empty());
+    EXPECT_TRUE(reportedOnRequest("wow", "urn:vornalt-test:another-plugin").empty());
 }

@@ -129,8 +129,26 @@ void Lv2RawHost::run(uint32_t numSamples)
         lv2_atom_forge_float(&forge, parameter.value);
         lv2_atom_forge_pop(&forge, &object);
     }
+    for (const auto& request : pendingRequests)
+    {
+        lv2_atom_forge_frame_time(&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, map(this, LV2_PATCH__Get));
+        if (!request.subject.empty())
+        {
+            lv2_atom_forge_key(&forge, map(this, LV2_PATCH__subject));
+            lv2_atom_forge_urid(&forge, map(this, request.subject.c_str()));
+        }
+        if (!request.id.empty())
+        {
+            lv2_atom_forge_key(&forge, map(this, LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, map(this, parameterUri(request.id).c_str()));
+        }
+        lv2_atom_forge_pop(&forge, &object);
+    }
     lv2_atom_forge_pop(&forge, &sequence);
     pendingParameters.clear();
+    pendingRequests.clear();
 
     // The output sequence's size is its capacity again before every run.
     auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut.data());
@@ -146,6 +164,35 @@ std::string Lv2RawHost::parameterUri(const std::string& id) const
 void Lv2RawHost::setParameter(const std::string& id, float value)
 {
     pendingParameters.push_back({id, value});
+}
+
+void Lv2RawHost::requestParameterValues(const std::string& id, const std::string& subject)
+{
+    pendingRequests.push_back({id, subject});
+}
+
+std::map<std::string, float> Lv2RawHost::declaredParameterDefaults() const
+{
+    const auto prefix = parameterUri({});
+    LilvNode* writable = lilv_new_uri(world, LV2_PATCH__writable);
+    LilvNode* defaultKey = lilv_new_uri(world, LILV_NS_LV2 "default");
+    LilvNodes* parameters = lilv_world_find_nodes(world, lilv_plugin_get_uri(plugin), writable, nullptr);
+
+    std::map<std::string, float> defaults;
+    LILV_FOREACH(nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get(parameters, i);
+        const std::string uri = lilv_node_as_uri(parameter);
+        LilvNode* defaultValue = lilv_world_get(world, parameter, defaultKey, nullptr);
+        if (uri.rfind(prefix, 0) == 0 && defaultValue != nullptr)
+            defaults[uri.substr(prefix.size())] = lilv_node_as_float(defaultValue);
+        lilv_node_free(defaultValue);
+    }
+
+    lilv_nodes_free(parameters);
+    lilv_node_free(defaultKey);
+    lilv_node_free(writable);
+    return defaults;
 }
 
 std::vector<Lv2RawHost::ParameterUpdate> Lv2RawHost::parameterUpdatesOfLastRun()

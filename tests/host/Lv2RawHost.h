@@ -5,6 +5,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ public:
     // Sends a parameter value (in its own units) with the next run, as a host's
     // control does. `id` is the parameter's id.
     void setParameter(const std::string& id, float value);
+
+    // Asks the plug-in for the current value of a parameter with the next run (patch:Get), as a
+    // host does that wants to show it; an empty `id` asks for every parameter. `subject` is the
+    // resource asked about; empty: the plug-in itself, which is what hosts leave out.
+    void requestParameterValues(const std::string& id = {}, const std::string& subject = {});
+
+    // The parameters the bundle declares (patch:writable) with their declared defaults.
+    std::map<std::string, float> declaredParameterDefaults() const;
 
     // The parameter values the plug-in reported to the host in the last run:
     // parameter id and value.
@@ -77,6 +86,11 @@ private:
 
     std::vector<uint8_t> eventsIn, eventsOut;
     std::vector<ParameterUpdate> pendingParameters;
+    struct ValueRequest
+    {
+        std::string id, subject;
+    };
+    std::vector<ValueRequest> pendingRequests;
     std::vector<float> controlValues;
     bool activated = false;
 };
