@@ -51,6 +51,7 @@ public:
     // The six panels by tab index.
     std::array<juce::Component*, 6> getTabPanels() noexcept;
     const quorin::SidechainIndicators& getSidechainIndicators() const noexcept { return *mSidechainIndicators; }
+    const QuorinPresetNotice& getPresetNotice() const noexcept { return mPresetNotice; }
 
 private:
     void setUpPresetBar();
@@ -70,6 +71,7 @@ private:
     QuorinPresetButton mLoadPresetButton;
     QuorinPresetButton mSavePresetButton;
     QuorinPresetLabel mPresetLabel;
+    QuorinPresetNotice mPresetNotice;
 
     quorin::ScaledArt mBackgroundArt;
 
