@@ -1,4 +1,5 @@
 #include "plugin/PresetManager.h"
+#include "support/ComponentImages.h"
 #include "support/FileDialogs.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestProcessor.h"
@@ -1191,6 +1192,7 @@ TEST_F(PresetDialogTest, ReplacingAPresetIsAskedAboutTheFileThatIsWritten)
     auto* question = test::openMessageBox();
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->getDescription().contains("\"Warm.qvx\" already exists")) << question->getDescription();
+    test::saveSnapshot(question->createComponentSnapshot(question->getLocalBounds()), "preset-replace-question");
 
     // Declined: the old preset stays and the browser is back for another name.
     ASSERT_TRUE(test::pressDialogButton("Cancel"));
@@ -1242,6 +1244,8 @@ TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogSt
         auto* refusal = test::openMessageBox();
         ASSERT_NE(refusal, nullptr) << typed;
         EXPECT_TRUE(refusal->getDescription().startsWith("Preset not saved")) << refusal->getDescription();
+        if (typed == "~evil")
+            test::saveSnapshot(refusal->createComponentSnapshot(refusal->getLocalBounds()), "preset-name-refused");
 
         ASSERT_TRUE(test::pressDialogButton("OK"));
         runMessageLoop();
@@ -1279,6 +1283,19 @@ TEST_F(PresetDialogTest, AFailedSaveIsReportedAndChangesNothing)
     EXPECT_TRUE(manager->currentPath.empty());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_TRUE(problems[0].startsWith("Could not save \"Gone.qvx\".")) << problems[0];
+}
+
+TEST_F(PresetDialogTest, TheFirstSaveMakesThePresetFolder)
+{
+    ASSERT_TRUE(folder.deleteRecursively());
+    auto manager = makeManager();
+    manager->save();
+    confirm("First");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(folder.getChildFile("First.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "First");
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(PresetDialogTest, CancelledSaveWritesNothing)
