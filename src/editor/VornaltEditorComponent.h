@@ -51,7 +51,6 @@ public:
     // The six panels by tab index.
     std::array<juce::Component*, 6> getTabPanels() noexcept;
     const quorin::SidechainIndicators& getSidechainIndicators() const noexcept { return *mSidechainIndicators; }
-    const QuorinPresetNotice& getPresetNotice() const noexcept { return mPresetNotice; }
 
 private:
     void setUpPresetBar();
