@@ -25,6 +25,7 @@ juce::Rectangle<int> trimmedRight(juce::Rectangle<int> strip, int amount)
 void layOutPresetBar(EditorLayout& layout, juce::Rectangle<int> bar)
 {
     layout.presetLabel = bar;
+    layout.presetNotice = bar.reduced(54, 0).withHeight(40).withBottomY(bar.getY() - 4);
 
     auto row = bar;
     row.removeFromTop(10);

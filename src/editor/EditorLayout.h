@@ -44,6 +44,9 @@ struct EditorLayout
     juce::Rectangle<int> tabPanel;
     juce::Rectangle<int> presetLabel;
     std::array<juce::Rectangle<int>, numPresetButtons> presetButtons;
+    // A notice about a preset that could not be read or written: just above the preset bar, as
+    // wide as the box the name sits in.
+    juce::Rectangle<int> presetNotice;
 
     // Mid-bar controls by their element index in the mid-bar parameter set: knobs wow, shake, hiss,
     // squeal, harm, magnet, resonator, phase; cells doubler, detune, side-chain detune, side-chain;

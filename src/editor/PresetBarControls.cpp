@@ -100,3 +100,49 @@ void QuorinPresetLabel::paint(juce::Graphics& g)
     g.drawText(mText, juce::Rectangle<float>(0.0f, 2.0f, width, std::max(0.0f, height - 2.0f)),
                juce::Justification::centred, true);
 }
+
+//==============================================================================
+QuorinPresetNotice::QuorinPresetNotice()
+{
+    setVisible(false);
+}
+
+QuorinPresetNotice::~QuorinPresetNotice() = default;
+
+void QuorinPresetNotice::show(const juce::String& message)
+{
+    mMessage = message;
+    setVisible(true);
+    toFront(false);
+    repaint();
+    startTimer(shownMilliseconds);
+}
+
+void QuorinPresetNotice::dismiss()
+{
+    stopTimer();
+    setVisible(false);
+}
+
+void QuorinPresetNotice::timerCallback()
+{
+    dismiss();
+}
+
+void QuorinPresetNotice::mouseDown(const juce::MouseEvent&)
+{
+    dismiss();
+}
+
+void QuorinPresetNotice::paint(juce::Graphics& g)
+{
+    const auto box = getLocalBounds().toFloat().reduced(0.5f);
+    g.setColour(quorin::colours::slider_bg_top);
+    g.fillRoundedRectangle(box, 4.0f);
+    g.setColour(quorin::colours::slider_fill);
+    g.drawRoundedRectangle(box, 4.0f, 1.0f);
+
+    g.setColour(quorin::colours::preset_text);
+    g.setFont(mFont);
+    g.drawFittedText(mMessage, getLocalBounds().reduced(10, 3), juce::Justification::centred, 2, 1.0f);
+}

@@ -58,3 +58,33 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinPresetLabel)
 };
+
+// A short notice above the preset bar that tells the user why a preset could not be read or
+// written, so that a failure never passes unseen and never stops the session with a modal box. It
+// shows for a few seconds or until it is clicked; a new notice takes the place of the one shown.
+// The label below keeps naming the current preset.
+class QuorinPresetNotice : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int shownMilliseconds = 8000;
+
+    QuorinPresetNotice();
+    ~QuorinPresetNotice() override;
+
+    void show(const juce::String& message);
+    void dismiss();
+    const juce::String& getMessage() const noexcept { return mMessage; }
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent&) override;
+
+    // Written by the owner.
+    juce::Font mFont;
+
+private:
+    void timerCallback() override;
+
+    juce::String mMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinPresetNotice)
+};

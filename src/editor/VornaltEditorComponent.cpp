@@ -67,6 +67,7 @@ VornaltEditorComponent::~VornaltEditorComponent()
 {
     setLookAndFeel(nullptr);
     mPresetManager.onPresetChanged = nullptr;
+    mPresetManager.onPresetProblem = nullptr;
 }
 
 std::array<juce::Component*, 6> VornaltEditorComponent::getTabPanels() noexcept
@@ -149,6 +150,11 @@ void VornaltEditorComponent::setUpPresetBar()
 
     // A load or a save that a dialog finishes later reaches the label too.
     mPresetManager.onPresetChanged = [this] { refreshPresetLabel(); };
+
+    // In front of the buttons, shown only while it has something to tell.
+    mPresetNotice.mFont = LookAndFeel::makeFont(LookAndFeel::book, 14.0f, 0.0f);
+    addChildComponent(mPresetNotice);
+    mPresetManager.onPresetProblem = [this](const juce::String& message) { mPresetNotice.show(message); };
 }
 
 void VornaltEditorComponent::refreshPresetLabel()
@@ -173,6 +179,7 @@ void VornaltEditorComponent::resized()
         panel->setBounds(mLayout.tabPanel);
 
     mPresetLabel.setBounds(mLayout.presetLabel);
+    mPresetNotice.setBounds(mLayout.presetNotice);
     mPreviousPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::previousPreset]);
     mNextPresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::nextPreset]);
     mSavePresetButton.setBounds(mLayout.presetButtons[quorin::EditorLayout::savePreset]);

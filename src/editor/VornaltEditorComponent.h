@@ -70,6 +70,7 @@ private:
     QuorinPresetButton mLoadPresetButton;
     QuorinPresetButton mSavePresetButton;
     QuorinPresetLabel mPresetLabel;
+    QuorinPresetNotice mPresetNotice;
 
     quorin::ScaledArt mBackgroundArt;
 

@@ -1,11 +1,13 @@
 #include "plugin/PresetManager.h"
 
+#include "plugin/WholeFileIO.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace
@@ -17,33 +19,47 @@ fs::path toPath(const std::string& utf8)
     return fs::u8path(utf8);
 }
 
-// Reads one line without its line feed; false once the file has no more lines.
-// No preset line comes near the limit, so a longer one is consumed but comes back
-// empty: a binary or damaged file is never held in memory whole.
-bool readLine(std::istream& in, std::string& line)
+// The lines of a preset file's text, without their line ends: a line feed, with or without a
+// carriage return before it. No preset line comes near the length limit, so a longer one comes back
+// empty.
+class LineReader
 {
-    using Traits = std::char_traits<char>;
-    constexpr size_t maxLineLength = 4096;
-
-    line.clear();
-    auto* buffer = in.rdbuf();
-    auto c = buffer->sbumpc();
-    if (Traits::eq_int_type(c, Traits::eof()))
-        return false;
-
-    bool tooLong = false;
-    while (!Traits::eq_int_type(c, Traits::eof()) && Traits::to_char_type(c) != '\n')
+public:
+    explicit LineReader(std::string_view textToRead)
+        : text(textToRead)
     {
-        if (line.size() < maxLineLength)
-            line.push_back(Traits::to_char_type(c));
-        else
-            tooLong = true;
-        c = buffer->sbumpc();
     }
 
-    if (tooLong)
-        line.clear();
-    return true;
+    // False once the text has no more lines.
+    bool next(std::string_view& line)
+    {
+        constexpr size_t maxLineLength = 4096;
+
+        if (text.empty())
+            return false;
+
+        const auto end = text.find('\n');
+        line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > maxLineLength)
+            line = {};
+        return true;
+    }
+
+private:
+    std::string_view text;
+};
+
+// The text of a preset file without the UTF-8 byte-order mark that some editors put first.
+std::string_view withoutByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
+        text.remove_prefix(byteOrderMark.size());
+    return text;
 }
 
 bool isSpace(char c)
@@ -53,7 +69,7 @@ bool isSpace(char c)
 
 // The leading decimal integer of a line (white space, sign, digits; none gives 0),
 // negative counts as 0 and saturating instead of overflowing.
-int parseCount(const std::string& text)
+int parseCount(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i]))
@@ -73,7 +89,7 @@ int parseCount(const std::string& text)
 // The leading number of a value line, read the same in every locale. Text that is
 // no number reads 0; so do NaN and infinities, which no parameter can take. Values
 // outside 0..1 are brought into it.
-float parseNormalisedValue(const std::string& text)
+float parseNormalisedValue(std::string_view text)
 {
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -107,6 +123,29 @@ std::vector<juce::AudioProcessorParameterWithID*> parametersOf(juce::AudioProces
             result.push_back(withId);
     return result;
 }
+
+// The name of the file at path, as the user sees it in a message.
+juce::String fileNameOf(const std::string& path)
+{
+    const auto name = toPath(path).filename().u8string();
+    return juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
+}
+
+// "Could not load "Warm.qvx". Permission denied."
+juce::String problemWith(const char* action, const std::string& path, const juce::String& reason)
+{
+    return juce::String("Could not ") + action + " \"" + fileNameOf(path) + "\". " + reason +
+           (reason.endsWithChar('.') ? "" : ".");
+}
+
+juce::String describe(const std::error_code& error)
+{
+    const auto text = error.message();
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+// The longest file name most file systems take, in bytes.
+constexpr int maxFileNameBytes = 255;
 } // namespace
 
 //==============================================================================
@@ -119,9 +158,23 @@ public:
         , filter(owner.filePattern, {}, {})
         , browser(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, owner.initialFile,
                   &filter, nullptr)
-        // JUCE's browser, unlike a system save panel, would overwrite without asking.
-        , box(owner.title, {}, browser, true, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
+        // JUCE's own overwrite question would be about the name as typed, not about the file that
+        // is written: the owner asks its own.
+        , box(owner.title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
     {
+    }
+
+    // Makes the browser the modal window again, or for the first time.
+    void showBrowser()
+    {
+        box.enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [weakWindow = std::weak_ptr<Window>(self)](int result)
+                                {
+                                    if (auto openWindow = weakWindow.lock())
+                                        openWindow->owner.finished(result);
+                                }),
+                            false);
     }
 
     PresetSaveDialog& owner;
@@ -129,13 +182,17 @@ public:
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     juce::FileChooserDialogBox box;
+    // A refusal or a question shown over the browser; closes with the window.
+    std::unique_ptr<juce::AlertWindow> message;
+    std::weak_ptr<Window> self;
 };
 
 PresetSaveDialog::PresetSaveDialog(const juce::String& titleToUse, const juce::File& initialFileToUse,
-                                   const juce::String& filePatternToUse)
+                                   const juce::String& filePatternToUse, TargetResolver resolver)
     : title(titleToUse)
     , initialFile(initialFileToUse)
     , filePattern(filePatternToUse)
+    , resolveTarget(std::move(resolver))
 {
 }
 
@@ -152,28 +209,71 @@ void PresetSaveDialog::launchAsync(ResultHandler onChosen)
         window->box.exitModalState(0);
 
     window = std::make_shared<Window>(*this, std::move(onChosen));
+    window->self = window;
     window->box.centreWithDefaultSize(nullptr);
-
-    const std::weak_ptr<Window> weakWindow(window);
-    window->box.enterModalState(true,
-                                juce::ModalCallbackFunction::create(
-                                    [weakWindow](int result)
-                                    {
-                                        if (auto openWindow = weakWindow.lock())
-                                            openWindow->owner.finished(result);
-                                    }),
-                                false);
+    window->showBrowser();
 }
 
 void PresetSaveDialog::finished(int result)
 {
-    const auto shownFolder = window->browser.getRoot();
-    const auto chosenFile = result != 0 ? window->browser.getSelectedFile(0) : juce::File();
+    if (result == 0)
+    {
+        close({});
+        return;
+    }
+
+    const auto target = resolveTarget(window->browser.getRoot(), window->browser.getSelectedFile(0));
+    if (target.refusal.isNotEmpty())
+    {
+        ask(juce::MessageBoxIconType::WarningIcon, "Preset not saved", target.refusal, {"OK"},
+            [this](bool) { window->showBrowser(); });
+    }
+    else if (target.file.exists())
+    {
+        ask(juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+            "\"" + target.file.getFileName() + "\" already exists in " +
+                target.file.getParentDirectory().getFullPathName() + ".\n\nDo you want to replace it?",
+            {"Replace", "Cancel"},
+            [this, file = target.file](bool replace)
+            {
+                if (replace)
+                    close(file);
+                else
+                    window->showBrowser();
+            });
+    }
+    else
+    {
+        close(target.file);
+    }
+}
+
+void PresetSaveDialog::ask(juce::MessageBoxIconType icon, const juce::String& messageTitle,
+                           const juce::String& messageText, const juce::StringArray& buttons,
+                           std::function<void(bool confirmed)> onAnswer)
+{
+    auto& box = window->box;
+    window->message.reset(box.getLookAndFeel().createAlertWindow(messageTitle, messageText, buttons[0], buttons[1], {},
+                                                                 icon, buttons.size(), &box));
+    window->message->setAlwaysOnTop(box.isAlwaysOnTop());
+    window->message->enterModalState(true,
+                                     juce::ModalCallbackFunction::create(
+                                         [weakWindow = window->self, onAnswer = std::move(onAnswer)](int result)
+                                         {
+                                             // The first button answers 1, the other or Escape 0.
+                                             if (weakWindow.lock() != nullptr)
+                                                 onAnswer(result != 0);
+                                         }),
+                                     false);
+}
+
+void PresetSaveDialog::close(const juce::File& target)
+{
     const auto onChosen = std::move(window->onChosen);
     window.reset();
 
-    if (chosenFile != juce::File())
-        onChosen(shownFolder, chosenFile);
+    if (target != juce::File())
+        onChosen(target);
 }
 
 //==============================================================================
@@ -195,7 +295,9 @@ PresetManager::PresetManager(juce::AudioProcessorValueTreeState& state, const ju
     const auto pattern = juce::String("*.") + juce::String(extension);
     saveChooser = std::make_unique<PresetSaveDialog>(
         "Choose output file location...",
-        folder.getNonexistentChildFile("New Preset", juce::String(".") + juce::String(extension), true), pattern);
+        folder.getNonexistentChildFile("New Preset", juce::String(".") + juce::String(extension), true), pattern,
+        [this](const juce::File& shownFolder, const juce::File& chosenFile)
+        { return resolveSaveTarget(shownFolder, chosenFile); });
     loadChooser = std::make_unique<juce::FileChooser>("Choose preset...", folder, pattern, false, false, nullptr);
 }
 
@@ -269,25 +371,45 @@ std::string PresetManager::getLabelText(const std::string& path) const
 }
 
 //==============================================================================
-void PresetManager::loadPresetInternal(const std::string& path)
+bool PresetManager::loadPresetInternal(const std::string& path)
 {
-    std::ifstream in(toPath(path), std::ios::binary);
-    if (!in.is_open())
-        return;
+    if (const auto problem = applyPresetFile(path))
+    {
+        reportProblem(problemWith("load", path, *problem));
+        return false;
+    }
 
-    std::string line;
-    if (!readLine(in, line) || line != productName)
-        return;
+    notifyPresetChanged();
+    return true;
+}
 
-    readLine(in, line);
+std::optional<juce::String> PresetManager::applyPresetFile(const std::string& path)
+{
+    using Status = quorin::whole_file::ReadResult::Status;
+
+    std::string bytes;
+    const auto result = quorin::whole_file::read(toPath(path), maxPresetFileSize, bytes);
+    if (result.status == Status::failed)
+        return describe(result.error);
+    if (result.status == Status::notAFile)
+        return juce::String("It is not a file");
+    if (result.status == Status::tooLarge)
+        return juce::String("It is far too large to be a preset");
+
+    LineReader lines(withoutByteOrderMark(bytes));
+    std::string_view line;
+    if (!lines.next(line) || line != productName)
+        return "It is not a " + juce::String(productName) + " preset";
+
+    lines.next(line);
     const int count = parseCount(line);
 
     for (auto* parameter : apvts->processor.getParameters())
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
 
     // The loop ends with the file, whatever count it claims.
-    std::string id, value;
-    for (int pair = 0; pair < count && readLine(in, id) && readLine(in, value); ++pair)
+    std::string_view id, value;
+    for (int pair = 0; pair < count && lines.next(id) && lines.next(value); ++pair)
     {
         if (id.empty() || !juce::CharPointer_UTF8::isValidString(id.data(), static_cast<int>(id.size())))
             continue;
@@ -297,8 +419,7 @@ void PresetManager::loadPresetInternal(const std::string& path)
     }
 
     label = getLabelText(path);
-    if (onPresetChanged)
-        onPresetChanged();
+    return std::nullopt;
 }
 
 std::string PresetManager::presetText() const
@@ -317,27 +438,98 @@ std::string PresetManager::presetText() const
     return text;
 }
 
-void PresetManager::savePresetInternal(const std::string& path)
+bool PresetManager::savePresetInternal(const std::string& path)
 {
+    if (const auto problem = writePresetFile(path))
+    {
+        reportProblem(problemWith("save", path, *problem));
+        return false;
+    }
+
     currentPath = path;
+    label = getLabelText(path);
+    createList();
+    notifyPresetChanged();
+    return true;
+}
+
+std::optional<juce::String> PresetManager::writePresetFile(const std::string& path)
+{
+    if (const auto refusal = whyNotInPresetTree(path))
+        return refusal;
 
     // The platform preset folder may not exist before the first preset is saved.
     const auto folder = toPath(path).parent_path();
-    std::error_code error;
+    std::error_code ignored;
     if (folder == toPath(presetFolder).parent_path())
-        fs::create_directories(folder, error);
+        fs::create_directories(folder, ignored);
 
-    std::ofstream out(toPath(path), std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-        return;
+    if (const auto error = quorin::whole_file::replace(toPath(path), presetText()))
+        return describe(error);
+    return std::nullopt;
+}
 
-    out << presetText();
-    out.close();
+std::optional<juce::String> PresetManager::whyNotInPresetTree(const std::string& path) const
+{
+    const auto refusal = juce::String("Presets are saved in the preset folder and its sub-folders");
 
-    label = getLabelText(path);
-    createList();
+    const auto target = toPath(path);
+    const auto name = target.filename();
+    if (!target.is_absolute() || name.empty() || name == "." || name == "..")
+        return refusal;
+
+    // Compared as the file system resolves them, so that neither ".." nor a link leads out.
+    std::error_code error;
+    const auto folder = fs::weakly_canonical(target.parent_path(), error);
+    if (error)
+        return refusal;
+    const auto root = fs::weakly_canonical(toPath(presetFolder).parent_path(), error);
+    if (error)
+        return refusal;
+
+    if (std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first != root.end())
+        return refusal;
+    return std::nullopt;
+}
+
+PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile) const
+{
+    if (chosenFile == juce::File() || chosenFile == shownFolder)
+        return {{}, "Type a name for the preset."};
+
+    // JUCE reads a name with a folder in it as a path: "../x", "a/b" and "/x" leave the shown
+    // folder, and a leading "~" names a home folder.
+    const auto name = chosenFile.getFileName();
+    if (chosenFile.getParentDirectory() != shownFolder || name.startsWithChar('~'))
+        return {{}, "A preset name cannot contain \"/\" or \"..\", nor start with \"~\"."};
+
+    if (chosenFile.isDirectory())
+        return {{}, "\"" + name + "\" is a folder. Type a name for the preset."};
+
+    const auto suffix = juce::String(".") + juce::String(extension);
+    const auto fileName = name.endsWith(suffix) ? name : name + suffix;
+    if (static_cast<int>(fileName.getNumBytesAsUTF8()) > maxFileNameBytes)
+        return {{}, "The name is too long for a file. Type a shorter one."};
+
+    const auto target = shownFolder.getChildFile(fileName);
+    if (whyNotInPresetTree(target.getFullPathName().toStdString()))
+        return {{},
+                "Presets are saved in the preset folder and its sub-folders:\n" +
+                    juce::String(presetFolder).dropLastCharacters(1)};
+
+    return {target, {}};
+}
+
+void PresetManager::notifyPresetChanged()
+{
     if (onPresetChanged)
         onPresetChanged();
+}
+
+void PresetManager::reportProblem(const juce::String& message) const
+{
+    if (onPresetProblem)
+        onPresetProblem(message);
 }
 
 //==============================================================================
@@ -351,8 +543,7 @@ void PresetManager::load()
 
 void PresetManager::save()
 {
-    saveChooser->launchAsync([this](const juce::File& shownFolder, const juce::File& chosenFile)
-                             { handleSaveDialogResult(shownFolder, chosenFile); });
+    saveChooser->launchAsync([this](const juce::File& target) { handleSaveDialogResult(target); });
 }
 
 void PresetManager::loadNextPreset()
@@ -365,26 +556,59 @@ void PresetManager::loadPreviousPreset()
     stepThroughList(-1);
 }
 
+int PresetManager::findCurrentEntry() const
+{
+    const auto current = toPath(currentPath).lexically_normal();
+    const auto byPath = std::find_if(
+        list.begin(), list.end(), [&](const std::string& path) { return toPath(path).lexically_normal() == current; });
+    if (byPath != list.end())
+        return static_cast<int>(byPath - list.begin());
+
+    // A preset that is not in the list (moved, or read from elsewhere) is found by its name.
+    const auto currentLabel = getLabelText(currentPath);
+    const auto byName = std::find_if(list.begin(), list.end(),
+                                     [&](const std::string& path) { return getLabelText(path) == currentLabel; });
+    return byName != list.end() ? static_cast<int>(byName - list.begin()) : -1;
+}
+
 void PresetManager::stepThroughList(int step)
 {
     if (list.empty())
         return;
 
     const int size = static_cast<int>(list.size());
-    int target = step > 0 ? 0 : size - 1;
+    // From no current preset, the first step lands on the first or the last entry.
+    int position = step > 0 ? -1 : size;
     if (!currentPath.empty())
     {
-        // Names, not paths, are compared: a preset is found again after it moved.
-        const auto currentLabel = getLabelText(currentPath);
-        const auto current = std::find_if(list.begin(), list.end(),
-                                          [&](const std::string& path) { return getLabelText(path) == currentLabel; });
-        if (current == list.end())
+        position = findCurrentEntry();
+        if (position < 0)
             return;
-        target = (static_cast<int>(current - list.begin()) + step + size) % size;
     }
 
-    currentPath = list[static_cast<size_t>(target)];
-    loadPresetInternal(currentPath);
+    std::vector<juce::String> problems;
+    for (int tried = 0; tried < size; ++tried)
+    {
+        position = (position + step + size) % size;
+        const auto candidate = list[static_cast<size_t>(position)];
+        if (const auto problem = applyPresetFile(candidate))
+        {
+            problems.push_back(problemWith("load", candidate, *problem));
+            continue;
+        }
+
+        currentPath = candidate;
+        notifyPresetChanged();
+        break;
+    }
+
+    if (problems.empty())
+        return;
+
+    // A file that is gone leaves the list.
+    createList();
+    for (const auto& problem : problems)
+        reportProblem(problem);
 }
 
 void PresetManager::handleLoadDialogResult(const juce::File& chosenFile)
@@ -400,9 +624,8 @@ void PresetManager::handleLoadDialogResult(const juce::File& chosenFile)
         });
 }
 
-void PresetManager::handleSaveDialogResult(const juce::File& shownFolder, const juce::File& chosenFile)
+void PresetManager::handleSaveDialogResult(const juce::File& target)
 {
-    const auto target = getSaveTarget(shownFolder, chosenFile, extension);
     if (target == juce::File())
         return;
 
@@ -412,21 +635,4 @@ void PresetManager::handleSaveDialogResult(const juce::File& shownFolder, const 
             if (manager != nullptr)
                 manager->savePresetInternal(path);
         });
-}
-
-juce::File PresetManager::getSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile,
-                                        const std::string& extension)
-{
-    if (shownFolder == juce::File() || chosenFile == juce::File() || chosenFile.isDirectory())
-        return {};
-
-    auto name = chosenFile.getFileName();
-    if (name.isEmpty())
-        return {};
-
-    const auto suffix = juce::String(".") + juce::String(extension);
-    if (!name.endsWith(suffix))
-        name += suffix;
-
-    return shownFolder.getChildFile(name);
 }

@@ -3,50 +3,73 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The save dialog: JUCE's own file browser in a dialog box, shown asynchronously.
-// Besides the chosen file it reports the folder the browser was showing, so that a
-// name typed with a path in it can be told apart from a folder the user browsed to.
+// Where a save would write, or why it may not: `file` is the preset file when `refusal` is empty.
+struct PresetSaveTarget
+{
+    juce::File file;
+    juce::String refusal;
+};
+
+// The save dialog: JUCE's own file browser in a dialog box, shown asynchronously. A confirmed name
+// is first turned into the file that would be written (by the resolver the owner gives); while the
+// dialog stays open, a name that may not be used is refused with its reason, and an existing file
+// is written over only when the user agrees to replace exactly that file.
 class PresetSaveDialog
 {
 public:
-    using ResultHandler = std::function<void(const juce::File& shownFolder, const juce::File& chosenFile)>;
+    using TargetResolver = std::function<PresetSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile)>;
+    using ResultHandler = std::function<void(const juce::File& target)>;
 
-    PresetSaveDialog(const juce::String& title, const juce::File& initialFile, const juce::String& filePattern);
+    PresetSaveDialog(const juce::String& title, const juce::File& initialFile, const juce::String& filePattern,
+                     TargetResolver resolveTarget);
 
-    // Closes a dialog that is still open; its result is dropped.
+    // Closes a dialog that is still open, with any question it asks; its result is dropped.
     ~PresetSaveDialog();
 
-    // Opens the dialog and returns at once. The handler runs on the message thread
-    // when the user confirms a file; a cancelled dialog calls nothing.
+    // Opens the dialog and returns at once. The handler runs on the message thread with the file
+    // to write once the user has confirmed a usable name; a cancelled dialog calls nothing.
     void launchAsync(ResultHandler onChosen);
 
 private:
     class Window;
 
     void finished(int result);
+    void ask(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+             const juce::StringArray& buttons, std::function<void(bool confirmed)> onAnswer);
+    void close(const juce::File& target);
 
     const juce::String title;
     const juce::File initialFile;
     const juce::String filePattern;
+    const TargetResolver resolveTarget;
     std::shared_ptr<Window> window;
 
     JUCE_DECLARE_NON_COPYABLE(PresetSaveDialog)
 };
 
-// Keeps the user's presets. A preset is a text file of lines ended by a line feed:
-// the product name, the number of parameters N, then N pairs of a parameter id and
-// its value normalised to 0..1. The manager scans the preset folder and its
-// sub-folders, reads a preset into the parameters, writes the parameters into a
-// file the user picks, and keeps the display name of the preset last read or
-// written. Everything here runs on the message thread.
+// Keeps the user's presets. A preset is a text file of lines ended by a line feed: the product
+// name, the number of parameters N, then N pairs of a parameter id and its value normalised to
+// 0..1. Lines ended by a carriage return and a line feed, and a UTF-8 byte-order mark before the
+// first line, as an editor on another system may leave them, read the same. The manager scans the
+// preset folder and its sub-folders, reads a preset into the parameters, writes the parameters
+// into a file of the preset folder, and keeps the display name of the preset last read or written.
+// A read or write that fails changes nothing and is told through onPresetProblem. Everything here
+// runs on the message thread.
 class PresetManager
 {
 public:
+    // No preset comes near this size: a preset of this plug-in's 125 parameters, every value at
+    // six digits, is 2159 bytes. A limit almost 500 times larger leaves room for any parameter set
+    // to come and still reads in a moment; anything larger is no preset and is not read.
+    static constexpr std::size_t maxPresetFileSize = 1024 * 1024;
+
     // Presets live in the platform's preset folder for this maker and product.
     PresetManager(juce::AudioProcessorValueTreeState& state, const std::string& productName,
                   const std::string& companyName, const std::string& extension);
@@ -74,20 +97,25 @@ public:
     // The file name without its last extension-length + 1 characters.
     std::string getLabelText(const std::string& path) const;
 
-    // Reads a preset: every parameter goes back to its default, then takes the
-    // file's value. A file that cannot be opened or does not start with the product
-    // name changes nothing. currentPath is left alone.
-    void loadPresetInternal(const std::string& path);
+    // Reads a preset: every parameter goes back to its default, then takes the file's value, and
+    // the file's name becomes the label. A file that is gone, cannot be read, is larger than any
+    // preset or does not start with the product name changes nothing and is reported. currentPath
+    // is left alone. True when the preset was read.
+    bool loadPresetInternal(const std::string& path);
 
-    // Writes the current parameters to path (currentPath becomes path), then takes
-    // its name as the label and rescans the folder. If the file cannot be opened,
-    // nothing else happens.
-    void savePresetInternal(const std::string& path);
+    // Writes the current parameters to path, which must lie in the preset folder or one of its
+    // sub-folders, replacing a file there only once the new one is complete. Then path becomes
+    // currentPath, its name the label, and the folder is scanned again. A save that is refused or
+    // fails leaves the old file, currentPath, label and list as they were and is reported. True
+    // when the preset was written.
+    bool savePresetInternal(const std::string& path);
 
-    // The preset bar's previous and next: make the entry before or after the
-    // current one current (wrapping round; from an empty currentPath, the last or
-    // the first entry) and read it. The current entry is the first whose display
-    // name matches that of currentPath; when none does, nothing happens.
+    // The preset bar's previous and next: read the entry before or after the current one (wrapping
+    // round; from an empty currentPath, the last or the first entry) and make it current. The
+    // current entry is the one whose path is currentPath, else the first whose display name
+    // matches; when none is, nothing happens. An entry that cannot be read is reported and
+    // passed over, and the folder is scanned again afterwards; when none can be read, currentPath
+    // stays.
     void loadPreviousPreset();
     void loadNextPreset();
 
@@ -100,13 +128,13 @@ public:
     // the chosen file to the message thread. Nothing happens if the manager is gone
     // by the time it runs.
     void handleLoadDialogResult(const juce::File& chosenFile);
-    void handleSaveDialogResult(const juce::File& shownFolder, const juce::File& chosenFile);
+    void handleSaveDialogResult(const juce::File& target);
 
-    // Where a save dialog's answer is written: the chosen file name, stripped of
-    // any folders typed into it, in the folder the dialog was showing, with the
-    // preset extension added when missing. Invalid when there is no usable name.
-    static juce::File getSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile,
-                                    const std::string& extension);
+    // The file a name confirmed in the save dialog stands for: the name, with the preset extension
+    // added when missing, in the folder the dialog was showing. Refused, with the reason, when the
+    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, or when
+    // the folder is not the preset folder or one of its sub-folders.
+    PresetSaveTarget resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile) const;
 
     const std::string& getPresetFolder() const noexcept { return presetFolder; }
 
@@ -121,6 +149,9 @@ public:
     // write was started (the preset bar, or a dialog that finished later), so that whatever shows
     // the label can follow it.
     std::function<void()> onPresetChanged;
+    // Runs on the message thread when a preset could not be read or written, with a sentence that
+    // tells the user which and why.
+    std::function<void(const juce::String& message)> onPresetProblem;
     // Full paths of the presets found by the last scan, and their number.
     int listSize = 0;
     std::vector<std::string> list;
@@ -128,6 +159,14 @@ public:
 private:
     void collectPresetFiles(const std::string& folder);
     void stepThroughList(int step);
+    int findCurrentEntry() const;
+    // Each gives the reason, in the user's words, when it could not do its work, and then has
+    // changed nothing.
+    std::optional<juce::String> applyPresetFile(const std::string& path);
+    std::optional<juce::String> writePresetFile(const std::string& path);
+    std::optional<juce::String> whyNotInPresetTree(const std::string& path) const;
+    void notifyPresetChanged();
+    void reportProblem(const juce::String& message) const;
     std::string presetText() const;
 
     juce::AudioProcessorValueTreeState* apvts;

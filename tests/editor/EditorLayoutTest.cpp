@@ -50,6 +50,7 @@ TEST(EditorLayout, EveryBoxAtTheDesignSize)
         {"next", layout.presetButtons[EditorLayout::nextPreset], {23, 524, 15, 15}},
         {"save", layout.presetButtons[EditorLayout::savePreset], {502, 524, 15, 15}},
         {"load", layout.presetButtons[EditorLayout::loadPreset], {480, 525, 15, 15}},
+        {"preset notice", layout.presetNotice, {54, 472, 417, 40}},
 
         {"equaliser panel", layout.equaliserPanel, {0, 53, 525, 203}},
         {"tab panel", layout.tabPanel, {0, 347, 525, 169}},

@@ -464,7 +464,7 @@ TEST_F(EditorWiringTest, SwitchingTheSideChainRunsItsCellsOwnActionFirstThenEver
 // restored session, reaches the indicators the same way.
 TEST_F(EditorWiringTest, IndicatorsFollowEveryRoute)
 {
-    const auto presetFile = dataHome.root.getChildFile("Linked.qvx");
+    const auto presetFile = dataHome.presetFolder().getChildFile("Linked.qvx");
     const auto settings = [](Template01AudioProcessor& p)
     {
         auto set = [&](const char* id, float v) { p.apvts.getParameter(id)->setValueNotifyingHost(v); };

@@ -1,5 +1,6 @@
 #include "editor/VornaltEditorComponent.h"
 #include "editor/PluginEditor.h"
+#include "gui/Colours.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ComponentImages.h"
 #include "support/Display.h"
@@ -34,7 +35,10 @@ protected:
                 buttons[static_cast<size_t>(button->mKind)] = button;
             if (auto* found = dynamic_cast<QuorinPresetLabel*>(child))
                 label = found;
+            if (auto* found = dynamic_cast<QuorinPresetNotice*>(child))
+                notice = found;
         }
+        ASSERT_NE(notice, nullptr);
         ASSERT_NE(label, nullptr);
         for (auto* button : buttons)
             ASSERT_NE(button, nullptr);
@@ -55,6 +59,7 @@ protected:
     std::unique_ptr<VornaltEditorComponent> content;
     std::array<QuorinPresetButton*, QuorinPresetButton::numKinds> buttons{};
     QuorinPresetLabel* label = nullptr;
+    QuorinPresetNotice* notice = nullptr;
 };
 
 TEST_F(EditorContentTest, PresetBarSitsInItsBandAndShowsDefault)
@@ -157,7 +162,7 @@ TEST_F(EditorContentTest, LabelFollowsLoadsAndSavesFinishedLater)
     EXPECT_EQ(label->mText, "Outside");
 
     // And the save dialog: the preset is written, named and found by the next scan.
-    manager().handleSaveDialogResult(dataHome.presetFolder(), dataHome.presetFolder().getChildFile("Kept"));
+    manager().handleSaveDialogResult(dataHome.presetFolder().getChildFile("Kept.qvx"));
     test::deliverPendingMessages();
     EXPECT_TRUE(dataHome.presetFolder().getChildFile("Kept.qvx").existsAsFile());
     EXPECT_EQ(label->mText, "Kept");
@@ -176,6 +181,48 @@ TEST_F(EditorContentTest, LabelFollowsLoadsAndSavesFinishedLater)
     test::deliverPendingMessages();
     EXPECT_FLOAT_EQ(mix(), 0.25f);
     EXPECT_EQ(label->mText, "Second");
+    EXPECT_TRUE(notice->isVisible());
+}
+
+TEST_F(EditorContentTest, FailuresShowANoticeWhileTheLabelKeepsTheCurrentPreset)
+{
+    const auto kept = dataHome.presetFolder().getChildFile("Kept.qvx");
+    writePreset(kept, 0.25f);
+    const auto foreign = dataHome.root.getChildFile("Foreign.qvx");
+    foreign.replaceWithText("Another Product\n1\nmix\n0.75\n");
+    open();
+    manager().loadPresetInternal(kept.getFullPathName().toStdString());
+    EXPECT_FALSE(notice->isVisible());
+
+    // A load that fails, finished later by the dialog.
+    manager().handleLoadDialogResult(foreign);
+    test::deliverPendingMessages();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->getMessage(), "Could not load \"Foreign.qvx\". It is not a Vornalt 2 preset.");
+    EXPECT_EQ(label->mText, "Kept");
+    EXPECT_FLOAT_EQ(mix(), 0.25f);
+
+    // A save that fails takes the notice's place.
+    manager().savePresetInternal(dataHome.root.getChildFile("Outside.qvx").getFullPathName().toStdString());
+    EXPECT_EQ(notice->getMessage(),
+              "Could not save \"Outside.qvx\". Presets are saved in the preset folder and its sub-folders.");
+    EXPECT_EQ(label->mText, "Kept");
+    EXPECT_EQ(manager().currentPath, "");
+
+    // Above the preset bar, over the tab panel, in front of everything there; the label still shows.
+    EXPECT_EQ(notice->getBounds(), juce::Rectangle<int>(54, 472, 417, 40));
+    EXPECT_GT(content->getIndexOfChildComponent(notice), content->getIndexOfChildComponent(buttons[3]));
+    const auto image = test::paintToImage(*content);
+    test::saveSnapshot(image, "preset-notice");
+    test::saveSnapshot(content->createComponentSnapshot(content->getLocalBounds(), true, 2.0f), "preset-notice@2x");
+    EXPECT_TRUE(test::isColour(image.getPixelAt(54 + 200, 472), quorin::colours::slider_fill, 60));
+    EXPECT_LT(test::brightestIn(image, {54 + 30, 476, 10, 4}), 0.2f);
+    EXPECT_GT(test::brightestIn(image, {54 + 20, 480, 377, 24}), 0.75f);            // the message
+    EXPECT_GT(test::brightestIn(image, label->getBounds().reduced(200, 6)), 0.75f); // the label's name
+
+    // A click puts it away.
+    notice->mouseDown(test::clickOn(*notice));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(EditorContentTest, ClosingTheWindowDropsLoadsAndSavesStillUnderWay)
@@ -186,7 +233,7 @@ TEST_F(EditorContentTest, ClosingTheWindowDropsLoadsAndSavesStillUnderWay)
     processor.apvts.getParameter("mix")->setValueNotifyingHost(0.9f);
 
     manager().handleLoadDialogResult(outside);
-    manager().handleSaveDialogResult(dataHome.presetFolder(), dataHome.presetFolder().getChildFile("Late"));
+    manager().handleSaveDialogResult(dataHome.presetFolder().getChildFile("Late.qvx"));
     content.reset();
     test::deliverPendingMessages();
 

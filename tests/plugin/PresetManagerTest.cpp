@@ -1,13 +1,19 @@
 #include "plugin/PresetManager.h"
+#include "support/ComponentImages.h"
 #include "support/FileDialogs.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestProcessor.h"
 
 #include "support/Display.h"
+#include "support/WithoutRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -50,6 +57,12 @@ void writeFile(const juce::File& file, const std::string& bytes)
     std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
 }
 
+// What the system says about an error number, in the words the manager reports it with.
+juce::String systemMessage(int error)
+{
+    return std::generic_category().message(error);
+}
+
 void runMessageLoop()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
@@ -70,9 +83,12 @@ protected:
 
     void TearDown() override { root.deleteRecursively(); }
 
+    // A manager whose reports of problems are kept in `problems`.
     std::unique_ptr<PresetManager> makeManager()
     {
-        return std::make_unique<PresetManager>(state, folder, product, "qvx");
+        auto manager = std::make_unique<PresetManager>(state, folder, product, "qvx");
+        manager->onPresetProblem = [this](const juce::String& message) { problems.push_back(message); };
+        return manager;
     }
 
     float value(const char* id) { return state.getParameter(id)->getValue(); }
@@ -98,6 +114,7 @@ protected:
     test::TestProcessor processor{makeLayout()};
     juce::AudioProcessorValueTreeState& state = processor.state;
     juce::File root, folder;
+    std::vector<juce::String> problems;
 };
 
 //==============================================================================
@@ -200,7 +217,7 @@ TEST_F(PresetManagerTest, LoadOfAnEmptyPresetReturnsEverythingToDefaults)
     }
 }
 
-TEST_F(PresetManagerTest, FilesWithoutTheProductHeaderChangeNothing)
+TEST_F(PresetManagerTest, FilesWithoutTheProductHeaderChangeNothingAndAreReported)
 {
     std::string binary(4096, '\0');
     std::mt19937 random(3);
@@ -210,8 +227,9 @@ TEST_F(PresetManagerTest, FilesWithoutTheProductHeaderChangeNothing)
     const std::pair<const char*, std::string> cases[] = {
         {"empty file", ""},
         {"another product", "Other Plugin\n1\nmix\n0.5\n"},
-        {"carriage return line ends", "Vornalt 2\r\n1\r\nmix\r\n0.5\r\n"},
+        {"carriage returns alone", "Vornalt 2\r1\rmix\r0.5\r"},
         {"header with trailing space", "Vornalt 2 \n1\nmix\n0.5\n"},
+        {"byte-order mark of another encoding", "\xFF\xFEVornalt 2\n1\nmix\n0.5\n"},
         {"binary", binary},
         {"overlong first line", "Vornalt 2" + std::string(100000, 'x') + "\n1\nmix\n0.5\n"},
     };
@@ -223,15 +241,163 @@ TEST_F(PresetManagerTest, FilesWithoutTheProductHeaderChangeNothing)
         writeFile(file, bytes);
         setAllAwayFromDefaults();
         const auto before = allValues();
+        problems.clear();
 
-        manager->loadPresetInternal(file.getFullPathName().toStdString());
+        EXPECT_FALSE(manager->loadPresetInternal(file.getFullPathName().toStdString())) << name;
 
         EXPECT_EQ(allValues(), before) << name;
         EXPECT_EQ(manager->label, "Default") << name;
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], "Could not load \"Broken.qvx\". It is not a Vornalt 2 preset.") << name;
     }
+}
 
-    manager->loadPresetInternal(folder.getChildFile("Missing.qvx").getFullPathName().toStdString());
+TEST_F(PresetManagerTest, FilesEditedOnOtherSystemsLoadLikePlainOnes)
+{
+    const std::string plain = "Vornalt 2\n3\nmix\n0.25\nmode\n0\n^filterBypass0\n1\n";
+    auto withCarriageReturns = [](std::string text)
+    {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"line feeds", plain},
+        {"carriage return and line feed", withCarriageReturns(plain)},
+        {"byte-order mark", byteOrderMark + plain},
+        {"byte-order mark and carriage returns", byteOrderMark + withCarriageReturns(plain)},
+        {"carriage returns, no last line end",
+         withCarriageReturns(plain).substr(0, withCarriageReturns(plain).size() - 2)},
+    };
+
+    auto manager = makeManager();
+    for (const auto& [name, bytes] : cases)
+    {
+        const auto file = folder.getChildFile("Edited.qvx");
+        writeFile(file, bytes);
+        setAllAwayFromDefaults();
+        manager->label = "Other";
+
+        EXPECT_TRUE(manager->loadPresetInternal(file.getFullPathName().toStdString())) << name;
+
+        EXPECT_FLOAT_EQ(value("mix"), 0.25f) << name;
+        EXPECT_FLOAT_EQ(value("mode"), 0.0f) << name;
+        EXPECT_FLOAT_EQ(value("^filterBypass0"), 1.0f) << name;
+        EXPECT_FLOAT_EQ(value("gain"), 0.5f) << name;
+        EXPECT_EQ(manager->label, "Edited") << name;
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetManagerTest, FilesThatCannotBeReadChangeNothingAndAreReported)
+{
+    const auto fifo = folder.getChildFile("Pipe.qvx");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE(folder.getChildFile("Folder.qvx").createDirectory());
+
+    const std::pair<const char*, juce::String> cases[] = {
+        {"Missing.qvx", "Could not load \"Missing.qvx\". " + systemMessage(ENOENT) + "."},
+        {"Folder.qvx", "Could not load \"Folder.qvx\". It is not a file."},
+        // Not opened for a writer that never comes.
+        {"Pipe.qvx", "Could not load \"Pipe.qvx\". It is not a file."},
+    };
+
+    auto manager = makeManager();
+    manager->currentPath = "/somewhere/Current.qvx";
+    for (const auto& [name, expected] : cases)
+    {
+        setAllAwayFromDefaults();
+        const auto before = allValues();
+        problems.clear();
+
+        EXPECT_FALSE(manager->loadPresetInternal(folder.getChildFile(name).getFullPathName().toStdString())) << name;
+
+        EXPECT_EQ(allValues(), before) << name;
+        EXPECT_EQ(manager->label, "Default") << name;
+        EXPECT_EQ(manager->currentPath, "/somewhere/Current.qvx") << name;
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], expected) << name;
+    }
+}
+
+TEST_F(PresetManagerTest, FileWithoutReadPermissionChangesNothingAndIsReported)
+{
+    const auto file = folder.getChildFile("Private.qvx");
+    writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0000), 0);
+    set("mix", 0.9f);
+    auto manager = makeManager();
+
+    const auto result = test::runWithoutRoot(
+        [&]() -> std::string
+        {
+            if (manager->loadPresetInternal(file.getFullPathName().toStdString()))
+                return "loaded";
+            if (value("mix") != 0.9f || manager->label != "Default")
+                return "changed";
+            if (problems.size() != 1 || problems[0] != "Could not load \"Private.qvx\". " + systemMessage(EACCES) + ".")
+                return "reported " + juce::String(problems.empty() ? "nothing" : problems[0]).toStdString();
+            return {};
+        });
+    if (!result)
+        GTEST_SKIP() << test::cannotDropRootMessage;
+    EXPECT_EQ(*result, "");
+}
+
+// Bytes this process has read through the system so far, whatever the file.
+long long bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;)
+    {
+        long long count = 0;
+        io >> count;
+        if (key == "rchar:")
+            return count;
+    }
+    return -1;
+}
+
+TEST_F(PresetManagerTest, FileFarLargerThanAnyPresetIsRefusedUnread)
+{
+    // 100 MB that take no room on the disk: a valid start, then a hole.
+    const auto file = folder.getChildFile("Huge.qvx");
+    writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
+    ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
+
+    set("mix", 0.9f);
+    auto manager = makeManager();
+    const auto readBefore = bytesReadByThisProcess();
+    ASSERT_GE(readBefore, 0) << "/proc/self/io is not readable";
+
+    EXPECT_FALSE(manager->loadPresetInternal(file.getFullPathName().toStdString()));
+
+    EXPECT_LT(bytesReadByThisProcess() - readBefore, 64 * 1024);
+    EXPECT_FLOAT_EQ(value("mix"), 0.9f);
     EXPECT_EQ(manager->label, "Default");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "Could not load \"Huge.qvx\". It is far too large to be a preset.");
+}
+
+TEST_F(PresetManagerTest, SizeLimitLeavesRoomForAnyPreset)
+{
+    // A real preset of this plug-in's 125 parameters is a few kilobytes.
+    std::string atTheLimit = "Vornalt 2\n1\nmix\n0.25\n";
+    atTheLimit.resize(PresetManager::maxPresetFileSize, '\n');
+    const auto file = folder.getChildFile("Limit.qvx");
+    auto manager = makeManager();
+
+    writeFile(file, atTheLimit);
+    EXPECT_TRUE(manager->loadPresetInternal(file.getFullPathName().toStdString()));
+    EXPECT_FLOAT_EQ(value("mix"), 0.25f);
+
+    writeFile(file, atTheLimit + "\n");
+    set("mix", 0.9f);
+    EXPECT_FALSE(manager->loadPresetInternal(file.getFullPathName().toStdString()));
+    EXPECT_FLOAT_EQ(value("mix"), 0.9f);
+    EXPECT_EQ(problems.size(), 1u);
 }
 
 TEST_F(PresetManagerTest, ValueTextIsReadTheSameInEveryLocale)
@@ -332,20 +498,23 @@ TEST_F(PresetManagerTest, TruncatedPairLeavesItsParameterAtTheDefault)
     EXPECT_EQ(manager->label, "Cut");
 }
 
-TEST_F(PresetManagerTest, HugeAndBinaryBodiesAreReadSafely)
+TEST_F(PresetManagerTest, LargeAndBinaryBodiesAreReadSafely)
 {
+    // As large as a preset file may be, and no larger.
+    const auto room = PresetManager::maxPresetFileSize - 64;
+
     std::mt19937 random(11);
-    std::string binary(8 * 1024 * 1024, '\0');
+    std::string binary(room, '\0');
     for (auto& byte : binary)
         byte = static_cast<char>(random());
 
     std::string manyLines;
-    for (int i = 0; i < 200000; ++i)
+    while (manyLines.size() + 10 < room)
         manyLines += "mix\n0.125\n";
 
     const std::pair<const char*, std::string> bodies[] = {
         {"binary body", "Vornalt 2\n3\n" + binary},
-        {"one huge line", "Vornalt 2\n3\nmix\n" + std::string(16 * 1024 * 1024, '7') + "\ngain\n1\n"},
+        {"one huge line", "Vornalt 2\n3\nmix\n" + std::string(room - 32, '7') + "\ngain\n1\n"},
         {"many pairs", "Vornalt 2\n2000000000\n" + manyLines},
     };
 
@@ -354,7 +523,7 @@ TEST_F(PresetManagerTest, HugeAndBinaryBodiesAreReadSafely)
     {
         const auto file = folder.getChildFile("Huge.qvx");
         writeFile(file, body);
-        manager->loadPresetInternal(file.getFullPathName().toStdString());
+        EXPECT_TRUE(manager->loadPresetInternal(file.getFullPathName().toStdString())) << name;
 
         for (const auto& [id, normalised] : allValues())
         {
@@ -448,18 +617,264 @@ TEST_F(PresetManagerTest, MissingPresetFolderGivesAnEmptyList)
     EXPECT_EQ(manager->label, "First");
 }
 
-TEST_F(PresetManagerTest, SaveThatCannotOpenItsFileOnlyMovesCurrentPath)
+//==============================================================================
+// Saving: inside the preset folder or not at all, and a failure leaves everything as it was.
+class PresetSavingTest : public PresetManagerTest
 {
-    writeFile(folder.getChildFile("a.qvx"), "Vornalt 2\n0\n");
-    auto manager = makeManager();
-    const auto unwritable = root.getChildFile("no such folder/x.qvx").getFullPathName().toStdString();
+protected:
+    static constexpr const char* oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
 
-    manager->savePresetInternal(unwritable);
+    void SetUp() override
+    {
+        PresetManagerTest::SetUp();
+        writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+        manager = makeManager();
+        manager->currentPath = folder.getChildFile("Warm.qvx").getFullPathName().toStdString();
+        manager->label = "Warm";
+        set("mix", 0.25f);
+    }
 
-    EXPECT_EQ(manager->currentPath, unwritable);
-    EXPECT_EQ(manager->label, "Default");
-    EXPECT_EQ(manager->listSize, 1);
-    EXPECT_FALSE(root.getChildFile("no such folder").exists());
+    std::string path(const char* name) const { return folder.getChildFile(name).getFullPathName().toStdString(); }
+
+    // Every file in the folder, hidden ones too, so that a temporary file left behind shows.
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& file :
+             folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            names.add(file.getRelativePathFrom(folder));
+        names.sort(false);
+        return names;
+    }
+
+    // What a failed save must leave: the old preset whole, no other file, the manager unchanged.
+    void expectNothingChanged(const juce::StringArray& filesBefore, int listSize = 1)
+    {
+        EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+        EXPECT_EQ(filesInFolder(), filesBefore);
+        EXPECT_EQ(manager->currentPath, path("Warm.qvx"));
+        EXPECT_EQ(manager->label, "Warm");
+        EXPECT_EQ(manager->listSize, listSize);
+    }
+
+    std::unique_ptr<PresetManager> manager;
+};
+
+TEST_F(PresetSavingTest, ReplacesAnOldPresetWhole)
+{
+    EXPECT_TRUE(manager->savePresetInternal(path("Warm.qvx")));
+    EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")).find("Vornalt 2\n5\n"), 0u);
+    EXPECT_FLOAT_EQ(value("mix"), 0.25f);
+    EXPECT_EQ(filesInFolder(), juce::StringArray("Warm.qvx"));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetSavingTest, PathsOutsideThePresetFolderAreRefused)
+{
+    ASSERT_TRUE(root.getChildFile("Elsewhere").createDirectory());
+    ASSERT_TRUE(root.getChildFile("Elsewhere").createSymbolicLink(folder.getChildFile("Link"), true));
+    const auto filesBefore = filesInFolder();
+
+    const std::string outside[] = {
+        root.getChildFile("Outside.qvx").getFullPathName().toStdString(),
+        folder.getFullPathName().toStdString() + "/../Escaped.qvx",
+        folder.getFullPathName().toStdString() + "/Link/Linked.qvx",
+        folder.getFullPathName().toStdString() + "/..",
+        folder.getFullPathName().toStdString() + "/",
+        "~evil.qvx",
+        "relative.qvx",
+        "",
+    };
+
+    for (const auto& target : outside)
+    {
+        problems.clear();
+        EXPECT_FALSE(manager->savePresetInternal(target)) << target;
+        ASSERT_EQ(problems.size(), 1u) << target;
+        EXPECT_TRUE(problems[0].endsWith("Presets are saved in the preset folder and its sub-folders.")) << target;
+        expectNothingChanged(filesBefore);
+    }
+
+    EXPECT_EQ(root.getChildFile("Elsewhere").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE(root.getChildFile("Outside.qvx").exists());
+    EXPECT_FALSE(root.getChildFile("Quorin Audio/presets/Escaped.qvx").exists());
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative.qvx").exists());
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("~evil.qvx").exists());
+}
+
+TEST_F(PresetSavingTest, SubFoldersArePartOfThePresetFolder)
+{
+    ASSERT_TRUE(folder.getChildFile("Factory/Deep").createDirectory());
+    EXPECT_TRUE(manager->savePresetInternal(path("Factory/Deep/Bright.qvx")));
+    EXPECT_TRUE(manager->savePresetInternal(folder.getFullPathName().toStdString() + "/Factory/../Dark.qvx"));
+    EXPECT_TRUE(folder.getChildFile("Factory/Deep/Bright.qvx").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("Dark.qvx").existsAsFile());
+    EXPECT_EQ(manager->listSize, 3);
+}
+
+TEST_F(PresetSavingTest, WriteErrorsLeaveTheOldPresetAndAreReported)
+{
+    const auto filesBefore = filesInFolder();
+    const std::pair<std::string, juce::String> failures[] = {
+        {path("Missing Folder/New.qvx"), systemMessage(ENOENT)},
+        {path((std::string(300, 'n') + ".qvx").c_str()), systemMessage(ENAMETOOLONG)},
+    };
+
+    for (const auto& [target, reason] : failures)
+    {
+        problems.clear();
+        EXPECT_FALSE(manager->savePresetInternal(target));
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].startsWith("Could not save \"")) << problems[0];
+        EXPECT_TRUE(problems[0].endsWith(". " + reason + ".")) << problems[0];
+        expectNothingChanged(filesBefore);
+    }
+}
+
+// Sets a limit on the size of the files this process writes while it lives; a write beyond it
+// fails with "File too large" instead of ending the process.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction);
+        ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+        const rlimit limit{bytes, previousLimit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+        ::sigaction(SIGXFSZ, &previousAction, nullptr);
+    }
+
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    struct sigaction previousAction = {};
+    rlimit previousLimit = {};
+};
+
+TEST_F(PresetSavingTest, AFullDiskLeavesTheOldPresetAndIsReported)
+{
+    // The write stops half-way, as on a full disk.
+    const auto filesBefore = filesInFolder();
+    for (const char* name : {"Warm.qvx", "New.qvx"})
+    {
+        problems.clear();
+        bool saved = true;
+        {
+            const ScopedFileSizeLimit limit(20);
+            saved = manager->savePresetInternal(path(name));
+        }
+
+        EXPECT_FALSE(saved) << name;
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], "Could not save \"" + juce::String(name) + "\". " + systemMessage(EFBIG) + ".");
+        expectNothingChanged(filesBefore);
+    }
+}
+
+TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
+{
+    // A folder only its owner may change, holding a preset anyone may write (but not replace), and
+    // a folder anyone may change, holding a preset nobody may write.
+    ASSERT_TRUE(folder.getChildFile("Shared").createDirectory());
+    writeFile(folder.getChildFile("Shared/Locked.qvx"), oldPreset);
+    ASSERT_EQ(::chmod(folder.getChildFile("Shared/Locked.qvx").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.getChildFile("Warm.qvx").getFullPathName().toRawUTF8(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.getChildFile("Shared").getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0555), 0);
+    manager->createList();
+    const auto filesBefore = filesInFolder();
+
+    const auto result = test::runWithoutRoot(
+        [&]
+        {
+            std::string failures;
+            auto expect = [&failures](bool holds, const std::string& what)
+            {
+                if (!holds)
+                    failures += what + "\n";
+            };
+
+            for (const char* name : {"Warm.qvx", "New.qvx", "Shared/Locked.qvx"})
+            {
+                problems.clear();
+                expect(!manager->savePresetInternal(path(name)), std::string(name) + ": saved");
+                expect(problems.size() == 1 && problems[0].endsWith(". " + systemMessage(EACCES) + "."),
+                       std::string(name) + ": reported " +
+                           juce::StringArray(problems.data(), static_cast<int>(problems.size()))
+                               .joinIntoString("|")
+                               .toStdString());
+                expect(manager->currentPath == path("Warm.qvx") && manager->label == "Warm",
+                       std::string(name) + ": current preset moved to " + manager->currentPath);
+            }
+            return failures;
+        });
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
+    if (!result)
+        GTEST_SKIP() << test::cannotDropRootMessage;
+
+    EXPECT_EQ(*result, "");
+    EXPECT_EQ(readFile(folder.getChildFile("Shared/Locked.qvx")), oldPreset);
+    expectNothingChanged(filesBefore, 2);
+}
+
+TEST_F(PresetSavingTest, TwoWritersOfOneNameLeaveOneWholePreset)
+{
+    // Two instances with different settings, whose presets differ in length too, save the same
+    // name again and again, while a third reads the file and scans the folder.
+    test::TestProcessor otherProcessor{makeLayout()};
+    otherProcessor.state.getParameter("mix")->setValueNotifyingHost(0.123456f);
+    otherProcessor.state.getParameter("freq")->setValueNotifyingHost(0.654321f);
+    PresetManager first(state, folder, product, "qvx");
+    PresetManager second(otherProcessor.state, folder, product, "qvx");
+
+    const auto target = path("Same.qvx");
+    ASSERT_TRUE(first.savePresetInternal(target));
+    const auto firstText = readFile(folder.getChildFile("Same.qvx"));
+    ASSERT_TRUE(second.savePresetInternal(target));
+    const auto secondText = readFile(folder.getChildFile("Same.qvx"));
+    ASSERT_NE(firstText.size(), secondText.size());
+
+    std::atomic<int> writersRunning{2};
+    std::atomic<int> failedSaves{0};
+    auto writeRepeatedly = [&](PresetManager& writer)
+    {
+        for (int save = 0; save < 100; ++save)
+            failedSaves += writer.savePresetInternal(target) ? 0 : 1;
+        --writersRunning;
+    };
+    std::thread firstWriter(writeRepeatedly, std::ref(first));
+    std::thread secondWriter(writeRepeatedly, std::ref(second));
+
+    PresetManager scanner(state, folder, product, "qvx");
+    int reads = 0, mixedReads = 0, strayListings = 0;
+    while (writersRunning > 0)
+    {
+        const auto text = readFile(folder.getChildFile("Same.qvx"));
+        ++reads;
+        mixedReads += (text == firstText || text == secondText) ? 0 : 1;
+
+        // Same.qvx and Warm.qvx, never a temporary file.
+        scanner.createList();
+        strayListings += scanner.listSize == 2 ? 0 : 1;
+    }
+    firstWriter.join();
+    secondWriter.join();
+
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(mixedReads, 0) << "of " << reads << " reads";
+    EXPECT_EQ(strayListings, 0);
+    const auto finalText = readFile(folder.getChildFile("Same.qvx"));
+    EXPECT_TRUE(finalText == firstText || finalText == secondText);
+    EXPECT_EQ(filesInFolder(), juce::StringArray({"Same.qvx", "Warm.qvx"}));
 }
 
 //==============================================================================
@@ -547,6 +962,71 @@ TEST_F(PresetSteppingTest, SavedPresetBecomesCurrent)
     EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>((position + 1) % 4)]);
 }
 
+TEST_F(PresetSteppingTest, AnEntryThatCannotBeReadIsReportedAndPassedOver)
+{
+    const std::vector<std::string> entries = manager->list;
+    manager->loadNextPreset();
+    ASSERT_EQ(loadedEntry(), 0);
+
+    // Deleted after the scan: reported, passed over, and gone from the list afterwards.
+    ASSERT_TRUE(juce::File(entries[1]).deleteFile());
+    manager->loadNextPreset();
+    EXPECT_EQ(loadedEntry(), 2);
+    EXPECT_EQ(manager->currentPath, entries[2]);
+    EXPECT_EQ(manager->label, manager->getLabelText(entries[2]));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0],
+              "Could not load \"" + juce::File(entries[1]).getFileName() + "\". " + systemMessage(ENOENT) + ".");
+    EXPECT_EQ(manager->list, (std::vector<std::string>{entries[0], entries[2]}));
+
+    // No preset: reported on every round, and passed over.
+    writeFile(juce::File(entries[0]), "Something else\n");
+    problems.clear();
+    manager->loadNextPreset();
+    EXPECT_EQ(loadedEntry(), 2);
+    EXPECT_EQ(manager->currentPath, entries[2]);
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_EQ(manager->listSize, 2);
+
+    // Nothing readable: the current preset stays what it was.
+    writeFile(juce::File(entries[2]), "Something else\n");
+    set("mix", 0.9f);
+    problems.clear();
+    manager->loadPreviousPreset();
+    EXPECT_FLOAT_EQ(value("mix"), 0.9f);
+    EXPECT_EQ(manager->currentPath, entries[2]);
+    EXPECT_EQ(manager->label, manager->getLabelText(entries[2]));
+    EXPECT_EQ(problems.size(), 2u);
+}
+
+TEST_F(PresetManagerTest, SteppingVisitsEveryPresetOncePerRoundWhateverTheNames)
+{
+    for (const char* name : {"Warm.qvx", "Factory/Warm.qvx", "Factory/Bright.qvx"})
+        writeFile(folder.getChildFile(name), "Vornalt 2\n0\n");
+    auto manager = makeManager();
+    ASSERT_EQ(manager->listSize, 3);
+
+    // Entry i of the scan sets mix to (i + 1) / 10.
+    for (size_t entry = 0; entry < 3; ++entry)
+        writeFile(juce::File(manager->list[entry]), "Vornalt 2\n1\nmix\n" + std::to_string((entry + 1) / 10.0) + "\n");
+    auto loadedEntry = [this] { return static_cast<int>(std::lround(value("mix") * 10.0f)) - 1; };
+
+    const std::pair<int, std::vector<int>> rounds[] = {{1, {0, 1, 2, 0, 1, 2}}, {-1, {2, 1, 0, 2, 1, 0}}};
+    for (const auto& [step, expected] : rounds)
+    {
+        manager->currentPath.clear();
+        std::vector<int> visited;
+        for (size_t press = 0; press < expected.size(); ++press)
+        {
+            step > 0 ? manager->loadNextPreset() : manager->loadPreviousPreset();
+            visited.push_back(loadedEntry());
+            EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>(std::max(0, visited.back()))]);
+        }
+        EXPECT_EQ(visited, expected) << "step " << step;
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST(PresetStepping, EmptyListLoadsNothing)
 {
     test::TestProcessor processor{makeLayout()};
@@ -558,45 +1038,74 @@ TEST(PresetStepping, EmptyListLoadsNothing)
 }
 
 //==============================================================================
-TEST(PresetSaveTarget, TypedNameStaysInTheShownFolder)
+TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefused)
 {
-    const juce::File shown("/home/user/presets");
-    const std::pair<juce::File, std::optional<juce::File>> cases[] = {
-        {shown.getChildFile("Warm"), shown.getChildFile("Warm.qvx")},
-        {shown.getChildFile("Warm.qvx"), shown.getChildFile("Warm.qvx")},
-        {shown.getChildFile("Warm.txt"), shown.getChildFile("Warm.txt.qvx")},
-        {shown.getChildFile("../../etc/evil"), shown.getChildFile("evil.qvx")},
-        {juce::File("/etc/passwd"), shown.getChildFile("passwd.qvx")},
-        {shown.getChildFile("sub/dir/Name.qvx"), shown.getChildFile("Name.qvx")},
-        {juce::File(), std::nullopt},
+    ASSERT_TRUE(folder.getChildFile("Factory").createDirectory());
+    const auto factory = folder.getChildFile("Factory");
+    const auto longest = std::string(255 - 4, 'n');
+    auto manager = makeManager();
+
+    struct Case
+    {
+        juce::File shown;
+        juce::String typed;
+        std::optional<juce::File> expected;
+        juce::String refusalStart = {};
+    };
+    const juce::String pathRefusal = "A preset name cannot contain";
+    const Case cases[] = {
+        {folder, "Warm", folder.getChildFile("Warm.qvx")},
+        {folder, "Warm.qvx", folder.getChildFile("Warm.qvx")},
+        {folder, "Warm.txt", folder.getChildFile("Warm.txt.qvx")},
+        {folder, ".hidden", folder.getChildFile(".hidden.qvx")},
+        {folder, "a..b", folder.getChildFile("a..b.qvx")},
+        {folder, longest, folder.getChildFile(longest + ".qvx")},
+        {factory, "Bright", factory.getChildFile("Bright.qvx")},
+        {folder, "~evil", std::nullopt, pathRefusal},
+        {folder, "~", std::nullopt, pathRefusal},
+        {folder, "./~evil", std::nullopt, pathRefusal},
+        {folder, "../Warm.qvx", std::nullopt, pathRefusal},
+        {folder, "..", std::nullopt, pathRefusal},
+        {folder, "Factory/Bright", std::nullopt, pathRefusal},
+        {folder, "/etc/passwd", std::nullopt, pathRefusal},
+        {folder, "", std::nullopt, "Type a name"},
+        {folder, "Factory", std::nullopt, "\"Factory\" is a folder"},
+        {folder, std::string(300, 'n'), std::nullopt, "The name is too long"},
+        {folder, longest + "x", std::nullopt, "The name is too long"},
+        {root, "Warm", std::nullopt, "Presets are saved in the preset folder"},
+        {folder.getParentDirectory(), "Warm", std::nullopt, "Presets are saved in the preset folder"},
     };
 
-    for (const auto& [chosen, expected] : cases)
+    for (const auto& [shown, typed, expected, refusalStart] : cases)
     {
-        const auto target = PresetManager::getSaveTarget(shown, chosen, "qvx");
+        // What JUCE's file browser reports for a typed name.
+        const auto target = manager->resolveSaveTarget(shown, shown.getChildFile(typed));
         if (expected)
-            EXPECT_EQ(target, *expected) << chosen.getFullPathName();
+        {
+            EXPECT_EQ(target.file, *expected) << typed;
+            EXPECT_TRUE(target.refusal.isEmpty()) << typed << ": " << target.refusal;
+        }
         else
-            EXPECT_EQ(target, juce::File()) << chosen.getFullPathName();
+        {
+            EXPECT_EQ(target.file, juce::File()) << typed;
+            EXPECT_TRUE(target.refusal.startsWith(refusalStart)) << typed << ": " << target.refusal;
+        }
     }
 
-    EXPECT_EQ(PresetManager::getSaveTarget(juce::File::getSpecialLocation(juce::File::tempDirectory),
-                                           juce::File::getSpecialLocation(juce::File::tempDirectory), "qvx"),
-              juce::File());
+    EXPECT_TRUE(manager->resolveSaveTarget(folder, juce::File()).refusal.startsWith("Type a name"));
 }
 
 TEST_F(PresetManagerTest, SaveDialogResultIsWrittenOnTheMessageThread)
 {
     auto manager = makeManager();
-    manager->handleSaveDialogResult(folder, folder.getChildFile("../Escaped"));
-    EXPECT_FALSE(folder.getChildFile("Escaped.qvx").exists());
+    manager->handleSaveDialogResult(folder.getChildFile("Posted.qvx"));
+    EXPECT_FALSE(folder.getChildFile("Posted.qvx").exists());
 
     runMessageLoop();
 
-    EXPECT_TRUE(folder.getChildFile("Escaped.qvx").existsAsFile());
-    EXPECT_FALSE(folder.getParentDirectory().getChildFile("Escaped.qvx").exists());
-    EXPECT_EQ(manager->label, "Escaped");
-    EXPECT_EQ(manager->currentPath, folder.getChildFile("Escaped.qvx").getFullPathName().toStdString());
+    EXPECT_TRUE(folder.getChildFile("Posted.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "Posted");
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Posted.qvx").getFullPathName().toStdString());
 }
 
 TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndKeepsCurrentPath)
@@ -626,7 +1135,7 @@ TEST_F(PresetManagerTest, NothingHappensWhenTheManagerIsGoneBeforeThePostedStep)
 
     auto manager = makeManager();
     manager->handleLoadDialogResult(presetFile);
-    manager->handleSaveDialogResult(folder, folder.getChildFile("Late"));
+    manager->handleSaveDialogResult(folder.getChildFile("Late.qvx"));
     manager.reset();
     runMessageLoop();
 
@@ -670,16 +1179,123 @@ TEST_F(PresetDialogTest, SaveDialogStartsWithANewNameInThePresetFolder)
     runMessageLoop();
 }
 
-TEST_F(PresetDialogTest, NameTypedWithAPathIsSavedInTheShownFolder)
+TEST_F(PresetDialogTest, ReplacingAPresetIsAskedAboutTheFileThatIsWritten)
 {
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+    set("mix", 0.25f);
     auto manager = makeManager();
     manager->save();
-    confirm("../Escaped");
+
+    // Typed without the extension, the name still stands for Warm.qvx.
+    confirm("Warm");
+    auto* question = test::openMessageBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->getDescription().contains("\"Warm.qvx\" already exists")) << question->getDescription();
+    test::saveSnapshot(question->createComponentSnapshot(question->getLocalBounds()), "preset-replace-question");
+
+    // Declined: the old preset stays and the browser is back for another name.
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr);
+    EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+    EXPECT_EQ(manager->label, "Default");
+
+    confirm("Warm.qvx");
+    ASSERT_NE(test::openMessageBox(), nullptr);
+    ASSERT_TRUE(test::pressDialogButton("Replace"));
+    runMessageLoop();
 
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(folder.getChildFile("Escaped.qvx").existsAsFile());
-    EXPECT_FALSE(folder.getParentDirectory().getChildFile("Escaped").exists());
-    EXPECT_EQ(manager->label, "Escaped");
+    EXPECT_NE(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+    EXPECT_EQ(manager->label, "Warm");
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Warm.qvx").getFullPathName().toStdString());
+}
+
+TEST_F(PresetDialogTest, ClosingTheEditorWhileTheDialogAsksWritesNothing)
+{
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+    auto manager = makeManager();
+    manager->save();
+    confirm("Warm");
+    ASSERT_NE(test::openMessageBox(), nullptr);
+
+    manager.reset();
+    runMessageLoop();
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+}
+
+TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogStaysOpen)
+{
+    const std::string outsidePreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getParentDirectory().getChildFile("Warm.qvx"), outsidePreset);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    auto manager = makeManager();
+    manager->save();
+
+    for (const auto& typed :
+         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", "/tmp/Absolute", juce::String::repeatedString("n", 300)})
+    {
+        confirm(typed);
+        auto* refusal = test::openMessageBox();
+        ASSERT_NE(refusal, nullptr) << typed;
+        EXPECT_TRUE(refusal->getDescription().startsWith("Preset not saved")) << refusal->getDescription();
+        if (typed == "~evil")
+            test::saveSnapshot(refusal->createComponentSnapshot(refusal->getLocalBounds()), "preset-name-refused");
+
+        ASSERT_TRUE(test::pressDialogButton("OK"));
+        runMessageLoop();
+        ASSERT_NE(openDialog(), nullptr) << typed;
+        EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr) << typed;
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(readFile(folder.getParentDirectory().getChildFile("Warm.qvx")), outsidePreset);
+    EXPECT_FALSE(workingFolder.getChildFile("~evil.qvx").exists());
+    EXPECT_FALSE(workingFolder.getChildFile("~evil").exists());
+    EXPECT_FALSE(juce::File("/tmp/Absolute.qvx").exists());
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+}
+
+TEST_F(PresetDialogTest, AFailedSaveIsReportedAndChangesNothing)
+{
+    // The dialog shows a sub-folder that goes away before the name is confirmed.
+    const auto factory = folder.getChildFile("Factory");
+    ASSERT_TRUE(factory.createDirectory());
+    auto manager = makeManager();
+    manager->save();
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+    ASSERT_NE(browser, nullptr);
+    browser->setRoot(factory);
+    ASSERT_TRUE(factory.deleteRecursively());
+    confirm("Gone");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].startsWith("Could not save \"Gone.qvx\".")) << problems[0];
+}
+
+TEST_F(PresetDialogTest, TheFirstSaveMakesThePresetFolder)
+{
+    ASSERT_TRUE(folder.deleteRecursively());
+    auto manager = makeManager();
+    manager->save();
+    confirm("First");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(folder.getChildFile("First.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "First");
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(PresetDialogTest, CancelledSaveWritesNothing)

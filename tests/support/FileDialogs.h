@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // Driving the preset file dialogs in tests. The dialogs are real windows and need a display.
 namespace test
 {
@@ -25,8 +27,33 @@ Child* findDescendant(juce::Component& parent)
     return nullptr;
 }
 
-// Types a name into the open file dialog and confirms it, as the user's click on its button would;
-// false when no file dialog is open. The dialog's answer arrives with the next messages.
+// Clicks the button with this text in the open dialog or message box, as the user would; false
+// when there is none. The click, and what it does, arrive with the next messages.
+inline bool pressDialogButton(const juce::String& text)
+{
+    auto* dialog = openDialog();
+    if (dialog == nullptr)
+        return false;
+
+    std::vector<juce::Component*> pending{dialog};
+    while (!pending.empty())
+    {
+        auto* component = pending.back();
+        pending.pop_back();
+        if (auto* button = dynamic_cast<juce::Button*>(component); button != nullptr && button->getButtonText() == text)
+        {
+            button->triggerClick();
+            return true;
+        }
+        for (auto* child : component->getChildren())
+            pending.push_back(child);
+    }
+    return false;
+}
+
+// Types a name into the open file dialog and confirms it with the dialog's own button ("Save" or
+// "Open"), as the user would; false when no file dialog is open. The dialog's answer arrives with
+// the next messages.
 inline bool confirmOpenFileDialog(const juce::String& typedName)
 {
     auto* dialog = openDialog();
@@ -35,8 +62,16 @@ inline bool confirmOpenFileDialog(const juce::String& typedName)
     if (nameBox == nullptr)
         return false;
 
-    nameBox->setText(typedName, false);
-    dialog->exitModalState(1);
-    return true;
+    // With a notification, as typing sends one: the dialog enables its button for the new name
+    // before the click arrives.
+    nameBox->setText(typedName, true);
+    return pressDialogButton(browser->getActionVerb());
 }
+
+// The message box shown over a dialog, if it is the modal window now.
+inline juce::AlertWindow* openMessageBox()
+{
+    return dynamic_cast<juce::AlertWindow*>(openDialog());
+}
+
 } // namespace test
