@@ -25,7 +25,9 @@ mkdir -p "$home/.vst3" "$home/.lv2"
 cp -r "$artefacts/VST3/Vornalt 2.vst3" "$home/.vst3/"
 cp -r "$artefacts/LV2/Vornalt 2.lv2" "$home/.lv2/"
 
-# Ardour lists a VST3 only once its scanner has indexed it.
+# Ardour lists a VST3 only once its scanner has indexed it, and trusts that index only when it is
+# at least a second newer than the module: a copy indexed within the same second is ignored.
+touch -d "-1 minute" "$home/.vst3/Vornalt 2.vst3/Contents/x86_64-linux/Vornalt 2.so"
 HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$home/.vst3/Vornalt 2.vst3"
 
 HOME="$home" VORNALT_SMOKE_SESSION="$home/session" timeout 300 ardour7-lua "$root/scripts/ardour-smoke.lua"
