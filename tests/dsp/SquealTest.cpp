@@ -162,11 +162,14 @@ TEST_P(SquealTest, BandCentresOnTheSpeedFrequencyAndCancelsElsewhere)
 
             // Around the centre: the noise times 0.25 x (|H|^2 - 1), with |H|^2
             // the designed response (a little below the ideal 12 dB where the
-            // section rings longer than the response holds).
+            // section rings longer than the response holds). The noise is seeded from the clock and
+            // the band holds few independent bins: over 10^4 runs the measure spreads with a standard
+            // deviation of 0.1 dB and rare runs reach 0.8 dB, while a wrong gain or width is off by
+            // several dB.
             const double low = centre * std::exp2(-1.0 / 6.0), high = centre * std::exp2(1.0 / 6.0);
             const double expectedInBand =
                 0.0625 * noiseVariance * designedBandPower(centre, spectrum.binsFrom(low, high));
-            EXPECT_NEAR(test::toDecibels(spectrum.inBand(low, high) / expectedInBand) / 2.0, 0.0, 0.75);
+            EXPECT_NEAR(test::toDecibels(spectrum.inBand(low, high) / expectedInBand) / 2.0, 0.0, 1.0);
 
             // An octave away the band is gone, far away the noise cancels
             // (relative to the ideal band's power at its centre).

@@ -156,11 +156,17 @@ TEST_F(HostedEditor, OpenedAndClosedTwentyTimesWhileAudioAndAutomationRun)
     plugin->releaseResources();
 }
 
+// Tests that drive the display's own pointer. Other tests share the display and move its pointer
+// or open windows where this one clicks, so these run alone (see tests/host/CMakeLists.txt).
+class HostedEditorWithRealPointer : public HostedEditor
+{
+};
+
 // What a host in Touch automation hears when the user turns the wheel over an equaliser dot and
 // double-clicks it in the plug-in's own window: such a host writes a parameter only while its
 // gesture is open, so each value has to come inside a gesture that stays open for a while. The
 // input comes from the X server, as a user's does.
-TEST_F(HostedEditor, WheelAndDoubleClickOnADotComeInsideGesturesThatStayOpen)
+TEST_F(HostedEditorWithRealPointer, WheelAndDoubleClickOnADotComeInsideGesturesThatStayOpen)
 {
     host::XTestInput input;
     ASSERT_TRUE(input.isAvailable()) << "the X server has no test extension";
