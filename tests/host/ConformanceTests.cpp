@@ -19,37 +19,12 @@
 
 namespace
 {
+using host::apply;
 using host::Format;
 
 std::string formatName(Format format)
 {
     return format == Format::vst3 ? "VST3" : "LV2";
-}
-
-// One of our parameters on a hosted instance, by its id. JUCE's VST3 wrapper
-// numbers a parameter by the hash of its id; the LV2 wrapper names it by a URI
-// that ends in the id.
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, Format format, const juce::String& id)
-{
-    const auto vst3Id = juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-    for (auto* parameter : plugin.getParameters())
-        if (const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-        {
-            const auto hostedId = hosted->getParameterID();
-            if (format == Format::vst3 ? hostedId == vst3Id : hostedId.fromLastOccurrenceOf(":", false, false) == id)
-                return parameter;
-        }
-    return nullptr;
-}
-
-void apply(juce::AudioPluginInstance& plugin, Format format, const std::vector<test::ParameterSetting>& settings)
-{
-    for (const auto& setting : settings)
-    {
-        auto* parameter = findParameter(plugin, format, setting.id);
-        ASSERT_NE(parameter, nullptr) << setting.id;
-        parameter->setValue(setting.normalised);
-    }
 }
 
 void setOversampling(juce::AudioPluginInstance& plugin, Format format, int index)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <algorithm>
+
+namespace quorin
+{
+// Every sample the host hands in passes here once, where it enters the
+// plug-in: a NaN or an infinity becomes silence, and a finite value of absurd
+// size is limited to `ceiling`. Without it one stray sample from a broken host
+// or an upstream plug-in lives on in every filter, comb, envelope and tape it
+// reaches, and the plug-in stays silent or far above full scale for good.
+//
+// The ceiling, +40 dBFS, is a hundred times full scale and 20 dB above the
+// hottest signals a floating-point host carries between plug-ins, so real
+// material passes bit for bit. A stray clamped to it is one loud click that
+// dies away like any other: with every module on, the output is below
+// +24 dBFS again within a fifth of a second and at its usual level well
+// within a second. (At +60 dBFS the resonator's combs and the tape keep it
+// above +24 dBFS for a second.)
+struct InputGuard
+{
+    static constexpr float ceiling = 100.0f;
+
+    static float clean(float sample) noexcept
+    {
+        // x - x is 0 for every finite x and NaN for a NaN or an infinity, and a
+        // NaN compares unequal to everything. Written without a library call so
+        // that the loops below stay free of branches and vectorise.
+        const auto finite = sample - sample == 0.0f ? sample : 0.0f;
+        return std::min(std::max(finite, -ceiling), ceiling);
+    }
+
+    // Copies `numSamples` host samples into `destination` (float or double).
+    template<typename Sample>
+    static void copy(const float* source, Sample* destination, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = static_cast<Sample>(clean(source[i]));
+    }
+
+    static void cleanInPlace(float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = clean(samples[i]);
+    }
+};
+} // namespace quorin
