@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace quorin
 {
@@ -21,27 +21,26 @@ struct InputGuard
 {
     static constexpr float ceiling = 100.0f;
 
+    // One sample, for the paths that go sample by sample.
     static float clean(float sample) noexcept
     {
-        // x - x is 0 for every finite x and NaN for a NaN or an infinity, and a
-        // NaN compares unequal to everything. Written without a library call so
-        // that the loops below stay free of branches and vectorise.
-        const auto finite = sample - sample == 0.0f ? sample : 0.0f;
-        return std::min(std::max(finite, -ceiling), ceiling);
+        return isNumber(sample) ? juce::jlimit(-ceiling, ceiling, sample) : 0.0f;
     }
 
-    // Copies `numSamples` host samples into `destination` (float or double).
-    template<typename Sample>
-    static void copy(const float* source, Sample* destination, int numSamples) noexcept
+    // `numSamples` samples from `source` into `destination`, which may be
+    // `source` itself. Two passes that each vectorise: silence for what is no
+    // number, then the limit.
+    static void clean(const float* source, float* destination, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            destination[i] = static_cast<Sample>(clean(source[i]));
+            destination[i] = isNumber(source[i]) ? source[i] : 0.0f;
+        juce::FloatVectorOperations::clip(destination, destination, -ceiling, ceiling, numSamples);
     }
 
-    static void cleanInPlace(float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = clean(samples[i]);
-    }
+private:
+    // x - x is 0 for every finite x and NaN for a NaN or an infinity, and a NaN
+    // compares unequal to everything. Written without a library call so that
+    // the loop above stays free of branches.
+    static bool isNumber(float sample) noexcept { return sample - sample == 0.0f; }
 };
 } // namespace quorin

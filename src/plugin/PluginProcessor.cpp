@@ -134,7 +134,10 @@ void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& bu
 void Template01AudioProcessor::passThroughUnprepared(juce::AudioBuffer<float>& main)
 {
     for (int channel = 0; channel < main.getNumChannels(); ++channel)
-        quorin::InputGuard::cleanInPlace(main.getWritePointer(channel), main.getNumSamples());
+    {
+        auto* samples = main.getWritePointer(channel);
+        quorin::InputGuard::clean(samples, samples, main.getNumSamples());
+    }
 }
 
 void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
@@ -144,16 +147,28 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
     // The engine reads two side-chain channels at most.
     const auto sideChannels = std::min(sidechain.getNumChannels(), sidechainBuffer.getNumChannels());
 
-    if (numSamples > 0)
+    if (numSamples > 0 && mainChannels > 0)
     {
-        if (mainChannels > 0)
-            for (int channel = 0; channel < 2; ++channel)
-                quorin::InputGuard::copy(main.getReadPointer(std::min(channel, mainChannels - 1), start),
-                                         workBuffer.getWritePointer(channel), numSamples);
-        for (int channel = 0; channel < sideChannels; ++channel)
-            quorin::InputGuard::copy(sidechain.getReadPointer(channel, start), sidechainBuffer.getWritePointer(channel),
-                                     numSamples);
+        // The main channels are cleaned where they are: the output replaces them.
+        for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
+        {
+            auto* samples = main.getWritePointer(channel, start);
+            quorin::InputGuard::clean(samples, samples, numSamples);
+        }
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto* source = main.getReadPointer(std::min(channel, mainChannels - 1), start);
+            auto* destination = workBuffer.getWritePointer(channel);
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = static_cast<double>(source[i]);
+        }
     }
+
+    // The side-chain is the host's to keep; it is cleaned into a buffer of ours.
+    if (numSamples > 0)
+        for (int channel = 0; channel < sideChannels; ++channel)
+            quorin::InputGuard::clean(sidechain.getReadPointer(channel, start),
+                                      sidechainBuffer.getWritePointer(channel), numSamples);
 
     auto workBlock = juce::dsp::AudioBlock<double>(workBuffer).getSubBlock(0, static_cast<size_t>(numSamples));
     const auto sideBlock = juce::dsp::AudioBlock<const float>(

@@ -38,9 +38,15 @@ TEST(InputGuard, SilencesWhatIsNoNumberAndLimitsAbsurdValues)
     for (const auto& c : cases)
     {
         EXPECT_TRUE(sameBits(InputGuard::clean(c.in), c.out)) << c.in;
-        double converted = -1.0;
-        InputGuard::copy(&c.in, &converted, 1);
-        EXPECT_EQ(converted, static_cast<double>(c.out)) << c.in;
+        // In a block long enough for the vectorised loops, at every position.
+        for (size_t position = 0; position < 37; ++position)
+        {
+            std::vector<float> block(37, 0.25f), cleaned(37);
+            block[position] = c.in;
+            InputGuard::clean(block.data(), cleaned.data(), static_cast<int>(block.size()));
+            for (size_t i = 0; i < block.size(); ++i)
+                ASSERT_TRUE(sameBits(cleaned[i], i == position ? c.out : 0.25f)) << c.in << " at " << position;
+        }
     }
 }
 
@@ -56,16 +62,14 @@ TEST(InputGuard, PassesEveryRealSampleBitForBit)
         block.insert(block.end(), values.begin(), values.end());
 
     std::vector<float> cleaned(block.size());
-    std::vector<double> converted(block.size());
-    InputGuard::copy(block.data(), cleaned.data(), static_cast<int>(block.size()));
-    InputGuard::copy(block.data(), converted.data(), static_cast<int>(block.size()));
+    InputGuard::clean(block.data(), cleaned.data(), static_cast<int>(block.size()));
     auto inPlace = block;
-    InputGuard::cleanInPlace(inPlace.data(), static_cast<int>(inPlace.size()));
+    InputGuard::clean(inPlace.data(), inPlace.data(), static_cast<int>(inPlace.size()));
 
     for (size_t i = 0; i < block.size(); ++i)
     {
         EXPECT_TRUE(sameBits(cleaned[i], block[i])) << block[i];
         EXPECT_TRUE(sameBits(inPlace[i], block[i])) << block[i];
-        EXPECT_TRUE(sameBits(static_cast<float>(converted[i]), block[i])) << block[i];
+        EXPECT_TRUE(sameBits(InputGuard::clean(block[i]), block[i])) << block[i];
     }
 }

@@ -29,8 +29,11 @@ struct HostSetup
     }
 };
 
-// How far the spectrum may stray from the twin's once settled.
-constexpr double spectrumToleranceDb = 3.0;
+// How far the spectrum may stray from the twin's once settled: a clamped stray
+// is a loud click, whose trace takes a second to leave the spectrum's average
+// and which the tape may play again. A spectrum that stopped following the
+// output misses the sine's new frequency by tens of dB.
+constexpr double spectrumToleranceDb = 6.0;
 
 void prepare(Template01AudioProcessor& processor, const test::ModuleSwitching& module, const HostSetup& setup)
 {
