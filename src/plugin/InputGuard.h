@@ -10,13 +10,12 @@ namespace quorin
 // or an upstream plug-in lives on in every filter, comb, envelope and tape it
 // reaches, and the plug-in stays silent or far above full scale for good.
 //
-// The ceiling, +40 dBFS, is a hundred times full scale and 20 dB above the
-// hottest signals a floating-point host carries between plug-ins, so real
-// material passes bit for bit. A stray clamped to it is one loud click that
+// The ceiling, +40 dBFS, is a hundred times full scale, far above anything
+// real material reaches even between plug-ins in a floating-point host, so
+// real signals pass bit for bit. A stray limited to it is one loud click that
 // dies away like any other: with every module on, the output is below
-// +24 dBFS again within a fifth of a second and at its usual level well
-// within a second. (At +60 dBFS the resonator's combs and the tape keep it
-// above +24 dBFS for a second.)
+// +24 dBFS again within a fifth of a second and at its usual level within a
+// second (a ceiling of +60 dBFS kept it above +24 dBFS for up to a second).
 struct InputGuard
 {
     static constexpr float ceiling = 100.0f;

@@ -8,7 +8,17 @@
 namespace
 {
 constexpr double fallbackTempo = 120.0;
+
+// Before any preparation the input passes through, only guarded.
+void passThroughUnprepared(juce::AudioBuffer<float>& main)
+{
+    for (int channel = 0; channel < main.getNumChannels(); ++channel)
+    {
+        auto* samples = main.getWritePointer(channel);
+        quorin::InputGuard::clean(samples, samples, main.getNumSamples());
+    }
 }
+} // namespace
 
 Template01AudioProcessor::Template01AudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -128,15 +138,6 @@ void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& bu
             bypassDelay.pushSample(channel, quorin::InputGuard::clean(samples[i]));
             samples[i] = bypassDelay.popSample(channel);
         }
-    }
-}
-
-void Template01AudioProcessor::passThroughUnprepared(juce::AudioBuffer<float>& main)
-{
-    for (int channel = 0; channel < main.getNumChannels(); ++channel)
-    {
-        auto* samples = main.getWritePointer(channel);
-        quorin::InputGuard::clean(samples, samples, main.getNumSamples());
     }
 }
 

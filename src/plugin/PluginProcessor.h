@@ -44,8 +44,6 @@ private:
     void processPrepared(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start,
                          int numSamples);
     void refreshTempo();
-    // Before any preparation the input passes through, only guarded.
-    static void passThroughUnprepared(juce::AudioBuffer<float>& main);
 
     // The main signal in double precision and the side-chain (at most two
     // channels), both as they passed the input guard.
