@@ -2,7 +2,8 @@
 """Runs the engine and module benchmarks and prints what they cost as tables.
 
 The whole chain at its defaults and with every module on, at each oversampling
-factor, then each module alone, then the whole chain with every module on at
+factor, then the processor's whole block road around it (the input guard, the
+conversions to and from double, the spectrum's feed), then each module alone, then the whole chain with every module on at
 block sizes from 32 to 4096; every figure as a real-time factor (seconds of
 stereo 48 kHz audio that one second of one core processes) and as the share of
 one core that real-time playback takes. Each benchmark runs several times and
@@ -53,6 +54,12 @@ MODULES = [
     ("Magnet", "BM_Magnet/1"),
 ]
 
+# The processor's whole block road: (label, benchmark name); items are stereo
+# frames at 48 kHz.
+PROCESSOR_ROAD = [
+    ("defaults", "BM_ProcessorBlock/0"),
+    ("every module on", "BM_ProcessorBlock/1"),
+]
 
 BLOCK_SIZES = [32, 64, 128, 256, 512, 1024, 2048, 4096]
 
@@ -169,7 +176,8 @@ def main():
     engine_names = ["engine%s/%d" % (kind, index) for kind in ("Defaults", "EverythingOn") for index in range(4)]
     block_names = ["engineEverythingOnBlockSize/%d" % size for size in BLOCK_SIZES]
     paint_names = [name for _, name in EDITOR_PAINTS]
-    all_names = engine_names + [name for _, name in MODULES] + block_names + paint_names
+    road_names = [name for _, name in PROCESSOR_ROAD]
+    all_names = engine_names + road_names + [name for _, name in MODULES] + block_names + paint_names
     results = run_benchmarks(args.bench, all_names, args.repetitions)
     factors = {name: realtime_factor(results.get(name)) for name in all_names if name in results}
     factors = {name: factor for name, factor in factors.items() if name not in paint_names}
@@ -188,6 +196,13 @@ def main():
                     figure_cells("engineEverythingOn/%d" % index, factors, old_factors))
     print_table(["oversampling"] + figure_header("defaults", old_factors) +
                 figure_header("every module on", old_factors), rows)
+
+    print()
+    print("The processor's whole block road around the chain (input guard, conversions to and from")
+    print("double, spectrum feed), stereo 48 kHz with a stereo side-chain, 512-sample blocks, x1")
+    print()
+    rows = [[label] + figure_cells(name, factors, old_factors) for label, name in PROCESSOR_ROAD]
+    print_table(["settings"] + figure_header("real-time factor", old_factors), rows)
 
     print()
     print("Each module alone, switched on and settled, stereo 48 kHz, 512-sample blocks")

@@ -4,6 +4,8 @@
 #include "parameters/ValueConversions.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace quorin
 {
@@ -28,6 +30,50 @@ void dropNonFiniteParameterValues(juce::ValueTree& tree)
         if (child.hasType(parameterType) && child.hasProperty(valueId) &&
             !std::isfinite(static_cast<double>(child.getProperty(valueId))))
             child.removeProperty(valueId, nullptr);
+}
+
+// The magic number of JUCE's binary XML wrapper ("VC2!" in little-endian
+// order), as `juce::AudioProcessor::copyXmlToBinary` writes it.
+constexpr juce::uint32 xmlChunkMagic = 0x21324356;
+constexpr size_t chunkHeaderSize = 8;
+
+// The XML text of a whole chunk: the header (magic, then the text's length L),
+// L bytes of UTF-8 without a zero among them, then a zero byte. Anything a host
+// appends behind that is padding. JUCE's own reader takes the text as far as
+// the bytes go; a chunk cut short is empty here.
+juce::String textOfWholeChunk(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= static_cast<int>(chunkHeaderSize))
+        return {};
+
+    const auto* bytes = static_cast<const char*>(data);
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    const auto* text = bytes + chunkHeaderSize;
+    const auto fits = length > 0 && length <= static_cast<juce::uint32>(std::numeric_limits<int>::max()) &&
+                      chunkHeaderSize + length + 1 <= static_cast<size_t>(sizeInBytes);
+    if (juce::ByteOrder::littleEndianInt(bytes) != xmlChunkMagic || !fits || text[length] != 0 ||
+        std::memchr(text, 0, length) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+        return {};
+
+    return juce::String::fromUTF8(text, static_cast<int>(length));
+}
+
+// The document element of `text`, or null when the text is not one complete,
+// well-formed document. JUCE's parser takes a document element cut short in its
+// start tag or in its closing tag as complete (a text cut just after the root's
+// name gives an empty root, which would reset every parameter), so the text
+// must also end with the element's end.
+std::unique_ptr<juce::XmlElement> parseCompleteDocument(const juce::String& text)
+{
+    auto xml = juce::parseXML(text);
+    if (xml == nullptr)
+        return nullptr;
+
+    const auto end = text.trimEnd();
+    const auto closed =
+        end.endsWith("</" + xml->getTagName() + ">") || (xml->getFirstChildElement() == nullptr && end.endsWith("/>"));
+    return closed ? std::move(xml) : nullptr;
 }
 } // namespace
 
@@ -61,15 +107,15 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
 
-void readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    const auto xml = parseCompleteDocument(textOfWholeChunk(data, sizeInBytes));
     if (xml == nullptr)
-        return;
+        return false;
 
     // Another plug-in's chunk handed to us by mistake must not wipe the session.
     if (!xml->hasTagName(state.state.getType().toString()))
-        return;
+        return false;
 
     auto restored = juce::ValueTree::fromXml(*xml);
     dropNonFiniteParameterValues(restored);
@@ -78,5 +124,6 @@ void readHostState(juce::AudioProcessorValueTreeState& state, const void* data, 
     nonAudio.setProperty(selectionId(), maskToSelection(mask), nullptr);
 
     state.replaceState(restored);
+    return true;
 }
 } // namespace quorin

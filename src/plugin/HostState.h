@@ -13,7 +13,9 @@ juce::var maskToSelection(int mask);
 
 void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination);
 
-// Replaces the state with the chunk's. A chunk that is not ours (too short,
-// another magic, unparsable XML, another root) changes nothing.
-void readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
+// Replaces the state with the chunk's and tells whether it did. A chunk that
+// is not ours or not whole (too short, another magic, a length that runs past
+// the bytes given, XML that is cut short or does not parse, another root)
+// changes nothing. Bytes behind a whole chunk are a host's padding.
+bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 } // namespace quorin

@@ -2,12 +2,23 @@
 
 #include "editor/PluginEditor.h"
 #include "plugin/HostState.h"
+#include "plugin/InputGuard.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
 {
 constexpr double fallbackTempo = 120.0;
+
+// Before any preparation the input passes through, only guarded.
+void passThroughUnprepared(juce::AudioBuffer<float>& main)
+{
+    for (int channel = 0; channel < main.getNumChannels(); ++channel)
+    {
+        auto* samples = main.getWritePointer(channel);
+        quorin::InputGuard::clean(samples, samples, main.getNumSamples());
+    }
 }
+} // namespace
 
 Template01AudioProcessor::Template01AudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -43,6 +54,7 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         engine.initialize(processSpec);
         dataSource.prepare(sampleRate);
         workBuffer.setSize(2, samplesPerBlock, false, false, true);
+        sidechainBuffer.setSize(2, samplesPerBlock, false, false, true);
         bypassDelay.prepare(processSpec);
         bypassDelay.setDelay(static_cast<float>(engine.latencySamples));
     }
@@ -86,11 +98,14 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
     refreshTempo();
     juce::ScopedNoDenormals noDenormals;
 
+    auto main = getBusBuffer(buffer, true, 0);
     const auto preparedSize = workBuffer.getNumSamples();
     if (preparedSize == 0)
-        return; // Not prepared yet: the input passes through.
+    {
+        passThroughUnprepared(main);
+        return;
+    }
 
-    auto main = getBusBuffer(buffer, true, 0);
     const auto sidechain = getBusBuffer(buffer, true, 1);
     const auto numSamples = buffer.getNumSamples();
 
@@ -108,16 +123,19 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
 void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock lock(processLock);
-    if (workBuffer.getNumSamples() == 0)
-        return; // Not prepared yet: the input passes through, as in processBlock.
-
     auto main = getBusBuffer(buffer, true, 0);
+    if (workBuffer.getNumSamples() == 0)
+    {
+        passThroughUnprepared(main);
+        return;
+    }
+
     for (int channel = 0; channel < std::min(main.getNumChannels(), 2); ++channel)
     {
         auto* samples = main.getWritePointer(channel);
         for (int i = 0; i < main.getNumSamples(); ++i)
         {
-            bypassDelay.pushSample(channel, samples[i]);
+            bypassDelay.pushSample(channel, quorin::InputGuard::clean(samples[i]));
             samples[i] = bypassDelay.popSample(channel);
         }
     }
@@ -127,13 +145,17 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
                                                const juce::AudioBuffer<float>& sidechain, int start, int numSamples)
 {
     const auto mainChannels = main.getNumChannels();
-    const auto sideBlock = juce::dsp::AudioBlock<const float>(
-        sidechain.getArrayOfReadPointers(), static_cast<size_t>(sidechain.getNumChannels()), static_cast<size_t>(start),
-        static_cast<size_t>(numSamples));
-    auto workBlock = juce::dsp::AudioBlock<double>(workBuffer).getSubBlock(0, static_cast<size_t>(numSamples));
+    // The engine reads two side-chain channels at most.
+    const auto sideChannels = std::min(sidechain.getNumChannels(), sidechainBuffer.getNumChannels());
 
     if (numSamples > 0 && mainChannels > 0)
     {
+        // The main channels are cleaned where they are: the output replaces them.
+        for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
+        {
+            auto* samples = main.getWritePointer(channel, start);
+            quorin::InputGuard::clean(samples, samples, numSamples);
+        }
         for (int channel = 0; channel < 2; ++channel)
         {
             const auto* source = main.getReadPointer(std::min(channel, mainChannels - 1), start);
@@ -142,6 +164,16 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
                 destination[i] = static_cast<double>(source[i]);
         }
     }
+
+    // The side-chain is the host's to keep; it is cleaned into a buffer of ours.
+    if (numSamples > 0)
+        for (int channel = 0; channel < sideChannels; ++channel)
+            quorin::InputGuard::clean(sidechain.getReadPointer(channel, start),
+                                      sidechainBuffer.getWritePointer(channel), numSamples);
+
+    auto workBlock = juce::dsp::AudioBlock<double>(workBuffer).getSubBlock(0, static_cast<size_t>(numSamples));
+    const auto sideBlock = juce::dsp::AudioBlock<const float>(
+        sidechainBuffer.getArrayOfReadPointers(), static_cast<size_t>(sideChannels), static_cast<size_t>(numSamples));
 
     engine.process(workBlock, sideBlock);
 

@@ -45,7 +45,10 @@ private:
                          int numSamples);
     void refreshTempo();
 
+    // The main signal in double precision and the side-chain (at most two
+    // channels), both as they passed the input guard.
     juce::AudioBuffer<double> workBuffer;
+    juce::AudioBuffer<float> sidechainBuffer;
 
 public:
     juce::AudioProcessorValueTreeState apvts;

@@ -19,37 +19,12 @@
 
 namespace
 {
+using host::apply;
 using host::Format;
 
 std::string formatName(Format format)
 {
     return format == Format::vst3 ? "VST3" : "LV2";
-}
-
-// One of our parameters on a hosted instance, by its id. JUCE's VST3 wrapper
-// numbers a parameter by the hash of its id; the LV2 wrapper names it by a URI
-// that ends in the id.
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, Format format, const juce::String& id)
-{
-    const auto vst3Id = juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-    for (auto* parameter : plugin.getParameters())
-        if (const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-        {
-            const auto hostedId = hosted->getParameterID();
-            if (format == Format::vst3 ? hostedId == vst3Id : hostedId.fromLastOccurrenceOf(":", false, false) == id)
-                return parameter;
-        }
-    return nullptr;
-}
-
-void apply(juce::AudioPluginInstance& plugin, Format format, const std::vector<test::ParameterSetting>& settings)
-{
-    for (const auto& setting : settings)
-    {
-        auto* parameter = findParameter(plugin, format, setting.id);
-        ASSERT_NE(parameter, nullptr) << setting.id;
-        parameter->setValue(setting.normalised);
-    }
 }
 
 void setOversampling(juce::AudioPluginInstance& plugin, Format format, int index)
@@ -352,8 +327,7 @@ TEST_P(Hosted, RestoresAnotherSessionWhileProcessing)
 
 // Chunks that are not a readable state of ours, handed over by the host as
 // the plug-in's state: none may crash it, and each leaves the state exactly as
-// it was. A chunk whose declared length runs past its end but whose text is
-// whole is read all the same.
+// it was.
 TEST_P(Hosted, BrokenChunksNeverCrashAndLeaveTheStateAlone)
 {
     plugin->prepareToPlay(48000.0, 512);
@@ -387,20 +361,27 @@ TEST_P(Hosted, BrokenChunksNeverCrashAndLeaveTheStateAlone)
         return block;
     };
 
-    // JUCE's XML reader takes a closing tag cut short as closed, so a chunk cut
-    // inside its last closing tag still holds a whole state and is read.
-    const auto lastClosingTag = std::string(static_cast<const char*>(other.getData()), other.getSize()).rfind("</");
-    ASSERT_GT(lastClosingTag, 9u);
+    // A chunk cut short is never read, wherever the cut falls: among them the
+    // cuts JUCE's own reader would take as whole (inside the root's closing
+    // tag, before the closing zero) and as an empty state (just after the
+    // root's name). Bytes a host appends behind a whole chunk are padding.
+    const std::string text(static_cast<const char*>(other.getData()), other.getSize());
+    const auto lastClosingTag = text.rfind("</");
+    const std::string rootTag = "<quorinVornaltParameters";
+    const auto rootNameEnd = text.find(rootTag) + rootTag.size();
+    ASSERT_GT(lastClosingTag, rootNameEnd);
 
     std::vector<std::pair<std::string, juce::MemoryBlock>> unreadable, readable;
     for (size_t size = 0; size < other.getSize(); size += size < 24 ? 1 : other.getSize() / 41)
-        (size > lastClosingTag + 1 ? readable : unreadable)
-            .emplace_back("cut to " + std::to_string(size), juce::MemoryBlock(other.getData(), size));
-    for (const size_t size : {lastClosingTag, lastClosingTag + 1})
         unreadable.emplace_back("cut to " + std::to_string(size), juce::MemoryBlock(other.getData(), size));
-    readable.emplace_back("cut inside its last closing tag", juce::MemoryBlock(other.getData(), lastClosingTag + 4));
-    readable.emplace_back("without its closing zero", juce::MemoryBlock(other.getData(), other.getSize() - 1));
-    readable.emplace_back("length past its end", withLength(0x7fffffffu));
+    for (const size_t size : {rootNameEnd, lastClosingTag, lastClosingTag + 1, lastClosingTag + 4, text.size() - 1})
+        unreadable.emplace_back("cut to " + std::to_string(size), juce::MemoryBlock(other.getData(), size));
+    unreadable.emplace_back("length past its end", withLength(0x7fffffffu));
+    {
+        juce::MemoryBlock padded(other);
+        padded.append(randomBytes(100).getData(), 100);
+        readable.emplace_back("with padding behind it", padded);
+    }
 
     for (const size_t size : std::initializer_list<size_t>{1, 8, 9, 64, 5000})
         unreadable.emplace_back("random " + std::to_string(size), randomBytes(size));

@@ -138,4 +138,28 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format, double samp
     }
     return instance;
 }
+// JUCE's VST3 wrapper numbers a parameter by the hash of its id; the LV2
+// wrapper names it by a URI that ends in the id.
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, Format format, const juce::String& id)
+{
+    const auto vst3Id = juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+    for (auto* parameter : plugin.getParameters())
+        if (const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+        {
+            const auto hostedId = hosted->getParameterID();
+            if (format == Format::vst3 ? hostedId == vst3Id : hostedId.fromLastOccurrenceOf(":", false, false) == id)
+                return parameter;
+        }
+    return nullptr;
+}
+
+void apply(juce::AudioPluginInstance& plugin, Format format, const std::vector<test::ParameterSetting>& settings)
+{
+    for (const auto& setting : settings)
+    {
+        auto* parameter = findParameter(plugin, format, setting.id);
+        ASSERT_NE(parameter, nullptr) << setting.id;
+        parameter->setValue(setting.normalised);
+    }
+}
 } // namespace host

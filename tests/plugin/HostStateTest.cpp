@@ -194,3 +194,113 @@ TEST(HostState, RestoresDefaultsForMissingParametersAndRecreatesTheNonAudioChild
     ASSERT_TRUE(child.isValid());
     EXPECT_EQ(quorin::selectionToMask(child.getProperty("selectedFilters")), 0);
 }
+
+namespace
+{
+// A session as a host keeps it: parameters away from their defaults, a node
+// selection and an editor scale.
+juce::MemoryBlock realSession()
+{
+    Template01AudioProcessor source;
+    set(source, "input", 12.5f);
+    set(source, "mix", 0.8f);
+    set(source, "oversampling", 2.0f);
+    set(source, "filterFreq3", 2500.0f);
+    set(source, "^filterBypass4", 1.0f);
+    set(source, "resoGain2", -12.0f);
+    select(source, {1, 4});
+    nonAudio(source).setProperty("selectedTab", 3, nullptr);
+    source.apvts.state.setProperty("scale_fac_id", 1.5, nullptr);
+    return save(source);
+}
+
+// A processor holding another session, to restore into.
+class HostStateRestore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set(processor, "output", -20.0f);
+        set(processor, "filterGain0", 6.0f);
+        select(processor, {2});
+        processor.apvts.state.setProperty("scale_fac_id", 2.0, nullptr);
+        before = save(processor);
+        ASSERT_NE(before, session);
+    }
+
+    void restore(const void* data, size_t size) { processor.setStateInformation(data, static_cast<int>(size)); }
+
+    // The chunk JUCE's wrapper makes of `text`: magic, length, text, zero byte.
+    static juce::MemoryBlock wrap(const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write("VC2!", 4);
+        out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte(0);
+        return out.getMemoryBlock();
+    }
+
+    const juce::MemoryBlock session = realSession();
+    Template01AudioProcessor processor;
+    juce::MemoryBlock before;
+};
+} // namespace
+
+// A host that hands back fewer bytes than it was given (a session file cut
+// short, a chunk copied in part): whatever the length, the session keeps the
+// state it had, byte for byte.
+TEST_F(HostStateRestore, KeepsTheStateWhenTheSessionIsCutAtAnyLength)
+{
+    for (size_t size = 0; size < session.getSize(); ++size)
+    {
+        restore(session.getData(), size);
+        ASSERT_EQ(save(processor), before) << "cut to " << size << " of " << session.getSize() << " bytes";
+    }
+}
+
+// The same text cut short but framed as a whole chunk (its length and zero
+// byte made to fit), and a text whose end a failed write left as zeros: the
+// XML itself is incomplete, which JUCE's parser does not always notice.
+TEST_F(HostStateRestore, KeepsTheStateWhenTheDocumentIsIncomplete)
+{
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(session.getData()) + 8,
+                                             static_cast<int>(session.getSize()) - 9);
+    for (int length = 0; length < text.length(); ++length)
+    {
+        const auto chunk = wrap(text.substring(0, length));
+        restore(chunk.getData(), chunk.getSize());
+        ASSERT_EQ(save(processor), before) << "text cut to " << length << " of " << text.length();
+    }
+
+    juce::MemoryBlock zeroed(session);
+    zeroed.fillWith(0);
+    zeroed.copyFrom(session.getData(), 0, session.getSize() / 2);
+    restore(zeroed.getData(), zeroed.getSize());
+    EXPECT_EQ(save(processor), before) << "text ending in zeros";
+}
+
+// The whole session restores, also with bytes a host appends behind it, and
+// so does a document with white space behind its end.
+TEST_F(HostStateRestore, RestoresTheWholeSessionAlsoWithPaddingBehindIt)
+{
+    restore(session.getData(), session.getSize());
+    EXPECT_EQ(save(processor), session);
+
+    for (const size_t padding : {size_t{1}, size_t{7}, size_t{4096}})
+        for (const char fill : {'\0', '\xff', '<'})
+        {
+            restore(before.getData(), before.getSize());
+            juce::MemoryBlock padded(session);
+            padded.append(std::string(padding, fill).data(), padding);
+            restore(padded.getData(), padded.getSize());
+            EXPECT_EQ(save(processor), session) << padding << " bytes of " << static_cast<int>(fill);
+        }
+
+    restore(before.getData(), before.getSize());
+    const auto spaced = wrap(juce::String::fromUTF8(static_cast<const char*>(session.getData()) + 8,
+                                                    static_cast<int>(session.getSize()) - 9) +
+                             "\n");
+    restore(spaced.getData(), spaced.getSize());
+    EXPECT_EQ(save(processor), session);
+}

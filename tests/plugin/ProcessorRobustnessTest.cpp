@@ -12,16 +12,6 @@
 
 namespace
 {
-void apply(Template01AudioProcessor& processor, const std::vector<test::ParameterSetting>& settings)
-{
-    for (const auto& setting : settings)
-    {
-        auto* parameter = processor.apvts.getParameter(setting.id);
-        ASSERT_NE(parameter, nullptr) << setting.id;
-        parameter->setValueNotifyingHost(setting.normalised);
-    }
-}
-
 void setOversampling(Template01AudioProcessor& processor, int index)
 {
     processor.apvts.getParameter("oversampling")->setValueNotifyingHost(test::oversamplingIndexNormalised(index));
@@ -37,7 +27,7 @@ class ProcessorAtSampleRate : public ::testing::TestWithParam<double>
 TEST_P(ProcessorAtSampleRate, StaysCleanAndBoundedForEveryBlockSizeAndLayout)
 {
     Template01AudioProcessor processor;
-    apply(processor, test::everyModuleAtFullAmount());
+    test::applySettings(processor, test::everyModuleAtFullAmount());
     for (const auto blockPlan : test::everyBlockPlan)
         for (const auto layout : test::everyBusLayout)
         {
@@ -58,7 +48,7 @@ TEST(ProcessorRobustness, EveryModuleAtFullAmountStaysCleanAtEveryOversamplingFa
         for (int factor = 0; factor < 4; ++factor)
         {
             Template01AudioProcessor processor;
-            apply(processor, test::everyModuleAtFullAmount());
+            test::applySettings(processor, test::everyModuleAtFullAmount());
             setOversampling(processor, factor);
             const auto result = test::runGridCase(processor, {rate, 512, {2, 2}}, 0.5);
             ASSERT_TRUE(result.layoutAccepted);
@@ -74,7 +64,7 @@ TEST(ProcessorRobustness, SurvivesPreparationCyclesAndRateChangesBetweenBlocks)
 {
     Template01AudioProcessor processor;
     ASSERT_TRUE(test::setMainAndSidechain(processor, 2, 2));
-    apply(processor, test::everyModuleAtFullAmount());
+    test::applySettings(processor, test::everyModuleAtFullAmount());
 
     struct Step
     {
@@ -138,7 +128,7 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
 {
     Template01AudioProcessor processor;
     ASSERT_TRUE(test::setMainAndSidechain(processor, 2, 2));
-    apply(processor, test::everyModuleAtFullAmount());
+    test::applySettings(processor, test::everyModuleAtFullAmount());
     processor.prepareToPlay(48000.0, 512);
 
     juce::AudioBuffer<float> buffer(4, 512);
@@ -176,7 +166,7 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
             runBlock();
         }
         EXPECT_EQ(counter.count(), 0u) << "automation at factor index " << factor;
-        apply(processor, test::everyModuleAtFullAmount());
+        test::applySettings(processor, test::everyModuleAtFullAmount());
     }
 }
 

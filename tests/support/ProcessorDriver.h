@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,24 @@ inline const std::vector<ParameterSetting>& everyModuleAtFullAmount()
         return list;
     }();
     return settings;
+}
+
+// Sets each setting's parameter, found by its id among the processor's own
+// parameters (the in-process processor; a hosted instance names them its own
+// way). An id the processor does not have throws, so that a test fails naming it.
+inline void applySettings(juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
+{
+    for (const auto& setting : settings)
+    {
+        juce::AudioProcessorParameter* found = nullptr;
+        for (auto* parameter : processor.getParameters())
+            if (const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+                if (withId->paramID == setting.id)
+                    found = parameter;
+        if (found == nullptr)
+            throw std::invalid_argument(std::string("no parameter \"") + setting.id + "\"");
+        found->setValueNotifyingHost(setting.normalised);
+    }
 }
 
 // The oversampling choice x1, x2, x4 or x8 (index 0 to 3) as a normalised value.
