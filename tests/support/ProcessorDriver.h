@@ -106,12 +106,30 @@ inline bool setMainAndSidechain(juce::AudioProcessor& processor, int mainChannel
            processor.getTotalNumInputChannels() == mainChannels + sideChannels;
 }
 
+// The side-chain key the robustness runs feed at `seconds`: a loud 60 Hz square gated at 4 Hz, so
+// the envelopes open and close all the time.
+inline float gatedSquareKey(double seconds)
+{
+    const auto gateOpen = std::fmod(seconds * 4.0, 1.0) < 0.5;
+    return gateOpen ? (std::fmod(seconds * 60.0, 1.0) < 0.5 ? 0.9f : -0.9f) : 0.0f;
+}
+
+// Writes sample `index` of a host buffer: `main` on the first `mainChannels` channels, `key` on the
+// `sideChannels` that follow.
+inline void setMainAndKeySample(juce::AudioBuffer<float>& buffer, int index, float main, float key, int mainChannels,
+                                int sideChannels)
+{
+    for (int channel = 0; channel < mainChannels; ++channel)
+        buffer.setSample(channel, index, main);
+    for (int channel = mainChannels; channel < mainChannels + sideChannels; ++channel)
+        buffer.setSample(channel, index, key);
+}
+
 // The input a robustness run feeds, continuous across blocks. On the main bus:
 // a burst of noise and a sine peaking at 0 dBFS, then denormal input (some
 // hosts pass it on; left out with `denormalInput` false, for paths that hand
 // the input on untouched by design), then silence, over which every decaying tail is watched
-// for denormals. On the side-chain: a loud 60 Hz square gated at 4 Hz, so the
-// envelopes open and close all the time.
+// for denormals. On the side-chain: the gated square key.
 class StressSignal
 {
 public:
@@ -143,13 +161,7 @@ public:
             else if (position < denormalEnd)
                 main = (position % 2 == 0 ? 1.0f : -1.0f) * denormalValue;
 
-            const auto gateOpen = std::fmod(t * 4.0, 1.0) < 0.5;
-            const auto key = gateOpen ? (std::fmod(t * 60.0, 1.0) < 0.5 ? 0.9f : -0.9f) : 0.0f;
-
-            for (int channel = 0; channel < mainChannels; ++channel)
-                buffer.setSample(channel, i, main);
-            for (int channel = mainChannels; channel < mainChannels + sideChannels; ++channel)
-                buffer.setSample(channel, i, key);
+            setMainAndKeySample(buffer, i, main, gatedSquareKey(t), mainChannels, sideChannels);
         }
     }
 

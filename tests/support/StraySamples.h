@@ -262,12 +262,7 @@ private:
             const auto t = static_cast<double>(position) / rate;
             const auto main = static_cast<float>(0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * phase));
             phase = std::fmod(phase + frequency / rate, 1.0);
-            const auto gateOpen = std::fmod(t * 4.0, 1.0) < 0.5;
-            const auto key = gateOpen ? (std::fmod(t * 60.0, 1.0) < 0.5 ? 0.9f : -0.9f) : 0.0f;
-            for (int channel = 0; channel < mainChannels; ++channel)
-                buffer.setSample(channel, i, main);
-            for (int channel = mainChannels; channel < mainChannels + sideChannels; ++channel)
-                buffer.setSample(channel, i, key);
+            setMainAndKeySample(buffer, i, main, gatedSquareKey(t), mainChannels, sideChannels);
         }
     }
 
