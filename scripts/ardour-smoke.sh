@@ -9,12 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORNALT_BUILD_DIR:-$root/build}"
 
-if ! command -v ardour7-lua >/dev/null; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ardour
-fi
+source "$root/scripts/lib/install-missing-tools.sh"
+install_missing_tools ardour7-lua:ardour
 
 VORNALT_BUILD_DIR="$build" bash "$root/scripts/build.sh"
 artefacts="$build/Vornalt2_artefacts/Release"

@@ -19,16 +19,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VORNALT_BUILD_DIR:-$root/build}"
 out="${VORNALT_TOUCH_CHECK_OUT:-$build/ardour-touch-check}"
 
-missing=()
-for tool in ardour7-lua:ardour xdotool:xdotool import:imagemagick xwininfo:x11-utils Xvfb:xvfb; do
-    command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$root/scripts/lib/install-missing-tools.sh"
+install_missing_tools ardour7-lua:ardour xdotool:xdotool import:imagemagick xwininfo:x11-utils Xvfb:xvfb
 
 bundle="${1:-}"
 if [ -z "$bundle" ]; then

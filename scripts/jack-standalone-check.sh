@@ -18,12 +18,8 @@ if [ -z "${VORNALT_JACK_CHECK_DISPLAY:-}" ]; then
     VORNALT_JACK_CHECK_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
-if ! command -v jackd >/dev/null || ! command -v jack_simple_client >/dev/null; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends jackd2
-fi
+source "$root/scripts/lib/install-missing-tools.sh"
+install_missing_tools jackd:jackd2 jack_simple_client:jackd2
 
 VORNALT_BUILD_DIR="$build" bash "$root/scripts/build.sh"
 standalone="$build/Vornalt2_artefacts/Release/Standalone/Vornalt 2"
