@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev xvfb xauth lilv-utils fonts-lato locales
+    liblilv-dev xvfb xauth lilv-utils fonts-lato locales libx11-dev
 )
 
 # A comma-decimal locale for the tests that write and read numbers.
