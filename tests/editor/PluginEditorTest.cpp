@@ -342,6 +342,16 @@ protected:
         return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
     }
 
+    // What the window shows once a new size has stayed put: the background's sharp copy replaces
+    // the coarse one that stands in at first.
+    static juce::Image renderSettled(Editor& editor)
+    {
+        render(editor);
+        EXPECT_TRUE(
+            test::deliverMessagesUntil([&] { return editor.getEditorComponent().getBackgroundArt().isSharp(); }));
+        return render(editor);
+    }
+
     static int difference(juce::Colour a, juce::Colour b)
     {
         return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
@@ -379,7 +389,7 @@ TEST_F(PluginEditorSnapshot, WindowAtOneAndTwoTimesTheDesignSize)
     ASSERT_TRUE(test::saveSnapshot(single, "editor@1x").existsAsFile());
 
     editor->setSize(1050, 1094);
-    const auto twice = render(*editor);
+    const auto twice = renderSettled(*editor);
     ASSERT_EQ(twice.getWidth(), 1050);
     ASSERT_TRUE(test::saveSnapshot(twice, "editor@2x").existsAsFile());
 
@@ -476,5 +486,34 @@ TEST_F(PluginEditorSnapshot, OnTheDisplayAWindowOfAnotherShapeShowsThePresetBarA
     EXPECT_GT(test::brightestIn(shown, presetBar), 0.7f); // the preset's name and the buttons
     EXPECT_EQ(countOffMargin(shown, {0, 0, 64, 700}), 0);
     EXPECT_EQ(countOffMargin(shown, {736, 0, 64, 670}), 0);
+}
+
+// A drag of the corner: every new size paints at once over a coarse background, the sharp one
+// follows once the size has stayed put for a moment, and the window then looks as one opened at
+// that size.
+TEST_F(PluginEditorSnapshot, WhileTheSizeChangesACoarseBackgroundStandsInForAMoment)
+{
+    auto editor = open();
+    const auto& art = editor->getEditorComponent().getBackgroundArt();
+    render(*editor);
+    EXPECT_TRUE(art.isSharp());
+
+    for (const auto& size : {Size(600, 625), Size(700, 729), Size(787, 820)})
+    {
+        editor->setBoundsConstrained({0, 0, size.x, size.y});
+        const auto during = render(*editor);
+        EXPECT_FALSE(art.isSharp());
+        EXPECT_GT(test::brightestIn(during, during.getBounds().removeFromBottom(30)), 0.7f);
+    }
+
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return art.isSharp(); }));
+    const auto settled = render(*editor);
+    editor.reset();
+    // As the first one by now, with the panels' timers run.
+    editor = open();
+    test::deliverPendingMessages(250);
+    const auto reopened = render(*editor);
+    ASSERT_EQ(reopened.getBounds(), settled.getBounds());
+    EXPECT_EQ(largestDifference(reopened, reopened.getBounds(), settled, {}), 0);
 }
 } // namespace
