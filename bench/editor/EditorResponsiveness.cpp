@@ -165,6 +165,9 @@ Figures measureDrag(int displayScale)
     auto& window = *opened.window;
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
 
+    // As the corner grip drags: its constrainer hears when the drag starts and ends.
+    auto* constrainer = window.getConstrainer();
+    constrainer->resizeStart();
     double total = 0.0, worst = 0.0;
     for (int step = 0; step < dragSteps; ++step)
     {
@@ -177,6 +180,7 @@ Figures measureDrag(int displayScale)
         total += elapsed;
         worst = std::max(worst, elapsed);
     }
+    constrainer->resizeEnd();
     figures["step_average_ms"] = total / dragSteps;
     figures["step_worst_ms"] = worst;
 

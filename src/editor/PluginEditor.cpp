@@ -41,6 +41,16 @@ float storedEditorScale(const juce::var& stored)
         juce::jlimit(static_cast<double>(Editor::minimumScale), static_cast<double>(Editor::maximumScale), number));
 }
 
+void WindowConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                    bool isStretchingBottom, bool isStretchingRight)
+{
+    // Plug-in wrappers pass on the size a host sets through here as well; only the grip is held.
+    if (mDragging)
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                      isStretchingBottom, isStretchingRight);
+}
+
 juce::Rectangle<float> ContentFit::area() const
 {
     using Editor = Template01AudioProcessorEditor;
@@ -80,8 +90,9 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     : juce::AudioProcessorEditor(processorToEdit)
     , audioProcessor(processorToEdit)
     , editorComponent(processorToEdit)
-    , resizeCorner(this, getConstrainer())
+    , resizeCorner(this, &windowConstrainer)
 {
+    setConstrainer(&windowConstrainer);
     addAndMakeVisible(editorComponent);
     addAndMakeVisible(resizeCorner);
 
@@ -99,7 +110,11 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
         static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
 }
 
-Template01AudioProcessorEditor::~Template01AudioProcessorEditor() = default;
+Template01AudioProcessorEditor::~Template01AudioProcessorEditor()
+{
+    // The window's peer may outlive the members for a moment.
+    setConstrainer(nullptr);
+}
 
 void Template01AudioProcessorEditor::paint(juce::Graphics& g)
 {

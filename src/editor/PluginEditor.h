@@ -19,6 +19,23 @@ public:
 
 namespace quorin
 {
+// The window's size limits and aspect ratio. Hosts that ask about them are told, and a drag of the
+// corner grip keeps to them; a size that a host or a window system sets without asking is taken as
+// it is, and the window fits its content into it.
+class WindowConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    void resizeStart() override { mDragging = true; }
+    void resizeEnd() override { mDragging = false; }
+
+    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                     bool isStretchingBottom, bool isStretchingRight) override;
+
+private:
+    bool mDragging = false;
+};
+
 // The window scale kept in the parameter state, as the window uses it: a number (or the text of
 // one, as a restored session holds it) limited to 1..3; anything else, NaN included, is 1.
 float storedEditorScale(const juce::var& stored);
@@ -39,10 +56,10 @@ ContentFit fitContent(int windowWidth, int windowHeight);
 
 // The plug-in's window. It holds the content at the design size and scales it by a transform to
 // whatever size the host or the corner grip gives the window, from one to three times the design
-// size. The window asks for the design aspect ratio, where the height decides the scale; a host that
-// gives it another shape gets the whole content at the largest scale that fits, centred, with the
-// margins in the colour of the art's edge. The scale is written into the parameter state on every
-// resize, so it travels with the session and the next window opens at it.
+// size. The window asks for the design aspect ratio, where the height decides the scale, and its
+// corner grip keeps to it; a host that gives it another shape gets the whole content at the largest
+// scale that fits, centred, with the margins in the colour of the art's edge. The scale is written into the parameter
+// state on every resize, so it travels with the session and the next window opens at it.
 class Template01AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -65,6 +82,7 @@ public:
 private:
     Template01AudioProcessor& audioProcessor;
     VornaltEditorComponent editorComponent;
+    quorin::WindowConstrainer windowConstrainer;
     QuorinResizeCorner resizeCorner;
     quorin::ContentFit contentFit;
 

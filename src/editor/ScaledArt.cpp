@@ -29,11 +29,11 @@ ScaledArt::~ScaledArt()
     mPicture.removeViewer();
 }
 
-juce::Rectangle<float> ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float> area)
+bool ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto shape = mPicture.getSize().toFloat();
     if (area.isEmpty() || shape.x <= 0.0f || shape.y <= 0.0f)
-        return {};
+        return false;
 
     const auto placed = mFit == Fit::centred ? juce::RectanglePlacement(juce::RectanglePlacement::centred)
                                                    .appliedTo(juce::Rectangle<float>(shape.x, shape.y), area)
@@ -42,11 +42,11 @@ juce::Rectangle<float> ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float>
     const juce::Point<int> size{juce::roundToInt(placed.getWidth() * scale),
                                 juce::roundToInt(placed.getHeight() * scale)};
     if (size.x <= 0 || size.y <= 0)
-        return {};
+        return false;
 
     const auto image = imageFor(size);
     if (!image.isValid())
-        return {};
+        return false;
 
     // One pixel of the copy to one pixel of the screen, placed at the nearest whole pixel: a plain
     // copy of pixels.
@@ -55,7 +55,7 @@ juce::Rectangle<float> ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float>
     g.drawImageTransformed(image, juce::AffineTransform::scale(placed.getWidth() / static_cast<float>(size.x),
                                                                placed.getHeight() / static_cast<float>(size.y))
                                       .translated(placed.getX(), placed.getY()));
-    return placed;
+    return true;
 }
 
 juce::Image ScaledArt::imageFor(juce::Point<int> size)

@@ -30,9 +30,9 @@ public:
     ScaledArt(juce::Component& owner, Picture& picture, Fit fit, juce::Point<int> expectedSize = {});
     ~ScaledArt() override;
 
-    // Draws the picture into `area` (in the context's own units); returns the part of `area` it
-    // covered, nothing when there was nothing to draw.
-    juce::Rectangle<float> draw(juce::Graphics& g, juce::Rectangle<float> area);
+    // Draws the picture into `area` (in the context's own units); false when there was nothing to
+    // draw.
+    bool draw(juce::Graphics& g, juce::Rectangle<float> area);
 
     // How long the size must stay put before the sharp copy is made.
     static constexpr int settleMilliseconds = 200;

@@ -170,11 +170,10 @@ void VornaltEditorComponent::refreshPresetLabel()
 
 void VornaltEditorComponent::paint(juce::Graphics& g)
 {
-    // The plain fill shows only where the art does not: the art covers the whole component, and
-    // filling under it first would double the work of every paint.
-    const auto covered = mBackgroundArt.draw(g, getLocalBounds().toFloat());
-    g.excludeClipRegion(covered.getSmallestIntegerContainer());
-    g.fillAll(juce::Colour(0xFFE8E9EB));
+    // The art has the component's shape and covers all of it; the plain fill stands in only when
+    // there is no art. (Filling under the art first would double the work of every paint.)
+    if (!mBackgroundArt.draw(g, getLocalBounds().toFloat()))
+        g.fillAll(juce::Colour(0xFFE8E9EB));
 }
 
 void VornaltEditorComponent::resized()

@@ -5,6 +5,7 @@
 #include "support/ComponentImages.h"
 #include "support/Display.h"
 #include "support/MessageLoop.h"
+#include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 #include "support/ProcessorDriver.h"
 #include "support/TemporaryDataHome.h"
@@ -237,14 +238,38 @@ TEST_F(PluginEditorTest, ConstrainerKeepsTheWindowBetweenOneAndThreeTimesTheDesi
     EXPECT_EQ(limits->getMaximumHeight(), 1641);
     EXPECT_EQ(limits->getFixedAspectRatio(), 0.9597806334495544);
 
-    // Sizes as a drag of the corner grip asks for them.
-    editor->setBoundsConstrained({0, 0, 5000, 5000});
+    // Drags of the corner grip, far out, far in and off the aspect ratio.
+    auto& corner = editor->getResizeCorner();
+    const auto dragCorner = [&](juce::Point<float> by)
+    {
+        const auto centre = corner.getLocalBounds().toFloat().getCentre();
+        test::dragMouse(corner, centre, {centre + by});
+    };
+    dragCorner({5000.0f, 5000.0f});
     EXPECT_EQ(sizeOf(*editor), Size(1575, 1641));
-    editor->setBoundsConstrained({0, 0, 10, 10});
+    dragCorner({-5000.0f, -5000.0f});
     EXPECT_EQ(sizeOf(*editor), Size(525, 547));
-    editor->setBoundsConstrained({0, 0, 900, 1000});
+    dragCorner({375.0f, 453.0f});
     EXPECT_NEAR(editor->getWidth() / static_cast<double>(editor->getHeight()), 525.0 / 547.0, 1.0 / 547.0);
     EXPECT_NEAR(static_cast<double>(storedScale()), editor->getHeight() / 547.0, 1.0e-6);
+}
+
+// A plug-in wrapper passes the size a host sets through the constrainer too (the LV2 wrapper does,
+// as jalv's window is dragged to any size): that size is taken as it is, and the content fits.
+TEST_F(PluginEditorTest, ASizeTheHostSetsIsTakenAsItIs)
+{
+    auto editor = open();
+    for (const auto& size : {Size(800, 700), Size(2000, 2000), Size(400, 300)})
+    {
+        editor->setBoundsConstrained({0, 0, size.x, size.y});
+        EXPECT_EQ(sizeOf(*editor), size);
+    }
+    EXPECT_EQ(static_cast<double>(storedScale()), 1.0);
+
+    // The window still tells hosts that ask what it would rather have.
+    auto* limits = editor->getConstrainer();
+    EXPECT_EQ(limits->getMaximumWidth(), 1575);
+    EXPECT_EQ(limits->getFixedAspectRatio(), 0.9597806334495544);
 }
 
 TEST_F(PluginEditorTest, ScaleTravelsWithTheSession)
@@ -444,9 +469,15 @@ TEST_F(PluginEditorSnapshot, AWindowOfAnotherShapeShowsTheWholeContentBetweenMar
                               shown, c.origin),
             edgeRounding);
 
-        // Around it the margins' colour; the content's right edge may end within a pixel.
+        // Around it the margins' colour; the content's right edge may end within a pixel, which
+        // then blends the art's edge with the margin.
         const auto window = shown.getBounds();
         const auto inside = reference.getBounds() + c.origin;
+        if (inside.getRight() < window.getRight())
+        {
+            const auto lastColumn = inside.withLeft(inside.getRight() - 1).withTrimmedBottom(corner.getHeight() + 1);
+            EXPECT_LE(largestDifference(shown, lastColumn, shown, {1, 0}), edgeRounding);
+        }
         EXPECT_EQ(countOffMargin(shown, window.withRight(inside.getX())), 0);
         EXPECT_EQ(
             countOffMargin(shown, window.withLeft(inside.getRight() + 1).withTrimmedBottom(corner.getHeight() + 1)), 0);

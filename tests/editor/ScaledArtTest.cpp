@@ -315,9 +315,9 @@ TEST(ArtResampling, NearestTakesThePixelUnderEachCentre)
 }
 
 // The window art is stored at half and a quarter of its size, each as the editor makes it from the
-// full size, so a window drawn from a smaller one shows the same pixels. (JUCE's resampling reads
-// a few bytes past the end of each line, so the pixels along the right edge may differ by a step
-// or two.)
+// full size, so a window drawn from a smaller one shows the same pixels. Only the last column may
+// differ a little: JUCE's resampling reads a few bytes past the end of each line there, whatever
+// they hold.
 TEST(EditorArt, TheSmallerWindowArtIsTheLargeOneResampled)
 {
     const auto full = juce::ImageFileFormat::loadFrom(BinaryData::bgFull_png, BinaryData::bgFull_pngSize);
@@ -337,15 +337,21 @@ TEST(EditorArt, TheSmallerWindowArtIsTheLargeOneResampled)
             quorin::art_resampling::smooth(full, full.getWidth() / level.divisor, full.getHeight() / level.divisor);
         ASSERT_EQ(stored.getBounds(), made.getBounds());
 
-        int largest = 0;
+        int differing = 0, largestAtTheEdge = 0;
         for (int y = 0; y < made.getHeight(); ++y)
             for (int x = 0; x < made.getWidth(); ++x)
             {
                 const auto a = stored.getPixelAt(x, y), b = made.getPixelAt(x, y);
-                largest = std::max({largest, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                                    std::abs(a.getBlue() - b.getBlue())});
+                const auto difference =
+                    std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                              std::abs(a.getBlue() - b.getBlue())});
+                if (x < made.getWidth() - 1)
+                    differing += difference != 0 ? 1 : 0;
+                else
+                    largestAtTheEdge = std::max(largestAtTheEdge, difference);
             }
-        EXPECT_LE(largest, 2);
+        EXPECT_EQ(differing, 0);
+        EXPECT_LE(largestAtTheEdge, 8);
     }
 
     EXPECT_EQ(quorin::editor_art::window().getSize(), Size(2100, 2188));
