@@ -58,8 +58,9 @@ ContentFit fitContent(int windowWidth, int windowHeight);
 // whatever size the host or the corner grip gives the window, from one to three times the design
 // size. The window asks for the design aspect ratio, where the height decides the scale, and its
 // corner grip keeps to it; a host that gives it another shape gets the whole content at the largest
-// scale that fits, centred, with the margins in the colour of the art's edge. The scale is written into the parameter
-// state on every resize, so it travels with the session and the next window opens at it.
+// scale that fits, centred, with the margins in the colour of the art's edge. The scale is written
+// into the parameter state on every resize, so it travels with the session and the next window
+// opens at it.
 class Template01AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:

@@ -24,9 +24,15 @@ ScaledArt::ScaledArt(juce::Component& owner, Picture& picture, Fit fit, juce::Po
 
 ScaledArt::~ScaledArt()
 {
+    dropPendingCopy();
+    mPicture.removeViewer();
+}
+
+void ScaledArt::dropPendingCopy()
+{
     if (mPending != nullptr)
         mPending->cancelled = true;
-    mPicture.removeViewer();
+    mPending = nullptr;
 }
 
 bool ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float> area)
@@ -67,9 +73,7 @@ juce::Image ScaledArt::imageFor(juce::Point<int> size)
     {
         mSharp = sharp;
         mDraft = {};
-        if (mPending != nullptr)
-            mPending->cancelled = true;
-        mPending = nullptr;
+        dropPendingCopy();
         stopTimer();
         return mSharp;
     };
@@ -86,10 +90,7 @@ juce::Image ScaledArt::imageFor(juce::Point<int> size)
     // The size on screen is changing: a quick stand-in, and the sharp copy once it stays put.
     if (sizeChanged || !mDraft.isValid())
     {
-        if (mPending != nullptr)
-            mPending->cancelled = true;
-        mPending = nullptr;
-
+        dropPendingCopy();
         auto source = mPicture.findRoughSource(size);
         mDraft = art_resampling::nearest(source.isValid() ? source : mSharp, size.x, size.y);
         startTimer(settleMilliseconds);

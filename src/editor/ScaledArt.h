@@ -42,6 +42,7 @@ public:
 
 private:
     juce::Image imageFor(juce::Point<int> size);
+    void dropPendingCopy();
     void timerCallback() override;
 
     juce::Component& mOwner;
