@@ -11,10 +11,12 @@ the median counts, so a busy machine disturbs the figures less. Then the
 editor's paints into an image: the whole window at 1x and 2x and the spectrum's
 20 ms repaint, in milliseconds per paint.
 
-Last, the resident memory per prepared instance, from build/bench/vornalt_memory_bench
-(skipped with --no-memory).
+Then how quickly the editor opens and follows a drag of its corner, and its memory at 3x on a
+display at scale 2, from build/bench/vornalt_editor_bench (skipped with --no-editor). Last, the
+resident memory per prepared instance, from build/bench/vornalt_memory_bench (skipped with
+--no-memory).
 
-Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--no-memory]
+Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--no-memory] [--no-editor]
                                [--save FILE] [--compare FILE]
 The benchmark binary defaults to build/bench/vornalt_bench (or
 $VORNALT_BUILD_DIR/bench/vornalt_bench); build it with scripts/build.sh.
@@ -158,6 +160,8 @@ def main():
     parser.add_argument("--bench", default=default_bench_path(), help="path of vornalt_bench")
     parser.add_argument("--repetitions", type=int, default=3, help="runs per benchmark; the median counts")
     parser.add_argument("--no-memory", action="store_true", help="leave out the resident memory table")
+    parser.add_argument("--no-editor", action="store_true",
+                        help="leave out the editor's opening, corner drag and memory tables")
     parser.add_argument("--save", metavar="FILE", help="write the measured real-time factors to FILE (JSON)")
     parser.add_argument("--compare", metavar="FILE", help="show the factors saved in FILE beside the new ones")
     args = parser.parse_args()
@@ -224,6 +228,13 @@ def main():
     print()
     rows = [[label] + paint_cells(name, paints, old_paints) for label, name in EDITOR_PAINTS]
     print_table(["paint"] + (["ms (old)", "ms (new)"] if old_paints is not None else ["ms"]), rows)
+
+    # Opening the editor and dragging its corner: a program of its own, each case in a fresh process.
+    editor_bench = os.path.join(os.path.dirname(args.bench), "vornalt_editor_bench")
+    if not args.no_editor and os.access(editor_bench, os.X_OK):
+        print()
+        sys.stdout.flush()
+        subprocess.run([editor_bench], check=True)
 
     missing = [name for name in all_names if name not in results]
     if missing:

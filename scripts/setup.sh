@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
+    liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
 )
 
 # The Standalone's JACK support is built against the JACK headers (the library is opened at run

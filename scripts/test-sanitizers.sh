@@ -4,7 +4,7 @@
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
 #         JUCE modules with AddressSanitizer only)
 #   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
-#         several threads
+#         several threads, and the editor's art made on a worker thread
 #         (their own executable, vornalt_threading_tests)
 # With no argument both run. The plug-in formats, the host tests and the
 # benchmarks are not built here. Folders: build-asan and build-tsan (or
@@ -44,7 +44,7 @@ for kind in "${kinds[@]}"; do
             sanitizeJuce=
             excluded=
             target=vornalt_threading_tests
-            filter=(-R '^(ProcessorThreading|NodeGraphThreading)\.')
+            filter=(-R '^(ProcessorThreading|NodeGraphThreading|ScaledArtTest)\.')
             export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
             ;;
         *)

@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
 
+#include "gui/Colours.h"
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,14 +40,59 @@ float storedEditorScale(const juce::var& stored)
     return static_cast<float>(
         juce::jlimit(static_cast<double>(Editor::minimumScale), static_cast<double>(Editor::maximumScale), number));
 }
+
+void WindowConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                    bool isStretchingBottom, bool isStretchingRight)
+{
+    // Plug-in wrappers pass on the size a host sets through here as well; only the grip is held.
+    if (mDragging)
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                      isStretchingBottom, isStretchingRight);
+}
+
+juce::Rectangle<float> ContentFit::area() const
+{
+    using Editor = Template01AudioProcessorEditor;
+    return {static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(Editor::designWidth) * scale,
+            static_cast<float>(Editor::designHeight) * scale};
+}
+
+ContentFit fitContent(int windowWidth, int windowHeight)
+{
+    using Editor = Template01AudioProcessorEditor;
+    const auto width = static_cast<float>(windowWidth);
+    const auto height = static_cast<float>(windowHeight);
+    const auto designWidth = static_cast<float>(Editor::designWidth);
+    const auto designHeight = static_cast<float>(Editor::designHeight);
+
+    // The height decides unless the content would then stick out of the window's width by a pixel
+    // or more. A window at the design aspect ratio had its width truncated to whole pixels, so its
+    // content may stick out by a fraction of one: there the height keeps deciding, as it always has.
+    const float byHeight = height / designHeight;
+    const float byWidth = width / designWidth;
+    const float fitting = designWidth * byHeight < width + 1.0f ? byHeight : byWidth;
+
+    ContentFit fit;
+    fit.scale = juce::jlimit(Editor::minimumScale, Editor::maximumScale, fitting);
+
+    // Centred in whole pixels where the window has room to spare. Where it has none (a host that
+    // goes below the smallest size), the content keeps to the top-left, and the window cuts off its
+    // right and bottom rather than the header.
+    const auto margin = [](float window, float content)
+    { return static_cast<int>(std::max(0.0f, (window - content) * 0.5f)); };
+    fit.origin = {margin(width, designWidth * fit.scale), margin(height, designHeight * fit.scale)};
+    return fit;
+}
 } // namespace quorin
 
 Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor(processorToEdit)
     , audioProcessor(processorToEdit)
     , editorComponent(processorToEdit)
-    , resizeCorner(this, getConstrainer())
+    , resizeCorner(this, &windowConstrainer)
 {
+    setConstrainer(&windowConstrainer);
     addAndMakeVisible(editorComponent);
     addAndMakeVisible(resizeCorner);
 
@@ -63,7 +110,22 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
         static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
 }
 
-Template01AudioProcessorEditor::~Template01AudioProcessorEditor() = default;
+Template01AudioProcessorEditor::~Template01AudioProcessorEditor()
+{
+    // The window's peer may outlive the members for a moment.
+    setConstrainer(nullptr);
+}
+
+void Template01AudioProcessorEditor::paint(juce::Graphics& g)
+{
+    // The margins only: the content paints the rest, and the spectrum repaints there fifty times a
+    // second. The pixels the content covers in part get the margin's colour under its edge.
+    const auto content = contentFit.area();
+    g.excludeClipRegion(juce::Rectangle<int>::leftTopRightBottom(
+        static_cast<int>(std::ceil(content.getX())), static_cast<int>(std::ceil(content.getY())),
+        static_cast<int>(std::floor(content.getRight())), static_cast<int>(std::floor(content.getBottom()))));
+    g.fillAll(quorin::colours::window_margin);
+}
 
 void Template01AudioProcessorEditor::resized()
 {
@@ -77,13 +139,13 @@ void Template01AudioProcessorEditor::resized()
     resizeCorner.setBounds(static_cast<int>(width - cornerSize), static_cast<int>(height - cornerSize),
                            static_cast<int>(cornerSize), static_cast<int>(cornerSize));
 
-    // The height decides; the constrainer keeps the width in proportion. A host that ignores the
-    // limits clips the content rather than shrinking or overscaling it.
-    const float scale = juce::jlimit(minimumScale, maximumScale, height / static_cast<float>(designHeight));
+    contentFit = quorin::fitContent(getWidth(), getHeight());
 
+    // The scale that shows, so that the next window opens at it.
     auto& state = audioProcessor.apvts.state;
     if (state.isValid())
-        state.setProperty(scaleFactorId, static_cast<double>(scale), nullptr);
+        state.setProperty(scaleFactorId, static_cast<double>(contentFit.scale), nullptr);
 
-    editorComponent.setTransform(juce::AffineTransform::scale(scale));
+    editorComponent.setTransform(
+        juce::AffineTransform::scale(contentFit.scale).translated(contentFit.origin.toFloat()));
 }

@@ -19,22 +19,55 @@ public:
 
 namespace quorin
 {
+// The window's size limits and aspect ratio. Hosts that ask about them are told, and a drag of the
+// corner grip keeps to them; a size that a host or a window system sets without asking is taken as
+// it is, and the window fits its content into it.
+class WindowConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    void resizeStart() override { mDragging = true; }
+    void resizeEnd() override { mDragging = false; }
+
+    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                     bool isStretchingBottom, bool isStretchingRight) override;
+
+private:
+    bool mDragging = false;
+};
+
 // The window scale kept in the parameter state, as the window uses it: a number (or the text of
 // one, as a restored session holds it) limited to 1..3; anything else, NaN included, is 1.
 float storedEditorScale(const juce::var& stored);
+
+// Where the content goes in a window of a given size: the largest scale from 1 to 3 at which the
+// whole content fits, and the content's top-left corner in the window.
+struct ContentFit
+{
+    float scale = 1.0f;
+    juce::Point<int> origin;
+
+    // The window's area that the content covers.
+    juce::Rectangle<float> area() const;
+};
+
+ContentFit fitContent(int windowWidth, int windowHeight);
 } // namespace quorin
 
 // The plug-in's window. It holds the content at the design size and scales it by a transform to
 // whatever size the host or the corner grip gives the window, from one to three times the design
-// size at the design aspect ratio. The scale follows the window's height and is written into the
-// parameter state on every resize, so it travels with the session and the next window opens at it.
+// size. The window asks for the design aspect ratio, where the height decides the scale, and its
+// corner grip keeps to it; a host that gives it another shape gets the whole content at the largest
+// scale that fits, centred, with the margins in the colour of the art's edge. The scale is written
+// into the parameter state on every resize, so it travels with the session and the next window
+// opens at it.
 class Template01AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit Template01AudioProcessorEditor(Template01AudioProcessor& processorToEdit);
     ~Template01AudioProcessorEditor() override;
 
-    void paint(juce::Graphics&) override {}
+    void paint(juce::Graphics&) override;
     void resized() override;
 
     VornaltEditorComponent& getEditorComponent() noexcept { return editorComponent; }
@@ -50,7 +83,9 @@ public:
 private:
     Template01AudioProcessor& audioProcessor;
     VornaltEditorComponent editorComponent;
+    quorin::WindowConstrainer windowConstrainer;
     QuorinResizeCorner resizeCorner;
+    quorin::ContentFit contentFit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessorEditor)
 };

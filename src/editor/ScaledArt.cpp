@@ -1,47 +1,120 @@
 #include "editor/ScaledArt.h"
 
+#include "editor/ArtResampling.h"
+
+#include <utility>
+
 namespace quorin
 {
 namespace
 {
-// Halving first, then the last step: every step at most halves the image, so each pixel of the
-// result averages its share of the source instead of sampling a few pixels of it.
-juce::Image shrink(const juce::Image& source, int width, int height)
-{
-    auto image = source;
-    while (image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
-        image = image.rescaled(image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
-
-    if (image.getWidth() != width || image.getHeight() != height)
-        image = image.rescaled(width, height, juce::Graphics::highResamplingQuality);
-    return image;
-}
+// How often a sharp copy being made is looked for.
+constexpr int pollMilliseconds = 10;
 } // namespace
 
-ScaledArt::ScaledArt(juce::Image source)
-    : mSource(std::move(source))
+ScaledArt::ScaledArt(juce::Component& owner, Picture& picture, Fit fit, juce::Point<int> expectedSize)
+    : mOwner(owner)
+    , mPicture(picture)
+    , mFit(fit)
 {
+    mPicture.addViewer();
+    if (expectedSize.x > 0 && expectedSize.y > 0)
+        mPicture.prepareFor(expectedSize);
 }
 
-void ScaledArt::drawCentred(juce::Graphics& g, juce::Rectangle<float> area)
+ScaledArt::~ScaledArt()
 {
-    if (!mSource.isValid() || area.isEmpty())
-        return;
+    dropPendingCopy();
+    mPicture.removeViewer();
+}
 
-    const auto placed =
-        juce::RectanglePlacement(juce::RectanglePlacement::centred).appliedTo(mSource.getBounds().toFloat(), area);
+void ScaledArt::dropPendingCopy()
+{
+    if (mPending != nullptr)
+        mPending->cancelled = true;
+    mPending = nullptr;
+}
+
+bool ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto shape = mPicture.getSize().toFloat();
+    if (area.isEmpty() || shape.x <= 0.0f || shape.y <= 0.0f)
+        return false;
+
+    const auto placed = mFit == Fit::centred ? juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                                                   .appliedTo(juce::Rectangle<float>(shape.x, shape.y), area)
+                                             : area;
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto width = juce::roundToInt(placed.getWidth() * scale);
-    const auto height = juce::roundToInt(placed.getHeight() * scale);
-    if (width <= 0 || height <= 0)
+    const juce::Point<int> size{juce::roundToInt(placed.getWidth() * scale),
+                                juce::roundToInt(placed.getHeight() * scale)};
+    if (size.x <= 0 || size.y <= 0)
+        return false;
+
+    const auto image = imageFor(size);
+    if (!image.isValid())
+        return false;
+
+    // One pixel of the copy to one pixel of the screen, placed at the nearest whole pixel: a plain
+    // copy of pixels.
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(image, juce::AffineTransform::scale(placed.getWidth() / static_cast<float>(size.x),
+                                                               placed.getHeight() / static_cast<float>(size.y))
+                                      .translated(placed.getX(), placed.getY()));
+    return true;
+}
+
+juce::Image ScaledArt::imageFor(juce::Point<int> size)
+{
+    const auto sizeChanged = size != mWantedSize;
+    mWantedSize = size;
+
+    const auto settle = [this](const juce::Image& sharp)
+    {
+        mSharp = sharp;
+        mDraft = {};
+        dropPendingCopy();
+        stopTimer();
+        return mSharp;
+    };
+
+    if (mSharp.getWidth() == size.x && mSharp.getHeight() == size.y)
+        return settle(mSharp);
+    if (auto copy = mPicture.findCopy(size); copy.isValid())
+        return settle(copy);
+
+    // The first paint: sharp at once.
+    if (!mSharp.isValid() && !mDraft.isValid())
+        return settle(mPicture.makeCopy(size));
+
+    // The size on screen is changing: a quick stand-in, and the sharp copy once it stays put.
+    if (sizeChanged || !mDraft.isValid())
+    {
+        dropPendingCopy();
+        auto source = mPicture.findRoughSource(size);
+        mDraft = art_resampling::nearest(source.isValid() ? source : mSharp, size.x, size.y);
+        startTimer(settleMilliseconds);
+    }
+    return mDraft;
+}
+
+void ScaledArt::timerCallback()
+{
+    if (mPending == nullptr)
+    {
+        mPending = mPicture.makeCopyInBackground(mWantedSize);
+        startTimer(pollMilliseconds);
+        return;
+    }
+
+    if (!mPending->done)
         return;
 
-    if (mOnScreen.getWidth() != width || mOnScreen.getHeight() != height)
-        mOnScreen = shrink(mSource, width, height);
-
-    // One pixel of the copy to one pixel of the screen.
-    g.drawImageTransformed(mOnScreen, juce::AffineTransform::scale(placed.getWidth() / static_cast<float>(width),
-                                                                   placed.getHeight() / static_cast<float>(height))
-                                          .translated(placed.getX(), placed.getY()));
+    stopTimer();
+    const auto made = std::exchange(mPending, nullptr);
+    mSharp = made->image;
+    mDraft = {};
+    mPicture.keep(mSharp);
+    mOwner.repaint();
 }
 } // namespace quorin

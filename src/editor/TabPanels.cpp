@@ -3,8 +3,6 @@
 #include "gui/ComponentProperties.h"
 #include "gui/SyncSwitch.h"
 
-#include <BinaryData.h>
-
 #include <algorithm>
 
 namespace
@@ -88,14 +86,6 @@ void showAll(juce::Component& page, const Gui& gui)
     for (auto* control : gui.components)
         if (control != nullptr)
             page.addAndMakeVisible(control);
-}
-
-// The art behind every page but the main one, stretched over the page.
-void paintTabArt(juce::Graphics& g, const juce::Component& page)
-{
-    const auto art = juce::ImageCache::getFromMemory(BinaryData::bgTabActive_png, BinaryData::bgTabActive_pngSize);
-    if (art.isValid())
-        g.drawImage(art, page.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 // A toggling switch of a group; the builder makes every toggling switch a SwitchButton.
@@ -210,7 +200,7 @@ SidechainTab::SidechainTab(juce::AudioProcessorValueTreeState& state, PresetMana
 
 void SidechainTab::paint(juce::Graphics& g)
 {
-    paintTabArt(g, *this);
+    mArt.draw(g, getLocalBounds().toFloat());
 }
 
 void SidechainTab::resized()
@@ -283,7 +273,7 @@ DetuneTab::DetuneTab(juce::AudioProcessorValueTreeState& state, PresetManager& p
 
 void DetuneTab::paint(juce::Graphics& g)
 {
-    paintTabArt(g, *this);
+    mArt.draw(g, getLocalBounds().toFloat());
 }
 
 void DetuneTab::resized()
@@ -347,7 +337,7 @@ SidechainDetuneTab::SidechainDetuneTab(juce::AudioProcessorValueTreeState& state
 
 void SidechainDetuneTab::paint(juce::Graphics& g)
 {
-    paintTabArt(g, *this);
+    mArt.draw(g, getLocalBounds().toFloat());
 }
 
 void SidechainDetuneTab::resized()
@@ -392,7 +382,7 @@ PhaserTab::PhaserTab(juce::AudioProcessorValueTreeState& state)
 
 void PhaserTab::paint(juce::Graphics& g)
 {
-    paintTabArt(g, *this);
+    mArt.draw(g, getLocalBounds().toFloat());
 }
 
 void PhaserTab::resized()
@@ -423,7 +413,7 @@ ResonatorTab::ResonatorTab(juce::AudioProcessorValueTreeState& state)
 
 void ResonatorTab::paint(juce::Graphics& g)
 {
-    paintTabArt(g, *this);
+    mArt.draw(g, getLocalBounds().toFloat());
 }
 
 void ResonatorTab::resized()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/EditorArt.h"
 #include "editor/ProcessorDescriptorGui.h"
+#include "editor/ScaledArt.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +47,8 @@ public:
     quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::Sidechain> mGui;
 
 private:
+    quorin::ScaledArt mArt{*this, quorin::editor_art::activeTab(), quorin::ScaledArt::Fit::stretched};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SidechainTab)
 };
 
@@ -61,6 +65,8 @@ public:
     quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::Detune> mGui;
 
 private:
+    quorin::ScaledArt mArt{*this, quorin::editor_art::activeTab(), quorin::ScaledArt::Fit::stretched};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DetuneTab)
 };
 
@@ -77,6 +83,8 @@ public:
     quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::SidechainDetune> mGui;
 
 private:
+    quorin::ScaledArt mArt{*this, quorin::editor_art::activeTab(), quorin::ScaledArt::Fit::stretched};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SidechainDetuneTab)
 };
 
@@ -92,6 +100,8 @@ public:
     quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::Phaser> mGui;
 
 private:
+    quorin::ScaledArt mArt{*this, quorin::editor_art::activeTab(), quorin::ScaledArt::Fit::stretched};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PhaserTab)
 };
 
@@ -109,5 +119,7 @@ public:
     quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::Resonator> mGui;
 
 private:
+    quorin::ScaledArt mArt{*this, quorin::editor_art::activeTab(), quorin::ScaledArt::Fit::stretched};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonatorTab)
 };

@@ -1,23 +1,37 @@
 #include "editor/VornaltEditorComponent.h"
 
+#include "editor/EditorArt.h"
 #include "editor/MidBarPositions.h"
+#include "editor/PluginEditor.h"
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
 #include "plugin/PluginProcessor.h"
-
-#include <BinaryData.h>
 
 namespace
 {
 constexpr int numTabs = 6;
 
 using namespace quorin::mid_bar;
+
+// The art's size on screen at the window's stored scale on the main display: what the first paint
+// most likely asks for.
+juce::Point<int> expectedArtSize(Template01AudioProcessor& processor)
+{
+    const auto windowScale =
+        quorin::storedEditorScale(processor.apvts.state[Template01AudioProcessorEditor::scaleFactorId]);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto scale = windowScale * (display != nullptr ? static_cast<float>(display->scale) : 1.0f);
+    return {juce::roundToInt(static_cast<float>(quorin::editorDesignWidth) * scale),
+            juce::roundToInt(static_cast<float>(quorin::editorDesignHeight) * scale)};
+}
 } // namespace
 
 VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor)
     : mProcessor(processor)
     , mApvts(processor.apvts)
     , mPresetManager(mApvts, "Vornalt 2", "Quorin Audio", "qvx")
+    // The art is decoded off the message thread while the rest is built.
+    , mBackgroundArt(*this, quorin::editor_art::window(), quorin::ScaledArt::Fit::centred, expectedArtSize(processor))
     , mNodeGraph(processor, mApvts)
     , mMidBar(quorin::ConfigurationDescriptor::midBar, mApvts, this, {})
     , mMainTab(mApvts)
@@ -52,10 +66,6 @@ VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& process
 
     // A click anywhere that takes no focus of its own moves the keyboard focus here.
     setWantsKeyboardFocus(true);
-
-    // The window asked the image cache for the same art first, so it is decoded once.
-    mBackgroundArt =
-        quorin::ScaledArt(juce::ImageCache::getFromMemory(BinaryData::bgFull_png, BinaryData::bgFull_pngSize));
 
     setUpPresetBar();
 
@@ -166,9 +176,10 @@ void VornaltEditorComponent::refreshPresetLabel()
 
 void VornaltEditorComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xFFE8E9EB));
-
-    mBackgroundArt.drawCentred(g, getLocalBounds().toFloat());
+    // The art has the component's shape and covers all of it; the plain fill stands in only when
+    // there is no art. (Filling under the art first would double the work of every paint.)
+    if (!mBackgroundArt.draw(g, getLocalBounds().toFloat()))
+        g.fillAll(juce::Colour(0xFFE8E9EB));
 }
 
 void VornaltEditorComponent::resized()

@@ -51,6 +51,7 @@ public:
     // The six panels by tab index.
     std::array<juce::Component*, 6> getTabPanels() noexcept;
     const quorin::SidechainIndicators& getSidechainIndicators() const noexcept { return *mSidechainIndicators; }
+    const quorin::ScaledArt& getBackgroundArt() const noexcept { return mBackgroundArt; }
 
 private:
     void setUpPresetBar();

@@ -66,4 +66,8 @@ inline const juce::Colour soloIconOff{0xFFC9B4BC};
 inline const juce::Colour preset_icons{0xFFC1BFB4};
 inline const juce::Colour preset_icons_hovered{0xFFFFE693};
 inline const juce::Colour preset_text{0xFFDDD8CF};
+
+// Around the content, where a host gives the window another shape than the content's: the deep
+// base along the art's lower edge, so that the margins read as more of the faceplate.
+inline const juce::Colour window_margin{0xFF141110};
 } // namespace quorin::colours

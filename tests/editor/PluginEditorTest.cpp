@@ -1,11 +1,15 @@
 #include "editor/PluginEditor.h"
+#include "gui/Colours.h"
 #include "plugin/PluginProcessor.h"
 #include "support/AutomationThread.h"
 #include "support/ComponentImages.h"
 #include "support/Display.h"
+#include "support/MessageLoop.h"
+#include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 #include "support/ProcessorDriver.h"
 #include "support/TemporaryDataHome.h"
+#include "support/WindowPixels.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -139,6 +143,8 @@ TEST_F(PluginEditorTest, EveryResizeScalesTheContentByTheHeightAndStoresTheScale
 {
     auto editor = open();
 
+    // At the design aspect ratio, as the constrainer keeps the window: the height decides, the
+    // content sits in the top-left corner and covers the window.
     struct Case
     {
         Size size;
@@ -152,9 +158,6 @@ TEST_F(PluginEditorTest, EveryResizeScalesTheContentByTheHeightAndStoresTheScale
         {{800, 834}, 834.0f / 547.0f, {780, 814, 20, 20}},
         {{1050, 1094}, 2.0, {1023, 1067, 26, 26}},
         {{1575, 1641}, 3.0, {1535, 1601, 39, 39}},
-        // A host that ignores the limits: the content is clipped, never shrunk or overscaled.
-        {{400, 300}, 1.0, {390, 290, 10, 10}},
-        {{2400, 2500}, 3.0, {2340, 2440, 60, 60}},
     };
 
     for (const auto& c : cases)
@@ -170,6 +173,59 @@ TEST_F(PluginEditorTest, EveryResizeScalesTheContentByTheHeightAndStoresTheScale
     }
 }
 
+// A host that lets the user drag its window to any size (jalv does): the whole content shows at the
+// largest scale from 1 to 3 that fits, centred, and that scale is stored. The corner grip stays at
+// the window's bottom-right.
+TEST_F(PluginEditorTest, ContentFitsWhateverSizeTheHostGives)
+{
+    auto editor = open();
+
+    struct Case
+    {
+        const char* what;
+        Size size;
+        float scale;
+        juce::Point<int> origin;
+        juce::Rectangle<int> corner;
+    };
+    const Case cases[] = {
+        {"wider than the ratio", {800, 700}, 700.0f / 547.0f, {64, 0}, {780, 680, 20, 20}},
+        {"much wider", {2000, 600}, 600.0f / 547.0f, {712, 0}, {1950, 550, 50, 50}},
+        {"taller than the ratio", {600, 1200}, 600.0f / 525.0f, {0, 287}, {585, 1185, 15, 15}},
+        {"a pixel narrower than the ratio", {786, 820}, 786.0f / 525.0f, {0, 0}, {766, 800, 19, 19}},
+        {"larger than 3x", {2400, 2500}, 3.0f, {412, 429}, {2340, 2440, 60, 60}},
+        {"narrower than 1x", {400, 900}, 1.0f, {0, 176}, {390, 890, 10, 10}},
+        {"smaller than 1x", {400, 300}, 1.0f, {0, 0}, {390, 290, 10, 10}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        editor->setSize(c.size.x, c.size.y);
+
+        EXPECT_EQ(static_cast<double>(storedScale()), static_cast<double>(c.scale));
+        EXPECT_EQ(editor->getResizeCorner().getBounds(), c.corner);
+        auto& content = editor->getEditorComponent();
+        EXPECT_EQ(content.getBounds(), juce::Rectangle<int>(0, 0, 525, 547));
+        EXPECT_EQ(content.getTransform(), juce::AffineTransform::scale(c.scale).translated(c.origin.toFloat()));
+
+        // Within a window of at least the design size, all of the content is inside it.
+        if (c.size.x >= 525 && c.size.y >= 547)
+        {
+            const auto shown = editor->getLocalArea(&content, content.getLocalBounds().toFloat());
+            EXPECT_GE(shown.getX(), 0.0f);
+            EXPECT_GE(shown.getY(), 0.0f);
+            EXPECT_LE(shown.getRight(), static_cast<float>(c.size.x) + 0.01f);
+            EXPECT_LE(shown.getBottom(), static_cast<float>(c.size.y) + 0.01f);
+        }
+    }
+
+    // The next window opens at the stored scale, at the design aspect ratio.
+    editor->setSize(800, 700);
+    editor.reset();
+    EXPECT_EQ(sizeOf(*open()), Size(671, 700));
+}
+
 TEST_F(PluginEditorTest, ConstrainerKeepsTheWindowBetweenOneAndThreeTimesTheDesignSize)
 {
     auto editor = open();
@@ -182,14 +238,38 @@ TEST_F(PluginEditorTest, ConstrainerKeepsTheWindowBetweenOneAndThreeTimesTheDesi
     EXPECT_EQ(limits->getMaximumHeight(), 1641);
     EXPECT_EQ(limits->getFixedAspectRatio(), 0.9597806334495544);
 
-    // Sizes as a drag of the corner grip asks for them.
-    editor->setBoundsConstrained({0, 0, 5000, 5000});
+    // Drags of the corner grip, far out, far in and off the aspect ratio.
+    auto& corner = editor->getResizeCorner();
+    const auto dragCorner = [&](juce::Point<float> by)
+    {
+        const auto centre = corner.getLocalBounds().toFloat().getCentre();
+        test::dragMouse(corner, centre, {centre + by});
+    };
+    dragCorner({5000.0f, 5000.0f});
     EXPECT_EQ(sizeOf(*editor), Size(1575, 1641));
-    editor->setBoundsConstrained({0, 0, 10, 10});
+    dragCorner({-5000.0f, -5000.0f});
     EXPECT_EQ(sizeOf(*editor), Size(525, 547));
-    editor->setBoundsConstrained({0, 0, 900, 1000});
+    dragCorner({375.0f, 453.0f});
     EXPECT_NEAR(editor->getWidth() / static_cast<double>(editor->getHeight()), 525.0 / 547.0, 1.0 / 547.0);
     EXPECT_NEAR(static_cast<double>(storedScale()), editor->getHeight() / 547.0, 1.0e-6);
+}
+
+// A plug-in wrapper passes the size a host sets through the constrainer too (the LV2 wrapper does,
+// as jalv's window is dragged to any size): that size is taken as it is, and the content fits.
+TEST_F(PluginEditorTest, ASizeTheHostSetsIsTakenAsItIs)
+{
+    auto editor = open();
+    for (const auto& size : {Size(800, 700), Size(2000, 2000), Size(400, 300)})
+    {
+        editor->setBoundsConstrained({0, 0, size.x, size.y});
+        EXPECT_EQ(sizeOf(*editor), size);
+    }
+    EXPECT_EQ(static_cast<double>(storedScale()), 1.0);
+
+    // The window still tells hosts that ask what it would rather have.
+    auto* limits = editor->getConstrainer();
+    EXPECT_EQ(limits->getMaximumWidth(), 1575);
+    EXPECT_EQ(limits->getFixedAspectRatio(), 0.9597806334495544);
 }
 
 TEST_F(PluginEditorTest, ScaleTravelsWithTheSession)
@@ -287,10 +367,41 @@ protected:
         return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
     }
 
+    // What the window shows once a new size has stayed put: the background's sharp copy replaces
+    // the coarse one that stands in at first.
+    static juce::Image renderSettled(Editor& editor)
+    {
+        render(editor);
+        EXPECT_TRUE(
+            test::deliverMessagesUntil([&] { return editor.getEditorComponent().getBackgroundArt().isSharp(); }));
+        return render(editor);
+    }
+
     static int difference(juce::Colour a, juce::Colour b)
     {
         return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
                          std::abs(a.getBlue() - b.getBlue())});
+    }
+
+    // The largest difference of a pixel in `area` of `a` from the pixel `offset` away in `b`.
+    static int largestDifference(const juce::Image& a, juce::Rectangle<int> area, const juce::Image& b,
+                                 juce::Point<int> offset)
+    {
+        int largest = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                largest = std::max(largest, difference(a.getPixelAt(x, y), b.getPixelAt(x + offset.x, y + offset.y)));
+        return largest;
+    }
+
+    // Pixels of `area` that are not the margins' colour.
+    static int countOffMargin(const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt(x, y).withAlpha(1.0f) != quorin::colours::window_margin ? 1 : 0;
+        return count;
     }
 };
 
@@ -303,7 +414,7 @@ TEST_F(PluginEditorSnapshot, WindowAtOneAndTwoTimesTheDesignSize)
     ASSERT_TRUE(test::saveSnapshot(single, "editor@1x").existsAsFile());
 
     editor->setSize(1050, 1094);
-    const auto twice = render(*editor);
+    const auto twice = renderSettled(*editor);
     ASSERT_EQ(twice.getWidth(), 1050);
     ASSERT_TRUE(test::saveSnapshot(twice, "editor@2x").existsAsFile());
 
@@ -317,5 +428,123 @@ TEST_F(PluginEditorSnapshot, WindowAtOneAndTwoTimesTheDesignSize)
         EXPECT_GT(difference(single.getPixelAt(at.x, at.y), fill), 100);
         EXPECT_LT(difference(single.getPixelAt(at.x, at.y), twice.getPixelAt(2 * at.x + 1, 2 * at.y + 1)), 24);
     }
+}
+
+// A window of another shape than the content's shows the same picture as a window of the content's
+// shape at that scale, shifted into the middle, with the margins in their colour around it.
+TEST_F(PluginEditorSnapshot, AWindowOfAnotherShapeShowsTheWholeContentBetweenMargins)
+{
+    struct Case
+    {
+        const char* name;
+        Size reference; // the content's shape at the same scale
+        Size window;
+        juce::Point<int> origin;
+    };
+    const Case cases[] = {
+        {"editor-wide", {671, 700}, {800, 700}, {64, 0}},
+        {"editor-tall", {525, 547}, {525, 800}, {0, 126}},
+    };
+
+    auto editor = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        editor->setSize(c.reference.x, c.reference.y);
+        const auto reference = render(*editor);
+        editor->setSize(c.window.x, c.window.y);
+        const auto shown = render(*editor);
+        ASSERT_TRUE(test::saveSnapshot(shown, c.name).existsAsFile());
+
+        // All of it, down to the preset bar's bottom row; the corner grip moved with the window. The
+        // edges of a few shapes round a little differently at another position in the window.
+        const int edgeRounding = 40;
+        auto content = reference.getBounds();
+        const auto corner = editor->getResizeCorner().getBounds();
+        EXPECT_LE(largestDifference(reference, content.withTrimmedBottom(corner.getHeight() + 2), shown, c.origin),
+                  edgeRounding);
+        EXPECT_LE(
+            largestDifference(reference,
+                              content.removeFromBottom(corner.getHeight() + 2).withTrimmedRight(corner.getWidth() + 2),
+                              shown, c.origin),
+            edgeRounding);
+
+        // Around it the margins' colour; the content's right edge may end within a pixel, which
+        // then blends the art's edge with the margin.
+        const auto window = shown.getBounds();
+        const auto inside = reference.getBounds() + c.origin;
+        if (inside.getRight() < window.getRight())
+        {
+            const auto lastColumn = inside.withLeft(inside.getRight() - 1).withTrimmedBottom(corner.getHeight() + 1);
+            EXPECT_LE(largestDifference(shown, lastColumn, shown, {1, 0}), edgeRounding);
+        }
+        EXPECT_EQ(countOffMargin(shown, window.withRight(inside.getX())), 0);
+        EXPECT_EQ(
+            countOffMargin(shown, window.withLeft(inside.getRight() + 1).withTrimmedBottom(corner.getHeight() + 1)), 0);
+        EXPECT_EQ(countOffMargin(shown, window.withBottom(inside.getY())), 0);
+        EXPECT_EQ(countOffMargin(shown, window.withTop(inside.getBottom()).withTrimmedRight(corner.getWidth() + 1)), 0);
+    }
+}
+
+// The same on the display, in a window that a host resizes without asking the window's limits.
+TEST_F(PluginEditorSnapshot, OnTheDisplayAWindowOfAnotherShapeShowsThePresetBarAndTheMargins)
+{
+    ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+    auto editor = open();
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    // Away from the top-left corner, where the other tests' windows open.
+    editor->setBounds(1100, 300, 800, 700);
+    const auto expected = render(*editor);
+    const juce::Rectangle<int> presetBar{64, 660, 600, 40};
+
+    // Another test's window may lie over this one for a moment.
+    juce::Image shown;
+    EXPECT_TRUE(test::deliverMessagesUntil(
+        [&]
+        {
+            editor->toFront(false);
+            editor->repaint();
+            test::deliverPendingMessages(10);
+            shown = test::grabWindow(*editor);
+            return shown.getBounds() == expected.getBounds() &&
+                   largestDifference(expected, presetBar, shown, {}) <= 2 &&
+                   countOffMargin(shown, {0, 0, 64, 700}) == 0;
+        }));
+    ASSERT_TRUE(test::saveSnapshot(shown, "editor-wide-on-display").existsAsFile());
+
+    EXPECT_LE(largestDifference(expected, presetBar, shown, {}), 2);
+    EXPECT_GT(test::brightestIn(shown, presetBar), 0.7f); // the preset's name and the buttons
+    EXPECT_EQ(countOffMargin(shown, {0, 0, 64, 700}), 0);
+    EXPECT_EQ(countOffMargin(shown, {736, 0, 64, 670}), 0);
+}
+
+// A drag of the corner: every new size paints at once over a coarse background, the sharp one
+// follows once the size has stayed put for a moment, and the window then looks as one opened at
+// that size.
+TEST_F(PluginEditorSnapshot, WhileTheSizeChangesACoarseBackgroundStandsInForAMoment)
+{
+    auto editor = open();
+    const auto& art = editor->getEditorComponent().getBackgroundArt();
+    render(*editor);
+    EXPECT_TRUE(art.isSharp());
+
+    for (const auto& size : {Size(600, 625), Size(700, 729), Size(787, 820)})
+    {
+        editor->setBoundsConstrained({0, 0, size.x, size.y});
+        const auto during = render(*editor);
+        EXPECT_FALSE(art.isSharp());
+        EXPECT_GT(test::brightestIn(during, during.getBounds().removeFromBottom(30)), 0.7f);
+    }
+
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return art.isSharp(); }));
+    const auto settled = render(*editor);
+    editor.reset();
+    // As the first one by now, with the panels' timers run.
+    editor = open();
+    test::deliverPendingMessages(250);
+    const auto reopened = render(*editor);
+    ASSERT_EQ(reopened.getBounds(), settled.getBounds());
+    EXPECT_EQ(largestDifference(reopened, reopened.getBounds(), settled, {}), 0);
 }
 } // namespace

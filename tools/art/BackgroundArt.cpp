@@ -15,7 +15,7 @@ namespace
 namespace tone
 {
 const juce::Colour base{0xFF1C1816};
-const juce::Colour baseDeep{0xFF141110};
+const juce::Colour& baseDeep = colours::window_margin;
 const juce::Colour faceplateTop{0xFF2B2521};
 const juce::Colour faceplateBottom{0xFF1E1A17};
 const juce::Colour screen{0xFF110E0D};

@@ -4,6 +4,7 @@
 
 #include "BackgroundArt.h"
 #include "common/ToolOutput.h"
+#include "editor/ArtResampling.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,6 +27,16 @@ int main(int argc, char** argv)
 
     for (const auto& output : outputs)
         if (!quorin::tools::writePng(output.image, *folder, output.name))
+            return 1;
+
+    // The window art at half and a quarter of its size as well, made from the file just written
+    // exactly as the editor would make them from it: a window that small on screen then decodes a
+    // small picture instead of the large one, and shows the same pixels.
+    const auto full = juce::ImageFileFormat::loadFrom(folder->getChildFile("bgFull.png"));
+    for (const auto& [divisor, name] : {std::pair<int, const char*>{2, "bgFullHalf.png"}, {4, "bgFullQuarter.png"}})
+        if (!quorin::tools::writePng(
+                quorin::art_resampling::smooth(full, full.getWidth() / divisor, full.getHeight() / divisor), *folder,
+                name))
             return 1;
     return 0;
 }

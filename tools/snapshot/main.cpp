@@ -80,11 +80,16 @@ int main(int argc, char** argv)
         int width, height;
     } outputs[] = {{"editor.png", 525, 547}, {"editor@2x.png", 1050, 1094}};
 
+    const auto& background = window->getEditorComponent().getBackgroundArt();
     for (const auto& output : outputs)
     {
         editor->setSize(output.width, output.height);
-        // The panels' timers and posted updates run: the spectrum, the top bar, the cells.
+        // The panels' timers and posted updates run: the spectrum, the top bar, the cells. At a new
+        // size a coarse background stands in at first, until its sharp copy has been made.
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+        for (int wait = 0; wait < 100 && !background.isSharp(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
         if (!quorin::tools::writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f), *folder,
                                      output.name))
