@@ -170,6 +170,9 @@ TopBar::TopBar(juce::AudioProcessorValueTreeState& state, EqualizerComponent& eq
     // A new editor starts without solo, whatever the restored session had.
     nodeGraphParameters.soloNode = soloButton.getToggleState();
 
+    // Arranged for the current selection at once, so that a new editor does not show the group
+    // switches until the first refresh.
+    updateGUI();
     startTimer(refreshIntervalMs);
 }
 

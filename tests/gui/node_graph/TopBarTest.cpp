@@ -145,6 +145,16 @@ TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
     }
 }
 
+// A new editor must not flash the group switches before the bar's first refresh.
+TEST_F(TopBarTest, ANewBarShowsNothingBeforeItsFirstRefresh)
+{
+    EXPECT_TRUE(visibleRowControls().empty());
+    EXPECT_TRUE(allVisible(groupLabels(), false));
+    EXPECT_TRUE(allVisible(captions(), false));
+    EXPECT_FALSE(topBar().getSoloButton().isVisible());
+    EXPECT_FALSE(topBar().getBypassButton().isVisible());
+}
+
 TEST_F(TopBarTest, NothingSelectedShowsNothingAndEndsSolo)
 {
     selectAndTick({2});
