@@ -15,6 +15,7 @@
 // With no arguments it runs every case --runs times (3 unless told) and prints the best run of each
 // figure as tables; --json prints the same figures as JSON.
 
+#include "../FreshProcess.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryDataHome.h"
@@ -30,10 +31,6 @@
 #include <string>
 #include <vector>
 
-#if JUCE_LINUX
-#include <unistd.h>
-#endif
-
 namespace
 {
 using Editor = Template01AudioProcessorEditor;
@@ -46,22 +43,6 @@ constexpr double megabyte = 1.0e6;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double residentBytes()
-{
-#if JUCE_LINUX
-    long pages = 0, resident = 0;
-    if (auto* statm = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-#else
-    return 0.0;
-#endif
 }
 
 // The window's backing image at a display scale, big enough for the largest window, and a paint
@@ -202,11 +183,11 @@ Figures measureMemory()
     storeWindowScale(processor, 3.0);
     screen.touchEveryPixel();
 
-    const auto before = residentBytes();
+    const auto before = bench::residentBytes();
     auto opened = open(processor, screen);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
     screen.paint(*opened.window);
-    figures["window_mb"] = (residentBytes() - before) / megabyte;
+    figures["window_mb"] = (bench::residentBytes() - before) / megabyte;
     return figures;
 }
 
@@ -234,13 +215,8 @@ int runChild(const std::string& name)
 
 Figures runInChild(const std::string& name)
 {
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::ChildProcess child;
     Figures figures;
-    if (!child.start(juce::StringArray{self, "--case", juce::String(name)}, juce::ChildProcess::wantStdOut))
-        return figures;
-
-    const auto lines = juce::StringArray::fromLines(child.readAllProcessOutput());
+    const auto lines = juce::StringArray::fromLines(bench::runSelfInChild({"--case", juce::String(name)}));
     for (const auto& line : lines)
     {
         const auto tokens = juce::StringArray::fromTokens(line, " ", "");

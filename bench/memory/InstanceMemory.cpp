@@ -19,6 +19,7 @@
 // With no arguments it runs every scenario at 48, 96 and 192 kHz and prints a
 // table; --json prints the same figures as JSON (for scripts/bench-report.py).
 
+#include "../FreshProcess.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
 
@@ -49,18 +50,6 @@ const double rates[] = {48000.0, 96000.0, 192000.0};
 constexpr double megabyte = 1.0e6;
 
 #if JUCE_LINUX
-double residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* statm = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
 long minorFaultsOfThisThread()
 {
     rusage usage{};
@@ -152,7 +141,7 @@ double measureInstances(double rate, bool engaged)
 {
 #if JUCE_LINUX
     HostBlock block;
-    const auto before = residentBytes();
+    const auto before = bench::residentBytes();
     std::vector<std::unique_ptr<Template01AudioProcessor>> instances;
     for (int i = 0; i < numInstances; ++i)
         instances.push_back(makeInstance(rate, engaged));
@@ -162,7 +151,7 @@ double measureInstances(double rate, bool engaged)
         for (int i = 0; i < numBlocks; ++i)
             block.process(*instance);
 
-    return (residentBytes() - before) / numInstances / megabyte;
+    return (bench::residentBytes() - before) / numInstances / megabyte;
 #else
     juce::ignoreUnused(rate, engaged);
     return 0.0;
@@ -225,13 +214,9 @@ int runChild(double rate, const std::string& scenario)
 
 std::vector<double> runInChild(double rate, const std::string& scenario)
 {
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    juce::ChildProcess child;
     std::vector<double> values;
-    if (!child.start(juce::StringArray{self, "--rate", juce::String(rate, 0), "--scenario", scenario},
-                     juce::ChildProcess::wantStdOut))
-        return values;
-    const auto output = juce::StringArray::fromTokens(child.readAllProcessOutput(), " \n", "");
+    const auto output = juce::StringArray::fromTokens(
+        bench::runSelfInChild({"--rate", juce::String(rate, 0), "--scenario", juce::String(scenario)}), " \n", "");
     for (const auto& token : output)
         if (token.isNotEmpty())
             values.push_back(token.getDoubleValue());
