@@ -87,7 +87,7 @@ public:
 
     // Rescans the preset folder into list and listSize: the preset files of the
     // folder and, depth first, of its sub-folders, in the order the directories
-    // list them.
+    // list them. A folder that a link in the tree leads to is one of its sub-folders.
     void createList();
 
     // A file counts as a preset when its name is longer than the extension and
@@ -104,10 +104,10 @@ public:
     bool loadPresetInternal(const std::string& path);
 
     // Writes the current parameters to path, which must lie in the preset folder or one of its
-    // sub-folders, replacing a file there only once the new one is complete. Then path becomes
-    // currentPath, its name the label, and the folder is scanned again. A save that is refused or
-    // fails leaves the old file, currentPath, label and list as they were and is reported. True
-    // when the preset was written.
+    // sub-folders, replacing a file there only once the new one is complete; a path that is a link
+    // stays one, and the file it leads to is replaced. Then path becomes currentPath, its name the
+    // label, and the folder is scanned again. A save that is refused or fails leaves the old file,
+    // currentPath, label and list as they were and is reported. True when the preset was written.
     bool savePresetInternal(const std::string& path);
 
     // The preset bar's previous and next: read the entry before or after the current one (wrapping
@@ -157,7 +157,6 @@ public:
     std::vector<std::string> list;
 
 private:
-    void collectPresetFiles(const std::string& folder);
     void stepThroughList(int step);
     int findCurrentEntry() const;
     // Each gives the reason, in the user's words, when it could not do its work, and then has
