@@ -377,13 +377,31 @@ std::string PresetManager::getLabelText(const std::string& path) const
 //==============================================================================
 bool PresetManager::loadPresetInternal(const std::string& path)
 {
+    if (!readPreset(path))
+        return false;
+
+    notifyPresetChanged();
+    return true;
+}
+
+void PresetManager::loadChosenPreset(const std::string& path)
+{
+    if (!readPreset(path))
+        return;
+
+    // Previous and next go on from the chosen preset; from one the list does not hold, as from none.
+    const auto entry = findListEntry(path);
+    currentPath = entry >= 0 ? list[static_cast<size_t>(entry)] : std::string();
+    notifyPresetChanged();
+}
+
+bool PresetManager::readPreset(const std::string& path)
+{
     if (const auto problem = applyPresetFile(path))
     {
         reportProblem(problemWith("load", path, *problem));
         return false;
     }
-
-    notifyPresetChanged();
     return true;
 }
 
@@ -573,13 +591,26 @@ void PresetManager::loadPreviousPreset()
     stepThroughList(-1);
 }
 
-int PresetManager::findCurrentEntry() const
+int PresetManager::findListEntry(const std::string& path) const
 {
-    const auto current = toPath(currentPath).lexically_normal();
+    const auto wanted = toPath(path).lexically_normal();
     const auto byPath = std::find_if(
-        list.begin(), list.end(), [&](const std::string& path) { return toPath(path).lexically_normal() == current; });
+        list.begin(), list.end(), [&](const std::string& entry) { return toPath(entry).lexically_normal() == wanted; });
     if (byPath != list.end())
         return static_cast<int>(byPath - list.begin());
+
+    // The same file by another path: where a linked folder of the list really lies, say.
+    std::error_code error;
+    const auto sameFile =
+        std::find_if(list.begin(), list.end(),
+                     [&](const std::string& entry) { return fs::equivalent(toPath(entry), wanted, error); });
+    return sameFile != list.end() ? static_cast<int>(sameFile - list.begin()) : -1;
+}
+
+int PresetManager::findCurrentEntry() const
+{
+    if (const auto entry = findListEntry(currentPath); entry >= 0)
+        return entry;
 
     // A preset that is not in the list (moved, or read from elsewhere) is found by its name.
     const auto currentLabel = getLabelText(currentPath);
@@ -637,7 +668,7 @@ void PresetManager::handleLoadDialogResult(const juce::File& chosenFile)
         [manager = juce::WeakReference<PresetManager>(this), path = chosenFile.getFullPathName().toStdString()]
         {
             if (manager != nullptr)
-                manager->loadPresetInternal(path);
+                manager->loadChosenPreset(path);
         });
 }
 

@@ -126,7 +126,8 @@ public:
 
     // What runs when a dialog has been confirmed: post the read or the write of
     // the chosen file to the message thread. Nothing happens if the manager is gone
-    // by the time it runs.
+    // by the time it runs. A preset read from the load dialog becomes currentPath when
+    // the list holds it, and leaves currentPath empty when it does not.
     void handleLoadDialogResult(const juce::File& chosenFile);
     void handleSaveDialogResult(const juce::File& target);
 
@@ -140,8 +141,8 @@ public:
 
     // True only while load() launches its dialog.
     bool loadDialogActive = false;
-    // The preset counted as current; set by a save, by previous and next, and
-    // by the preset bar.
+    // The preset counted as current; set by a save, by previous and next, by a
+    // read from the load dialog, and by the preset bar.
     std::string currentPath;
     // Display name of the preset last read or written.
     std::string label = "Default";
@@ -158,6 +159,10 @@ public:
 
 private:
     void stepThroughList(int step);
+    void loadChosenPreset(const std::string& path);
+    bool readPreset(const std::string& path);
+    // The list entry that is the file at path, by its path or else as the same file; -1 when none.
+    int findListEntry(const std::string& path) const;
     int findCurrentEntry() const;
     // Each gives the reason, in the user's words, when it could not do its work, and then has
     // changed nothing.

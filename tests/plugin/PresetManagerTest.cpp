@@ -1111,7 +1111,7 @@ TEST_F(PresetManagerTest, SaveDialogResultIsWrittenOnTheMessageThread)
     EXPECT_EQ(manager->currentPath, folder.getChildFile("Posted.qvx").getFullPathName().toStdString());
 }
 
-TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndKeepsCurrentPath)
+TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndFromOutsideTheListLeavesNothingCurrent)
 {
     const auto file = root.getChildFile("Outside.qvx");
     writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
@@ -1123,7 +1123,7 @@ TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndKeepsCurren
 
     EXPECT_FLOAT_EQ(value("mix"), 0.25f);
     EXPECT_EQ(manager->label, "Outside");
-    EXPECT_EQ(manager->currentPath, "/somewhere/Current.qvx");
+    EXPECT_TRUE(manager->currentPath.empty());
 
     manager->handleLoadDialogResult(juce::File());
     runMessageLoop();
@@ -1323,7 +1323,7 @@ TEST_F(PresetDialogTest, LoadDialogReadsTheChosenFile)
 
     EXPECT_FLOAT_EQ(value("mix"), 0.25f);
     EXPECT_EQ(manager->label, "Chosen");
-    EXPECT_TRUE(manager->currentPath.empty());
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Chosen.qvx").getFullPathName().toStdString());
 }
 
 TEST_F(PresetDialogTest, ClosingTheEditorWithADialogOpenReadsAndWritesNothing)
@@ -1557,6 +1557,22 @@ TEST_F(PresetLinksTest, ALinkThatLeadsNowhereIsNotSavedOverAndIsReported)
     }
 }
 
+TEST_F(PresetLinksTest, APresetChosenWhereALinkLeadsIsItsEntryInTheList)
+{
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    writeFile(synced.getChildFile("Synced.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    auto manager = makeManager();
+    ASSERT_EQ(manager->listSize, 2);
+
+    // Chosen in the load dialog by the folder the link leads to, not through the link.
+    manager->handleLoadDialogResult(synced.getChildFile("Synced.qvx"));
+    runMessageLoop();
+
+    EXPECT_FLOAT_EQ(value("mix"), 0.3f);
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Cloud/Synced.qvx")));
+}
+
 //==============================================================================
 TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
 {
@@ -1575,6 +1591,62 @@ TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
     EXPECT_TRUE(synced.getChildFile("From The Dialog.qvx").existsAsFile());
     EXPECT_EQ(manager->label, "From The Dialog");
     EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Cloud/From The Dialog.qvx")));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetDialogTest, APresetLoadedFromTheDialogBecomesTheCurrentEntry)
+{
+    for (const char* name : {"Warm.qvx", "Factory/Bright.qvx", "Dark.qvx"})
+        writeFile(folder.getChildFile(name), "Vornalt 2\n0\n");
+    auto manager = makeManager();
+    ASSERT_EQ(manager->listSize, 3);
+
+    // Entry i sets mix to (i + 1) / 10, so the loaded entry can be told.
+    for (size_t entry = 0; entry < 3; ++entry)
+        writeFile(juce::File(manager->list[entry]), "Vornalt 2\n1\nmix\n" + std::to_string((entry + 1) / 10.0) + "\n");
+    auto loadedEntry = [this] { return static_cast<int>(std::lround(value("mix") * 10.0f)) - 1; };
+    auto entryOf = [&](const char* name)
+    {
+        const auto at = std::find(manager->list.begin(), manager->list.end(), pathOf(folder.getChildFile(name)));
+        return static_cast<int>(at - manager->list.begin());
+    };
+
+    // Chooses a file in the load dialog, in the folder given.
+    auto loadFromDialog = [&](const juce::File& shownFolder, const juce::String& name)
+    {
+        manager->load();
+        auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+        ASSERT_NE(browser, nullptr);
+        browser->setRoot(shownFolder);
+        confirm(name);
+        ASSERT_EQ(openDialog(), nullptr);
+    };
+
+    manager->currentPath = manager->list[static_cast<size_t>(entryOf("Warm.qvx"))];
+    loadFromDialog(folder.getChildFile("Factory"), "Bright.qvx");
+    const int bright = entryOf("Factory/Bright.qvx");
+    EXPECT_EQ(loadedEntry(), bright);
+    EXPECT_EQ(manager->label, "Bright");
+    EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>(bright)]);
+
+    manager->loadNextPreset();
+    EXPECT_EQ(loadedEntry(), (bright + 1) % 3);
+    manager->loadPreviousPreset();
+    manager->loadPreviousPreset();
+    EXPECT_EQ(loadedEntry(), (bright + 2) % 3);
+
+    // From outside the list, even under the name of an entry, stepping starts at the ends.
+    writeFile(root.getChildFile("Warm.qvx"), "Vornalt 2\n1\nmix\n0.9\n");
+    for (const auto& [step, expected] : {std::pair<int, int>{1, 0}, {-1, 2}})
+    {
+        loadFromDialog(root, "Warm.qvx");
+        EXPECT_FLOAT_EQ(value("mix"), 0.9f);
+        EXPECT_EQ(manager->label, "Warm");
+        EXPECT_TRUE(manager->currentPath.empty());
+
+        step > 0 ? manager->loadNextPreset() : manager->loadPreviousPreset();
+        EXPECT_EQ(loadedEntry(), expected) << "step " << step;
+    }
     EXPECT_TRUE(problems.empty());
 }
 } // namespace
