@@ -543,6 +543,14 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
 
     const auto suffix = juce::String(".") + juce::String(extension);
     const auto fileName = name.endsWith(suffix) ? name : name + suffix;
+
+    // The preset bar shows this name, and the load dialog hides files whose names start with a dot.
+    const auto presetName = fileName.dropLastCharacters(suffix.length());
+    if (presetName.trim().isEmpty())
+        return {{}, "A preset name cannot be blank. Type a name for the preset."};
+    if (presetName.startsWithChar('.'))
+        return {{}, "A preset name cannot start with \".\": the preset would be hidden."};
+
     if (static_cast<int>(fileName.getNumBytesAsUTF8()) > maxFileNameBytes)
         return {{}, "The name is too long for a file. Type a shorter one."};
 

@@ -133,7 +133,8 @@ public:
 
     // The file a name confirmed in the save dialog stands for: the name, with the preset extension
     // added when missing, in the folder the dialog was showing. Refused, with the reason, when the
-    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, or when
+    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, when the
+    // preset's name (the file name without the extension) is blank or starts with a dot, or when
     // the folder is not the preset folder or one of its sub-folders.
     PresetSaveTarget resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile) const;
 

@@ -1056,13 +1056,15 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         juce::String refusalStart = {};
     };
     const juce::String pathRefusal = "A preset name cannot contain";
+    const juce::String blankRefusal = "A preset name cannot be blank";
+    const juce::String hiddenRefusal = "A preset name cannot start with \".\"";
     const Case cases[] = {
         {folder, "Warm", folder.getChildFile("Warm.qvx")},
         {folder, "Warm.qvx", folder.getChildFile("Warm.qvx")},
         {folder, "Warm.txt", folder.getChildFile("Warm.txt.qvx")},
-        {folder, ".hidden", folder.getChildFile(".hidden.qvx")},
         {folder, "a..b", folder.getChildFile("a..b.qvx")},
         {folder, longest, folder.getChildFile(longest + ".qvx")},
+        {folder, " Warm .", folder.getChildFile(" Warm ..qvx")},
         {factory, "Bright", factory.getChildFile("Bright.qvx")},
         {folder, "~evil", std::nullopt, pathRefusal},
         {folder, "~", std::nullopt, pathRefusal},
@@ -1072,6 +1074,12 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, "Factory/Bright", std::nullopt, pathRefusal},
         {folder, "/etc/passwd", std::nullopt, pathRefusal},
         {folder, "", std::nullopt, "Type a name"},
+        {folder, ".qvx", std::nullopt, blankRefusal},
+        {folder, " ", std::nullopt, blankRefusal},
+        {folder, " \t .qvx", std::nullopt, blankRefusal},
+        {folder, ".hidden", std::nullopt, hiddenRefusal},
+        {folder, ".x.qvx", std::nullopt, hiddenRefusal},
+        {folder, "...", std::nullopt, hiddenRefusal},
         {folder, "Factory", std::nullopt, "\"Factory\" is a folder"},
         {folder, std::string(300, 'n'), std::nullopt, "The name is too long"},
         {folder, longest + "x", std::nullopt, "The name is too long"},
@@ -1647,6 +1655,37 @@ TEST_F(PresetDialogTest, APresetLoadedFromTheDialogBecomesTheCurrentEntry)
         step > 0 ? manager->loadNextPreset() : manager->loadPreviousPreset();
         EXPECT_EQ(loadedEntry(), expected) << "step " << step;
     }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDialogStaysOpen)
+{
+    auto manager = makeManager();
+    manager->save();
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        {".qvx", "A preset name cannot be blank."},
+        {" ", "A preset name cannot be blank."},
+        {" .qvx", "A preset name cannot be blank."},
+        {".hidden", "A preset name cannot start with \".\""},
+    };
+    for (const auto& [typed, reason] : cases)
+    {
+        confirm(typed);
+        auto* refusal = test::openMessageBox();
+        ASSERT_NE(refusal, nullptr) << typed;
+        EXPECT_TRUE(refusal->getDescription().startsWith("Preset not saved. " + reason)) << refusal->getDescription();
+
+        ASSERT_TRUE(test::pressDialogButton("OK"));
+        runMessageLoop();
+        ASSERT_NE(openDialog(), nullptr) << typed;
+        EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr) << typed;
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(manager->label, "Default");
     EXPECT_TRUE(problems.empty());
 }
 } // namespace
