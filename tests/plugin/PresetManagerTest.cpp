@@ -1173,6 +1173,23 @@ protected:
         ASSERT_TRUE(test::confirmOpenFileDialog(typedName));
         runMessageLoop();
     }
+
+    // Confirms a name that the save dialog refuses and answers the refusal, as the user would. The
+    // refusal's text once the browser is back for another name; empty when either did not happen.
+    juce::String confirmRefusedName(const juce::String& typedName)
+    {
+        confirm(typedName);
+        auto* refusal = test::openMessageBox();
+        if (refusal == nullptr)
+            return {};
+        const auto text = refusal->getDescription();
+        if (!test::pressDialogButton("OK"))
+            return {};
+        runMessageLoop();
+        const bool browserIsBack =
+            openDialog() != nullptr && test::findDescendant<juce::FileBrowserComponent>(*openDialog()) != nullptr;
+        return browserIsBack ? text : juce::String();
+    }
 };
 
 TEST_F(PresetDialogTest, SaveDialogStartsWithANewNameInThePresetFolder)
@@ -1602,54 +1619,47 @@ TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
     EXPECT_TRUE(problems.empty());
 }
 
-TEST_F(PresetDialogTest, APresetLoadedFromTheDialogBecomesTheCurrentEntry)
+TEST_F(PresetSteppingTest, APresetLoadedFromTheDialogBecomesTheCurrentEntry)
 {
-    for (const char* name : {"Warm.qvx", "Factory/Bright.qvx", "Dark.qvx"})
-        writeFile(folder.getChildFile(name), "Vornalt 2\n0\n");
-    auto manager = makeManager();
-    ASSERT_EQ(manager->listSize, 3);
-
-    // Entry i sets mix to (i + 1) / 10, so the loaded entry can be told.
-    for (size_t entry = 0; entry < 3; ++entry)
-        writeFile(juce::File(manager->list[entry]), "Vornalt 2\n1\nmix\n" + std::to_string((entry + 1) / 10.0) + "\n");
-    auto loadedEntry = [this] { return static_cast<int>(std::lround(value("mix") * 10.0f)) - 1; };
-    auto entryOf = [&](const char* name)
+    ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+    auto entryOf = [this](const char* name)
     {
         const auto at = std::find(manager->list.begin(), manager->list.end(), pathOf(folder.getChildFile(name)));
         return static_cast<int>(at - manager->list.begin());
     };
 
     // Chooses a file in the load dialog, in the folder given.
-    auto loadFromDialog = [&](const juce::File& shownFolder, const juce::String& name)
+    auto loadFromDialog = [this](const juce::File& shownFolder, const juce::String& name)
     {
         manager->load();
-        auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+        auto* browser = test::findDescendant<juce::FileBrowserComponent>(*test::openDialog());
         ASSERT_NE(browser, nullptr);
         browser->setRoot(shownFolder);
-        confirm(name);
-        ASSERT_EQ(openDialog(), nullptr);
+        ASSERT_TRUE(test::confirmOpenFileDialog(name));
+        runMessageLoop();
+        ASSERT_EQ(test::openDialog(), nullptr);
     };
 
-    manager->currentPath = manager->list[static_cast<size_t>(entryOf("Warm.qvx"))];
-    loadFromDialog(folder.getChildFile("Factory"), "Bright.qvx");
-    const int bright = entryOf("Factory/Bright.qvx");
-    EXPECT_EQ(loadedEntry(), bright);
-    EXPECT_EQ(manager->label, "Bright");
-    EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>(bright)]);
+    manager->currentPath = manager->list[static_cast<size_t>(entryOf("One.qvx"))];
+    loadFromDialog(folder.getChildFile("Sub"), "Three.qvx");
+    const int three = entryOf("Sub/Three.qvx");
+    EXPECT_EQ(loadedEntry(), three);
+    EXPECT_EQ(manager->label, "Three");
+    EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>(three)]);
 
     manager->loadNextPreset();
-    EXPECT_EQ(loadedEntry(), (bright + 1) % 3);
+    EXPECT_EQ(loadedEntry(), (three + 1) % 3);
     manager->loadPreviousPreset();
     manager->loadPreviousPreset();
-    EXPECT_EQ(loadedEntry(), (bright + 2) % 3);
+    EXPECT_EQ(loadedEntry(), (three + 2) % 3);
 
     // From outside the list, even under the name of an entry, stepping starts at the ends.
-    writeFile(root.getChildFile("Warm.qvx"), "Vornalt 2\n1\nmix\n0.9\n");
+    writeFile(root.getChildFile("One.qvx"), "Vornalt 2\n1\nmix\n0.9\n");
     for (const auto& [step, expected] : {std::pair<int, int>{1, 0}, {-1, 2}})
     {
-        loadFromDialog(root, "Warm.qvx");
+        loadFromDialog(root, "One.qvx");
         EXPECT_FLOAT_EQ(value("mix"), 0.9f);
-        EXPECT_EQ(manager->label, "Warm");
+        EXPECT_EQ(manager->label, "One");
         EXPECT_TRUE(manager->currentPath.empty());
 
         step > 0 ? manager->loadNextPreset() : manager->loadPreviousPreset();
@@ -1671,15 +1681,8 @@ TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDial
     };
     for (const auto& [typed, reason] : cases)
     {
-        confirm(typed);
-        auto* refusal = test::openMessageBox();
-        ASSERT_NE(refusal, nullptr) << typed;
-        EXPECT_TRUE(refusal->getDescription().startsWith("Preset not saved. " + reason)) << refusal->getDescription();
-
-        ASSERT_TRUE(test::pressDialogButton("OK"));
-        runMessageLoop();
-        ASSERT_NE(openDialog(), nullptr) << typed;
-        EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr) << typed;
+        const auto refusal = confirmRefusedName(typed);
+        EXPECT_TRUE(refusal.startsWith("Preset not saved. " + reason)) << "\"" << typed << "\": " << refusal;
     }
 
     ASSERT_TRUE(test::pressDialogButton("Cancel"));
