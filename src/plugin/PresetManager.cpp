@@ -1,5 +1,6 @@
 #include "plugin/PresetManager.h"
 
+#include "plugin/PresetFolderScan.h"
 #include "plugin/WholeFileIO.h"
 
 #include <algorithm>
@@ -146,6 +147,32 @@ juce::String describe(const std::error_code& error)
 
 // The longest file name most file systems take, in bytes.
 constexpr int maxFileNameBytes = 255;
+
+// Whether `folder` is `root` or lies under it, compared name by name.
+bool isWithin(const fs::path& root, const fs::path& folder)
+{
+    return std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first == root.end();
+}
+
+bool climbs(const fs::path& path)
+{
+    return std::any_of(path.begin(), path.end(), [](const fs::path& name) { return name == ".."; });
+}
+
+// Where the link at `path` leads when nothing is there (a synced drive that is not mounted, a file
+// deleted or renamed since); none when `path` is no link, or its link leads to something.
+std::optional<juce::String> missingLinkTarget(const fs::path& path)
+{
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)) || fs::status(path, error).type() != fs::file_type::not_found)
+        return std::nullopt;
+
+    const auto leadsTo = fs::read_symlink(path, error);
+    if (error)
+        return std::nullopt;
+    const auto shown = (path.parent_path() / leadsTo).lexically_normal().u8string();
+    return juce::String::fromUTF8(shown.data(), static_cast<int>(shown.size()));
+}
 } // namespace
 
 //==============================================================================
@@ -324,32 +351,9 @@ juce::File PresetManager::getPlatformPresetFolder(const std::string& companyName
 //==============================================================================
 void PresetManager::createList()
 {
-    list.clear();
-    collectPresetFiles(presetFolder);
+    list = quorin::preset_folder::findPresetFiles(presetFolder,
+                                                  [this](const std::string& name) { return isCorrectSuffix(name); });
     listSize = static_cast<int>(list.size());
-}
-
-void PresetManager::collectPresetFiles(const std::string& folder)
-{
-    std::error_code error;
-    for (fs::directory_iterator entry(toPath(folder), error), end; !error && entry != end; entry.increment(error))
-    {
-        // Symbolic links are not followed, so a link cannot make the walk go round.
-        std::error_code statusError;
-        const auto type = entry->symlink_status(statusError).type();
-        if (statusError)
-            continue;
-
-        if (type == fs::file_type::regular)
-        {
-            if (isCorrectSuffix(entry->path().filename().u8string()))
-                list.push_back(entry->path().u8string());
-        }
-        else if (type == fs::file_type::directory)
-        {
-            collectPresetFiles(entry->path().u8string());
-        }
-    }
 }
 
 bool PresetManager::isCorrectSuffix(const std::string& name) const
@@ -373,13 +377,31 @@ std::string PresetManager::getLabelText(const std::string& path) const
 //==============================================================================
 bool PresetManager::loadPresetInternal(const std::string& path)
 {
+    if (!readPreset(path))
+        return false;
+
+    notifyPresetChanged();
+    return true;
+}
+
+void PresetManager::loadChosenPreset(const std::string& path)
+{
+    if (!readPreset(path))
+        return;
+
+    // Previous and next go on from the chosen preset; from one the list does not hold, as from none.
+    const auto entry = findListEntry(path);
+    currentPath = entry >= 0 ? list[static_cast<size_t>(entry)] : std::string();
+    notifyPresetChanged();
+}
+
+bool PresetManager::readPreset(const std::string& path)
+{
     if (const auto problem = applyPresetFile(path))
     {
         reportProblem(problemWith("load", path, *problem));
         return false;
     }
-
-    notifyPresetChanged();
     return true;
 }
 
@@ -458,6 +480,11 @@ std::optional<juce::String> PresetManager::writePresetFile(const std::string& pa
     if (const auto refusal = whyNotInPresetTree(path))
         return refusal;
 
+    // Saving over a link writes the file it leads to; when that file is missing, writing it would
+    // make a file the user does not expect, perhaps on a drive that is not there.
+    if (const auto leadsTo = missingLinkTarget(toPath(path)))
+        return "It is a link to \"" + *leadsTo + "\", which is missing";
+
     // The platform preset folder may not exist before the first preset is saved.
     const auto folder = toPath(path).parent_path();
     std::error_code ignored;
@@ -478,16 +505,24 @@ std::optional<juce::String> PresetManager::whyNotInPresetTree(const std::string&
     if (!target.is_absolute() || name.empty() || name == "." || name == "..")
         return refusal;
 
-    // Compared as the file system resolves them, so that neither ".." nor a link leads out.
+    // The tree as the user sees it: a folder that a link in it leads to is part of it, wherever that
+    // folder lies. A ".." behind such a link would climb from where the link leads, so a path that
+    // climbs is judged only as the file system resolves it below.
+    const auto folder = target.parent_path();
+    const auto root = toPath(presetFolder).parent_path();
+    if (!climbs(folder) && isWithin(root.lexically_normal(), folder.lexically_normal()))
+        return std::nullopt;
+
+    // As the file system resolves them, so that neither ".." nor a link leads out.
     std::error_code error;
-    const auto folder = fs::weakly_canonical(target.parent_path(), error);
+    const auto resolvedFolder = fs::weakly_canonical(folder, error);
     if (error)
         return refusal;
-    const auto root = fs::weakly_canonical(toPath(presetFolder).parent_path(), error);
+    const auto resolvedRoot = fs::weakly_canonical(root, error);
     if (error)
         return refusal;
 
-    if (std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first != root.end())
+    if (!isWithin(resolvedRoot, resolvedFolder))
         return refusal;
     return std::nullopt;
 }
@@ -508,6 +543,14 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
 
     const auto suffix = juce::String(".") + juce::String(extension);
     const auto fileName = name.endsWith(suffix) ? name : name + suffix;
+
+    // The preset bar shows this name, and the load dialog hides files whose names start with a dot.
+    const auto presetName = fileName.dropLastCharacters(suffix.length());
+    if (presetName.trim().isEmpty())
+        return {{}, "A preset name cannot be blank. Type a name for the preset."};
+    if (presetName.startsWithChar('.'))
+        return {{}, "A preset name cannot start with \".\": the preset would be hidden."};
+
     if (static_cast<int>(fileName.getNumBytesAsUTF8()) > maxFileNameBytes)
         return {{}, "The name is too long for a file. Type a shorter one."};
 
@@ -556,13 +599,26 @@ void PresetManager::loadPreviousPreset()
     stepThroughList(-1);
 }
 
-int PresetManager::findCurrentEntry() const
+int PresetManager::findListEntry(const std::string& path) const
 {
-    const auto current = toPath(currentPath).lexically_normal();
+    const auto wanted = toPath(path).lexically_normal();
     const auto byPath = std::find_if(
-        list.begin(), list.end(), [&](const std::string& path) { return toPath(path).lexically_normal() == current; });
+        list.begin(), list.end(), [&](const std::string& entry) { return toPath(entry).lexically_normal() == wanted; });
     if (byPath != list.end())
         return static_cast<int>(byPath - list.begin());
+
+    // The same file by another path: where a linked folder of the list really lies, say.
+    std::error_code error;
+    const auto sameFile =
+        std::find_if(list.begin(), list.end(),
+                     [&](const std::string& entry) { return fs::equivalent(toPath(entry), wanted, error); });
+    return sameFile != list.end() ? static_cast<int>(sameFile - list.begin()) : -1;
+}
+
+int PresetManager::findCurrentEntry() const
+{
+    if (const auto entry = findListEntry(currentPath); entry >= 0)
+        return entry;
 
     // A preset that is not in the list (moved, or read from elsewhere) is found by its name.
     const auto currentLabel = getLabelText(currentPath);
@@ -620,7 +676,7 @@ void PresetManager::handleLoadDialogResult(const juce::File& chosenFile)
         [manager = juce::WeakReference<PresetManager>(this), path = chosenFile.getFullPathName().toStdString()]
         {
             if (manager != nullptr)
-                manager->loadPresetInternal(path);
+                manager->loadChosenPreset(path);
         });
 }
 

@@ -87,7 +87,7 @@ public:
 
     // Rescans the preset folder into list and listSize: the preset files of the
     // folder and, depth first, of its sub-folders, in the order the directories
-    // list them.
+    // list them. A folder that a link in the tree leads to is one of its sub-folders.
     void createList();
 
     // A file counts as a preset when its name is longer than the extension and
@@ -104,10 +104,10 @@ public:
     bool loadPresetInternal(const std::string& path);
 
     // Writes the current parameters to path, which must lie in the preset folder or one of its
-    // sub-folders, replacing a file there only once the new one is complete. Then path becomes
-    // currentPath, its name the label, and the folder is scanned again. A save that is refused or
-    // fails leaves the old file, currentPath, label and list as they were and is reported. True
-    // when the preset was written.
+    // sub-folders, replacing a file there only once the new one is complete; a path that is a link
+    // stays one, and the file it leads to is replaced. Then path becomes currentPath, its name the
+    // label, and the folder is scanned again. A save that is refused or fails leaves the old file,
+    // currentPath, label and list as they were and is reported. True when the preset was written.
     bool savePresetInternal(const std::string& path);
 
     // The preset bar's previous and next: read the entry before or after the current one (wrapping
@@ -126,13 +126,15 @@ public:
 
     // What runs when a dialog has been confirmed: post the read or the write of
     // the chosen file to the message thread. Nothing happens if the manager is gone
-    // by the time it runs.
+    // by the time it runs. A preset read from the load dialog becomes currentPath when
+    // the list holds it, and leaves currentPath empty when it does not.
     void handleLoadDialogResult(const juce::File& chosenFile);
     void handleSaveDialogResult(const juce::File& target);
 
     // The file a name confirmed in the save dialog stands for: the name, with the preset extension
     // added when missing, in the folder the dialog was showing. Refused, with the reason, when the
-    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, or when
+    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, when the
+    // preset's name (the file name without the extension) is blank or starts with a dot, or when
     // the folder is not the preset folder or one of its sub-folders.
     PresetSaveTarget resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile) const;
 
@@ -140,8 +142,8 @@ public:
 
     // True only while load() launches its dialog.
     bool loadDialogActive = false;
-    // The preset counted as current; set by a save, by previous and next, and
-    // by the preset bar.
+    // The preset counted as current; set by a save, by previous and next, by a
+    // read from the load dialog, and by the preset bar.
     std::string currentPath;
     // Display name of the preset last read or written.
     std::string label = "Default";
@@ -157,8 +159,11 @@ public:
     std::vector<std::string> list;
 
 private:
-    void collectPresetFiles(const std::string& folder);
     void stepThroughList(int step);
+    void loadChosenPreset(const std::string& path);
+    bool readPreset(const std::string& path);
+    // The list entry that is the file at path, by its path or else as the same file; -1 when none.
+    int findListEntry(const std::string& path) const;
     int findCurrentEntry() const;
     // Each gives the reason, in the user's words, when it could not do its work, and then has
     // changed nothing.

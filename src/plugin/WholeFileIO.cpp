@@ -94,6 +94,12 @@ std::error_code createTemporaryFile(const std::filesystem::path& folder, FileDes
     }
     return std::make_error_code(std::errc::file_exists);
 }
+
+bool isLink(const std::filesystem::path& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
 } // namespace
 
 ReadResult read(const std::filesystem::path& path, std::size_t sizeLimit, std::string& bytes)
@@ -144,14 +150,21 @@ ReadResult read(const std::filesystem::path& path, std::size_t sizeLimit, std::s
 
 std::error_code replace(const std::filesystem::path& target, std::string_view bytes)
 {
+    // A link stays a link: the file it leads to is the one replaced, with the new file made beside
+    // that one, so that the rename stays within one file system.
+    std::error_code linkError;
+    const auto replaced = isLink(target) ? std::filesystem::canonical(target, linkError) : target;
+    if (linkError)
+        return linkError;
+
     struct stat existing;
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing && ::access(target.c_str(), W_OK) != 0)
+    const bool replacing = ::stat(replaced.c_str(), &existing) == 0;
+    if (replacing && ::access(replaced.c_str(), W_OK) != 0)
         return lastError();
 
     FileDescriptor file(-1);
     std::filesystem::path temporary;
-    if (const auto error = createTemporaryFile(target.parent_path(), file, temporary))
+    if (const auto error = createTemporaryFile(replaced.parent_path(), file, temporary))
         return error;
 
     std::error_code error;
@@ -164,7 +177,7 @@ std::error_code replace(const std::filesystem::path& target, std::string_view by
     if (const auto closeError = file.close(); !error)
         error = closeError;
 
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!error && ::rename(temporary.c_str(), replaced.c_str()) != 0)
         error = lastError();
 
     if (error)

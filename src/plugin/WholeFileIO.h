@@ -33,7 +33,9 @@ ReadResult read(const std::filesystem::path& path, std::size_t sizeLimit, std::s
 // new hidden file in the same folder, named ".save-<random>.tmp", which is flushed to the disk and
 // only then renamed over the target, so that a reader, or a second writer of the same file, sees
 // the old file or the new one whole, never a mix. The new file keeps the permissions of the one it
-// replaces; a file the user may not write stays as it is. On failure the temporary file is removed
-// and the error says why (disk full, file size limit, no permission, name too long...).
+// replaces; a file the user may not write stays as it is. A target that is a symbolic link stays
+// one: the file it leads to is replaced, and a link that leads nowhere fails. On failure the
+// temporary file is removed and the error says why (disk full, file size limit, no permission,
+// name too long...).
 std::error_code replace(const std::filesystem::path& target, std::string_view bytes);
 } // namespace quorin::whole_file

@@ -17,11 +17,13 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -678,7 +680,7 @@ TEST_F(PresetSavingTest, PathsOutsideThePresetFolderAreRefused)
     const std::string outside[] = {
         root.getChildFile("Outside.qvx").getFullPathName().toStdString(),
         folder.getFullPathName().toStdString() + "/../Escaped.qvx",
-        folder.getFullPathName().toStdString() + "/Link/Linked.qvx",
+        folder.getFullPathName().toStdString() + "/Link/../Escaped.qvx",
         folder.getFullPathName().toStdString() + "/..",
         folder.getFullPathName().toStdString() + "/",
         "~evil.qvx",
@@ -698,6 +700,7 @@ TEST_F(PresetSavingTest, PathsOutsideThePresetFolderAreRefused)
     EXPECT_EQ(root.getChildFile("Elsewhere").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     EXPECT_FALSE(root.getChildFile("Outside.qvx").exists());
     EXPECT_FALSE(root.getChildFile("Quorin Audio/presets/Escaped.qvx").exists());
+    EXPECT_FALSE(root.getChildFile("Escaped.qvx").exists());
     EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative.qvx").exists());
     EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("~evil.qvx").exists());
 }
@@ -1053,13 +1056,15 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         juce::String refusalStart = {};
     };
     const juce::String pathRefusal = "A preset name cannot contain";
+    const juce::String blankRefusal = "A preset name cannot be blank";
+    const juce::String hiddenRefusal = "A preset name cannot start with \".\"";
     const Case cases[] = {
         {folder, "Warm", folder.getChildFile("Warm.qvx")},
         {folder, "Warm.qvx", folder.getChildFile("Warm.qvx")},
         {folder, "Warm.txt", folder.getChildFile("Warm.txt.qvx")},
-        {folder, ".hidden", folder.getChildFile(".hidden.qvx")},
         {folder, "a..b", folder.getChildFile("a..b.qvx")},
         {folder, longest, folder.getChildFile(longest + ".qvx")},
+        {folder, " Warm .", folder.getChildFile(" Warm ..qvx")},
         {factory, "Bright", factory.getChildFile("Bright.qvx")},
         {folder, "~evil", std::nullopt, pathRefusal},
         {folder, "~", std::nullopt, pathRefusal},
@@ -1069,6 +1074,12 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, "Factory/Bright", std::nullopt, pathRefusal},
         {folder, "/etc/passwd", std::nullopt, pathRefusal},
         {folder, "", std::nullopt, "Type a name"},
+        {folder, ".qvx", std::nullopt, blankRefusal},
+        {folder, " ", std::nullopt, blankRefusal},
+        {folder, " \t .qvx", std::nullopt, blankRefusal},
+        {folder, ".hidden", std::nullopt, hiddenRefusal},
+        {folder, ".x.qvx", std::nullopt, hiddenRefusal},
+        {folder, "...", std::nullopt, hiddenRefusal},
         {folder, "Factory", std::nullopt, "\"Factory\" is a folder"},
         {folder, std::string(300, 'n'), std::nullopt, "The name is too long"},
         {folder, longest + "x", std::nullopt, "The name is too long"},
@@ -1108,7 +1119,7 @@ TEST_F(PresetManagerTest, SaveDialogResultIsWrittenOnTheMessageThread)
     EXPECT_EQ(manager->currentPath, folder.getChildFile("Posted.qvx").getFullPathName().toStdString());
 }
 
-TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndKeepsCurrentPath)
+TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndFromOutsideTheListLeavesNothingCurrent)
 {
     const auto file = root.getChildFile("Outside.qvx");
     writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
@@ -1120,7 +1131,7 @@ TEST_F(PresetManagerTest, LoadDialogResultIsReadOnTheMessageThreadAndKeepsCurren
 
     EXPECT_FLOAT_EQ(value("mix"), 0.25f);
     EXPECT_EQ(manager->label, "Outside");
-    EXPECT_EQ(manager->currentPath, "/somewhere/Current.qvx");
+    EXPECT_TRUE(manager->currentPath.empty());
 
     manager->handleLoadDialogResult(juce::File());
     runMessageLoop();
@@ -1161,6 +1172,23 @@ protected:
     {
         ASSERT_TRUE(test::confirmOpenFileDialog(typedName));
         runMessageLoop();
+    }
+
+    // Confirms a name that the save dialog refuses and answers the refusal, as the user would. The
+    // refusal's text once the browser is back for another name; empty when either did not happen.
+    juce::String confirmRefusedName(const juce::String& typedName)
+    {
+        confirm(typedName);
+        auto* refusal = test::openMessageBox();
+        if (refusal == nullptr)
+            return {};
+        const auto text = refusal->getDescription();
+        if (!test::pressDialogButton("OK"))
+            return {};
+        runMessageLoop();
+        const bool browserIsBack =
+            openDialog() != nullptr && test::findDescendant<juce::FileBrowserComponent>(*openDialog()) != nullptr;
+        return browserIsBack ? text : juce::String();
     }
 };
 
@@ -1320,7 +1348,7 @@ TEST_F(PresetDialogTest, LoadDialogReadsTheChosenFile)
 
     EXPECT_FLOAT_EQ(value("mix"), 0.25f);
     EXPECT_EQ(manager->label, "Chosen");
-    EXPECT_TRUE(manager->currentPath.empty());
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Chosen.qvx").getFullPathName().toStdString());
 }
 
 TEST_F(PresetDialogTest, ClosingTheEditorWithADialogOpenReadsAndWritesNothing)
@@ -1372,5 +1400,295 @@ TEST(PlatformPresetFolder, FollowsTheUsersDataFolder)
 #else
     GTEST_SKIP() << "the user data folder applies to Linux";
 #endif
+}
+
+//==============================================================================
+// Folders and presets that the user links into the preset folder, as a synced folder often is.
+void makeLink(const juce::File& link, const std::string& leadsTo)
+{
+    ASSERT_EQ(::symlink(leadsTo.c_str(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+}
+
+std::string pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// The file a path leads to once every link on the way is followed.
+std::string realPathOf(const std::string& path)
+{
+    return std::filesystem::canonical(path).string();
+}
+
+bool isLink(const juce::File& file)
+{
+    struct stat status;
+    return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Hidden temporary files a save would leave behind in a folder.
+int leftoverSaveFiles(const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles(juce::File::findFiles, ".save-*");
+}
+
+class PresetLinksTest : public PresetManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetManagerTest::SetUp();
+        synced = root.getChildFile("Sync/presets");
+        ASSERT_TRUE(synced.createDirectory());
+    }
+
+    // A folder outside the preset folder, as a sync client keeps one.
+    juce::File synced;
+};
+
+TEST_F(PresetLinksTest, FoldersReachedThroughLinksArePartOfTheTreeAndListedOnce)
+{
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    writeFile(folder.getChildFile("More/Deep.qvx"), "Vornalt 2\n1\nmix\n0.2\n");
+    writeFile(synced.getChildFile("Synced.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    writeFile(synced.getChildFile("Sub/Nested.qvx"), "Vornalt 2\n1\nmix\n0.4\n");
+
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    makeLink(folder.getChildFile("Cloud Again"), "../../../Sync/presets"); // a second way to the same folder
+    makeLink(folder.getChildFile("More Again"), "More");                   // a folder the tree holds already
+    makeLink(folder.getChildFile("More/Up"), "..");                        // the folder above
+    makeLink(synced.getChildFile("Back"), pathOf(folder));                 // from the linked folder back in
+    makeLink(synced.getChildFile("Sub/Round"), pathOf(synced));            // round inside the linked folder
+    makeLink(folder.getChildFile("Gone"), pathOf(root.getChildFile("Missing")));
+
+    auto manager = makeManager();
+
+    // Each preset once, under the preset folder as the user sees it; the tree's own under their own path.
+    std::map<std::string, std::string> listedAs;
+    for (const auto& entry : manager->list)
+    {
+        EXPECT_TRUE(listedAs.emplace(realPathOf(entry), entry).second) << entry << " lists a preset again";
+        EXPECT_EQ(entry.rfind(pathOf(folder) + "/", 0), 0u) << entry;
+    }
+    EXPECT_EQ(manager->listSize, 4);
+    EXPECT_EQ(listedAs[realPathOf(pathOf(folder.getChildFile("Own.qvx")))], pathOf(folder.getChildFile("Own.qvx")));
+    EXPECT_EQ(listedAs[realPathOf(pathOf(folder.getChildFile("More/Deep.qvx")))],
+              pathOf(folder.getChildFile("More/Deep.qvx")));
+    const auto syncedEntry = listedAs[realPathOf(pathOf(synced.getChildFile("Synced.qvx")))];
+    const auto linkedFolder = syncedEntry.substr(0, syncedEntry.rfind('/'));
+    EXPECT_TRUE(linkedFolder == pathOf(folder.getChildFile("Cloud")) ||
+                linkedFolder == pathOf(folder.getChildFile("Cloud Again")))
+        << syncedEntry;
+    EXPECT_EQ(listedAs[realPathOf(pathOf(synced.getChildFile("Sub/Nested.qvx")))], linkedFolder + "/Sub/Nested.qvx");
+
+    // Next steps through all of them, the linked ones included.
+    std::set<long> loaded;
+    for (int press = 0; press < manager->listSize; ++press)
+    {
+        manager->loadNextPreset();
+        loaded.insert(std::lround(value("mix") * 10.0f));
+    }
+    EXPECT_EQ(loaded, (std::set<long>{1, 2, 3, 4}));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetLinksTest, SavesGoIntoAFolderReachedThroughALink)
+{
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    auto manager = makeManager();
+
+    const auto cloud = folder.getChildFile("Cloud");
+    const auto target = manager->resolveSaveTarget(cloud, cloud.getChildFile("New"));
+    EXPECT_TRUE(target.refusal.isEmpty()) << target.refusal;
+    ASSERT_EQ(target.file, cloud.getChildFile("New.qvx"));
+
+    EXPECT_TRUE(manager->savePresetInternal(pathOf(target.file)));
+    EXPECT_TRUE(synced.getChildFile("New.qvx").existsAsFile());
+    EXPECT_EQ(manager->currentPath, pathOf(target.file));
+    EXPECT_EQ(manager->list, std::vector<std::string>{pathOf(target.file)});
+    EXPECT_TRUE(problems.empty());
+
+    // A ".." behind the link climbs from where the link leads, out of the tree: still refused.
+    EXPECT_FALSE(manager->savePresetInternal(pathOf(cloud) + "/../Escaped.qvx"));
+    EXPECT_FALSE(root.getChildFile("Sync/Escaped.qvx").exists());
+    EXPECT_FALSE(folder.getChildFile("Escaped.qvx").exists());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0],
+              "Could not save \"Escaped.qvx\". Presets are saved in the preset folder and its sub-folders.");
+}
+
+TEST_F(PresetLinksTest, SavingOverALinkedPresetWritesWhereItLeadsAndKeepsTheLink)
+{
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Factory/Bright Original.qvx"), oldPreset);
+    writeFile(synced.getChildFile("Warm.qvx"), oldPreset);
+
+    struct Case
+    {
+        const char* name;
+        std::string leadsTo;
+        juce::File writtenFile;
+    };
+    const Case cases[] = {
+        {"Warm.qvx", pathOf(synced.getChildFile("Warm.qvx")), synced.getChildFile("Warm.qvx")},
+        {"Bright.qvx", "Factory/Bright Original.qvx", folder.getChildFile("Factory/Bright Original.qvx")},
+        {"Chain.qvx", "Warm.qvx", synced.getChildFile("Warm.qvx")}, // a link to a link
+    };
+    for (const auto& [name, leadsTo, writtenFile] : cases)
+        makeLink(folder.getChildFile(name), leadsTo);
+
+    auto manager = makeManager();
+    set("mix", 0.25f);
+    for (const auto& [name, leadsTo, writtenFile] : cases)
+    {
+        writeFile(writtenFile, oldPreset);
+        const auto link = folder.getChildFile(name);
+
+        EXPECT_TRUE(manager->savePresetInternal(pathOf(link))) << name;
+
+        EXPECT_TRUE(isLink(link)) << name;
+        EXPECT_EQ(link.getNativeLinkedTarget().toStdString(), leadsTo) << name;
+        EXPECT_EQ(readFile(writtenFile).find("Vornalt 2\n5\n"), 0u) << name;
+        EXPECT_NE(readFile(writtenFile).find("\nmix\n0.25\n"), std::string::npos) << name;
+        EXPECT_EQ(leftoverSaveFiles(folder) + leftoverSaveFiles(writtenFile.getParentDirectory()), 0) << name;
+        EXPECT_EQ(manager->label + ".qvx", name);
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetLinksTest, ALinkThatLeadsNowhereIsNotSavedOverAndIsReported)
+{
+    const auto missingFolder = root.getChildFile("Unplugged/Drive/Lost.qvx");
+    const auto missingFile = synced.getChildFile("Lost.qvx");
+    makeLink(folder.getChildFile("Lost.qvx"), pathOf(missingFolder));
+    makeLink(folder.getChildFile("Also Lost.qvx"), pathOf(missingFile));
+    auto manager = makeManager();
+    manager->label = "Warm";
+
+    for (const auto& [name, leadsTo] :
+         {std::pair<const char*, juce::File>{"Lost.qvx", missingFolder}, {"Also Lost.qvx", missingFile}})
+    {
+        problems.clear();
+        EXPECT_FALSE(manager->savePresetInternal(pathOf(folder.getChildFile(name)))) << name;
+
+        EXPECT_TRUE(isLink(folder.getChildFile(name))) << name;
+        EXPECT_FALSE(leadsTo.exists()) << name;
+        EXPECT_EQ(leftoverSaveFiles(folder), 0);
+        EXPECT_EQ(manager->label, "Warm");
+        EXPECT_TRUE(manager->currentPath.empty());
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], "Could not save \"" + juce::String(name) + "\". It is a link to \"" +
+                                   leadsTo.getFullPathName() + "\", which is missing.");
+    }
+}
+
+TEST_F(PresetLinksTest, APresetChosenWhereALinkLeadsIsItsEntryInTheList)
+{
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    writeFile(synced.getChildFile("Synced.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    auto manager = makeManager();
+    ASSERT_EQ(manager->listSize, 2);
+
+    // Chosen in the load dialog by the folder the link leads to, not through the link.
+    manager->handleLoadDialogResult(synced.getChildFile("Synced.qvx"));
+    runMessageLoop();
+
+    EXPECT_FLOAT_EQ(value("mix"), 0.3f);
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Cloud/Synced.qvx")));
+}
+
+//==============================================================================
+TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
+{
+    const auto synced = root.getChildFile("Sync/presets");
+    ASSERT_TRUE(synced.createDirectory());
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    auto manager = makeManager();
+    manager->save();
+
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+    ASSERT_NE(browser, nullptr);
+    browser->setRoot(folder.getChildFile("Cloud"));
+    confirm("From The Dialog");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(synced.getChildFile("From The Dialog.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "From The Dialog");
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Cloud/From The Dialog.qvx")));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetSteppingTest, APresetLoadedFromTheDialogBecomesTheCurrentEntry)
+{
+    ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
+    auto entryOf = [this](const char* name)
+    {
+        const auto at = std::find(manager->list.begin(), manager->list.end(), pathOf(folder.getChildFile(name)));
+        return static_cast<int>(at - manager->list.begin());
+    };
+
+    // Chooses a file in the load dialog, in the folder given.
+    auto loadFromDialog = [this](const juce::File& shownFolder, const juce::String& name)
+    {
+        manager->load();
+        auto* browser = test::findDescendant<juce::FileBrowserComponent>(*test::openDialog());
+        ASSERT_NE(browser, nullptr);
+        browser->setRoot(shownFolder);
+        ASSERT_TRUE(test::confirmOpenFileDialog(name));
+        runMessageLoop();
+        ASSERT_EQ(test::openDialog(), nullptr);
+    };
+
+    manager->currentPath = manager->list[static_cast<size_t>(entryOf("One.qvx"))];
+    loadFromDialog(folder.getChildFile("Sub"), "Three.qvx");
+    const int three = entryOf("Sub/Three.qvx");
+    EXPECT_EQ(loadedEntry(), three);
+    EXPECT_EQ(manager->label, "Three");
+    EXPECT_EQ(manager->currentPath, manager->list[static_cast<size_t>(three)]);
+
+    manager->loadNextPreset();
+    EXPECT_EQ(loadedEntry(), (three + 1) % 3);
+    manager->loadPreviousPreset();
+    manager->loadPreviousPreset();
+    EXPECT_EQ(loadedEntry(), (three + 2) % 3);
+
+    // From outside the list, even under the name of an entry, stepping starts at the ends.
+    writeFile(root.getChildFile("One.qvx"), "Vornalt 2\n1\nmix\n0.9\n");
+    for (const auto& [step, expected] : {std::pair<int, int>{1, 0}, {-1, 2}})
+    {
+        loadFromDialog(root, "One.qvx");
+        EXPECT_FLOAT_EQ(value("mix"), 0.9f);
+        EXPECT_EQ(manager->label, "One");
+        EXPECT_TRUE(manager->currentPath.empty());
+
+        step > 0 ? manager->loadNextPreset() : manager->loadPreviousPreset();
+        EXPECT_EQ(loadedEntry(), expected) << "step " << step;
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDialogStaysOpen)
+{
+    auto manager = makeManager();
+    manager->save();
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        {".qvx", "A preset name cannot be blank."},
+        {" ", "A preset name cannot be blank."},
+        {" .qvx", "A preset name cannot be blank."},
+        {".hidden", "A preset name cannot start with \".\""},
+    };
+    for (const auto& [typed, reason] : cases)
+    {
+        const auto refusal = confirmRefusedName(typed);
+        EXPECT_TRUE(refusal.startsWith("Preset not saved. " + reason)) << "\"" << typed << "\": " << refusal;
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(problems.empty());
 }
 } // namespace
