@@ -47,8 +47,20 @@ void WindowConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Re
 {
     // Plug-in wrappers pass on the size a host sets through here as well; only the grip is held.
     if (mDragging)
+    {
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                       isStretchingBottom, isStretchingRight);
+        return;
+    }
+
+    if (mOtherSizes == OtherSizes::keptWithinTheLimits)
+    {
+        // The edges being dragged move; the others stay put.
+        const int width = juce::jlimit(getMinimumWidth(), getMaximumWidth(), bounds.getWidth());
+        const int height = juce::jlimit(getMinimumHeight(), getMaximumHeight(), bounds.getHeight());
+        bounds = isStretchingLeft ? bounds.withLeft(bounds.getRight() - width) : bounds.withWidth(width);
+        bounds = isStretchingTop ? bounds.withTop(bounds.getBottom() - height) : bounds.withHeight(height);
+    }
 }
 
 juce::Rectangle<float> ContentFit::area() const
@@ -86,10 +98,22 @@ ContentFit fitContent(int windowWidth, int windowHeight)
 }
 } // namespace quorin
 
+namespace
+{
+// Whether the window that holds the editor is the Standalone's, JUCE's own, rather than a host's.
+bool runsInTheStandalone(const juce::AudioProcessor& processor)
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+} // namespace
+
 Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor(processorToEdit)
     , audioProcessor(processorToEdit)
     , editorComponent(processorToEdit)
+    , windowConstrainer(runsInTheStandalone(processorToEdit)
+                            ? quorin::WindowConstrainer::OtherSizes::keptWithinTheLimits
+                            : quorin::WindowConstrainer::OtherSizes::takenAsTheyAre)
     , resizeCorner(this, &windowConstrainer)
 {
     setConstrainer(&windowConstrainer);
@@ -108,6 +132,10 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     limits->setMinimumSize(designWidth, designHeight);
     limits->setFixedAspectRatio(
         static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
+
+    // JUCE's own window keeps to these limits but does not tell the window manager about them.
+    if (runsInTheStandalone(processorToEdit))
+        windowManagerHints = std::make_unique<quorin::WindowManagerSizeHints>(*this);
 }
 
 Template01AudioProcessorEditor::~Template01AudioProcessorEditor()
@@ -125,6 +153,9 @@ void Template01AudioProcessorEditor::paint(juce::Graphics& g)
         static_cast<int>(std::ceil(content.getX())), static_cast<int>(std::ceil(content.getY())),
         static_cast<int>(std::floor(content.getRight())), static_cast<int>(std::floor(content.getBottom()))));
     g.fillAll(quorin::colours::window_margin);
+
+    if (windowManagerHints != nullptr)
+        windowManagerHints->contentPainted();
 }
 
 void Template01AudioProcessorEditor::resized()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "editor/VornaltEditorComponent.h"
+#include "editor/WindowManagerSizeHints.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 class Template01AudioProcessor;
 
@@ -20,11 +23,25 @@ public:
 namespace quorin
 {
 // The window's size limits and aspect ratio. Hosts that ask about them are told, and a drag of the
-// corner grip keeps to them; a size that a host or a window system sets without asking is taken as
-// it is, and the window fits its content into it.
+// corner grip keeps to them. What becomes of any other size depends on whose window holds the
+// editor: a host's window is the host's, and a size its host or window system sets is taken as it
+// is; the window fits its content into it. The Standalone's window is JUCE's own, which asks about
+// every size it takes (a drag of its border, a size from the window manager): it is kept between
+// the smallest and the largest size, and the content fits into whatever shape it has there.
 class WindowConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
+    enum class OtherSizes
+    {
+        takenAsTheyAre,
+        keptWithinTheLimits
+    };
+
+    explicit WindowConstrainer(OtherSizes otherSizes)
+        : mOtherSizes(otherSizes)
+    {
+    }
+
     void resizeStart() override { mDragging = true; }
     void resizeEnd() override { mDragging = false; }
 
@@ -33,6 +50,7 @@ public:
                      bool isStretchingBottom, bool isStretchingRight) override;
 
 private:
+    const OtherSizes mOtherSizes;
     bool mDragging = false;
 };
 
@@ -86,6 +104,8 @@ private:
     quorin::WindowConstrainer windowConstrainer;
     QuorinResizeCorner resizeCorner;
     quorin::ContentFit contentFit;
+    // In the Standalone only: a host's window is the host's to describe.
+    std::unique_ptr<quorin::WindowManagerSizeHints> windowManagerHints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessorEditor)
 };
