@@ -6,6 +6,7 @@
 #include "dsp/audiodev/Noise.h"
 
 #include <array>
+#include <cstdint>
 
 // The whistle of a worn tape path: a narrow band of noise around a centre
 // frequency that follows the tape speed. White noise runs through a
@@ -31,6 +32,10 @@ public:
     // over about 125 ms. Audio thread; allocates nothing and its lock is never
     // contended.
     void setSpeed(double speed) noexcept;
+
+    // Puts both channels' noise on fixed sequences of their own, the same in
+    // every run, instead of the clock-seeded ones each module starts with.
+    void seedNoise(std::uint64_t seed) noexcept;
 
     // 5000 x 2^speed Hz.
     static double centreFrequencyForSpeed(double speed) noexcept;
