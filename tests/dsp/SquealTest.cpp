@@ -384,4 +384,37 @@ TEST_P(SquealTest, ProcessingAndSpeedChangesNeverAllocate)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SquealTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()), ::testing::Values(64, 512)));
 
+// Hosts run at 8 to 16 kHz too (voice, telephony, games), where the speed's
+// centre (5 kHz x 2^speed) may lie beyond Nyquist: the band then sits just
+// below it, at the level its design gives there, instead of running away.
+class SquealBeyondNyquistTest : public SquealTest
+{
+};
+
+TEST_P(SquealBeyondNyquistTest, BandIsHeldJustBelowNyquist)
+{
+    const double held = 0.49 * sampleRate();
+    for (const double speed : {0.0, 0.75, 1.0})
+    {
+        if (Squeal::centreFrequencyForSpeed(speed) < held)
+            continue;
+        SCOPED_TRACE(speed);
+
+        auto squeal = makeSettled(1.0f, speed);
+        const auto band = run(*squeal, 1.0);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            // The band peaks at |H|^2 - 1 (about 3) times the level (0.25) times
+            // noise within +-1; run away, it reached +92 dBFS.
+            EXPECT_LT(test::peak(band.getReadPointer(channel), band.getNumSamples()), 1.0);
+
+            const auto spectrum = spectrumOf(band, channel, 0, 10);
+            EXPECT_NEAR(spectrum.centreOctave(held / 2.0, sampleRate() / 2.0), std::log2(held), 0.01);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LowRates, SquealBeyondNyquistTest,
+                         ::testing::Combine(::testing::Values(8000.0, 11025.0, 16000.0), ::testing::Values(512)));
 } // namespace

@@ -27,8 +27,9 @@ public:
     // Filter set up at the base centre frequency, standing on its response.
     Squeal();
 
-    // Moves the band to centreFrequencyForSpeed(speed): designs the section and
-    // the impulse response again and loads it; the running band glides there
+    // Moves the band to centreFrequencyForSpeed(speed), held just below Nyquist
+    // where the sample rate cannot carry it: designs the section and the
+    // impulse response again and loads it; the running band glides there
     // over about 125 ms. Audio thread; allocates nothing and its lock is never
     // contended.
     void setSpeed(double speed) noexcept;
