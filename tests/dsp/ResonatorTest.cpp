@@ -56,6 +56,20 @@ void settle(Resonator& resonator, int blockSize)
     run(resonator, std::vector<double>(2048, 0.0), blockSize);
 }
 
+// A settled band without feedback answers an impulse with one echo a loop
+// later: 1 - fraction at its whole samples and fraction one sample after.
+void expectOneEchoAfter(Resonator& resonator, int wholeSamples, double fraction, int blockSize)
+{
+    settle(resonator, blockSize);
+    const auto output = run(resonator, test::makeImpulse<double>(2 * wholeSamples + 64), blockSize);
+
+    for (int i = 0; i < static_cast<int>(output.size()); ++i)
+    {
+        const auto expected = i == wholeSamples ? 1.0 - fraction : i == wholeSamples + 1 ? fraction : 0.0;
+        ASSERT_NEAR(output[static_cast<size_t>(i)], expected, 1.0e-9) << "sample " << i;
+    }
+}
+
 //==============================================================================
 struct PeriodCase
 {
@@ -72,15 +86,7 @@ TEST_P(ResonatorPeriodTest, BandEchoesItsInputOneNodePeriodLater)
 {
     const auto& [c, blockSize] = GetParam();
     auto resonator = makeResonator({{2, c.hz, 0.0, 0.0f}}, 44100.0, blockSize);
-    settle(*resonator, blockSize);
-
-    const auto output = run(*resonator, test::makeImpulse<double>(2 * c.wholeSamples + 64), blockSize);
-
-    for (int i = 0; i < static_cast<int>(output.size()); ++i)
-    {
-        const auto expected = i == c.wholeSamples ? 1.0 - c.fraction : i == c.wholeSamples + 1 ? c.fraction : 0.0;
-        ASSERT_NEAR(output[static_cast<size_t>(i)], expected, 1.0e-9) << "sample " << i;
-    }
+    expectOneEchoAfter(*resonator, c.wholeSamples, c.fraction, blockSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,6 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(PeriodCase{100.0f, 441, 0.0}, PeriodCase{1200.0f, 36, 0.75},
                                          PeriodCase{20000.0f, 2, 0.205}, PeriodCase{20.0f, 2205, 0.0}),
                        ::testing::ValuesIn(test::testBlockSizes())));
+
+// A node the rate cannot carry (20 kHz or 13 kHz at 8 kHz, 20 kHz at 22.05 kHz)
+// rings at the highest frequency the rate can: 0.49 of it, a loop of 2.0408
+// samples. Each new rate tunes the comb again from the node's frequency.
+TEST(ResonatorTest, NodeBeyondNyquistRingsJustBelowIt)
+{
+    const double heldLoop = 1.0 / 0.49;
+    for (const float hz : {20000.0f, 13000.0f})
+    {
+        SCOPED_TRACE(hz);
+        auto resonator = makeResonator({{4, hz, 0.0, 0.0f}}, 8000.0, 64);
+        expectOneEchoAfter(*resonator, 2, heldLoop - 2.0, 64);
+
+        resonator->prepare(test::stereoSpec(44100.0, 64));
+        const auto loop = 44100.0 / hz;
+        expectOneEchoAfter(*resonator, static_cast<int>(loop), loop - std::floor(loop), 64);
+    }
+
+    auto resonator = makeResonator({{4, 20000.0f, 0.0, 0.0f}}, 22050.0, 64);
+    expectOneEchoAfter(*resonator, 2, heldLoop - 2.0, 64);
+}
 
 TEST(ResonatorTest, ResonanceSetsTheDecayOfTheEchoes)
 {

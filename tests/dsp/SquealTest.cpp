@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -92,6 +93,10 @@ private:
 
 const double noiseVariance = 1.0 / 3.0;
 
+// Every module in these tests draws this fixed noise, so each measure below is
+// the same in every run.
+constexpr std::uint64_t noiseSeed = 1;
+
 class SquealTest : public ::testing::TestWithParam<std::tuple<double, int>>
 {
 protected:
@@ -119,10 +124,17 @@ protected:
     }
 
     // The module is large; keep it off the stack.
+    static std::unique_ptr<Squeal> makeSeeded()
+    {
+        auto squeal = std::make_unique<Squeal>();
+        squeal->seedNoise(noiseSeed);
+        return squeal;
+    }
+
     std::unique_ptr<Squeal> makeSettled(float amount, double speed = 0.0, bool sidechainOpen = false,
                                         float modulation = 0.0f) const
     {
-        auto squeal = std::make_unique<Squeal>();
+        auto squeal = makeSeeded();
         squeal->setSpeed(speed);
         test::prepareSettled(*squeal, spec(), amount, 1.0f, sidechainOpen, modulation);
         return squeal;
@@ -162,14 +174,15 @@ TEST_P(SquealTest, BandCentresOnTheSpeedFrequencyAndCancelsElsewhere)
 
             // Around the centre: the noise times 0.25 x (|H|^2 - 1), with |H|^2
             // the designed response (a little below the ideal 12 dB where the
-            // section rings longer than the response holds). The noise is seeded from the clock and
-            // the band holds few independent bins: over 10^4 runs the measure spreads with a standard
-            // deviation of 0.1 dB and rare runs reach 0.8 dB, while a wrong gain or width is off by
-            // several dB.
+            // section rings longer than the response holds). The band holds few
+            // independent bins: over other noise the measure spreads with a
+            // standard deviation of 0.1 to 0.2 dB and rare runs reach 0.8 dB.
+            // This seed's noise lies 0.49 dB off at most (2.5 kHz at 96 kHz),
+            // in every run, while a wrong gain or width is off by several dB.
             const double low = centre * std::exp2(-1.0 / 6.0), high = centre * std::exp2(1.0 / 6.0);
             const double expectedInBand =
                 0.0625 * noiseVariance * designedBandPower(centre, spectrum.binsFrom(low, high));
-            EXPECT_NEAR(test::toDecibels(spectrum.inBand(low, high) / expectedInBand) / 2.0, 0.0, 1.0);
+            EXPECT_NEAR(test::toDecibels(spectrum.inBand(low, high) / expectedInBand) / 2.0, 0.0, 0.6);
 
             // An octave away the band is gone, far away the noise cancels
             // (relative to the ideal band's power at its centre).
@@ -211,9 +224,10 @@ TEST_P(SquealTest, LevelIsTheSquareOfHalfTheAmount)
         bandRms.push_back(std::sqrt(sumOfSquares / 2.0) / c.level);
     }
 
-    // Scaled back by its level, every case carries the same band.
+    // Scaled back by its level, every case carries the same band: the same
+    // seeded noise through the same filter.
     for (size_t i = 1; i < bandRms.size(); ++i)
-        EXPECT_NEAR(bandRms[i] / bandRms[0], 1.0, 0.1) << cases[i].name;
+        EXPECT_NEAR(bandRms[i] / bandRms[0], 1.0, 1e-9) << cases[i].name;
 }
 
 TEST_P(SquealTest, SpeedChangeGlidesTheBandOverAbout125ms)
@@ -270,7 +284,7 @@ TEST_P(SquealTest, StartsCancellingAtOnceAfterPreparation)
     // preparation with the filter full of old noise), the module may only ever
     // add its narrow band, never the broadband noise a gliding or stale filter
     // would leave uncancelled.
-    auto squeal = std::make_unique<Squeal>();
+    auto squeal = makeSeeded();
     squeal->setSidechainActive(false);
     squeal->setSidechainEnabled(false);
     squeal->setMix(1.0f);
@@ -297,6 +311,18 @@ TEST_P(SquealTest, StartsCancellingAtOnceAfterPreparation)
         // Before that: silence, with the filter and the delay line both empty.
         EXPECT_EQ(test::peak(band.getReadPointer(0), Squeal::PeakFilter::convolutionLatency), 0.0);
     }
+}
+
+TEST_P(SquealTest, SeededNoiseGivesTheSameBandInEveryRun)
+{
+    auto first = makeSettled(1.0f);
+    auto second = makeSettled(1.0f);
+    const auto firstBand = run(*first, 0.25);
+    EXPECT_TRUE(test::isBitIdentical(firstBand, run(*second, 0.25)));
+
+    // Each channel draws a sequence of its own.
+    EXPECT_FALSE(
+        test::isBitIdentical(firstBand.getReadPointer(0), firstBand.getReadPointer(1), firstBand.getNumSamples()));
 }
 
 TEST_P(SquealTest, MonoBlockGetsTheBandAndWiderBlocksPassUnchanged)
@@ -357,4 +383,38 @@ TEST_P(SquealTest, ProcessingAndSpeedChangesNeverAllocate)
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SquealTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()), ::testing::Values(64, 512)));
+
+// Hosts run at 8 to 16 kHz too (voice, telephony, games), where the speed's
+// centre (5 kHz x 2^speed) may lie beyond Nyquist: the band then sits just
+// below it, at the level its design gives there, instead of running away.
+class SquealBeyondNyquistTest : public SquealTest
+{
+};
+
+TEST_P(SquealBeyondNyquistTest, BandIsHeldJustBelowNyquist)
+{
+    const double held = 0.49 * sampleRate();
+    for (const double speed : {0.0, 0.75, 1.0})
+    {
+        if (Squeal::centreFrequencyForSpeed(speed) < held)
+            continue;
+        SCOPED_TRACE(speed);
+
+        auto squeal = makeSettled(1.0f, speed);
+        const auto band = run(*squeal, 1.0);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            // The band peaks at |H|^2 - 1 (about 3) times the level (0.25) times
+            // noise within +-1; run away, it reached +92 dBFS.
+            EXPECT_LT(test::peak(band.getReadPointer(channel), band.getNumSamples()), 1.0);
+
+            const auto spectrum = spectrumOf(band, channel, 0, 10);
+            EXPECT_NEAR(spectrum.centreOctave(held / 2.0, sampleRate() / 2.0), std::log2(held), 0.01);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LowRates, SquealBeyondNyquistTest,
+                         ::testing::Combine(::testing::Values(8000.0, 11025.0, 16000.0), ::testing::Values(512)));
 } // namespace

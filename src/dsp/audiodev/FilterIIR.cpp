@@ -1,5 +1,7 @@
 #include "dsp/audiodev/FilterIIR.h"
 
+#include "dsp/modules/NyquistLimit.h"
+
 namespace AudioDev
 {
 namespace FilterIIR
@@ -38,7 +40,9 @@ BiquadRBJ::BiquadRBJ(Type newType, double newFrequency, double newQuality, doubl
 BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, double quality, double gainDb,
                                               double sampleRate) noexcept
 {
-    const double w0 = frequency * designTwoPi / sampleRate;
+    // A centre or corner at or above Nyquist would put the poles outside the
+    // unit circle (the tape speed moves the squeal's band there at low rates).
+    const double w0 = quorin::limitBelowNyquist(frequency, sampleRate) * designTwoPi / sampleRate;
     const double cosW0 = std::cos(w0);
     const double sinW0 = std::sin(w0);
     const double A = std::pow(10.0, gainDb / 40.0);

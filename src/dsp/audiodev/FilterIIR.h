@@ -51,6 +51,7 @@ public:
     BiquadRBJ() noexcept;
     BiquadRBJ(Type type, double frequency, double quality, double gainDb, double sampleRate) noexcept;
 
+    // A frequency at or above Nyquist is designed at 0.49 of the sample rate.
     static Coefficients calcCoeffs(Type type, double frequency, double quality, double gainDb,
                                    double sampleRate) noexcept;
 

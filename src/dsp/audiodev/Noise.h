@@ -62,6 +62,10 @@ protected:
 class Noise : public Interface_Noise
 {
 public:
+    // Restarts the object on a fixed sequence, the same in every run: for tests,
+    // which need to know the noise they measure.
+    void reseed(std::uint64_t seed, std::uint64_t stream) noexcept { random = Pcg32(seed, stream); }
+
     double generate() noexcept override
     {
         double sample = nextUniform();

@@ -1,5 +1,7 @@
 #include "dsp/modules/Resonator.h"
 
+#include "dsp/modules/NyquistLimit.h"
+
 #include <algorithm>
 
 namespace
@@ -20,6 +22,7 @@ Resonator::Resonator()
 void Resonator::prepare(const juce::dsp::ProcessSpec& spec)
 {
     numBands = numberOfBands;
+    sampleRate = spec.sampleRate;
 
     bandBuffers.resize(static_cast<size_t>(numberOfBands));
     for (auto& buffer : bandBuffers)
@@ -29,6 +32,11 @@ void Resonator::prepare(const juce::dsp::ProcessSpec& spec)
         comb.init(spec.sampleRate);
     for (auto& comb : rightCombs)
         comb.init(spec.sampleRate);
+    // The hold below Nyquist depends on the rate: the bands tuned so far are
+    // tuned again for it.
+    for (int band = 0; band < numberOfBands; ++band)
+        if (bandFrequencies[static_cast<size_t>(band)] > 0.0f)
+            tuneCombs(band);
 
     for (auto& gain : bandGains)
     {
@@ -80,7 +88,16 @@ void Resonator::setFrequency(int band, float hz)
     if (!isBand(band))
         return;
 
-    const auto periodMs = (1.0 / static_cast<double>(hz)) * 1000.0;
+    bandFrequencies[static_cast<size_t>(band)] = hz;
+    tuneCombs(band);
+}
+
+void Resonator::tuneCombs(int band)
+{
+    const auto hz = bandFrequencies[static_cast<size_t>(band)];
+    // A loop shorter than a period of the highest frequency the rate carries
+    // would not ring at the node's frequency at all.
+    const auto periodMs = (1.0 / static_cast<double>(quorin::limitBelowNyquist(hz, sampleRate))) * 1000.0;
     leftCombs[static_cast<size_t>(band)].setDelay(periodMs);
     rightCombs[static_cast<size_t>(band)].setDelay(periodMs);
 }

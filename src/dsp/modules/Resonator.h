@@ -50,8 +50,8 @@ public:
     // Glides there over 20 ms.
     void setGain(int band, float decibels);
 
-    // Tunes both combs of a band to one period of `hz`, at once; the lines keep
-    // their contents.
+    // Tunes both combs of a band to one period of `hz`, held below Nyquist (and
+    // tuned again for each new rate), at once; the lines keep their contents.
     void setFrequency(int band, float hz);
 
     // Replaces the block by the normalised sum of the six bands. Reads
@@ -71,6 +71,7 @@ private:
     using Comb = AudioDev::Delay::Delay<longestLoopMs>;
 
     static bool isBand(int band) noexcept { return band >= 0 && band < numberOfBands; }
+    void tuneCombs(int band);
     bool isPrepared() const noexcept { return numBands == numberOfBands; }
 
     std::vector<juce::AudioBuffer<double>> bandBuffers;
@@ -79,6 +80,9 @@ private:
     std::vector<Comb> rightCombs;
     std::vector<juce::dsp::Gain<double>> bandGains;
     juce::dsp::Gain<double> outputGain;
+    // The frequency each band was tuned to (0: not yet) and the rate it is held below Nyquist of.
+    std::array<float, numberOfBands> bandFrequencies{};
+    double sampleRate = 44100.0;
 };
 
 // The Resonator stage of the chain: the combs blended with the dry signal by

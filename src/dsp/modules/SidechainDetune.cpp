@@ -1,5 +1,6 @@
 #include "dsp/modules/SidechainDetune.h"
 
+#include "dsp/modules/NyquistLimit.h"
 #include "dsp/modules/TempoSync.h"
 
 #include <algorithm>
@@ -40,10 +41,14 @@ const SyncedTimeParameter rewindTime{rewindSlider, rewindDivisionSlider, rewindS
 
 constexpr float attackMs = 5.0f;
 
-// A cutoff at or above Nyquist makes the bilinear design unstable.
+// The key filters' range reaches 22 kHz, where "open" at 44.1 kHz lies at
+// 0.4989 of the rate: they are held closer to Nyquist than other filters, so
+// that an open filter keeps its design there.
+constexpr double keyFilterCutoffRatio = 0.4999;
+
 float limitCutoff(float frequency, double sampleRate)
 {
-    return std::min(frequency, static_cast<float>(sampleRate * 0.4999));
+    return limitBelowNyquist(frequency, sampleRate, keyFilterCutoffRatio);
 }
 } // namespace
 

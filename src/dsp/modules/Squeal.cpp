@@ -17,6 +17,12 @@ void Squeal::setSpeed(double speed) noexcept
     peakFilter.setFrequency(centreFrequencyForSpeed(speed));
 }
 
+void Squeal::seedNoise(std::uint64_t seed) noexcept
+{
+    for (size_t channel = 0; channel < noise.size(); ++channel)
+        noise[channel].reseed(seed, channel);
+}
+
 double Squeal::centreFrequencyForSpeed(double speed) noexcept
 {
     return baseCentreFrequency * std::exp2(speed);

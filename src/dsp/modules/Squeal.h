@@ -6,6 +6,7 @@
 #include "dsp/audiodev/Noise.h"
 
 #include <array>
+#include <cstdint>
 
 // The whistle of a worn tape path: a narrow band of noise around a centre
 // frequency that follows the tape speed. White noise runs through a
@@ -26,11 +27,16 @@ public:
     // Filter set up at the base centre frequency, standing on its response.
     Squeal();
 
-    // Moves the band to centreFrequencyForSpeed(speed): designs the section and
-    // the impulse response again and loads it; the running band glides there
+    // Moves the band to centreFrequencyForSpeed(speed), held just below Nyquist
+    // where the sample rate cannot carry it: designs the section and the
+    // impulse response again and loads it; the running band glides there
     // over about 125 ms. Audio thread; allocates nothing and its lock is never
     // contended.
     void setSpeed(double speed) noexcept;
+
+    // Puts both channels' noise on fixed sequences of their own, the same in
+    // every run, instead of the clock-seeded ones each module starts with.
+    void seedNoise(std::uint64_t seed) noexcept;
 
     // 5000 x 2^speed Hz.
     static double centreFrequencyForSpeed(double speed) noexcept;
