@@ -4,8 +4,8 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestProcessor.h"
 
+#include "support/ChildTaskProcess.h"
 #include "support/Display.h"
-#include "support/WithoutRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -324,28 +324,85 @@ TEST_F(PresetManagerTest, FilesThatCannotBeReadChangeNothingAndAreReported)
     }
 }
 
+// The plug-in's presets in a child process of its own, over the preset folder a test names: run by
+// a user that file permissions bind, or as another instance of the plug-in in another host.
+class ChildPresetInstance
+{
+public:
+    explicit ChildPresetInstance(const std::string& presetFolder)
+        : manager(processor.state, juce::File(presetFolder), product, "qvx")
+    {
+        manager.onPresetProblem = [this](const juce::String& message) { problems.add(message); };
+    }
+
+    // Sets parameters from "id=normalised value" words.
+    void set(const std::vector<std::string>& settings)
+    {
+        for (const auto& word : settings)
+        {
+            const juce::String setting(word);
+            processor.state.getParameter(setting.upToFirstOccurrenceOf("=", false, false))
+                ->setValueNotifyingHost(setting.fromFirstOccurrenceOf("=", false, false).getFloatValue());
+        }
+    }
+
+    // What a test judges after a load or save: whether it was done, the label and current preset
+    // after it, the mix parameter and the problems reported since the last call.
+    juce::var describe(bool done)
+    {
+        auto* step = new juce::DynamicObject();
+        step->setProperty("done", done);
+        step->setProperty("label", juce::String(manager.label));
+        step->setProperty("current", juce::String(manager.currentPath));
+        step->setProperty("mix", processor.state.getParameter("mix")->getValue());
+        step->setProperty("problems", juce::Array<juce::var>(problems.strings.begin(), problems.size()));
+        problems.clear();
+        return step;
+    }
+
+    test::TestProcessor processor{makeLayout()};
+    PresetManager manager;
+    juce::StringArray problems;
+};
+
+std::vector<std::string> problemsOf(const juce::var& step)
+{
+    std::vector<std::string> problems;
+    if (const auto* reported = step["problems"].getArray())
+        for (const auto& problem : *reported)
+            problems.push_back(problem.toString().toStdString());
+    return problems;
+}
+
+// Arguments: the preset folder, the file to load. The mix parameter is at 0.9 before.
+const test::ChildTask loadPresetWithoutRoot{"load-preset-without-root", test::ChildTaskUser::withoutRoot,
+                                            [](const std::vector<std::string>& arguments)
+                                            {
+                                                ChildPresetInstance instance(arguments.at(0));
+                                                instance.set({"mix=0.9"});
+                                                const bool loaded =
+                                                    instance.manager.loadPresetInternal(arguments.at(1));
+                                                return juce::JSON::toString(instance.describe(loaded)).toStdString();
+                                            }};
+
 TEST_F(PresetManagerTest, FileWithoutReadPermissionChangesNothingAndIsReported)
 {
     const auto file = folder.getChildFile("Private.qvx");
     writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
     ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0000), 0);
-    set("mix", 0.9f);
-    auto manager = makeManager();
 
-    const auto result = test::runWithoutRoot(
-        [&]() -> std::string
-        {
-            if (manager->loadPresetInternal(file.getFullPathName().toStdString()))
-                return "loaded";
-            if (value("mix") != 0.9f || manager->label != "Default")
-                return "changed";
-            if (problems.size() != 1 || problems[0] != "Could not load \"Private.qvx\". " + systemMessage(EACCES) + ".")
-                return "reported " + juce::String(problems.empty() ? "nothing" : problems[0]).toStdString();
-            return {};
-        });
-    if (!result)
-        GTEST_SKIP() << test::cannotDropRootMessage;
-    EXPECT_EQ(*result, "");
+    const auto outcome = test::runChildTask(
+        loadPresetWithoutRoot, {folder.getFullPathName().toStdString(), file.getFullPathName().toStdString()});
+    if (outcome.rootKept)
+        GTEST_SKIP() << outcome.failure;
+    ASSERT_EQ(outcome.failure, "");
+
+    const auto load = juce::JSON::parse(outcome.report);
+    EXPECT_FALSE(load["done"]);
+    EXPECT_FLOAT_EQ(load["mix"], 0.9f);
+    EXPECT_EQ(load["label"].toString().toStdString(), "Default");
+    EXPECT_EQ(problemsOf(load), std::vector<std::string>{
+                                    ("Could not load \"Private.qvx\". " + systemMessage(EACCES) + ".").toStdString()});
 }
 
 // Bytes this process has read through the system so far, whatever the file.
@@ -783,6 +840,20 @@ TEST_F(PresetSavingTest, AFullDiskLeavesTheOldPresetAndIsReported)
     }
 }
 
+// Arguments: the preset folder, the current preset, then the files to save, one after the other.
+const test::ChildTask savePresetsWithoutRoot{
+    "save-presets-without-root", test::ChildTaskUser::withoutRoot,
+    [](const std::vector<std::string>& arguments)
+    {
+        ChildPresetInstance instance(arguments.at(0));
+        instance.manager.currentPath = arguments.at(1);
+        instance.manager.label = instance.manager.getLabelText(arguments.at(1));
+        juce::Array<juce::var> saves;
+        for (size_t i = 2; i < arguments.size(); ++i)
+            saves.add(instance.describe(instance.manager.savePresetInternal(arguments[i])));
+        return juce::JSON::toString(saves).toStdString();
+    }};
+
 TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
 {
     // A folder only its owner may change, holding a preset anyone may write (but not replace), and
@@ -796,35 +867,28 @@ TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
     manager->createList();
     const auto filesBefore = filesInFolder();
 
-    const auto result = test::runWithoutRoot(
-        [&]
-        {
-            std::string failures;
-            auto expect = [&failures](bool holds, const std::string& what)
-            {
-                if (!holds)
-                    failures += what + "\n";
-            };
-
-            for (const char* name : {"Warm.qvx", "New.qvx", "Shared/Locked.qvx"})
-            {
-                problems.clear();
-                expect(!manager->savePresetInternal(path(name)), std::string(name) + ": saved");
-                expect(problems.size() == 1 && problems[0].endsWith(". " + systemMessage(EACCES) + "."),
-                       std::string(name) + ": reported " +
-                           juce::StringArray(problems.data(), static_cast<int>(problems.size()))
-                               .joinIntoString("|")
-                               .toStdString());
-                expect(manager->currentPath == path("Warm.qvx") && manager->label == "Warm",
-                       std::string(name) + ": current preset moved to " + manager->currentPath);
-            }
-            return failures;
-        });
+    const char* names[] = {"Warm.qvx", "New.qvx", "Shared/Locked.qvx"};
+    std::vector<std::string> arguments{folder.getFullPathName().toStdString(), path("Warm.qvx")};
+    for (const char* name : names)
+        arguments.push_back(path(name));
+    const auto outcome = test::runChildTask(savePresetsWithoutRoot, arguments);
     ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
-    if (!result)
-        GTEST_SKIP() << test::cannotDropRootMessage;
+    if (outcome.rootKept)
+        GTEST_SKIP() << outcome.failure;
+    ASSERT_EQ(outcome.failure, "");
 
-    EXPECT_EQ(*result, "");
+    const auto saves = juce::JSON::parse(outcome.report);
+    ASSERT_EQ(saves.size(), 3);
+    for (int i = 0; i < saves.size(); ++i)
+    {
+        const auto& save = saves[i];
+        const auto reported = problemsOf(save);
+        EXPECT_FALSE(save["done"]) << names[i];
+        ASSERT_EQ(reported.size(), 1u) << names[i];
+        EXPECT_TRUE(juce::String(reported[0]).endsWith(". " + systemMessage(EACCES) + ".")) << reported[0];
+        EXPECT_EQ(save["current"].toString().toStdString(), path("Warm.qvx")) << names[i];
+        EXPECT_EQ(save["label"].toString().toStdString(), "Warm") << names[i];
+    }
     EXPECT_EQ(readFile(folder.getChildFile("Shared/Locked.qvx")), oldPreset);
     expectNothingChanged(filesBefore, 2);
 }
