@@ -25,7 +25,6 @@
 #include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace
 {
@@ -893,37 +892,44 @@ TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
     expectNothingChanged(filesBefore, 2);
 }
 
+// Arguments: the preset folder, the file to save, how many times, then "id=value" settings.
+const test::ChildTask savePresetRepeatedly{
+    "save-preset-repeatedly", test::ChildTaskUser::asStarted,
+    [](const std::vector<std::string>& arguments)
+    {
+        ChildPresetInstance instance(arguments.at(0));
+        instance.set({arguments.begin() + 3, arguments.end()});
+        int failedSaves = 0;
+        for (int save = std::stoi(arguments.at(2)); save > 0; --save)
+            failedSaves += instance.manager.savePresetInternal(arguments[1]) ? 0 : 1;
+        return juce::JSON::toString(instance.describe(failedSaves == 0)).toStdString();
+    }};
+
 TEST_F(PresetSavingTest, TwoWritersOfOneNameLeaveOneWholePreset)
 {
-    // Two instances with different settings, whose presets differ in length too, save the same
-    // name again and again, while a third reads the file and scans the folder.
-    test::TestProcessor otherProcessor{makeLayout()};
-    otherProcessor.state.getParameter("mix")->setValueNotifyingHost(0.123456f);
-    otherProcessor.state.getParameter("freq")->setValueNotifyingHost(0.654321f);
-    PresetManager first(state, folder, product, "qvx");
-    PresetManager second(otherProcessor.state, folder, product, "qvx");
-
+    // Two instances in two hosts, with different settings whose presets differ in length too, save
+    // the same name again and again, while a third instance reads the file and scans the folder.
     const auto target = path("Same.qvx");
-    ASSERT_TRUE(first.savePresetInternal(target));
+    const std::vector<std::string> firstSettings{"mix=0.25"}, secondSettings{"mix=0.123456", "freq=0.654321"};
+    const auto writer = [&](int saves, const std::vector<std::string>& settings)
+    {
+        std::vector<std::string> arguments{folder.getFullPathName().toStdString(), target, std::to_string(saves)};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        return arguments;
+    };
+
+    ASSERT_EQ(test::runChildTask(savePresetRepeatedly, writer(1, firstSettings)).failure, "");
     const auto firstText = readFile(folder.getChildFile("Same.qvx"));
-    ASSERT_TRUE(second.savePresetInternal(target));
+    ASSERT_EQ(test::runChildTask(savePresetRepeatedly, writer(1, secondSettings)).failure, "");
     const auto secondText = readFile(folder.getChildFile("Same.qvx"));
     ASSERT_NE(firstText.size(), secondText.size());
 
-    std::atomic<int> writersRunning{2};
-    std::atomic<int> failedSaves{0};
-    auto writeRepeatedly = [&](PresetManager& writer)
-    {
-        for (int save = 0; save < 100; ++save)
-            failedSaves += writer.savePresetInternal(target) ? 0 : 1;
-        --writersRunning;
-    };
-    std::thread firstWriter(writeRepeatedly, std::ref(first));
-    std::thread secondWriter(writeRepeatedly, std::ref(second));
+    test::ChildTaskProcess firstWriter(savePresetRepeatedly, writer(100, firstSettings));
+    test::ChildTaskProcess secondWriter(savePresetRepeatedly, writer(100, secondSettings));
 
     PresetManager scanner(state, folder, product, "qvx");
     int reads = 0, mixedReads = 0, strayListings = 0;
-    while (writersRunning > 0)
+    while (firstWriter.isRunning() || secondWriter.isRunning())
     {
         const auto text = readFile(folder.getChildFile("Same.qvx"));
         ++reads;
@@ -933,10 +939,15 @@ TEST_F(PresetSavingTest, TwoWritersOfOneNameLeaveOneWholePreset)
         scanner.createList();
         strayListings += scanner.listSize == 2 ? 0 : 1;
     }
-    firstWriter.join();
-    secondWriter.join();
 
-    EXPECT_EQ(failedSaves, 0);
+    for (auto* writerProcess : {&firstWriter, &secondWriter})
+    {
+        const auto outcome = writerProcess->finish();
+        ASSERT_EQ(outcome.failure, "");
+        const auto saving = juce::JSON::parse(outcome.report);
+        EXPECT_TRUE(saving["done"]);
+        EXPECT_EQ(problemsOf(saving), std::vector<std::string>{});
+    }
     EXPECT_EQ(mixedReads, 0) << "of " << reads << " reads";
     EXPECT_EQ(strayListings, 0);
     const auto finalText = readFile(folder.getChildFile("Same.qvx"));
