@@ -1341,7 +1341,8 @@ TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogSt
     manager->save();
 
     for (const auto& typed :
-         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", "/tmp/Absolute", juce::String::repeatedString("n", 300)})
+         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", root.getChildFile("Absolute").getFullPathName(),
+                           juce::String::repeatedString("n", 300)})
     {
         confirm(typed);
         auto* refusal = test::openMessageBox();
@@ -1363,7 +1364,7 @@ TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogSt
     EXPECT_EQ(readFile(folder.getParentDirectory().getChildFile("Warm.qvx")), outsidePreset);
     EXPECT_FALSE(workingFolder.getChildFile("~evil.qvx").exists());
     EXPECT_FALSE(workingFolder.getChildFile("~evil").exists());
-    EXPECT_FALSE(juce::File("/tmp/Absolute.qvx").exists());
+    EXPECT_FALSE(root.getChildFile("Absolute.qvx").exists());
     EXPECT_EQ(manager->label, "Default");
     EXPECT_TRUE(manager->currentPath.empty());
 }
