@@ -4,8 +4,8 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestProcessor.h"
 
+#include "support/ChildTaskProcess.h"
 #include "support/Display.h"
-#include "support/WithoutRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@
 #include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace
 {
@@ -324,28 +323,85 @@ TEST_F(PresetManagerTest, FilesThatCannotBeReadChangeNothingAndAreReported)
     }
 }
 
+// The plug-in's presets in a child process of its own, over the preset folder a test names: run by
+// a user that file permissions bind, or as another instance of the plug-in in another host.
+class ChildPresetInstance
+{
+public:
+    explicit ChildPresetInstance(const std::string& presetFolder)
+        : manager(processor.state, juce::File(presetFolder), product, "qvx")
+    {
+        manager.onPresetProblem = [this](const juce::String& message) { problems.add(message); };
+    }
+
+    // Sets parameters from "id=normalised value" words.
+    void set(const std::vector<std::string>& settings)
+    {
+        for (const auto& word : settings)
+        {
+            const juce::String setting(word);
+            processor.state.getParameter(setting.upToFirstOccurrenceOf("=", false, false))
+                ->setValueNotifyingHost(setting.fromFirstOccurrenceOf("=", false, false).getFloatValue());
+        }
+    }
+
+    // What a test judges after a load or save: whether it was done, the label and current preset
+    // after it, the mix parameter and the problems reported since the last call.
+    juce::var describe(bool done)
+    {
+        auto* step = new juce::DynamicObject();
+        step->setProperty("done", done);
+        step->setProperty("label", juce::String(manager.label));
+        step->setProperty("current", juce::String(manager.currentPath));
+        step->setProperty("mix", processor.state.getParameter("mix")->getValue());
+        step->setProperty("problems", juce::Array<juce::var>(problems.strings.begin(), problems.size()));
+        problems.clear();
+        return step;
+    }
+
+    test::TestProcessor processor{makeLayout()};
+    PresetManager manager;
+    juce::StringArray problems;
+};
+
+std::vector<std::string> problemsOf(const juce::var& step)
+{
+    std::vector<std::string> problems;
+    if (const auto* reported = step["problems"].getArray())
+        for (const auto& problem : *reported)
+            problems.push_back(problem.toString().toStdString());
+    return problems;
+}
+
+// Arguments: the preset folder, the file to load. The mix parameter is at 0.9 before.
+const test::ChildTask loadPresetWithoutRoot{"load-preset-without-root", test::ChildTaskUser::withoutRoot,
+                                            [](const std::vector<std::string>& arguments)
+                                            {
+                                                ChildPresetInstance instance(arguments.at(0));
+                                                instance.set({"mix=0.9"});
+                                                const bool loaded =
+                                                    instance.manager.loadPresetInternal(arguments.at(1));
+                                                return juce::JSON::toString(instance.describe(loaded)).toStdString();
+                                            }};
+
 TEST_F(PresetManagerTest, FileWithoutReadPermissionChangesNothingAndIsReported)
 {
     const auto file = folder.getChildFile("Private.qvx");
     writeFile(file, "Vornalt 2\n1\nmix\n0.25\n");
     ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0000), 0);
-    set("mix", 0.9f);
-    auto manager = makeManager();
 
-    const auto result = test::runWithoutRoot(
-        [&]() -> std::string
-        {
-            if (manager->loadPresetInternal(file.getFullPathName().toStdString()))
-                return "loaded";
-            if (value("mix") != 0.9f || manager->label != "Default")
-                return "changed";
-            if (problems.size() != 1 || problems[0] != "Could not load \"Private.qvx\". " + systemMessage(EACCES) + ".")
-                return "reported " + juce::String(problems.empty() ? "nothing" : problems[0]).toStdString();
-            return {};
-        });
-    if (!result)
-        GTEST_SKIP() << test::cannotDropRootMessage;
-    EXPECT_EQ(*result, "");
+    const auto outcome = test::runChildTask(
+        loadPresetWithoutRoot, {folder.getFullPathName().toStdString(), file.getFullPathName().toStdString()});
+    if (outcome.rootKept)
+        GTEST_SKIP() << outcome.failure;
+    ASSERT_EQ(outcome.failure, "");
+
+    const auto load = juce::JSON::parse(outcome.report);
+    EXPECT_FALSE(load["done"]);
+    EXPECT_FLOAT_EQ(load["mix"], 0.9f);
+    EXPECT_EQ(load["label"].toString().toStdString(), "Default");
+    EXPECT_EQ(problemsOf(load), std::vector<std::string>{
+                                    ("Could not load \"Private.qvx\". " + systemMessage(EACCES) + ".").toStdString()});
 }
 
 // Bytes this process has read through the system so far, whatever the file.
@@ -783,6 +839,20 @@ TEST_F(PresetSavingTest, AFullDiskLeavesTheOldPresetAndIsReported)
     }
 }
 
+// Arguments: the preset folder, the current preset, then the files to save, one after the other.
+const test::ChildTask savePresetsWithoutRoot{
+    "save-presets-without-root", test::ChildTaskUser::withoutRoot,
+    [](const std::vector<std::string>& arguments)
+    {
+        ChildPresetInstance instance(arguments.at(0));
+        instance.manager.currentPath = arguments.at(1);
+        instance.manager.label = instance.manager.getLabelText(arguments.at(1));
+        juce::Array<juce::var> saves;
+        for (size_t i = 2; i < arguments.size(); ++i)
+            saves.add(instance.describe(instance.manager.savePresetInternal(arguments[i])));
+        return juce::JSON::toString(saves).toStdString();
+    }};
+
 TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
 {
     // A folder only its owner may change, holding a preset anyone may write (but not replace), and
@@ -796,70 +866,70 @@ TEST_F(PresetSavingTest, WithoutWritePermissionTheOldPresetStays)
     manager->createList();
     const auto filesBefore = filesInFolder();
 
-    const auto result = test::runWithoutRoot(
-        [&]
-        {
-            std::string failures;
-            auto expect = [&failures](bool holds, const std::string& what)
-            {
-                if (!holds)
-                    failures += what + "\n";
-            };
-
-            for (const char* name : {"Warm.qvx", "New.qvx", "Shared/Locked.qvx"})
-            {
-                problems.clear();
-                expect(!manager->savePresetInternal(path(name)), std::string(name) + ": saved");
-                expect(problems.size() == 1 && problems[0].endsWith(". " + systemMessage(EACCES) + "."),
-                       std::string(name) + ": reported " +
-                           juce::StringArray(problems.data(), static_cast<int>(problems.size()))
-                               .joinIntoString("|")
-                               .toStdString());
-                expect(manager->currentPath == path("Warm.qvx") && manager->label == "Warm",
-                       std::string(name) + ": current preset moved to " + manager->currentPath);
-            }
-            return failures;
-        });
+    const char* names[] = {"Warm.qvx", "New.qvx", "Shared/Locked.qvx"};
+    std::vector<std::string> arguments{folder.getFullPathName().toStdString(), path("Warm.qvx")};
+    for (const char* name : names)
+        arguments.push_back(path(name));
+    const auto outcome = test::runChildTask(savePresetsWithoutRoot, arguments);
     ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
-    if (!result)
-        GTEST_SKIP() << test::cannotDropRootMessage;
+    if (outcome.rootKept)
+        GTEST_SKIP() << outcome.failure;
+    ASSERT_EQ(outcome.failure, "");
 
-    EXPECT_EQ(*result, "");
+    const auto saves = juce::JSON::parse(outcome.report);
+    ASSERT_EQ(saves.size(), 3);
+    for (int i = 0; i < saves.size(); ++i)
+    {
+        const auto& save = saves[i];
+        const auto reported = problemsOf(save);
+        EXPECT_FALSE(save["done"]) << names[i];
+        ASSERT_EQ(reported.size(), 1u) << names[i];
+        EXPECT_TRUE(juce::String(reported[0]).endsWith(". " + systemMessage(EACCES) + ".")) << reported[0];
+        EXPECT_EQ(save["current"].toString().toStdString(), path("Warm.qvx")) << names[i];
+        EXPECT_EQ(save["label"].toString().toStdString(), "Warm") << names[i];
+    }
     EXPECT_EQ(readFile(folder.getChildFile("Shared/Locked.qvx")), oldPreset);
     expectNothingChanged(filesBefore, 2);
 }
 
+// Arguments: the preset folder, the file to save, how many times, then "id=value" settings.
+const test::ChildTask savePresetRepeatedly{
+    "save-preset-repeatedly", test::ChildTaskUser::asStarted,
+    [](const std::vector<std::string>& arguments)
+    {
+        ChildPresetInstance instance(arguments.at(0));
+        instance.set({arguments.begin() + 3, arguments.end()});
+        int failedSaves = 0;
+        for (int save = std::stoi(arguments.at(2)); save > 0; --save)
+            failedSaves += instance.manager.savePresetInternal(arguments[1]) ? 0 : 1;
+        return juce::JSON::toString(instance.describe(failedSaves == 0)).toStdString();
+    }};
+
 TEST_F(PresetSavingTest, TwoWritersOfOneNameLeaveOneWholePreset)
 {
-    // Two instances with different settings, whose presets differ in length too, save the same
-    // name again and again, while a third reads the file and scans the folder.
-    test::TestProcessor otherProcessor{makeLayout()};
-    otherProcessor.state.getParameter("mix")->setValueNotifyingHost(0.123456f);
-    otherProcessor.state.getParameter("freq")->setValueNotifyingHost(0.654321f);
-    PresetManager first(state, folder, product, "qvx");
-    PresetManager second(otherProcessor.state, folder, product, "qvx");
-
+    // Two instances in two hosts, with different settings whose presets differ in length too, save
+    // the same name again and again, while a third instance reads the file and scans the folder.
     const auto target = path("Same.qvx");
-    ASSERT_TRUE(first.savePresetInternal(target));
+    const std::vector<std::string> firstSettings{"mix=0.25"}, secondSettings{"mix=0.123456", "freq=0.654321"};
+    const auto writer = [&](int saves, const std::vector<std::string>& settings)
+    {
+        std::vector<std::string> arguments{folder.getFullPathName().toStdString(), target, std::to_string(saves)};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        return arguments;
+    };
+
+    ASSERT_EQ(test::runChildTask(savePresetRepeatedly, writer(1, firstSettings)).failure, "");
     const auto firstText = readFile(folder.getChildFile("Same.qvx"));
-    ASSERT_TRUE(second.savePresetInternal(target));
+    ASSERT_EQ(test::runChildTask(savePresetRepeatedly, writer(1, secondSettings)).failure, "");
     const auto secondText = readFile(folder.getChildFile("Same.qvx"));
     ASSERT_NE(firstText.size(), secondText.size());
 
-    std::atomic<int> writersRunning{2};
-    std::atomic<int> failedSaves{0};
-    auto writeRepeatedly = [&](PresetManager& writer)
-    {
-        for (int save = 0; save < 100; ++save)
-            failedSaves += writer.savePresetInternal(target) ? 0 : 1;
-        --writersRunning;
-    };
-    std::thread firstWriter(writeRepeatedly, std::ref(first));
-    std::thread secondWriter(writeRepeatedly, std::ref(second));
+    test::ChildTaskProcess firstWriter(savePresetRepeatedly, writer(100, firstSettings));
+    test::ChildTaskProcess secondWriter(savePresetRepeatedly, writer(100, secondSettings));
 
     PresetManager scanner(state, folder, product, "qvx");
     int reads = 0, mixedReads = 0, strayListings = 0;
-    while (writersRunning > 0)
+    while (firstWriter.isRunning() || secondWriter.isRunning())
     {
         const auto text = readFile(folder.getChildFile("Same.qvx"));
         ++reads;
@@ -869,10 +939,15 @@ TEST_F(PresetSavingTest, TwoWritersOfOneNameLeaveOneWholePreset)
         scanner.createList();
         strayListings += scanner.listSize == 2 ? 0 : 1;
     }
-    firstWriter.join();
-    secondWriter.join();
 
-    EXPECT_EQ(failedSaves, 0);
+    for (auto* writerProcess : {&firstWriter, &secondWriter})
+    {
+        const auto outcome = writerProcess->finish();
+        ASSERT_EQ(outcome.failure, "");
+        const auto saving = juce::JSON::parse(outcome.report);
+        EXPECT_TRUE(saving["done"]);
+        EXPECT_EQ(problemsOf(saving), std::vector<std::string>{});
+    }
     EXPECT_EQ(mixedReads, 0) << "of " << reads << " reads";
     EXPECT_EQ(strayListings, 0);
     const auto finalText = readFile(folder.getChildFile("Same.qvx"));
@@ -1266,7 +1341,8 @@ TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogSt
     manager->save();
 
     for (const auto& typed :
-         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", "/tmp/Absolute", juce::String::repeatedString("n", 300)})
+         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", root.getChildFile("Absolute").getFullPathName(),
+                           juce::String::repeatedString("n", 300)})
     {
         confirm(typed);
         auto* refusal = test::openMessageBox();
@@ -1288,7 +1364,7 @@ TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogSt
     EXPECT_EQ(readFile(folder.getParentDirectory().getChildFile("Warm.qvx")), outsidePreset);
     EXPECT_FALSE(workingFolder.getChildFile("~evil.qvx").exists());
     EXPECT_FALSE(workingFolder.getChildFile("~evil").exists());
-    EXPECT_FALSE(juce::File("/tmp/Absolute.qvx").exists());
+    EXPECT_FALSE(root.getChildFile("Absolute.qvx").exists());
     EXPECT_EQ(manager->label, "Default");
     EXPECT_TRUE(manager->currentPath.empty());
 }

@@ -1,3 +1,5 @@
+#include "support/ChildTask.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -53,6 +55,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Started again by a test to run one of its child tasks: that task alone runs, before anything
+    // else (as another user, when it asks for that).
+    if (const auto childTaskStatus = test::runChildTaskIfAsked(argc, argv))
+        return *childTaskStatus;
+
 #if JUCE_LINUX || JUCE_BSD
     BareXServerAtoms atoms;
 #endif
