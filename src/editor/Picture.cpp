@@ -126,7 +126,8 @@ size_t Picture::levelIndexFor(juce::Point<int> size) const
 
 void Picture::prepareFor(juce::Point<int> size)
 {
-    if (mSlots.empty())
+    // A copy of that size is at hand: a level decoded now would never be drawn, only held.
+    if (mSlots.empty() || findCopy(size).isValid())
         return;
 
     auto slot = mSlots[levelIndexFor(size)];

@@ -40,7 +40,8 @@ public:
     // The largest level's size, which gives the picture its shape.
     juce::Point<int> getSize() const noexcept;
 
-    // Starts decoding the level that a copy of `size` is made from, off the message thread.
+    // Starts decoding the level that a copy of `size` is made from, off the message thread, unless
+    // a copy of that size is at hand.
     void prepareFor(juce::Point<int> size);
 
     // A copy of `size` when it is at hand without work: the copy kept, or a level of that very
