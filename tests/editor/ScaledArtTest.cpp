@@ -274,7 +274,8 @@ TEST_F(ScaledArtTest, APictureNobodyShowsForAWhileLetsGoOfItsLevels)
     showOnce();
     EXPECT_EQ(level.loads, 1);
 
-    test::deliverPendingMessages(200);
+    // However late the machine runs the timer, the picture lets go once it has run.
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !picture.findCopy({40, 40}).isValid(); }));
     showOnce();
     EXPECT_EQ(level.loads, 2);
 }
