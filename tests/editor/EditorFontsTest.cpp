@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ChildTaskProcess.h"
 #include "support/Display.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -8,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -17,39 +19,25 @@
 namespace
 {
 // A folder of the test's own with a font file in it, which JUCE takes for the only folder of the
-// system's fonts (JUCE_FONT_PATH) in this process and the processes it starts. A child process runs
-// this test again from its start and finds the folder its parent made.
+// system's fonts (JUCE_FONT_PATH) in the processes this test starts.
 class DecoyFontFolder
 {
 public:
     DecoyFontFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("vornalt-decoy-fonts-" + juce::Uuid().toString()))
+        , made(folder.createDirectory().wasOk() && folder.getChildFile("Decoy-Regular.ttf").replaceWithText("ttf"))
+        , path("JUCE_FONT_PATH", folder.getFullPathName().toStdString())
     {
-        if (const auto* inherited = std::getenv(variable);
-            inherited != nullptr && juce::File(inherited).getFileName().startsWith(prefix))
-        {
-            folder = juce::File(inherited);
-            return;
-        }
-
-        folder =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(prefix + juce::Uuid().toString());
-        owned = folder.createDirectory().wasOk() && folder.getChildFile("Decoy-Regular.ttf").replaceWithText("ttf");
-        path = std::make_unique<test::ScopedEnvironmentVariable>(variable, folder.getFullPathName().toStdString());
     }
 
-    ~DecoyFontFolder()
-    {
-        if (owned)
-            folder.deleteRecursively();
-    }
+    ~DecoyFontFolder() { folder.deleteRecursively(); }
 
-    juce::File folder;
-    bool owned = false;
+    const juce::File folder;
+    const bool made;
 
 private:
-    static constexpr const char* variable = "JUCE_FONT_PATH";
-    static inline const juce::String prefix = "vornalt-decoy-fonts-";
-    std::unique_ptr<test::ScopedEnvironmentVariable> path;
+    const test::ScopedEnvironmentVariable path;
 
     JUCE_DECLARE_NON_COPYABLE(DecoyFontFolder)
 };
@@ -110,7 +98,7 @@ void paint(juce::Component& component, float scale)
 
 // The editor as a user meets it: its window opened on the screen and painted at two display scales,
 // every text box open for typing, every choice's menu shown and painted.
-void openTheEditorAndEverythingItShowsOnDemand()
+std::string openTheEditorAndEverythingItShowsOnDemand(const std::vector<std::string>&)
 {
     const test::TemporaryDataHome dataHome;
     Template01AudioProcessor processor;
@@ -145,7 +133,16 @@ void openTheEditorAndEverythingItShowsOnDemand()
                               test::deliverPendingMessages();
                           }
                       });
+    return "shown";
 }
+
+const test::ChildTask showTheEditor{"show-the-editor", test::ChildTaskUser::asStarted,
+                                    openTheEditorAndEverythingItShowsOnDemand};
+
+const test::ChildTask listTheSystemsFonts{
+    "list-the-systems-fonts", test::ChildTaskUser::asStarted, [](const std::vector<std::string>&) {
+        return juce::Font::findAllTypefaceNames().joinIntoString(", ").toStdString();
+    }};
 
 // The editor draws with its own embedded faces only: opening it, typing into it or showing its
 // menus never reads the system's fonts (on Linux JUCE would read every font file of the system to
@@ -156,17 +153,17 @@ TEST(EditorFontsTest, TheEditorReadsNoFontOfTheSystem)
     if (!test::hasDisplay())
         GTEST_SKIP() << test::noDisplayMessage;
 
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const DecoyFontFolder fonts;
+    ASSERT_TRUE(fonts.made);
 
     const struct
     {
         const char* what;
-        std::function<void()> inFreshProcess;
+        const test::ChildTask& task;
         bool readsTheFontFolder;
     } cases[] = {
-        {"the editor", openTheEditorAndEverythingItShowsOnDemand, false},
-        {"a list of the system's fonts", [] { juce::Font::findAllTypefaceNames(); }, true},
+        {"the editor", showTheEditor, false},
+        {"a list of the system's fonts", listTheSystemsFonts, true},
     };
 
     for (const auto& c : cases)
@@ -175,12 +172,7 @@ TEST(EditorFontsTest, TheEditorReadsNoFontOfTheSystem)
         const OpeningWatch watch(fonts.folder);
         ASSERT_TRUE(watch.isWatching());
 
-        EXPECT_EXIT(
-            {
-                c.inFreshProcess();
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(0), "");
+        EXPECT_EQ(test::runChildTask(c.task, {}).failure, "");
         EXPECT_EQ(watch.sawAnOpening(), c.readsTheFontFolder);
     }
 }
