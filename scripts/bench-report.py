@@ -11,8 +11,9 @@ the median counts, so a busy machine disturbs the figures less. Then the
 editor's paints into an image: the whole window at 1x and 2x and the spectrum's
 20 ms repaint, in milliseconds per paint.
 
-Then how quickly the editor opens and follows a drag of its corner, and its memory at 3x on a
-display at scale 2, from build/bench/vornalt_editor_bench (skipped with --no-editor). Last, the
+Then how quickly the editor opens and follows a drag of its corner, and what a window at 3x on a
+display at scale 2 costs in time and memory, the first of its process and a second one beside it,
+from build/bench/vornalt_editor_bench (skipped with --no-editor). Last, the
 resident memory per prepared instance, from build/bench/vornalt_memory_bench (skipped with
 --no-memory).
 

@@ -10,7 +10,9 @@
 //            window on insertion does; then ten more windows, one after another
 //   drag     a window at 1x dragged by its corner to 3x in 31 steps (a resize and a paint of the
 //            whole window per step), then left alone until it has settled
-//   memory   the resident memory a window at 3x on a display at scale 2 adds to its process
+//   memory   the resident memory a window at 3x on a display at scale 2 adds to its process, and
+//            what a second window at that size adds (another instance's, the first still open),
+//            with the time each takes to open
 //
 // With no arguments it runs every case --runs times (3 unless told) and prints the best run of each
 // figure as tables; --json prints the same figures as JSON.
@@ -173,21 +175,28 @@ Figures measureDrag(int displayScale)
     return figures;
 }
 
-// What a window at 3x on a 2x display adds to the resident set, once it has painted and settled.
-// The window's backing image belongs to the host's window and is made before.
+// What a window at 3x on a 2x display adds to the resident set once it has painted and settled,
+// then what a second window at that size adds, another instance's while the first stays open (the
+// plug-in on a second track), and how long each takes to open. Each window's backing image belongs
+// to the host's window and is made before.
 Figures measureMemory()
 {
     Figures figures;
-    Screen screen(2);
-    Template01AudioProcessor processor;
-    storeWindowScale(processor, 3.0);
-    screen.touchEveryPixel();
+    Template01AudioProcessor processors[2];
+    std::vector<Opened> windows; // the windows stay open until both are measured
+    for (const auto& [index, name] : {std::pair<size_t, const char*>{0, "window"}, {1, "second_window"}})
+    {
+        Screen screen(2);
+        storeWindowScale(processors[index], 3.0);
+        screen.touchEveryPixel();
 
-    const auto before = bench::residentBytes();
-    auto opened = open(processor, screen);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
-    screen.paint(*opened.window);
-    figures["window_mb"] = (bench::residentBytes() - before) / megabyte;
+        const auto before = bench::residentBytes();
+        auto& opened = windows.emplace_back(open(processors[index], screen));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+        screen.paint(*opened.window);
+        figures[std::string(name) + "_mb"] = (bench::residentBytes() - before) / megabyte;
+        figures[std::string(name) + "_ms"] = opened.construction + opened.paint;
+    }
     return figures;
 }
 
@@ -286,9 +295,14 @@ int runAll(int runs, bool json)
         std::printf("| %s | %.1f ms | %.1f ms | %.1f ms |\n", label, best[name]["step_average_ms"],
                     best[name]["step_worst_ms"], best[name]["settled_paint_ms"]);
 
-    std::printf("\nResident memory of an open window at 3x on a display at scale 2 (1575 x 1641, %d x %d "
-                "physical pixels): %.1f MB\n",
-                3 * Editor::designWidth * 2, 3 * Editor::designHeight * 2, best["memory"]["window_mb"]);
+    std::printf("\nA window at 3x on a display at scale 2 (1575 x 1641, %d x %d physical pixels)\n\n",
+                3 * Editor::designWidth * 2, 3 * Editor::designHeight * 2);
+    std::printf("| window | construction + first paint | resident memory it adds |\n");
+    std::printf("|---|---|---|\n");
+    auto& memory = best["memory"];
+    std::printf("| the first of the process | %.1f ms | %.1f MB |\n", memory["window_ms"], memory["window_mb"]);
+    std::printf("| a second (another instance), the first still open | %.1f ms | %.1f MB |\n",
+                memory["second_window_ms"], memory["second_window_mb"]);
     return 0;
 }
 } // namespace

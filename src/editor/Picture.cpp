@@ -3,6 +3,7 @@
 #include "editor/ArtResampling.h"
 #include "gui/SharedUntilShutdown.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorin
@@ -76,6 +77,7 @@ struct Picture::Slot
         decoded.signal();
     }
 
+    bool isIdle() const { return state == idle; }
     bool isReady() const { return state == ready; }
 
     juce::Image get()
@@ -137,6 +139,19 @@ void Picture::prepareFor(juce::Point<int> size)
                 if (slot->claim())
                     slot->decode();
             });
+}
+
+void Picture::cancelPreparationFor(juce::Point<int> size)
+{
+    if (mSlots.empty())
+        return;
+
+    // A decoding still under way finishes into the slot let go of, and goes with it.
+    const auto index = levelIndexFor(size);
+    auto& slot = mSlots[index];
+    const auto shownAsItIs = slot->isReady() && slot->image.getReferenceCount() > 1;
+    if (!slot->isIdle() && !shownAsItIs)
+        slot = std::make_shared<Slot>(mLevels[index].load);
 }
 
 juce::Image Picture::findCopy(juce::Point<int> size) const
@@ -209,6 +224,12 @@ void Picture::keep(const juce::Image& copy)
         if (mSlots[index]->isReady())
             mSlots[index] = std::make_shared<Slot>(mLevels[index].load);
     }
+}
+
+int Picture::countDecodedLevels() const
+{
+    return static_cast<int>(
+        std::count_if(mSlots.begin(), mSlots.end(), [](const auto& slot) { return slot->isReady(); }));
 }
 
 void Picture::addViewer()

@@ -43,6 +43,13 @@ public:
     // Starts decoding the level that a copy of `size` is made from, off the message thread.
     void prepareFor(juce::Point<int> size);
 
+    // For a window that prepared for `size` and then showed the picture at another size: lets go of
+    // the level prepared for it, unless a window shows that level as it is.
+    void cancelPreparationFor(juce::Point<int> size);
+
+    // Whether a copy made for the screen is kept (a window shows it, or did a moment ago).
+    bool keepsACopy() const noexcept { return mKeptCopy.isValid(); }
+
     // A copy of `size` when it is at hand without work: the copy kept, or a level of that very
     // size already decoded. Otherwise an invalid image.
     juce::Image findCopy(juce::Point<int> size) const;
@@ -74,6 +81,9 @@ public:
 
     // Keeps `copy`, in place of the copy kept before, and lets go of the level it was made from.
     void keep(const juce::Image& copy);
+
+    // How many levels are decoded and held at the moment.
+    int countDecodedLevels() const;
 
     // Whoever shows the picture says so, for as long as it does.
     void addViewer();

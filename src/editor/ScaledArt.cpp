@@ -18,8 +18,15 @@ ScaledArt::ScaledArt(juce::Component& owner, Picture& picture, Fit fit, juce::Po
     , mFit(fit)
 {
     mPicture.addViewer();
-    if (expectedSize.x > 0 && expectedSize.y > 0)
+
+    // A later window most likely shows the picture at the size shown already (a second instance, or
+    // the window reopened), whose copy is kept: a level decoded for it would never be drawn, only
+    // held. One shown at another size makes its copy at its first paint.
+    if (expectedSize.x > 0 && expectedSize.y > 0 && !mPicture.keepsACopy())
+    {
         mPicture.prepareFor(expectedSize);
+        mPreparedSize = expectedSize;
+    }
 }
 
 ScaledArt::~ScaledArt()
@@ -51,6 +58,12 @@ bool ScaledArt::draw(juce::Graphics& g, juce::Rectangle<float> area)
         return false;
 
     const auto image = imageFor(size);
+
+    // The size expected was not the size shown (a host that scales the window on a high-resolution
+    // display, say): what was decoded for it would only be held.
+    if (const auto prepared = std::exchange(mPreparedSize, {}); prepared != juce::Point<int>() && prepared != size)
+        mPicture.cancelPreparationFor(prepared);
+
     if (!image.isValid())
         return false;
 

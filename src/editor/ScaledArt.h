@@ -26,7 +26,9 @@ public:
     };
 
     // Draws `picture` for `owner`, which repaints when the sharp copy arrives. An `expectedSize`, the
-    // size on screen the first paint is likely to ask for, starts decoding ahead of that paint.
+    // size on screen the first paint is likely to ask for, starts decoding ahead of that paint
+    // unless the picture keeps a copy already; what was decoded for it is let go of when the first
+    // paint asks for another size.
     ScaledArt(juce::Component& owner, Picture& picture, Fit fit, juce::Point<int> expectedSize = {});
     ~ScaledArt() override;
 
@@ -52,6 +54,7 @@ private:
     juce::Image mSharp;
     juce::Image mDraft;
     juce::Point<int> mWantedSize;
+    juce::Point<int> mPreparedSize; // until the first paint
     std::shared_ptr<Picture::PendingCopy> mPending;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ScaledArt)

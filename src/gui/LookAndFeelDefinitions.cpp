@@ -3,6 +3,7 @@
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
 #include "gui/EmbeddedFonts.h"
+#include "gui/EmbeddedTypeface.h"
 #include "gui/OnOffSwitch.h"
 #include "gui/SharedUntilShutdown.h"
 #include "gui/SyncSwitch.h"
@@ -17,7 +18,8 @@ namespace
 {
 using LookAndFeel = QuorinGeneralLookAndFeel;
 
-// The seven faces, made from the embedded TrueType files the first time a font is asked for.
+// The seven faces, made from the embedded TrueType files the first time a font is asked for (without
+// a look at the system's fonts).
 struct EmbeddedFaces
 {
     EmbeddedFaces()
@@ -33,7 +35,7 @@ struct EmbeddedFaces
         }};
 
         for (size_t i = 0; i < files.size(); ++i)
-            faces[i] = juce::Typeface::createSystemTypefaceFor(files[i].first, static_cast<size_t>(files[i].second));
+            faces[i] = makeEmbeddedTypeface(files[i].first, static_cast<size_t>(files[i].second));
     }
 
     std::array<juce::Typeface::Ptr, LookAndFeel::numFonts> faces;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace
@@ -47,7 +48,8 @@ juce::Image filled(int width, int height, juce::Colour colour)
     return image;
 }
 
-// A level that counts how often it is loaded and remembers on which thread it last was.
+// A level that counts how often it is loaded and remembers on which thread it last was. Each load
+// gives new pixels, as decoding does.
 struct CountedLevel
 {
     juce::Image image;
@@ -61,7 +63,7 @@ struct CountedLevel
                 {
                     ++loads;
                     loadedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                    return image;
+                    return image.createCopy();
                 }};
     }
 };
@@ -84,6 +86,16 @@ int countGreys(const juce::Image& image)
             if (const auto level = image.getPixelAt(x, y).getRed(); level > 40 && level < 215)
                 ++count;
     return count;
+}
+
+// Waits until the process's art worker has done every job queued so far: it takes its jobs in turn,
+// so once a level queued after them has been decoded, they are done.
+void waitForTheArtWorker(juce::Component& owner)
+{
+    CountedLevel marker{filled(4, 4, juce::Colours::black)};
+    quorin::Picture picture({marker.level()});
+    const quorin::ScaledArt art(owner, picture, quorin::ScaledArt::Fit::centred, {4, 4});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return marker.loads == 1; }));
 }
 
 class ScaledArtTest : public ::testing::Test
@@ -201,26 +213,88 @@ TEST_F(ScaledArtTest, ACoarseCopyStandsInUntilTheSizeSettles)
     EXPECT_TRUE(art.isSharp());
 }
 
-// A window opened later at a size already shown gets the copy made for the first one. The level
-// it was made from has been let go, and is decoded again for another size.
-TEST_F(ScaledArtTest, ALaterViewerAtTheSameSizeGetsTheCopyMadeBefore)
+// A window opened later at a size already shown (a second instance, or the window reopened soon
+// after) gets the copy made for the first one and decodes no level, though it gives the size it
+// expects, as the editor does: a level decoded for it would never be drawn, only held. That holds
+// also when the size shown is not the size expected (a host that scales the window on a
+// high-resolution display). The level the copy was made from has been let go, and is decoded again
+// for another size.
+TEST_F(ScaledArtTest, ALaterViewerAtTheSameSizeGetsTheCopyMadeBeforeAndDecodesNothing)
 {
-    CountedLevel level{makeRamp(400, 400)};
-    quorin::Picture picture({level.level()});
-    juce::Image first;
+    struct Case
     {
-        quorin::ScaledArt art(owner, picture, quorin::ScaledArt::Fit::centred);
-        first = drawAt(art, {0, 0, 100, 100}, 1.5f);
+        const char* what;
+        float scale;
+        Size laterExpects;
+        bool firstStillShown;
+    };
+    // The area is 100 x 100 and the levels 100 x 100 and 400 x 400.
+    const Case cases[] = {
+        {"between the levels, a second window", 1.5f, {150, 150}, true},
+        {"between the levels, the window reopened", 1.5f, {150, 150}, false},
+        {"beyond the largest level", 5.0f, {500, 500}, true},
+        {"a level's own size, which the window shows as it is", 1.0f, {100, 100}, true},
+        {"expected at half the size shown", 3.0f, {150, 150}, true},
+        {"expected at a level's own size", 1.5f, {100, 100}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CountedLevel levels[] = {{makeRamp(100, 100)}, {makeRamp(400, 400)}};
+        quorin::Picture picture({levels[0].level(), levels[1].level()});
+        const auto loads = [&] { return levels[0].loads + levels[1].loads; };
+        const Size size(juce::roundToInt(100.0f * c.scale), juce::roundToInt(100.0f * c.scale));
+
+        auto first = std::make_unique<quorin::ScaledArt>(owner, picture, quorin::ScaledArt::Fit::centred, size);
+        const auto firstCanvas = drawAt(*first, {0, 0, 100, 100}, c.scale);
+        if (!c.firstStillShown)
+            first.reset();
+
+        quorin::ScaledArt later(owner, picture, quorin::ScaledArt::Fit::centred, c.laterExpects);
+        const auto laterCanvas = drawAt(later, {0, 0, 100, 100}, c.scale);
+        waitForTheArtWorker(owner);
+        EXPECT_EQ(loads(), 1);
+        if (size != Size(100, 100)) // else the level may be the copy itself
+        {
+            EXPECT_EQ(picture.countDecodedLevels(), 0);
+        }
+        EXPECT_TRUE(later.isSharp());
+        const auto probe = juce::roundToInt(70.0f * c.scale);
+        EXPECT_TRUE(test::isColour(laterCanvas.getPixelAt(probe, probe), firstCanvas.getPixelAt(probe, probe), 0));
+
+        quorin::ScaledArt other(owner, picture, quorin::ScaledArt::Fit::centred);
+        drawAt(other, {0, 0, 100, 100}, c.scale + 0.25f);
+        EXPECT_EQ(loads(), 2);
     }
+}
 
-    quorin::ScaledArt art(owner, picture, quorin::ScaledArt::Fit::centred);
-    const auto second = drawAt(art, {0, 0, 100, 100}, 1.5f);
-    EXPECT_EQ(level.loads, 1);
-    EXPECT_TRUE(test::isColour(first.getPixelAt(70, 20), second.getPixelAt(70, 20), 0));
+// The first window of a picture shown at another size than it expected lets go of the level it had
+// decoded ahead, unless its copy is made from that level.
+TEST_F(ScaledArtTest, AViewerShownAtAnotherSizeThanExpectedHoldsNoLevelDecodedAhead)
+{
+    struct Case
+    {
+        Size expected;
+        float scale;
+    };
+    // The area is 100 x 100 and the levels 100 x 100 and 400 x 400.
+    const Case cases[] = {{{100, 100}, 1.5f}, {{100, 100}, 3.0f}, {{150, 150}, 3.0f}, {{300, 300}, 1.5f}};
 
-    quorin::ScaledArt other(owner, picture, quorin::ScaledArt::Fit::centred);
-    drawAt(other, {0, 0, 100, 100}, 2.0f);
-    EXPECT_EQ(level.loads, 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.expected.x << " expected, scale " << c.scale);
+        CountedLevel levels[] = {{makeRamp(100, 100)}, {makeRamp(400, 400)}};
+        quorin::Picture picture({levels[0].level(), levels[1].level()});
+
+        quorin::ScaledArt art(owner, picture, quorin::ScaledArt::Fit::centred, c.expected);
+        const auto canvas = drawAt(art, {0, 0, 100, 100}, c.scale);
+        waitForTheArtWorker(owner);
+        EXPECT_EQ(picture.countDecodedLevels(), 0);
+        EXPECT_EQ(levels[1].loads, 1);
+        EXPECT_TRUE(test::isColour(canvas.getPixelAt(canvas.getWidth() / 2, canvas.getHeight() / 4),
+                                   juce::Colour(128, 128, 255), 6));
+    }
 }
 
 TEST_F(ScaledArtTest, APictureNobodyShowsForAWhileLetsGoOfItsLevels)
@@ -237,7 +311,8 @@ TEST_F(ScaledArtTest, APictureNobodyShowsForAWhileLetsGoOfItsLevels)
     showOnce();
     EXPECT_EQ(level.loads, 1);
 
-    test::deliverPendingMessages(200);
+    // However late the machine runs the timer, the picture lets go once it has run.
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !picture.findCopy({40, 40}).isValid(); }));
     showOnce();
     EXPECT_EQ(level.loads, 2);
 }
