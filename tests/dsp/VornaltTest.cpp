@@ -7,12 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // The engine on a parameter state with the plug-in's full layout.
 class EngineFixture : public ::testing::Test
 {
 protected:
+    explicit EngineFixture(
+        juce::AudioProcessorValueTreeState::ParameterLayout layout = test::makePluginParameterLayout())
+        : processor(std::move(layout), "quorinVornaltParameters")
+    {
+    }
+
     void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     // Prepares and runs half a second of silence: a new engine fades its gains
@@ -42,10 +50,42 @@ protected:
         return output;
     }
 
-    test::TestProcessor processor{test::makePluginParameterLayout(), "quorinVornaltParameters"};
+    test::TestProcessor processor;
     quorin::Vornalt engine{processor.state};
     juce::AudioBuffer<double> work;
     int blockSize = 0;
+};
+
+// The plug-in's parameters as JUCE's own classes, which keep whatever value they are handed, NaN
+// included, as the plug-in's parameters did before they guarded themselves: the way to put a NaN into
+// the engine's filters.
+juce::AudioProcessorValueTreeState::ParameterLayout makeUnguardedPluginLayout()
+{
+    test::TestProcessor guarded(test::makePluginParameterLayout());
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (auto* parameter : guarded.getParameters())
+    {
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+        const juce::ParameterID id{ranged.paramID, 0};
+        const auto defaultValue = ranged.convertFrom0to1(ranged.getDefaultValue());
+        if (const auto* slider = dynamic_cast<juce::AudioParameterFloat*>(parameter))
+            layout.add(std::make_unique<juce::AudioParameterFloat>(id, ranged.name, slider->range, defaultValue));
+        else if (const auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+            layout.add(std::make_unique<juce::AudioParameterChoice>(id, ranged.name, choice->choices,
+                                                                    juce::roundToInt(defaultValue)));
+        else
+            layout.add(std::make_unique<juce::AudioParameterBool>(id, ranged.name, defaultValue >= 0.5f));
+    }
+    return layout;
+}
+
+class EngineOnUnguardedParameters : public EngineFixture
+{
+protected:
+    EngineOnUnguardedParameters()
+        : EngineFixture(makeUnguardedPluginLayout())
+    {
+    }
 };
 
 double x16Latency()
@@ -233,4 +273,34 @@ TEST_F(EngineFixture, DetuneEngagedWhileRunningSlowsTheTape)
     EXPECT_NEAR(frequencyAt(0.5), 750.0, 30.0);
     EXPECT_NEAR(frequencyAt(1.0), 500.0, 30.0);
     EXPECT_NEAR(frequencyAt(1.5), 250.0, 30.0);
+}
+
+// A NaN that once reached a filter or a ramp is gone after the next preparation, also at the same rate
+// and block size. Each parameter in turn is handed NaN for a block and then its value back; the Color
+// filter, for one, keeps the NaN in its state after the mix is back, until the engine is prepared.
+TEST_F(EngineOnUnguardedParameters, PreparingAgainClearsANanLeftInAnyState)
+{
+    constexpr int block = 512;
+    prepare(48000.0, block);
+    const auto sine = test::makeSine(220.0, 48000.0, 4 * block, 0.5);
+    const std::vector<double> oneBlock(sine.begin(), sine.begin() + block);
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&>(*parameter).paramID;
+        const auto value = parameter->getValue();
+        parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+        run(oneBlock);
+        parameter->setValueNotifyingHost(value);
+        const auto unprepared = run(sine);
+        if (id == "mix")
+        {
+            EXPECT_FALSE(test::isCleanSignal(unprepared.data(), static_cast<int>(unprepared.size())))
+                << "the NaN this test puts into the Color filter is meant to stay there until a preparation";
+        }
+
+        engine.initialize({48000.0, static_cast<juce::uint32>(block), 2});
+        const auto output = run(sine);
+        EXPECT_TRUE(test::isCleanSignal(output.data(), static_cast<int>(output.size()))) << id;
+    }
 }
