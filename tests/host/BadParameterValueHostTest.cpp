@@ -6,6 +6,7 @@
 // state the rows before it left.
 
 #include "PluginHost.h"
+#include "support/BadHostValues.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,6 @@ constexpr int blockSize = 512;
 constexpr int windowBlocks = 8;
 constexpr double recoverySeconds = 1.0;
 constexpr double levelToleranceDb = 1.5;
-
-struct BadValue
-{
-    const char* name;
-    float normalised;
-};
-
-const BadValue badValues[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
-                              {"+Inf", std::numeric_limits<float>::infinity()},
-                              {"-Inf", -std::numeric_limits<float>::infinity()},
-                              {"2", 2.0f},
-                              {"-1", -1.0f}};
 
 double toDb(double level)
 {
@@ -122,7 +111,8 @@ private:
 };
 
 // Sets `parameter` to `bad` for one block, then back to its default; what broke, empty when nothing.
-std::string badValueAndRecover(TwinInstances& instances, juce::AudioProcessorParameter& parameter, const BadValue& bad)
+std::string badValueAndRecover(TwinInstances& instances, juce::AudioProcessorParameter& parameter,
+                               const test::BadHostValue& bad)
 {
     parameter.setValue(bad.normalised);
     const auto faultUnderTheBadValue = instances.runBlock();
@@ -168,7 +158,7 @@ TEST_P(BadParameterValuesHosted, NeverBreakTheOutputAndAreForgottenOnceTheDefaul
         if (parameter == instances.plugin->getBypassParameter())
             continue;
         ++parameters;
-        for (const auto& bad : badValues)
+        for (const auto& bad : test::badHostValues)
         {
             const auto problem = badValueAndRecover(instances, *parameter, bad);
             EXPECT_EQ(problem, "") << parameter->getName(64) << " set to " << bad.name;

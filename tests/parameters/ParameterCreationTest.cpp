@@ -1,5 +1,6 @@
 #include "parameters/ParameterCreation.h"
 #include "parameters/ValueConversions.h"
+#include "support/BadHostValues.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
@@ -7,7 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <set>
 #include <thread>
 
@@ -202,25 +202,13 @@ TEST(ParameterCreation, ChoiceShowsItsTextAndParsesExactMatches)
         EXPECT_EQ(juce::roundToInt(parameter->convertFrom0to1(host.getValueForText(c.text))), c.index) << c.text;
 }
 
-// Normalised values a careless host hands over, and where each must leave a parameter: NaN at its
-// default (a switch off), the rest clamped to the end of the range it points past.
-struct BadHostValue
+// Where a bad value must leave a parameter: NaN at its default (a switch off), the rest clamped to the
+// end of the range it points past.
+float expectedNormalised(const test::BadHostValue& bad, const juce::AudioProcessorParameter& parameter)
 {
-    const char* name;
-    float value;
-};
-
-const BadHostValue badHostValues[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
-                                      {"+Inf", std::numeric_limits<float>::infinity()},
-                                      {"-Inf", -std::numeric_limits<float>::infinity()},
-                                      {"2", 2.0f},
-                                      {"-1", -1.0f}};
-
-float expectedNormalised(const BadHostValue& bad, const juce::AudioProcessorParameter& parameter)
-{
-    if (std::isnan(bad.value))
+    if (std::isnan(bad.normalised))
         return parameter.isBoolean() ? 0.0f : parameter.getDefaultValue();
-    return bad.value > 0.5f ? 1.0f : 0.0f;
+    return bad.normalised > 0.5f ? 1.0f : 0.0f;
 }
 
 // The ways a value enters a parameter: the bare setValue (which tells no listener), setValue with the
@@ -265,11 +253,11 @@ void expectEveryBadValueLandsInRange(test::TestProcessor& processor)
         auto& parameter = dynamic_cast<juce::RangedAudioParameter&>(*hostParameter);
         const auto& id = parameter.paramID;
         for (const auto& entry : entryPoints)
-            for (const auto& bad : badHostValues)
+            for (const auto& bad : test::badHostValues)
             {
                 const auto expected = expectedNormalised(bad, parameter);
                 parameter.setValueNotifyingHost(expected > 0.5f ? 0.25f : 0.75f);
-                entry.enter(state, parameter, bad.value);
+                entry.enter(state, parameter, bad.normalised);
 
                 const auto where = id + " given " + bad.name + " by " + entry.name;
                 const auto expectedValue = parameter.convertFrom0to1(expected);
