@@ -15,8 +15,8 @@ constexpr int parameterVersionHint = 0;
 // state, the session and the presets would all read NaN. Every way in (a host's or the editor's
 // setValue, a session restored through the parameter state, a host typing a value, a port value of
 // the LV2 wrapper) maps through the range that getNormalisableRange() returns, in one direction or
-// the other, so a range that takes the default for NaN either way closes them all. (A custom mapping
-// of the record may turn NaN into a number of its own before the clamp sees it; it never sees NaN.)
+// the other, so a range that takes the default for NaN either way closes them all. The record's own
+// mapping never sees NaN: a custom one may turn it into a number of its own, past any clamp.
 juce::NormalisableRange<float> mappingNanToDefault(const juce::NormalisableRange<float>& range, float defaultValue)
 {
     const auto orDefault = [defaultValue](float value) { return std::isnan(value) ? defaultValue : value; };
