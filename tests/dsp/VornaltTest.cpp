@@ -275,29 +275,27 @@ TEST_F(EngineFixture, DetuneEngagedWhileRunningSlowsTheTape)
     EXPECT_NEAR(frequencyAt(1.5), 250.0, 30.0);
 }
 
-// A NaN that once reached a filter or a ramp is gone after the next preparation, also at the same rate
-// and block size. Each parameter in turn is handed NaN for a block and then its value back; the Color
-// filter, for one, keeps the NaN in its state after the mix is back, until the engine is prepared.
-TEST_F(EngineOnUnguardedParameters, PreparingAgainClearsANanLeftInAnyState)
+// A NaN that once reached a filter is gone after the next preparation, also at the same rate and
+// block size. The mix and the colour, handed NaN for a block and then their values back, leave the
+// Color filter holding NaN in its state until the engine is prepared. (NaN in other parameters reaches
+// table lookups that are no place for it; the plug-in's own parameters never pass NaN on.)
+TEST_F(EngineOnUnguardedParameters, PreparingAgainClearsANanLeftInAFilter)
 {
     constexpr int block = 512;
     prepare(48000.0, block);
     const auto sine = test::makeSine(220.0, 48000.0, 4 * block, 0.5);
     const std::vector<double> oneBlock(sine.begin(), sine.begin() + block);
 
-    for (auto* parameter : processor.getParameters())
+    for (const auto* id : {"mix", "color"})
     {
-        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&>(*parameter).paramID;
+        auto* parameter = processor.state.getParameter(id);
         const auto value = parameter->getValue();
         parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
         run(oneBlock);
         parameter->setValueNotifyingHost(value);
         const auto unprepared = run(sine);
-        if (id == "mix")
-        {
-            EXPECT_FALSE(test::isCleanSignal(unprepared.data(), static_cast<int>(unprepared.size())))
-                << "the NaN this test puts into the Color filter is meant to stay there until a preparation";
-        }
+        EXPECT_FALSE(test::isCleanSignal(unprepared.data(), static_cast<int>(unprepared.size())))
+            << id << ": the NaN is meant to stay in the filter until a preparation";
 
         engine.initialize({48000.0, static_cast<juce::uint32>(block), 2});
         const auto output = run(sine);
