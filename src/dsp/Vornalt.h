@@ -42,6 +42,10 @@ public:
     Vornalt(const Vornalt&) = delete;
     Vornalt& operator=(const Vornalt&) = delete;
 
+    // Prepares every stage for the spec and starts the chain from silence: filters, delay lines,
+    // tapes, ramps and oscillators begin anew, while the parameter values taken before stay in
+    // force. Memory is taken only for a spec that differs from the last one; with the same spec
+    // nothing is allocated.
     void initialize(const juce::dsp::ProcessSpec& newSpec);
 
     // `main` has 2 channels and at most the prepared block size; `sidechain`

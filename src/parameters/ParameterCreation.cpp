@@ -1,10 +1,67 @@
 #include "parameters/ParameterCreation.h"
 
+#include <cmath>
+#include <utility>
+
 namespace afw::parameters
 {
 namespace
 {
 constexpr int parameterVersionHint = 0;
+
+// A host hands a parameter a normalised value, and a careless one hands over NaN. JUCE clamps every
+// other value, infinities included, into 0..1 before it maps it through the parameter's range, but a
+// NaN passes the clamp and the mapping, and the parameter would keep it: the engine, the parameter
+// state, the session and the presets would all read NaN. Every way in (a host's or the editor's
+// setValue, a session restored through the parameter state, a host typing a value, a port value of
+// the LV2 wrapper) maps through the range that getNormalisableRange() returns, in one direction or
+// the other, so a range that takes the default for NaN either way closes them all. The record's own
+// mapping never sees NaN: a custom one may turn it into a number of its own, past any clamp.
+juce::NormalisableRange<float> mappingNanToDefault(const juce::NormalisableRange<float>& range, float defaultValue)
+{
+    const auto orDefault = [defaultValue](float value) { return std::isnan(value) ? defaultValue : value; };
+    juce::NormalisableRange<float> guarded(
+        range.start, range.end,
+        [range, defaultValue](float, float, float proportion)
+        { return std::isnan(proportion) ? defaultValue : range.convertFrom0to1(proportion); },
+        [range, orDefault](float, float, float value) { return range.convertTo0to1(orDefault(value)); },
+        [range, orDefault](float, float, float value) { return range.snapToLegalValue(orDefault(value)); });
+    // Not used by the mapping any more, but read by whoever shows the range (a slider's step).
+    guarded.interval = range.interval;
+    guarded.skew = range.skew;
+    guarded.symmetricSkew = range.symmetricSkew;
+    return guarded;
+}
+
+// A JUCE slider or choice parameter that takes its default when handed NaN.
+template<typename JuceParameter>
+class NanTakesDefault final : public JuceParameter
+{
+public:
+    template<typename... Arguments>
+    explicit NanTakesDefault(float valueForNan, Arguments&&... arguments)
+        : JuceParameter(std::forward<Arguments>(arguments)...)
+        , guardedRange(mappingNanToDefault(JuceParameter::getNormalisableRange(), valueForNan))
+    {
+    }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
+private:
+    const juce::NormalisableRange<float> guardedRange;
+};
+
+// JUCE's switch keeps whatever value it is handed and reads it as on from 0.5 up, but reports it back
+// as handed (NaN, 2, -1) to the parameter state, and so to the session, the presets and the host.
+// This one reports the state it is in: on or off, NaN being off as JUCE reads it.
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
 
 juce::ParameterID parameterIdOf(const juce::String& id)
 {
@@ -28,16 +85,17 @@ std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDes
 {
     const auto& display = descriptor.displayParameters;
 
-    return std::make_unique<juce::AudioParameterFloat>(parameterIdOf(descriptor.id), descriptor.name, descriptor.range,
-                                                       descriptor.defaultValue,
-                                                       juce::AudioParameterFloatAttributes()
-                                                           .withStringFromValueFunction(display.valueToText)
-                                                           .withValueFromStringFunction(display.textToValue));
+    return std::make_unique<NanTakesDefault<juce::AudioParameterFloat>>(
+        descriptor.defaultValue, parameterIdOf(descriptor.id), descriptor.name, descriptor.range,
+        descriptor.defaultValue,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction(display.valueToText)
+            .withValueFromStringFunction(display.textToValue));
 }
 
 std::unique_ptr<juce::AudioParameterBool> descriptorToParameter(const BooleanDescriptor& descriptor)
 {
-    return std::make_unique<juce::AudioParameterBool>(
+    return std::make_unique<SwitchParameter>(
         parameterIdOf(descriptor.id), descriptor.name, descriptor.defaultValue,
         juce::AudioParameterBoolAttributes()
             .withStringFromValueFunction([](bool value, int) { return juce::String(value ? "On" : "Off"); })
@@ -48,8 +106,9 @@ std::unique_ptr<juce::AudioParameterChoice> descriptorToParameter(const ComboBox
 {
     const auto& choices = descriptor.choices;
 
-    return std::make_unique<juce::AudioParameterChoice>(
-        parameterIdOf(descriptor.id), descriptor.name, choices, descriptor.defaultIndex,
+    return std::make_unique<NanTakesDefault<juce::AudioParameterChoice>>(
+        static_cast<float>(descriptor.defaultIndex), parameterIdOf(descriptor.id), descriptor.name, choices,
+        descriptor.defaultIndex,
         juce::AudioParameterChoiceAttributes()
             .withStringFromValueFunction([choices](int index, int) { return choices[index]; })
             .withValueFromStringFunction([choices](const juce::String& text)

@@ -9,6 +9,10 @@ namespace afw::parameters
 // Host parameters made from records. The record is only read; the caller moves the result into a
 // parameter layout. Hosts see the record's id (version hint 0) and host name, no unit label, and
 // exactly the texts of the record's conversion functions.
+//
+// Whatever normalised value a host hands over, the parameter keeps a value of its range: values
+// outside 0..1 and infinities are clamped, and NaN gives a slider or a choice its default and turns a
+// switch off.
 std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDescriptor<float>& descriptor);
 
 // Shows "On" or "Off"; only "on" in any case switches it on.

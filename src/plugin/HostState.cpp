@@ -2,10 +2,12 @@
 
 #include "parameters/NodeGraphDescriptor.h"
 #include "parameters/ValueConversions.h"
+#include "plugin/HostStateShape.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace quorin
 {
@@ -37,11 +39,16 @@ void dropNonFiniteParameterValues(juce::ValueTree& tree)
 constexpr juce::uint32 xmlChunkMagic = 0x21324356;
 constexpr size_t chunkHeaderSize = 8;
 
-// The XML text of a whole chunk: the header (magic, then the text's length L),
-// L bytes of UTF-8 without a zero among them, then a zero byte. Anything a host
-// appends behind that is padding. JUCE's own reader takes the text as far as
-// the bytes go; a chunk cut short is empty here.
-juce::String textOfWholeChunk(const void* data, int sizeInBytes)
+// A session of ours nests two levels (the root and its children) and holds one
+// element per parameter and the non-audio values besides (127). The limits leave
+// room for what later versions may add, and keep out what no session can be.
+constexpr XmlLimits sessionLimits{8, 1024};
+
+// The XML text of a whole chunk, as its bytes: the header (magic, then the
+// text's length L), L bytes, then a zero byte. Anything a host appends behind
+// that is padding. JUCE's own reader takes the text as far as the bytes go; a
+// chunk cut short is empty here. Only the header and the frame are looked at.
+std::string_view textOfWholeChunk(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= static_cast<int>(chunkHeaderSize))
         return {};
@@ -51,12 +58,17 @@ juce::String textOfWholeChunk(const void* data, int sizeInBytes)
     const auto* text = bytes + chunkHeaderSize;
     const auto fits = length > 0 && length <= static_cast<juce::uint32>(std::numeric_limits<int>::max()) &&
                       chunkHeaderSize + length + 1 <= static_cast<size_t>(sizeInBytes);
-    if (juce::ByteOrder::littleEndianInt(bytes) != xmlChunkMagic || !fits || text[length] != 0 ||
-        std::memchr(text, 0, length) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+    if (juce::ByteOrder::littleEndianInt(bytes) != xmlChunkMagic || !fits || text[length] != 0)
         return {};
 
-    return juce::String::fromUTF8(text, static_cast<int>(length));
+    return {text, length};
+}
+
+// UTF-8 without a zero among it, as the writer makes it.
+bool isPlainUtf8(std::string_view text)
+{
+    return std::memchr(text.data(), 0, text.size()) == nullptr &&
+           juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
 }
 
 // The document element of `text`, or null when the text is not one complete,
@@ -109,7 +121,13 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
 
 bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    const auto xml = parseCompleteDocument(textOfWholeChunk(data, sizeInBytes));
+    // The shape is read first, from the bytes as they are: a chunk that is refused
+    // costs no more than the part of it that shows it is no session of ours.
+    const auto text = textOfWholeChunk(data, sizeInBytes);
+    if (text.empty() || checkXmlShape(text, sessionLimits) != XmlShape::withinLimits || !isPlainUtf8(text))
+        return false;
+
+    const auto xml = parseCompleteDocument(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     if (xml == nullptr)
         return false;
 

@@ -44,19 +44,28 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
 {
     const juce::ScopedLock lock(processLock);
 
-    // The wrapper prepares again with unchanged values when the host connects or
-    // disconnects the side-chain; that must not reset the engine.
+    // Memory follows the rate and block size only; the wrapper prepares again with
+    // unchanged values (when the host connects or disconnects the side-chain, after
+    // a stop), and that allocates nothing.
     const auto changed = sampleRate != processSpec.sampleRate ||
                          static_cast<juce::uint32>(samplesPerBlock) != processSpec.maximumBlockSize;
     if (changed && samplesPerBlock > 0)
     {
         processSpec = {sampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
-        engine.initialize(processSpec);
         dataSource.prepare(sampleRate);
         workBuffer.setSize(2, samplesPerBlock, false, false, true);
         sidechainBuffer.setSize(2, samplesPerBlock, false, false, true);
         bypassDelay.prepare(processSpec);
         bypassDelay.setDelay(static_cast<float>(engine.latencySamples));
+    }
+
+    // Every preparation starts the chain from silence, so that nothing it held
+    // before (a tail, or a filter state that a bad value once broke) outlives a
+    // preparation.
+    if (processSpec.maximumBlockSize > 0)
+    {
+        engine.initialize(processSpec);
+        bypassDelay.reset();
     }
 
     setLatencySamples(engine.latencySamples);

@@ -7,12 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // The engine on a parameter state with the plug-in's full layout.
 class EngineFixture : public ::testing::Test
 {
 protected:
+    explicit EngineFixture(
+        juce::AudioProcessorValueTreeState::ParameterLayout layout = test::makePluginParameterLayout())
+        : processor(std::move(layout), "quorinVornaltParameters")
+    {
+    }
+
     void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
 
     // Prepares and runs half a second of silence: a new engine fades its gains
@@ -42,10 +50,42 @@ protected:
         return output;
     }
 
-    test::TestProcessor processor{test::makePluginParameterLayout(), "quorinVornaltParameters"};
+    test::TestProcessor processor;
     quorin::Vornalt engine{processor.state};
     juce::AudioBuffer<double> work;
     int blockSize = 0;
+};
+
+// The plug-in's parameters as JUCE's own classes, which keep whatever value they are handed, NaN
+// included, as the plug-in's parameters did before they guarded themselves: the way to put a NaN into
+// the engine's filters.
+juce::AudioProcessorValueTreeState::ParameterLayout makeUnguardedPluginLayout()
+{
+    test::TestProcessor guarded(test::makePluginParameterLayout());
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (auto* parameter : guarded.getParameters())
+    {
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+        const juce::ParameterID id{ranged.paramID, 0};
+        const auto defaultValue = ranged.convertFrom0to1(ranged.getDefaultValue());
+        if (const auto* slider = dynamic_cast<juce::AudioParameterFloat*>(parameter))
+            layout.add(std::make_unique<juce::AudioParameterFloat>(id, ranged.name, slider->range, defaultValue));
+        else if (const auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+            layout.add(std::make_unique<juce::AudioParameterChoice>(id, ranged.name, choice->choices,
+                                                                    juce::roundToInt(defaultValue)));
+        else
+            layout.add(std::make_unique<juce::AudioParameterBool>(id, ranged.name, defaultValue >= 0.5f));
+    }
+    return layout;
+}
+
+class EngineOnUnguardedParameters : public EngineFixture
+{
+protected:
+    EngineOnUnguardedParameters()
+        : EngineFixture(makeUnguardedPluginLayout())
+    {
+    }
 };
 
 double x16Latency()
@@ -233,4 +273,32 @@ TEST_F(EngineFixture, DetuneEngagedWhileRunningSlowsTheTape)
     EXPECT_NEAR(frequencyAt(0.5), 750.0, 30.0);
     EXPECT_NEAR(frequencyAt(1.0), 500.0, 30.0);
     EXPECT_NEAR(frequencyAt(1.5), 250.0, 30.0);
+}
+
+// A NaN that once reached a filter is gone after the next preparation, also at the same rate and
+// block size. The mix and the colour, handed NaN for a block and then their values back, leave the
+// Color filter holding NaN in its state until the engine is prepared. (NaN in other parameters reaches
+// table lookups that are no place for it; the plug-in's own parameters never pass NaN on.)
+TEST_F(EngineOnUnguardedParameters, PreparingAgainClearsANanLeftInAFilter)
+{
+    constexpr int block = 512;
+    prepare(48000.0, block);
+    const auto sine = test::makeSine(220.0, 48000.0, 4 * block, 0.5);
+    const std::vector<double> oneBlock(sine.begin(), sine.begin() + block);
+
+    for (const auto* id : {"mix", "color"})
+    {
+        auto* parameter = processor.state.getParameter(id);
+        const auto value = parameter->getValue();
+        parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+        run(oneBlock);
+        parameter->setValueNotifyingHost(value);
+        const auto unprepared = run(sine);
+        EXPECT_FALSE(test::isCleanSignal(unprepared.data(), static_cast<int>(unprepared.size())))
+            << id << ": the NaN is meant to stay in the filter until a preparation";
+
+        engine.initialize({48000.0, static_cast<juce::uint32>(block), 2});
+        const auto output = run(sine);
+        EXPECT_TRUE(test::isCleanSignal(output.data(), static_cast<int>(output.size()))) << id;
+    }
 }

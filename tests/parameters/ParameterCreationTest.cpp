@@ -1,9 +1,13 @@
 #include "parameters/ParameterCreation.h"
 #include "parameters/ValueConversions.h"
+#include "support/BadHostValues.h"
+#include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -196,5 +200,126 @@ TEST(ParameterCreation, ChoiceShowsItsTextAndParsesExactMatches)
     };
     for (const auto& c : {Case{"x4", 2}, Case{"x8", 3}, Case{"X4", 0}, Case{"x3", 0}, Case{"", 0}})
         EXPECT_EQ(juce::roundToInt(parameter->convertFrom0to1(host.getValueForText(c.text))), c.index) << c.text;
+}
+
+// Where a bad value must leave a parameter: NaN at its default (a switch off), the rest clamped to the
+// end of the range it points past.
+float expectedNormalised(const test::BadHostValue& bad, const juce::AudioProcessorParameter& parameter)
+{
+    if (std::isnan(bad.normalised))
+        return parameter.isBoolean() ? 0.0f : parameter.getDefaultValue();
+    return bad.normalised > 0.5f ? 1.0f : 0.0f;
+}
+
+// The ways a value enters a parameter: the bare setValue (which tells no listener), setValue with the
+// listeners told (as the plug-in wrappers and the editor do), and a restored session, whose tree holds
+// the value in the parameter's own units.
+struct EntryPoint
+{
+    const char* name;
+    bool tellsListeners;
+    std::function<void(juce::AudioProcessorValueTreeState&, juce::RangedAudioParameter&, float)> enter;
+};
+
+const EntryPoint entryPoints[] = {
+    {"setValue", false, [](auto&, auto& parameter, float value) { parameter.setValue(value); }},
+    {"setValueNotifyingHost", true,
+     [](auto&, auto& parameter, float value) { parameter.setValueNotifyingHost(value); }},
+    {"session restore", true,
+     [](auto& state, auto& parameter, float value)
+     {
+         auto tree = state.copyState();
+         const auto denormalised = std::isfinite(value) ? parameter.convertFrom0to1(value) : value;
+         tree.getChildWithProperty("id", parameter.paramID).setProperty("value", denormalised, nullptr);
+         state.replaceState(tree);
+     }},
+};
+
+// Values in a parameter's own units, equal but for the rounding of a trip through its normalised
+// range (4000 Hz comes back as 3999.998).
+void expectSameValue(float actual, float expected, const juce::String& where)
+{
+    EXPECT_NEAR(actual, expected, 1.0e-5f * std::max(1.0f, std::abs(expected))) << where;
+}
+
+// Starts every parameter away from where a bad value should leave it, then hands it the bad value
+// and checks what the engine reads (the parameter's own value), what its listeners and the session
+// read (the parameter state) and what the host reads back.
+void expectEveryBadValueLandsInRange(test::TestProcessor& processor)
+{
+    auto& state = processor.state;
+    for (auto* hostParameter : processor.getParameters())
+    {
+        auto& parameter = dynamic_cast<juce::RangedAudioParameter&>(*hostParameter);
+        const auto& id = parameter.paramID;
+        for (const auto& entry : entryPoints)
+            for (const auto& bad : test::badHostValues)
+            {
+                const auto expected = expectedNormalised(bad, parameter);
+                parameter.setValueNotifyingHost(expected > 0.5f ? 0.25f : 0.75f);
+                entry.enter(state, parameter, bad.normalised);
+
+                const auto where = id + " given " + bad.name + " by " + entry.name;
+                const auto expectedValue = parameter.convertFrom0to1(expected);
+                EXPECT_FLOAT_EQ(parameter.getValue(), expected) << where;
+                if (auto* slider = dynamic_cast<juce::AudioParameterFloat*>(&parameter))
+                {
+                    expectSameValue(slider->get(), expectedValue, where);
+                }
+                else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&parameter))
+                {
+                    EXPECT_EQ(choice->getIndex(), juce::roundToInt(expectedValue)) << where;
+                }
+                else if (auto* onOff = dynamic_cast<juce::AudioParameterBool*>(&parameter))
+                {
+                    EXPECT_EQ(onOff->get(), expected > 0.5f) << where;
+                }
+
+                if (entry.tellsListeners)
+                {
+                    expectSameValue(state.getRawParameterValue(id)->load(), expectedValue, where);
+                    const auto saved = state.copyState().getChildWithProperty("id", id).getProperty("value");
+                    expectSameValue(static_cast<float>(saved), expectedValue, where);
+                }
+            }
+    }
+}
+
+// One parameter of each kind, with defaults away from the ends of their ranges (a switch that is on).
+TEST(ParameterCreation, BadHostValuesLeaveEveryKindOfParameterInItsRange)
+{
+    SliderDescriptor<float> frequency;
+    frequency.id = "frequency";
+    frequency.range = makeFrequencyRange(20.0f, 22000.0f);
+    frequency.defaultValue = 1000.0f;
+    frequency.displayParameters = sHzDisplayParams;
+
+    SliderDescriptor<float> gain;
+    gain.id = "gain";
+    gain.range = {-24.0f, 24.0f, 0.01f, 1.0f};
+    gain.defaultValue = -6.0f;
+
+    BooleanDescriptor onOff;
+    onOff.id = "onOff";
+    onOff.defaultValue = true;
+
+    ComboBoxDescriptor choice;
+    choice.id = "choice";
+    choice.choices = {"x1", "x2", "x4", "x8"};
+    choice.defaultIndex = 1;
+
+    Layout layout;
+    layout.add(descriptorToParameter(frequency), descriptorToParameter(gain), descriptorToParameter(onOff),
+               descriptorToParameter(choice));
+    test::TestProcessor processor(std::move(layout));
+    expectEveryBadValueLandsInRange(processor);
+}
+
+// Every parameter the plug-in has comes through the same creation, and so keeps every bad value out.
+TEST(ParameterCreation, BadHostValuesLeaveEveryPluginParameterInItsRange)
+{
+    test::TestProcessor processor(test::makePluginParameterLayout());
+    ASSERT_EQ(processor.getParameters().size(), 125);
+    expectEveryBadValueLandsInRange(processor);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "plugin/HostState.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
+#include "support/SessionChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -229,16 +230,14 @@ protected:
     }
 
     void restore(const void* data, size_t size) { processor.setStateInformation(data, static_cast<int>(size)); }
+    void restore(const juce::MemoryBlock& chunk) { restore(chunk.getData(), chunk.getSize()); }
 
-    // The chunk JUCE's wrapper makes of `text`: magic, length, text, zero byte.
-    static juce::MemoryBlock wrap(const juce::String& text)
+    static juce::MemoryBlock wrap(const juce::String& text) { return test::wrapSessionText(text.toStdString()); }
+
+    // The XML text of the session.
+    std::string sessionText() const
     {
-        juce::MemoryOutputStream out;
-        out.write("VC2!", 4);
-        out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte(0);
-        return out.getMemoryBlock();
+        return std::string(static_cast<const char*>(session.getData()) + 8, session.getSize() - 9);
     }
 
     const juce::MemoryBlock session = realSession();
@@ -303,4 +302,61 @@ TEST_F(HostStateRestore, RestoresTheWholeSessionAlsoWithPaddingBehindIt)
                              "\n");
     restore(spaced.getData(), spaced.getSize());
     EXPECT_EQ(save(processor), session);
+}
+
+// Sessions no host should hand back, nested far deeper or spread far wider than a session of ours can
+// be: JUCE's XML reader overflows the stack of the restoring thread on the first, and restoring the
+// others held that thread for seconds and replaced the whole state. Each is refused before its XML is
+// read, and the session keeps its state. How long a refusal takes is a benchmark's figure
+// (BM_RefusedSession).
+TEST_F(HostStateRestore, RefusesSessionsNestedDeeperOrSpreadWiderThanOurs)
+{
+    for (const auto& hostile : test::deepAndWideSessions(28000, 200000))
+    {
+        restore(test::wrapSessionText(hostile.text));
+        EXPECT_EQ(save(processor), before) << hostile.name;
+    }
+}
+
+// What a session holds besides its elements is no nesting: comments, CDATA sections and processing
+// instructions full of tags, and attribute values with '>', '/' and tags in them. Such a session loads.
+TEST_F(HostStateRestore, RestoresASessionWhoseCommentsAndValuesHoldTags)
+{
+    const auto tags = test::repeated("<a>", 100);
+    const auto text = sessionText();
+    const auto rootContent = text.find('>', text.find("<quorinVornaltParameters")) + 1;
+    const auto insert = [&](size_t at, const std::string& piece)
+    { return text.substr(0, at) + piece + text.substr(at); };
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool addsAProperty;
+    };
+    const Case cases[] = {
+        {"comment before the root", insert(text.find("<quorinVornaltParameters"), "<!-- " + tags + " --> "), false},
+        {"comment", insert(rootContent, "<!-- " + tags + " -->"), false},
+        {"CDATA section", insert(rootContent, "<![CDATA[" + tags + "]]>"), false},
+        {"processing instruction", insert(rootContent, "<?note " + tags + "?>"), false},
+        {"attribute value", insert(text.find("id=\"input\""), "note=\"1 > 0 /> " + tags + "\" "), true},
+        {"attribute value in single quotes", insert(text.find("id=\"input\""), "note='/>" + tags + "' "), true},
+    };
+
+    Template01AudioProcessor reference;
+    reference.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+    for (const auto& c : cases)
+    {
+        restore(before);
+        restore(test::wrapSessionText(c.text));
+        if (!c.addsAProperty)
+        {
+            EXPECT_EQ(save(processor), session) << c.name;
+        }
+        for (auto* parameter : reference.getParameters())
+        {
+            const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)->paramID;
+            EXPECT_EQ(valueOf(processor, id), valueOf(reference, id)) << c.name << ": " << id;
+        }
+    }
 }

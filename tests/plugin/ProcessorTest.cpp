@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterValues.h"
 #include "support/PluginStateHost.h"
+#include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -271,5 +272,66 @@ TEST_F(ProcessorAudio, StaysFiniteAndFreeOfDenormalsAfterLoudInput)
             fresh.processBlock(buffer, midi);
             ASSERT_TRUE(test::isCleanSignal(buffer)) << rate << " block " << block;
         }
+    }
+}
+
+// A preparation forgets whatever the chain held. Two processors with the same settings, every module
+// on (but the two whose noise differs between instances), are fed different audio, one loud noise
+// and the other silence, with the same side-chain key; then both are prepared again with the same
+// rate and block size, as the wrapper does when the host connects the side-chain or restarts, and
+// that preparation allocates nothing. From then on they hear the same input and must sound alike
+// bit for bit: a tail, a tape or a filter state left from before would set them apart.
+TEST(Processor, PreparingAgainForgetsWhatTheChainHeldWithoutAllocating)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    auto settings = test::everyModuleAtFullAmount();
+    for (const auto* id : {"hiss", "hissSC", "squeal", "squealSC"})
+        settings.push_back({id, 0.0f});
+
+    Template01AudioProcessor heard, unheard;
+    for (auto* processor : {&heard, &unheard})
+    {
+        ASSERT_TRUE(test::setMainAndSidechain(*processor, 2, 2));
+        test::applySettings(*processor, settings);
+        processor->prepareToPlay(rate, block);
+    }
+
+    juce::AudioBuffer<float> heardBuffer(4, block), unheardBuffer(4, block);
+    juce::MidiBuffer midi;
+    const auto noise = test::makeNoise<float>(block, 5, 0.9);
+    const auto sine = test::makeSine<float>(220.0, rate, block, 0.25);
+    const auto runBlock = [&](int index, const std::vector<float>& heardInput, const std::vector<float>& unheardInput)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto key = test::gatedSquareKey((index * block + i) / rate);
+            test::setMainAndKeySample(heardBuffer, i, heardInput[(size_t)i], key, 2, 2);
+            test::setMainAndKeySample(unheardBuffer, i, unheardInput[(size_t)i], key, 2, 2);
+        }
+        heard.processBlock(heardBuffer, midi);
+        unheard.processBlock(unheardBuffer, midi);
+    };
+
+    const std::vector<float> silence(block, 0.0f);
+    int index = 0;
+    for (; index < 100; ++index)
+        runBlock(index, noise, silence);
+
+    {
+        test::AllocationCounter counter;
+        heard.prepareToPlay(rate, block);
+        unheard.prepareToPlay(rate, block);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+
+    for (const auto end = index + 100; index < end; ++index)
+    {
+        runBlock(index, sine, sine);
+        ASSERT_TRUE(test::isCleanSignal(heardBuffer)) << "block " << index;
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_TRUE(
+                test::isBitIdentical(heardBuffer.getReadPointer(channel), unheardBuffer.getReadPointer(channel), block))
+                << "channel " << channel << ", block " << index;
     }
 }

@@ -26,6 +26,8 @@ public:
                                                                      juce::MathConstants<T>::pi, numTablePoints);
     }
 
+    bool isInitialised() const noexcept { return table != nullptr; }
+
     // Phase 0; the frequency stands at its target.
     void prepare(const juce::dsp::ProcessSpec& spec) noexcept
     {

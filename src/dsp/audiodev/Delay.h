@@ -26,15 +26,24 @@ public:
     Delay(const Delay&) = delete;
     Delay& operator=(const Delay&) = delete;
 
-    // Allocates a silent line for the rate and places the read position for
-    // the stored delay time; the delay time and the feedback are kept.
+    // Empties the line for the rate and places the read position for the
+    // stored delay time; the delay time and the feedback are kept. Allocates
+    // only when the rate asks for another length of line.
     void init(double newSampleRate)
     {
         writeIndex = 0;
         readIndex = 0;
         sampleRate = newSampleRate;
-        size = std::max(0, static_cast<int>(sampleRate * maximumDelayMs / 1000));
-        buffer = std::make_unique<double[]>(static_cast<size_t>(size));
+        const auto newSize = std::max(0, static_cast<int>(sampleRate * maximumDelayMs / 1000));
+        if (newSize != size || buffer == nullptr)
+        {
+            size = newSize;
+            buffer = std::make_unique<double[]>(static_cast<size_t>(size));
+        }
+        else
+        {
+            std::fill_n(buffer.get(), size, 0.0);
+        }
         placeReadPosition();
     }
 

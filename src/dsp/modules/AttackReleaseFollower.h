@@ -42,6 +42,9 @@ public:
         return state;
     }
 
+    // Forgets the followed value: the next step starts from 0, as at construction.
+    void clear() noexcept { state = 0.0; }
+
     // Drops a state that has decayed below audibility before it turns denormal.
     void snapToZero() noexcept { juce::dsp::util::snapToZero(state); }
 

@@ -54,6 +54,12 @@ public:
         rightFollower = rightState;
     }
 
+    void clearFollowers() noexcept
+    {
+        leftFollower.clear();
+        rightFollower.clear();
+    }
+
     void snapToZero() noexcept
     {
         leftFollower.snapToZero();

@@ -104,6 +104,9 @@ void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 
     update(1, true);
     reset();
+    lowCrusher.clearFollowers();
+    warp.clearFollowers();
+    highCrusher.clearFollowers();
 }
 
 void MagnetProcessor::setAmount(float amount) noexcept

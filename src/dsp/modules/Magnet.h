@@ -41,8 +41,9 @@ public:
 
     static Settings settingsFor(float amount);
 
-    // Sizes every buffer and filter for the given rate and block size (two channels); the module then
-    // rests until an amount above 0 arrives.
+    // Sizes every buffer and filter for the given rate and block size (two channels) and empties the
+    // filters and the crushers' and the warp's followers; the module then rests until an amount above
+    // 0 arrives.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Once per block before process(): the amount, already scaled by the on

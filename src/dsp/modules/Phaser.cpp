@@ -39,8 +39,10 @@ void Phaser<SampleType>::CustomDryWetProcessor::prepare(const juce::dsp::Process
     widthLfos.resize(spec.numChannels);
     for (size_t channel = 0; channel < widthLfos.size(); ++channel)
     {
+        // The swing does not depend on the spec: its table is built once.
         auto& lfo = widthLfos[channel];
-        lfo.initialise(channel % 2 == 0 ? evenChannelSwing<SampleType> : oddChannelSwing<SampleType>, lfoTableSize);
+        if (!lfo.isInitialised())
+            lfo.initialise(channel % 2 == 0 ? evenChannelSwing<SampleType> : oddChannelSwing<SampleType>, lfoTableSize);
         lfo.prepare(spec);
     }
 

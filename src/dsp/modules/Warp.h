@@ -97,6 +97,12 @@ public:
         rootOfMix = root;
     }
 
+    void clearFollowers() noexcept
+    {
+        leftFollower.clear();
+        rightFollower.clear();
+    }
+
     void snapToZero() noexcept
     {
         leftFollower.snapToZero();
