@@ -1,0 +1,50 @@
+# JUCE 7.0.5's plug-in wrappers have faults that our plug-in meets (each patch in
+# cmake/wrapper-mends/ begins with the list of its mends and why). For such a wrapper we compile a
+# mended copy instead of JUCE's file: JUCE's file with our patch applied. The patch adds little more
+# than calls into our own code, which lives in src/plugin/wrapper/ and is compiled with the rest of
+# our sources, with our warning set; the copy is JUCE's code and builds with warnings off, as JUCE's
+# other module sources do.
+#
+# The copy is a plain copy (with Unix line ends) of JUCE's file with the patch applied: nothing in
+# JUCE's text is substituted. It is made again whenever JUCE's file or the patch changes, and a patch
+# that does not apply exactly stops the configuration: review it against the new JUCE.
+
+find_program(VORNALT_PATCH_PROGRAM patch REQUIRED)
+
+# Builds the plug-in's `format` wrapper (VST3, LV2) from JUCE's `wrapper` (a path under
+# juce_audio_plugin_client) with `patch_file` applied.
+function(vornalt_mend_juce_wrapper format wrapper patch_file)
+    get_target_property(_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(_original "${_modules}/juce_audio_plugin_client/${wrapper}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_original}" "${patch_file}")
+
+    get_filename_component(_name "${wrapper}" NAME)
+    set(_folder "${CMAKE_BINARY_DIR}/juce_wrappers/${format}")
+    set(_unpatched "${_folder}/unpatched/${_name}")
+    set(_patched "${_folder}/patched/${_name}")
+    set(_copy "${_folder}/${_name}")
+
+    # JUCE's sources have Windows line ends, our patches Unix ones.
+    file(READ "${_original}" _text)
+    string(REPLACE "\r\n" "\n" _text "${_text}")
+    file(WRITE "${_unpatched}" "${_text}")
+    file(MAKE_DIRECTORY "${_folder}/patched")
+    execute_process(
+        COMMAND "${VORNALT_PATCH_PROGRAM}" --batch --fuzz=0 --quiet --no-backup-if-mismatch --reject-file=-
+                "--output=${_patched}" "${_unpatched}" "${patch_file}"
+        RESULT_VARIABLE _result
+        OUTPUT_VARIABLE _output
+        ERROR_VARIABLE _output)
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to ${_original}; review its mends against "
+                            "this JUCE.\n${_output}")
+    endif()
+    # Replaced only when it changes, so that configuring again does not rebuild the wrapper.
+    file(COPY_FILE "${_patched}" "${_copy}" ONLY_IF_DIFFERENT)
+
+    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${_copy}")
+    set_source_files_properties("${_copy}" PROPERTIES COMPILE_OPTIONS -w)
+    # The copy's relative includes ("../utility/...") resolve from the folder of JUCE's file.
+    get_filename_component(_wrapper_folder "${_original}" DIRECTORY)
+    target_include_directories(Vornalt2_${format} PRIVATE "${_wrapper_folder}")
+endfunction()
