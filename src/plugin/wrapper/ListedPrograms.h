@@ -11,4 +11,9 @@ namespace quorin::wrapper
 // has none and no content of its own, so a list holding it showed an empty entry
 // that did nothing.
 bool isListedProgram(juce::AudioProcessor& processor, int index);
+
+// A program list is published unless the processor's only program is unnamed.
+// (With more than one program, JUCE's VST3 wrapper also publishes the program
+// parameter that the list belongs to.)
+bool publishesProgramList(juce::AudioProcessor& processor);
 } // namespace quorin::wrapper
