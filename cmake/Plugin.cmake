@@ -25,7 +25,9 @@ juce_add_plugin(Vornalt2
 # The VST3 and LV2 wrappers are built from mended copies of JUCE's.
 include(${CMAKE_CURRENT_LIST_DIR}/JuceWrapperMends.cmake)
 vornalt_mend_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_VST3_Wrapper.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_VST3_Wrapper.patch
+    juce_audio_processors/format_types/juce_VST3Common.h
+    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_VST3Common.patch)
 vornalt_mend_juce_wrapper(LV2 LV2/juce_LV2_Client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_LV2_Client.patch)
 

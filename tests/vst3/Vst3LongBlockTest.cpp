@@ -5,6 +5,7 @@
 // test also runs under AddressSanitizer).
 
 #include "Vst3RawHost.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -137,3 +138,29 @@ INSTANTIATE_TEST_SUITE_P(PreparedFor512, Vst3LongBlocks,
                                            LongBlockCase{"random_up_to_4096", 0, true},
                                            LongBlockCase{"8192_without_sidechain", 8192, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The pieces of a long block are made in room prepared beforehand: the audio
+// thread allocates nothing for them.
+TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
+{
+    Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+    ASSERT_TRUE(plugin.isLoaded()) << VORNALT_VST3_BUNDLE;
+    ASSERT_TRUE(plugin.prepare(sampleRate, preparedSize, true));
+
+    constexpr int length = 8 * preparedSize;
+    juce::AudioBuffer<float> input(4, length), output(2, length);
+    test::StressSignal signal(sampleRate, seconds);
+    const auto processBlock = [&](const Changes& changes)
+    {
+        signal.fill(input, length, 2, 2);
+        plugin.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                       output.getArrayOfWritePointers(), changes);
+    };
+    // The settings arrive first, in a block of their own.
+    processBlock(everyDeterministicModuleOn());
+
+    const test::AllocationCounter allocations;
+    for (int block = 0; block < 8; ++block)
+        processBlock({});
+    EXPECT_EQ(allocations.count(), 0u);
+}
