@@ -88,8 +88,9 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
     ASSERT_TRUE(longBlocks.prepare(sampleRate, preparedSize, longBlockCase.sidechain));
     ASSERT_TRUE(reference.prepare(sampleRate, preparedSize, longBlockCase.sidechain));
 
-    // Channels 0-1 main input, 2-3 side-chain key; the outputs apart.
-    constexpr int maxLength = 8 * preparedSize * 2;
+    // Channels 0-1 main input, 2-3 side-chain key; the outputs apart. The
+    // longest block sent is 8192 samples.
+    constexpr int maxLength = 8192;
     juce::AudioBuffer<float> input(4, maxLength), output(2, maxLength), referenceOutput(2, maxLength);
     test::StressSignal signal(sampleRate, seconds);
     std::mt19937 random(3);
@@ -108,8 +109,9 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
         changes.push_back({outputGain, std::uniform_int_distribution<int>(0, length - 1)(random),
                            std::uniform_real_distribution<double>(0.6, 0.9)(random)});
 
-        longBlocks.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
-                           output.getArrayOfWritePointers(), changes);
+        ASSERT_EQ(longBlocks.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                                     output.getArrayOfWritePointers(), changes),
+                  Steinberg::kResultTrue);
 
         for (int start = 0; start < length; start += preparedSize)
         {
@@ -117,7 +119,9 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
             float* mainIn[]{input.getWritePointer(0, start), input.getWritePointer(1, start)};
             float* sidechainIn[]{input.getWritePointer(2, start), input.getWritePointer(3, start)};
             float* mainOut[]{referenceOutput.getWritePointer(0, start), referenceOutput.getWritePointer(1, start)};
-            reference.process(pieceLength, mainIn, sidechainIn, mainOut, changesWithin(changes, start, pieceLength));
+            ASSERT_EQ(reference.process(pieceLength, mainIn, sidechainIn, mainOut,
+                                        changesWithin(changes, start, pieceLength)),
+                      Steinberg::kResultTrue);
         }
         changes.clear();
 
@@ -139,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(PreparedFor512, Vst3LongBlocks,
                                            LongBlockCase{"8192_without_sidechain", 8192, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// The pieces of a long block are made in room prepared beforehand: the audio
-// thread allocates nothing for them.
+// Neither the pieces of a long block nor the wrapper's handling of each piece
+// allocate on the audio thread.
 TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
 {
     Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
@@ -153,14 +157,14 @@ TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
     const auto processBlock = [&](const Changes& changes)
     {
         signal.fill(input, length, 2, 2);
-        plugin.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
-                       output.getArrayOfWritePointers(), changes);
+        return plugin.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                              output.getArrayOfWritePointers(), changes);
     };
     // The settings arrive first, in a block of their own.
-    processBlock(everyDeterministicModuleOn());
+    ASSERT_EQ(processBlock(everyDeterministicModuleOn()), Steinberg::kResultTrue);
 
     const test::AllocationCounter allocations;
     for (int block = 0; block < 8; ++block)
-        processBlock({});
+        ASSERT_EQ(processBlock({}), Steinberg::kResultTrue);
     EXPECT_EQ(allocations.count(), 0u);
 }
