@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+// The pieces of a long block carry no events; a plug-in that takes or makes MIDI
+// would need them split too.
+static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
+              "the VST3 block splitter does not split MIDI events");
+
 namespace quorin::wrapper
 {
 namespace
@@ -41,6 +46,8 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     }
 
     auto piece = data;
+    piece.inputEvents = nullptr;
+    piece.outputEvents = nullptr;
     // The wrapper reports the parameters the plug-in changed once, with the last piece.
     piece.outputParameterChanges = nullptr;
     for (Steinberg::int32 start = 0; start < data.numSamples; start += preparedSize)

@@ -21,7 +21,7 @@ namespace quorin::wrapper
 // changes whose offsets fall in it, so the output is the same as if the host had
 // sent those pieces itself. A block of the prepared size or less goes through
 // untouched. The pieces carry no MIDI events, which our plug-in neither takes
-// nor makes.
+// nor makes (the build stops for a plug-in that does).
 class Vst3BlockSplitter
 {
 public:
