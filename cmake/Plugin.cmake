@@ -22,7 +22,14 @@ juce_add_plugin(Vornalt2
     LV2URI "${VORNALT_LV2_URI}"
     FORMATS ${VORNALT_FORMATS})
 
-include(${CMAKE_CURRENT_LIST_DIR}/Lv2WrapperMends.cmake)
+# The VST3 and LV2 wrappers are built from mended copies of JUCE's.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceWrapperMends.cmake)
+vornalt_mend_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_VST3_Wrapper.patch
+    juce_audio_processors/format_types/juce_VST3Common.h
+    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_VST3Common.patch)
+vornalt_mend_juce_wrapper(LV2 LV2/juce_LV2_Client.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_LV2_Client.patch)
 
 file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp
@@ -43,6 +50,12 @@ add_custom_command(
     APPEND DEPENDS ${VORNALT_RESOURCE_FILES})
 
 target_include_directories(Vornalt2 PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# Our code in the mended wrappers (src/plugin/wrapper/) uses the VST 3 and LV2 interfaces that JUCE
+# ships; they are third-party headers, read without our warnings.
+get_target_property(_juce_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+target_include_directories(Vornalt2 SYSTEM PRIVATE
+    ${_juce_modules}/juce_audio_processors/format_types/VST3_SDK
+    ${_juce_modules}/juce_audio_processors/format_types/LV2_SDK/lv2)
 
 target_compile_definitions(Vornalt2
     PUBLIC

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    juce-modules-source cmake ninja-build g++ pkg-config ccache
+    juce-modules-source cmake ninja-build g++ pkg-config ccache patch
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
 )

@@ -2,12 +2,13 @@
 # Builds the unit tests with sanitizers, each kind in a build folder of its own,
 # and runs them:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
-#         JUCE modules with AddressSanitizer only)
+#         JUCE modules with AddressSanitizer only), and the built VST3 given
+#         blocks longer than it was prepared for (vornalt_vst3_tests)
 #   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
 #         several threads, and the editor's art made on a worker thread
 #         (their own executable, vornalt_threading_tests)
-# With no argument both run. The plug-in formats, the host tests and the
-# benchmarks are not built here. Folders: build-asan and build-tsan (or
+# With no argument both run. The plug-in formats other than the VST3, the host
+# tests and the benchmarks are not built here. Folders: build-asan and build-tsan (or
 # $VORNALT_BUILD_DIR-asan / -tsan).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,7 +35,7 @@ for kind in "${kinds[@]}"; do
             sanitize=address,undefined,float-cast-overflow
             sanitizeJuce=address
             excluded=vptr,alignment,null
-            target=vornalt_tests
+            targets=(vornalt_tests vornalt_vst3_tests)
             filter=()
             export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
             export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -43,7 +44,7 @@ for kind in "${kinds[@]}"; do
             sanitize=thread
             sanitizeJuce=
             excluded=
-            target=vornalt_threading_tests
+            targets=(vornalt_threading_tests)
             filter=(-R '^(ProcessorThreading|NodeGraphThreading|ScaledArtTest)\.')
             export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
             ;;
@@ -61,7 +62,7 @@ for kind in "${kinds[@]}"; do
         -DVORNALT_SANITIZE_EXCLUDE="$excluded" \
         -DVORNALT_BUILD_TESTS=ON -DVORNALT_BUILD_HOST_TESTS=OFF \
         -DVORNALT_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$build" --parallel "$jobs" --target "$target"
+    cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
     echo "== $kind: running"
     (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")

@@ -1,0 +1,117 @@
+#include "plugin/wrapper/Vst3BlockSplitter.h"
+
+#include <algorithm>
+
+// The pieces of a long block carry no events; a plug-in that takes or makes MIDI
+// would need them split too.
+static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
+              "the VST3 block splitter does not split MIDI events");
+
+namespace quorin::wrapper
+{
+namespace
+{
+// A bus without channel pointers has no channels to reach, whatever count it gives.
+size_t channelsOf(const Steinberg::Vst::AudioBusBuffers& bus) noexcept
+{
+    return bus.channelBuffers32 != nullptr ? static_cast<size_t>(std::max(bus.numChannels, 0)) : 0;
+}
+
+void silence(Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses, Steinberg::int32 numSamples) noexcept
+{
+    for (Steinberg::int32 bus = 0; buses != nullptr && bus < numBuses; ++bus)
+        for (size_t channel = 0; channel < channelsOf(buses[bus]); ++channel)
+            if (auto* samples = buses[bus].channelBuffers32[channel])
+                std::fill(samples, samples + numSamples, 0.0f);
+}
+} // namespace
+
+void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& processor)
+{
+    preparedSize = maxBlockSize;
+    singlePrecision = !processor.isUsingDoublePrecision();
+    inputs.reserve(processor, true);
+    outputs.reserve(processor, false);
+}
+
+Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
+{
+    if (data.numSamples <= preparedSize || !singlePrecision)
+        return processPiece(data);
+
+    if (preparedSize <= 0 || !inputs.fits(data.inputs, data.numInputs) || !outputs.fits(data.outputs, data.numOutputs))
+    {
+        silence(data.outputs, data.numOutputs, data.numSamples);
+        return Steinberg::kResultFalse;
+    }
+
+    auto piece = data;
+    piece.inputEvents = nullptr;
+    piece.outputEvents = nullptr;
+    // The wrapper reports the parameters the plug-in changed once, with the last piece.
+    piece.outputParameterChanges = nullptr;
+    for (Steinberg::int32 start = 0; start < data.numSamples; start += preparedSize)
+    {
+        piece.numSamples = std::min(preparedSize, data.numSamples - start);
+        const auto lastPiece = start + piece.numSamples == data.numSamples;
+        piece.inputs = inputs.from(data.inputs, data.numInputs, start);
+        piece.outputs = outputs.from(data.outputs, data.numOutputs, start);
+        if (data.inputParameterChanges != nullptr)
+        {
+            parameterChanges.select(*data.inputParameterChanges, start, piece.numSamples, start == 0, lastPiece);
+            piece.inputParameterChanges = &parameterChanges;
+        }
+        if (lastPiece)
+            piece.outputParameterChanges = data.outputParameterChanges;
+
+        if (const auto result = processPiece(piece); result != Steinberg::kResultTrue)
+            return result;
+    }
+    return Steinberg::kResultTrue;
+}
+
+void Vst3BlockSplitter::BusesFromOffset::reserve(const juce::AudioProcessor& processor, bool isInput)
+{
+    const auto numBuses = processor.getBusCount(isInput);
+    int numChannels = 0;
+    for (int bus = 0; bus < numBuses; ++bus)
+        numChannels += processor.getBus(isInput, bus)->getLastEnabledLayout().size();
+
+    buses.resize(static_cast<size_t>(numBuses));
+    channels.resize(static_cast<size_t>(numChannels));
+}
+
+bool Vst3BlockSplitter::BusesFromOffset::fits(const Steinberg::Vst::AudioBusBuffers* hostBuses,
+                                              Steinberg::int32 numBuses) const noexcept
+{
+    if (numBuses < 0 || static_cast<size_t>(numBuses) > buses.size() || (numBuses > 0 && hostBuses == nullptr))
+        return false;
+    size_t numChannels = 0;
+    for (Steinberg::int32 bus = 0; bus < numBuses; ++bus)
+        numChannels += channelsOf(hostBuses[bus]);
+    return numChannels <= channels.size();
+}
+
+Steinberg::Vst::AudioBusBuffers*
+Vst3BlockSplitter::BusesFromOffset::from(const Steinberg::Vst::AudioBusBuffers* hostBuses, Steinberg::int32 numBuses,
+                                         Steinberg::int32 offset) noexcept
+{
+    auto* room = channels.data();
+    for (Steinberg::int32 bus = 0; bus < numBuses; ++bus)
+    {
+        const auto& host = hostBuses[bus];
+        auto& piece = buses[static_cast<size_t>(bus)];
+        piece = host;
+        if (channelsOf(host) == 0)
+            continue;
+
+        piece.channelBuffers32 = room;
+        for (Steinberg::int32 channel = 0; channel < host.numChannels; ++channel)
+        {
+            auto* samples = host.channelBuffers32[channel];
+            *room++ = samples != nullptr ? samples + offset : nullptr;
+        }
+    }
+    return buses.data();
+}
+} // namespace quorin::wrapper

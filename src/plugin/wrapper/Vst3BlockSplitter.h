@@ -1,0 +1,82 @@
+#pragma once
+
+// The long-block mend of JUCE's VST3 wrapper, called from the lines our patch
+// adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
+
+#include "plugin/wrapper/Vst3PieceParameterChanges.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <vector>
+
+namespace quorin::wrapper
+{
+// Hosts do send blocks longer than the maximum they prepared the plug-in for
+// (offline renders, hosts with blocks of varying size), and JUCE's wrapper
+// copies every block into buffers of the prepared size before the processor is
+// reached. The splitter hands such a block to the wrapper's own processing in
+// consecutive pieces of the prepared size: each piece sees the host's channels
+// (main buses and side-chain alike) from its first sample on, and the parameter
+// changes whose offsets fall in it, so the output is the same as if the host had
+// sent those pieces itself. A block of the prepared size or less goes through
+// untouched. The pieces carry no MIDI events, which our plug-in neither takes
+// nor makes (the build stops for a plug-in that does).
+class Vst3BlockSplitter
+{
+public:
+    // The wrapper's own processing of a block no longer than prepared, referred
+    // to without owning it (no std::function, nothing allocated).
+    class ProcessPiece
+    {
+    public:
+        template<typename Function>
+        ProcessPiece(const Function& function) noexcept
+            : object(&function)
+            , call([](const void* f, Steinberg::Vst::ProcessData& piece)
+                   { return (*static_cast<const Function*>(f))(piece); })
+        {
+        }
+
+        Steinberg::tresult operator()(Steinberg::Vst::ProcessData& piece) const { return call(object, piece); }
+
+    private:
+        const void* object;
+        Steinberg::tresult (*call)(const void*, Steinberg::Vst::ProcessData&);
+    };
+
+    // Where the wrapper prepares (never on the audio thread): the room for the
+    // host's buses, as many as the processor has with the channels of their
+    // layouts.
+    void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
+
+    // Calls `processPiece` with `data` itself, or with each piece of it in turn.
+    // A long block whose buses do not fit what was prepared (or that comes before
+    // any preparation) is answered with silence and kResultFalse. Our processor
+    // works in single precision only; were it to run in double precision, its
+    // blocks would go through as JUCE handles them.
+    Steinberg::tresult process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece);
+
+private:
+    // The host's buses of one direction seen from a sample offset on: the same
+    // channels, each pointer moved on by the offset.
+    class BusesFromOffset
+    {
+    public:
+        void reserve(const juce::AudioProcessor& processor, bool isInput);
+        bool fits(const Steinberg::Vst::AudioBusBuffers* hostBuses, Steinberg::int32 numBuses) const noexcept;
+        // Only for buses that fit.
+        Steinberg::Vst::AudioBusBuffers* from(const Steinberg::Vst::AudioBusBuffers* hostBuses,
+                                              Steinberg::int32 numBuses, Steinberg::int32 offset) noexcept;
+
+    private:
+        std::vector<Steinberg::Vst::AudioBusBuffers> buses;
+        std::vector<Steinberg::Vst::Sample32*> channels;
+    };
+
+    Steinberg::int32 preparedSize = 0;
+    bool singlePrecision = true;
+    BusesFromOffset inputs, outputs;
+    Vst3PieceParameterChanges parameterChanges;
+};
+} // namespace quorin::wrapper

@@ -1,0 +1,218 @@
+#include "Vst3RawHost.h"
+
+#include <juce_core/juce_core.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <sys/utsname.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace host
+{
+namespace
+{
+using namespace Steinberg;
+
+// The plug-in's factory: the bundle's binary loaded and entered once, for the
+// whole process.
+IPluginFactory* factoryOf(const std::string& bundlePath)
+{
+    static IPluginFactory* const factory = [&]() -> IPluginFactory*
+    {
+        utsname machine{};
+        uname(&machine);
+        const std::filesystem::path bundle(bundlePath);
+        const auto binary =
+            bundle / "Contents" / (std::string(machine.machine) + "-linux") / (bundle.stem().string() + ".so");
+        void* library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return nullptr;
+        const auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
+        const auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
+        if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(library))
+            return nullptr;
+        return getFactory();
+    }();
+    return factory;
+}
+
+// Host-side objects live on the stack of one process call: no reference counting.
+template<typename Interface>
+class StackObject : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class ParameterQueue final : public StackObject<Vst::IParamValueQueue>
+{
+public:
+    explicit ParameterQueue(Vst::ParamID parameterId)
+        : id(parameterId)
+    {
+    }
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kResultFalse;
+        offset = points[static_cast<size_t>(index)].offset;
+        value = points[static_cast<size_t>(index)].value;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        points.push_back({offset, value});
+        return kResultTrue;
+    }
+
+private:
+    struct Point
+    {
+        int32 offset;
+        Vst::ParamValue value;
+    };
+
+    Vst::ParamID id;
+    std::vector<Point> points;
+};
+
+// The block's changes, one queue per parameter with its points in the order given.
+class ParameterChanges final : public StackObject<Vst::IParameterChanges>
+{
+public:
+    explicit ParameterChanges(const std::vector<Vst3RawHost::ParameterChange>& changes)
+    {
+        queues.reserve(changes.size());
+        for (const auto& change : changes)
+        {
+            int32 index = 0;
+            addParameterData(change.id, index)->addPoint(change.offset, change.normalised, index);
+        }
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
+    {
+        for (index = 0; index < getParameterCount(); ++index)
+            if (queues[static_cast<size_t>(index)].getParameterId() == id)
+                return &queues[static_cast<size_t>(index)];
+        queues.emplace_back(id);
+        return &queues.back();
+    }
+
+private:
+    std::vector<ParameterQueue> queues;
+};
+} // namespace
+
+Vst3RawHost::Vst3RawHost(const std::string& bundlePath)
+{
+    auto* factory = factoryOf(bundlePath);
+    if (factory == nullptr)
+        return;
+
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo info{};
+        if (factory->getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, kVstAudioEffectClass) != 0)
+            continue;
+        void* object = nullptr;
+        if (factory->createInstance(info.cid, Vst::IComponent_iid, &object) != kResultOk)
+            return;
+        component = static_cast<Vst::IComponent*>(object);
+        break;
+    }
+
+    if (component == nullptr || component->initialize(nullptr) != kResultOk ||
+        component->queryInterface(Vst::IAudioProcessor_iid, reinterpret_cast<void**>(&processor)) != kResultOk)
+        processor = nullptr;
+}
+
+Vst3RawHost::~Vst3RawHost()
+{
+    if (processor != nullptr)
+    {
+        if (processing)
+        {
+            processor->setProcessing(false);
+            component->setActive(false);
+        }
+        processor->release();
+    }
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+    }
+}
+
+bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainActive)
+{
+    sidechain = sidechainActive;
+    Vst::SpeakerArrangement inputs[]{Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo};
+    Vst::SpeakerArrangement outputs[]{Vst::SpeakerArr::kStereo};
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+
+    processing = processor->setBusArrangements(inputs, 2, outputs, 1) == kResultTrue &&
+                 component->activateBus(Vst::kAudio, Vst::kInput, 0, true) == kResultTrue &&
+                 component->activateBus(Vst::kAudio, Vst::kInput, 1, sidechain) == kResultTrue &&
+                 component->activateBus(Vst::kAudio, Vst::kOutput, 0, true) == kResultTrue &&
+                 processor->setupProcessing(setup) == kResultTrue && component->setActive(true) == kResultOk &&
+                 processor->setProcessing(true) == kResultTrue;
+    return processing;
+}
+
+tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
+                             const std::vector<ParameterChange>& changes)
+{
+    Vst::AudioBusBuffers inputs[2];
+    inputs[0].numChannels = 2;
+    inputs[0].channelBuffers32 = const_cast<float**>(mainIn);
+    inputs[1].numChannels = 2;
+    inputs[1].channelBuffers32 = sidechain ? const_cast<float**>(sidechainIn) : nullptr;
+    Vst::AudioBusBuffers outputs[1];
+    outputs[0].numChannels = 2;
+    outputs[0].channelBuffers32 = const_cast<float**>(mainOut);
+
+    ParameterChanges parameterChanges(changes);
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = sidechain ? 2 : 1;
+    data.numOutputs = 1;
+    data.inputs = inputs;
+    data.outputs = outputs;
+    data.inputParameterChanges = &parameterChanges;
+    return processor->process(data);
+}
+
+Vst::ParamID Vst3RawHost::parameterIdOf(const char* parameterId)
+{
+    // JUCE numbers a parameter by the hash of its id, without the sign bit.
+    return static_cast<Vst::ParamID>(juce::String(parameterId).hashCode()) & 0x7fffffffu;
+}
+} // namespace host

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <string>
+#include <vector>
+
+namespace host
+{
+// A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
+// cannot do: hand the plug-in parameter changes at sample offsets inside a block.
+// It loads the bundle's binary itself (once per process, never unloaded) and
+// drives one instance of its audio processor: stereo main buses and a stereo
+// side-chain, single precision, no edit controller.
+class Vst3RawHost
+{
+public:
+    explicit Vst3RawHost(const std::string& bundlePath);
+    ~Vst3RawHost();
+
+    Vst3RawHost(const Vst3RawHost&) = delete;
+    Vst3RawHost& operator=(const Vst3RawHost&) = delete;
+
+    bool isLoaded() const { return processor != nullptr; }
+
+    // Sets the buses up (the side-chain active or not), prepares the processor for
+    // `maxBlockSize` samples at `sampleRate` and starts processing.
+    bool prepare(double sampleRate, int maxBlockSize, bool sidechainActive);
+
+    struct ParameterChange
+    {
+        Steinberg::Vst::ParamID id;
+        int offset;
+        double normalised;
+    };
+
+    // One process call of `numSamples` samples: two main input channels, two
+    // side-chain channels (ignored while the side-chain is inactive) and two
+    // output channels, with `changes` as the block's parameter changes.
+    Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
+                               const std::vector<ParameterChange>& changes);
+
+    // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
+    static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    bool sidechain = false;
+    bool processing = false;
+};
+} // namespace host
