@@ -49,6 +49,16 @@ void HeldGesture::endDrag()
     closeIfUntouched();
 }
 
+void HeldGesture::endDragHeld(int milliseconds)
+{
+    jassert(drags > 0);
+    if (drags == 0)
+        return;
+
+    --drags;
+    hold(milliseconds);
+}
+
 void HeldGesture::hold(int milliseconds)
 {
     openIfClosed();

@@ -42,6 +42,9 @@ public:
 
     void beginDrag();
     void endDrag();
+    // Ends a drag whose release is itself an edit (a switch's): the gesture stays open for
+    // `milliseconds` after it, as after a one-shot edit, so that the release's value goes into it.
+    void endDragHeld(int milliseconds);
 
     // Opens the gesture unless it is open and keeps it open until `milliseconds` after the last
     // call; a drag in progress keeps it instead, until its release.

@@ -9,6 +9,7 @@
 // stands still while the steps run.
 
 #include "editor/VornaltEditorComponent.h"
+#include "gui/MomentaryButton.h"
 #include "plugin/PluginProcessor.h"
 #include "support/HostRecorder.h"
 #include "support/ManualGestureClock.h"
@@ -207,10 +208,37 @@ public:
     //==========================================================================
     juce::Slider& wowKnob() { return *editor->getMidBar().sliders[0]; }
 
+    // The mid-bar's DETUNE switch, on only while held.
+    juce::Component& detuneSwitch()
+    {
+        for (auto* button : editor->getMidBar().bypassButtons)
+            if (dynamic_cast<afw::gui::HeldPressNotifier*>(button) != nullptr)
+                return *button;
+        ADD_FAILURE() << "no switch that is on only while held";
+        return *editor->getMidBar().bypassButtons.getFirst();
+    }
+
+    void pressDetune()
+    {
+        auto& target = detuneSwitch();
+        const auto at = centreOf(target);
+        target.mouseDown(test::makeMouseEvent(target, at, {test::leftButtonHeld(), 1, false, at}));
+    }
+
+    void releaseDetune()
+    {
+        auto& target = detuneSwitch();
+        const auto at = centreOf(target);
+        target.mouseUp(test::makeMouseEvent(target, at, {{}, 1, false, at}));
+    }
+
     void closeEditor() { editor.reset(); }
 
     // Less than any hold: what is held stays open.
     void pause() { clock.pass(HeldGestures::oneShotHoldMs / 2); }
+
+    // Longer than any hold.
+    void longPause() { clock.pass(10 * HeldGestures::wheelRunHoldMs); }
 
     //==========================================================================
     void run()
@@ -342,6 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& user) { user.wheelOn(user.wowKnob()); },
                   [](auto& user) { test::doubleClickMouse(user.wowKnob(), {20.0f, 20.0f}); }},
                  {"wow"}},
+        Sequence{"DETUNE held long",
+                 {[](auto& user) { user.pressDetune(); },
+                  [](auto& user) { user.longPause(); },
+                  [](auto& user) { user.releaseDetune(); }},
+                 {"detune"}},
         Sequence{"window closed while C is dragged",
                  {[](auto& user) { user.pressDot(nodeC); },
                   [](auto& user) { user.moveDot(nodeC, {10.0f, 0.0f}); },
@@ -354,12 +387,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& user) { user.typeInto(user.row(nodeA).gain, "4"); },
                   [](auto& user) { user.closeEditor(); }},
                  {"filterQual2", "filterGain3", "filterGain1"}},
-        Sequence{"window closed while a group label and a knob are dragged",
+        Sequence{"window closed while a group label, a knob and DETUNE are held",
                  {[](auto& user) { user.select({nodeA, nodeC}); },
                   [](auto& user) { user.pressGroupGain(); },
                   [](auto& user) { user.pressAndTurn(user.wowKnob()); },
+                  [](auto& user) { user.pressDetune(); },
+                  [](auto& user) { user.longPause(); },
                   [](auto& user) { user.closeEditor(); }},
-                 {"filterGain1", "wow"}}),
+                 {"filterGain1", "wow", "detune"}}),
     [](const testing::TestParamInfo<Sequence>& testInfo)
     { return juce::String(testInfo.param.name).retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").toStdString(); });
 // clang-format on

@@ -188,22 +188,28 @@ TEST_F(HeldGesturesTest, ASwitchClickAndAChoiceAreHeld)
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
-// A momentary switch is on while held: press and release are one gesture, ended a moment after
-// the release, so a host in Touch mode records how long it was held.
+// A momentary switch is on while held: press and release are one gesture, however long the press,
+// ended a moment after the release, so a host in Touch mode records how long it was held (and does
+// not play its old automation back while the switch is still held).
 TEST_F(HeldGesturesTest, AMomentarySwitchPressAndReleaseAreOneGesture)
 {
     afw::gui::MomentaryButton<juce::TextButton> button;
     button.setBounds(0, 0, 40, 20);
     quorin::HeldButtonAttachment attachment(*gestures, processor.state, "detune", button);
-    host.clear();
 
-    button.mouseDown(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}));
-    pass(HeldGestures::oneShotHoldMs - 1);
-    button.mouseUp(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}, {}));
-    pass(HeldGestures::oneShotHoldMs - 1);
-    EXPECT_EQ(host.of("detune"), "begin value value");
-    clock.advance(1);
-    ASSERT_TRUE(ends("detune"));
-    EXPECT_EQ(host.of("detune"), "begin value value end");
+    for (const auto heldFor : {HeldGestures::oneShotHoldMs / 4, 10 * HeldGestures::oneShotHoldMs})
+    {
+        SCOPED_TRACE(heldFor);
+        host.clear();
+        button.mouseDown(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}));
+        pass(heldFor);
+        EXPECT_EQ(host.of("detune"), "begin value");
+        button.mouseUp(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}, {}));
+        pass(HeldGestures::oneShotHoldMs - 1);
+        EXPECT_EQ(host.of("detune"), "begin value value");
+        clock.advance(1);
+        ASSERT_TRUE(ends("detune"));
+        EXPECT_EQ(host.of("detune"), "begin value value end");
+    }
 }
 } // namespace
