@@ -254,7 +254,7 @@ public:
     // Once every hold has run out: empty when every gesture was balanced.
     juce::String faultsWhenAllIsOver()
     {
-        clock.runOut([&] { return !host.gestureFaults().contains("left open"); });
+        clock.runOut([&] { return !host.anyGestureOpen(); });
         return host.gestureFaults();
     }
 

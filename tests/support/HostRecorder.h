@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -58,6 +59,16 @@ public:
             if (isOpen)
                 faults.add(id + " left open");
         return faults.joinIntoString(", ");
+    }
+
+    // Whether the last gesture event heard of some parameter is a begin.
+    bool anyGestureOpen() const
+    {
+        std::map<juce::String, bool> open;
+        for (const auto& event : events)
+            if (!event.endsWith(" value"))
+                open[event.upToLastOccurrenceOf(" ", false, false)] = event.endsWith(" begin");
+        return std::any_of(open.begin(), open.end(), [](const auto& entry) { return entry.second; });
     }
 
     void clear()

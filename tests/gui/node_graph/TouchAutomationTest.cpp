@@ -81,7 +81,8 @@ TEST_P(HeldOneShotEditTest, OpensItsGestureHoldsItAndEndsIt)
     const auto id = juce::String(GetParam().parameter);
     EXPECT_EQ(host.of(id), "begin value") << GetParam().name;
 
-    ASSERT_TRUE(ended(id)) << GetParam().name << ": " << host.of(id);
+    // An edit of several nodes holds each node's gesture; they end one by one.
+    ASSERT_TRUE(clock.runOut([&] { return !host.anyGestureOpen(); })) << GetParam().name << ": " << host.of(id);
     EXPECT_EQ(host.of(id), "begin value end") << GetParam().name;
     EXPECT_EQ(host.gestureFaults(), "") << GetParam().name;
 }
@@ -192,8 +193,7 @@ TEST_F(TouchAutomationTest, ADragRightAfterAResetNeverNests)
     EXPECT_EQ(host.of("filterFreq1"), "begin value value end");
     EXPECT_EQ(host.of("filterGain1"), "begin value value end");
 
-    ASSERT_TRUE(ended("filterQual1") || host.of("filterQual1").isEmpty());
-    clock.pass(10 * HeldGestures::oneShotHoldMs);
+    ASSERT_TRUE(clock.runOut([&] { return !host.anyGestureOpen(); }));
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
