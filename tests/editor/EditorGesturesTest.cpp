@@ -68,26 +68,20 @@ public:
 
     void pressDot(int node)
     {
-        auto& target = dot(node);
-        const auto at = centreOf(target);
-        target.mouseDown(test::makeMouseEvent(target, at, {test::leftButtonHeld(), 1, false, at}));
+        press(dot(node));
         settle();
     }
 
     // Drags the pressed dot on by `distance`; the dot follows its parameters before the next event.
     void moveDot(int node, juce::Point<float> distance)
     {
-        auto& target = dot(node);
-        const auto at = centreOf(target);
-        target.mouseDrag(test::makeMouseEvent(target, at + distance, {test::leftButtonHeld(), 1, true, at}));
+        moveBy(dot(node), distance);
         settle();
     }
 
     void releaseDot(int node)
     {
-        auto& target = dot(node);
-        const auto at = centreOf(target);
-        target.mouseUp(test::makeMouseEvent(target, at, {{}, 1, true, at}));
+        release(dot(node));
         settle();
     }
 
@@ -147,9 +141,8 @@ public:
     // A press on a knob and a turn, left pressed.
     static void pressAndTurn(juce::Component& knob)
     {
-        const auto at = centreOf(knob);
-        knob.mouseDown(test::makeMouseEvent(knob, at, {test::leftButtonHeld(), 1, false, at}));
-        knob.mouseDrag(test::makeMouseEvent(knob, at.translated(0.0f, -8.0f), {test::leftButtonHeld(), 1, true, at}));
+        press(knob);
+        moveBy(knob, {0.0f, -8.0f});
     }
 
     void wheelOn(juce::Component& control)
@@ -218,19 +211,8 @@ public:
         return *editor->getMidBar().bypassButtons.getFirst();
     }
 
-    void pressDetune()
-    {
-        auto& target = detuneSwitch();
-        const auto at = centreOf(target);
-        target.mouseDown(test::makeMouseEvent(target, at, {test::leftButtonHeld(), 1, false, at}));
-    }
-
-    void releaseDetune()
-    {
-        auto& target = detuneSwitch();
-        const auto at = centreOf(target);
-        target.mouseUp(test::makeMouseEvent(target, at, {{}, 1, false, at}));
-    }
+    void pressDetune() { press(detuneSwitch()); }
+    void releaseDetune() { release(detuneSwitch()); }
 
     void closeEditor() { editor.reset(); }
 
@@ -266,12 +248,33 @@ private:
 
     static void settle() { test::deliverPendingMessages(10); }
 
+    // A press, a move and a release in the middle of a control, each alone, so that other events
+    // can come in between.
+    static void press(juce::Component& target)
+    {
+        const auto at = centreOf(target);
+        target.mouseDown(test::makeMouseEvent(target, at, {test::leftButtonHeld(), 1, false, at}));
+    }
+
+    static void moveBy(juce::Component& target, juce::Point<float> distance)
+    {
+        const auto at = centreOf(target);
+        target.mouseDrag(test::makeMouseEvent(target, at + distance, {test::leftButtonHeld(), 1, true, at}));
+    }
+
+    static void release(juce::Component& target)
+    {
+        const auto at = centreOf(target);
+        target.mouseUp(test::makeMouseEvent(target, at, {{}, 1, true, at}));
+    }
+
     quorin::node_graph::NodeGraph& panel() { return editor->getNodeGraph(); }
 
     juce::MouseEvent onGroupGain(float y)
     {
         return test::mouseEventOn(panel().getTopBar().getGainValue(), {10.0f, y}, {10.0f, 8.0f});
     }
+
     juce::Component& dot(int node) { return *panel().getEqualizer().mHandles[node]; }
 
     void hostSets(const juce::String& id, float value)
