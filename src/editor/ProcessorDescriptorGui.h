@@ -43,17 +43,18 @@ public:
     using ComboBoxAttachment = HeldComboBoxAttachment;
 
     // Every control binds to the parameter (or non-automatable property) whose id is the record's
-    // id followed by `idSuffix`; captions and names stay the records' own. `parent` must not be null.
-    ProcessorDescriptorGui(const T& descriptor, juce::AudioProcessorValueTreeState& state, juce::Component* parent,
-                           const juce::String& idSuffix);
+    // id followed by `idSuffix`, and edits it inside that parameter's gesture of `gestures` (the
+    // editor's, which outlives the panel); captions and names stay the records' own. `parent` must
+    // not be null.
+    ProcessorDescriptorGui(const T& descriptor, juce::AudioProcessorValueTreeState& state, HeldGestures& gestures,
+                           juce::Component* parent, const juce::String& idSuffix);
 
     // The manager that decorates `module` (a module button, knob or choice box), or null.
     TabButtonManager* findTabButtonManager(const juce::Component& module) const;
 
     const T* const descriptor;
-    // The change gestures of this panel's parameters, shared by every control that edits one;
-    // outlives the attachments.
-    HeldGestures heldGestures;
+    // The editor's change gestures, shared by every control of the editor that edits a parameter.
+    HeldGestures& heldGestures;
     ComponentMouseStateManager mouseStateManager;
     // One per module cell, per knob on/off button, per toggling switch with an icon and per choice
     // box with an icon, in that order of the records.
@@ -101,8 +102,10 @@ private:
 //==============================================================================
 template<typename T>
 ProcessorDescriptorGui<T>::ProcessorDescriptorGui(const T& descriptorToBuild, juce::AudioProcessorValueTreeState& state,
-                                                  juce::Component* parent, const juce::String& idSuffix)
+                                                  HeldGestures& gestures, juce::Component* parent,
+                                                  const juce::String& idSuffix)
     : descriptor(&descriptorToBuild)
+    , heldGestures(gestures)
     , mState(state)
     , mParent(*parent)
     , mIdSuffix(idSuffix)

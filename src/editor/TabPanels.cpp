@@ -165,8 +165,8 @@ void layOutThreeOverRest(const Gui& gui, int width, int height, float bottomSlic
 } // namespace
 
 //==============================================================================
-MainTab::MainTab(juce::AudioProcessorValueTreeState& state)
-    : mGui(quorin::ConfigurationDescriptor::mainTab, state, this, {})
+MainTab::MainTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures)
+    : mGui(quorin::ConfigurationDescriptor::mainTab, state, gestures, this, {})
 {
     showAll(*this, mGui);
 }
@@ -187,8 +187,9 @@ constexpr int highPass = 8, lowPass = 9, gain = 10, attack = 11, release = 12, a
 } // namespace sidechain_knobs
 } // namespace
 
-SidechainTab::SidechainTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager)
-    : mGui(quorin::ConfigurationDescriptor::sidechain, state, this, {})
+SidechainTab::SidechainTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures,
+                           PresetManager& presetManager)
+    : mGui(quorin::ConfigurationDescriptor::sidechain, state, gestures, this, {})
 {
     using namespace sidechain_knobs;
     showAll(*this, mGui);
@@ -257,8 +258,9 @@ constexpr int freeze = 3, tapeStop = 4;
 } // namespace detune_controls
 } // namespace
 
-DetuneTab::DetuneTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager)
-    : mGui(quorin::ConfigurationDescriptor::detune, state, this, {})
+DetuneTab::DetuneTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures,
+                     PresetManager& presetManager)
+    : mGui(quorin::ConfigurationDescriptor::detune, state, gestures, this, {})
 {
     using namespace detune_controls;
     showAll(*this, mGui);
@@ -324,8 +326,9 @@ constexpr int firstTime = 4, firstSyncedTime = 7, lastKnob = 9;
 } // namespace sidechain_detune_knobs
 } // namespace
 
-SidechainDetuneTab::SidechainDetuneTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager)
-    : mGui(quorin::ConfigurationDescriptor::sidechain_detune, state, this, {})
+SidechainDetuneTab::SidechainDetuneTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures,
+                                       PresetManager& presetManager)
+    : mGui(quorin::ConfigurationDescriptor::sidechain_detune, state, gestures, this, {})
 {
     using namespace sidechain_detune_knobs;
     showAll(*this, mGui);
@@ -374,8 +377,8 @@ void SidechainDetuneTab::resized()
 }
 
 //==============================================================================
-PhaserTab::PhaserTab(juce::AudioProcessorValueTreeState& state)
-    : mGui(quorin::ConfigurationDescriptor::phaser, state, this, {})
+PhaserTab::PhaserTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures)
+    : mGui(quorin::ConfigurationDescriptor::phaser, state, gestures, this, {})
 {
     showAll(*this, mGui);
 }
@@ -391,8 +394,8 @@ void PhaserTab::resized()
 }
 
 //==============================================================================
-ResonatorTab::ResonatorTab(juce::AudioProcessorValueTreeState& state)
-    : mGui(quorin::ConfigurationDescriptor::resonator, state, this, {})
+ResonatorTab::ResonatorTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures)
+    : mGui(quorin::ConfigurationDescriptor::resonator, state, gestures, this, {})
 {
     showAll(*this, mGui);
 

@@ -23,7 +23,7 @@ class PresetManager;
 class MainTab : public juce::Component
 {
 public:
-    explicit MainTab(juce::AudioProcessorValueTreeState& state);
+    MainTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures);
 
     void resized() override;
 
@@ -39,7 +39,8 @@ class SidechainTab : public juce::Component
 {
 public:
     // The preset manager only tells the sync switches when its load dialog is starting.
-    SidechainTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager);
+    SidechainTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures,
+                 PresetManager& presetManager);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -57,7 +58,7 @@ private:
 class DetuneTab : public juce::Component
 {
 public:
-    DetuneTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager);
+    DetuneTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures, PresetManager& presetManager);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -75,7 +76,8 @@ private:
 class SidechainDetuneTab : public juce::Component
 {
 public:
-    SidechainDetuneTab(juce::AudioProcessorValueTreeState& state, PresetManager& presetManager);
+    SidechainDetuneTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures,
+                       PresetManager& presetManager);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -92,7 +94,7 @@ private:
 class PhaserTab : public juce::Component
 {
 public:
-    explicit PhaserTab(juce::AudioProcessorValueTreeState& state);
+    PhaserTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -111,7 +113,7 @@ private:
 class ResonatorTab : public juce::Component
 {
 public:
-    explicit ResonatorTab(juce::AudioProcessorValueTreeState& state);
+    ResonatorTab(juce::AudioProcessorValueTreeState& state, quorin::HeldGestures& gestures);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

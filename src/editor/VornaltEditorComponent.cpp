@@ -26,20 +26,22 @@ juce::Point<int> expectedArtSize(Template01AudioProcessor& processor)
 }
 } // namespace
 
-VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor)
+VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& processor,
+                                               const quorin::GestureClock& gestureClock)
     : mProcessor(processor)
     , mApvts(processor.apvts)
     , mPresetManager(mApvts, "Vornalt 2", "Quorin Audio", "qvx")
     // The art is decoded off the message thread while the rest is built.
     , mBackgroundArt(*this, quorin::editor_art::window(), quorin::ScaledArt::Fit::centred, expectedArtSize(processor))
-    , mNodeGraph(processor, mApvts)
-    , mMidBar(quorin::ConfigurationDescriptor::midBar, mApvts, this, {})
-    , mMainTab(mApvts)
-    , mSidechainTab(mApvts, mPresetManager)
-    , mDetuneTab(mApvts, mPresetManager)
-    , mSidechainDetuneTab(mApvts, mPresetManager)
-    , mPhaserTab(mApvts)
-    , mResonatorTab(mApvts)
+    , mHeldGestures(gestureClock)
+    , mNodeGraph(processor, mApvts, mHeldGestures)
+    , mMidBar(quorin::ConfigurationDescriptor::midBar, mApvts, mHeldGestures, this, {})
+    , mMainTab(mApvts, mHeldGestures)
+    , mSidechainTab(mApvts, mHeldGestures, mPresetManager)
+    , mDetuneTab(mApvts, mHeldGestures, mPresetManager)
+    , mSidechainDetuneTab(mApvts, mHeldGestures, mPresetManager)
+    , mPhaserTab(mApvts, mHeldGestures)
+    , mResonatorTab(mApvts, mHeldGestures)
     , mTabManager(mApvts)
 {
     // The panels go in front of the mid bar; the tab manager decides below which one shows.

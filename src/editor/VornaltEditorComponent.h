@@ -29,7 +29,9 @@ class VornaltEditorComponent : public juce::Component
 public:
     using MidBarGui = quorin::ProcessorDescriptorGui<quorin::ConfigurationDescriptor::MidBar>;
 
-    explicit VornaltEditorComponent(Template01AudioProcessor& processor);
+    // The holds of one-shot edits run on `gestureClock`, which must outlive the editor.
+    explicit VornaltEditorComponent(Template01AudioProcessor& processor,
+                                    const quorin::GestureClock& gestureClock = quorin::GestureClock::system());
     ~VornaltEditorComponent() override;
 
     void paint(juce::Graphics& g) override;
@@ -74,6 +76,11 @@ private:
     QuorinPresetNotice mPresetNotice;
 
     quorin::ScaledArt mBackgroundArt;
+
+    // The change gestures of every parameter the window edits, shared by all its controls whatever
+    // panel they are on, so that the host hears begin and end balanced however they mix. Outlives
+    // the controls; when the window closes, it ends whatever is still open.
+    quorin::HeldGestures mHeldGestures;
 
     // The equaliser panel over its live spectrum; always in front of every other child.
     quorin::node_graph::NodeGraph mNodeGraph;

@@ -119,14 +119,21 @@ ButtonParameterBinding::ButtonParameterBinding(HeldGestures& gestures, juce::Ran
     , gesture(gestures.of(parameterToBind))
     , attachment(
           parameterToBind, [this](float value) { setValue(value); }, nullptr)
+    , heldPresses(dynamic_cast<afw::gui::HeldPressNotifier*>(&buttonToBind))
 {
     attachment.sendInitialUpdate();
     button.addListener(this);
+    if (heldPresses != nullptr)
+        heldPresses->onHeldPress = [this](bool isHeld) { heldPressChanged(isHeld); };
 }
 
 ButtonParameterBinding::~ButtonParameterBinding()
 {
+    if (heldPresses != nullptr)
+        heldPresses->onHeldPress = nullptr;
     button.removeListener(this);
+    if (std::exchange(held, false))
+        gesture.endDrag();
 }
 
 void ButtonParameterBinding::setValue(float newValue)
@@ -139,6 +146,20 @@ void ButtonParameterBinding::buttonClicked(juce::Button*)
 {
     if (!ignoreCallbacks)
         sendEdit(gesture, parameter, button.getToggleState() ? 1.0f : 0.0f, HeldGestures::oneShotHoldMs);
+}
+
+void ButtonParameterBinding::heldPressChanged(bool isHeld)
+{
+    // The press holds the gesture like a drag, so that a host in Touch mode records the switch for
+    // as long as it is held; the release's value ends it a moment later, like a one-shot edit.
+    if (isHeld == held)
+        return;
+
+    held = isHeld;
+    if (held)
+        gesture.beginDrag();
+    else
+        gesture.endDragHeld(HeldGestures::oneShotHoldMs);
 }
 
 //==============================================================================

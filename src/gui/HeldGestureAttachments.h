@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/HeldGestures.h"
+#include "gui/MomentaryButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,8 @@
 // range and texts), except for the change gestures: a mouse drag on a slider is one gesture from
 // press to release, and every other edit (a click, a wheel step, a typed value, a chosen item, an
 // arrow key, a double-click to the default) is a one-shot edit whose gesture stays open for a moment
-// (HeldGestures). A run of wheel steps on a slider is one gesture.
+// (HeldGestures). A run of wheel steps on a slider is one gesture, and so is a held press on a
+// switch that is on only while held, from the press until a moment after the release.
 namespace quorin
 {
 class SliderParameterBinding : private juce::Slider::Listener
@@ -44,12 +46,16 @@ public:
 private:
     void setValue(float newValue);
     void buttonClicked(juce::Button*) override;
+    void heldPressChanged(bool held);
 
     juce::Button& button;
     juce::RangedAudioParameter& parameter;
     HeldGesture& gesture;
     juce::ParameterAttachment attachment;
+    // Set when the button is on only while held.
+    afw::gui::HeldPressNotifier* const heldPresses;
     bool ignoreCallbacks = false;
+    bool held = false;
 };
 
 class ComboBoxParameterBinding : private juce::ComboBox::Listener

@@ -2,8 +2,25 @@
 
 namespace quorin
 {
-HeldGesture::HeldGesture(juce::AudioProcessorParameter& parameterToHold)
+namespace
+{
+class SystemGestureClock : public GestureClock
+{
+public:
+    juce::uint32 getMilliseconds() const override { return juce::Time::getMillisecondCounter(); }
+};
+} // namespace
+
+const GestureClock& GestureClock::system()
+{
+    static const SystemGestureClock clock;
+    return clock;
+}
+
+//==============================================================================
+HeldGesture::HeldGesture(juce::AudioProcessorParameter& parameterToHold, const GestureClock& holdClock)
     : parameter(parameterToHold)
+    , clock(holdClock)
 {
 }
 
@@ -32,29 +49,44 @@ void HeldGesture::endDrag()
     closeIfUntouched();
 }
 
+void HeldGesture::endDragHeld(int milliseconds)
+{
+    jassert(drags > 0);
+    if (drags == 0)
+        return;
+
+    --drags;
+    hold(milliseconds);
+}
+
 void HeldGesture::hold(int milliseconds)
 {
     openIfClosed();
     if (drags > 0)
         return;
 
-    holdEnd = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    startTimer(milliseconds);
+    holdEnd = clock.getMilliseconds() + static_cast<juce::uint32>(juce::jmax(0, milliseconds));
+    waitForHoldEnd();
 }
 
 void HeldGesture::timerCallback()
 {
     // JUCE counts a new timer down from the timer thread's last round, which may lie well before
-    // it was started: the hold is measured here instead.
-    const auto left = static_cast<int>(holdEnd - juce::Time::getMillisecondCounter());
-    if (left > 0)
+    // it was started: the hold is measured on the clock instead.
+    if (static_cast<int>(holdEnd - clock.getMilliseconds()) > 0)
     {
-        startTimer(left);
+        waitForHoldEnd();
         return;
     }
 
     stopTimer();
     closeIfUntouched();
+}
+
+void HeldGesture::waitForHoldEnd()
+{
+    const auto left = static_cast<int>(holdEnd - clock.getMilliseconds());
+    startTimer(juce::jlimit(1, clockCheckIntervalMs, left));
 }
 
 void HeldGesture::openIfClosed()
@@ -76,11 +108,16 @@ void HeldGesture::closeIfUntouched()
 }
 
 //==============================================================================
+HeldGestures::HeldGestures(const GestureClock& holdClock)
+    : clock(holdClock)
+{
+}
+
 HeldGesture& HeldGestures::of(juce::AudioProcessorParameter& parameter)
 {
     auto& gesture = gestures[&parameter];
     if (gesture == nullptr)
-        gesture = std::make_unique<HeldGesture>(parameter);
+        gesture = std::make_unique<HeldGesture>(parameter, clock);
     return *gesture;
 }
 

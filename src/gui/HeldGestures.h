@@ -8,6 +8,19 @@
 
 namespace quorin
 {
+// What the holds of one-shot edits measure their time by: milliseconds of a counter that only
+// rises (and wraps around like juce::Time::getMillisecondCounter). Message thread only.
+class GestureClock
+{
+public:
+    virtual ~GestureClock() = default;
+
+    virtual juce::uint32 getMilliseconds() const = 0;
+
+    // juce::Time::getMillisecondCounter: the clock of every editor.
+    static const GestureClock& system();
+};
+
 // The change gesture of one parameter, open while an edit touches the parameter.
 //
 // A drag touches it from press to release. A one-shot edit (a wheel step, a click, a typed value,
@@ -23,11 +36,15 @@ namespace quorin
 class HeldGesture : private juce::Timer
 {
 public:
-    explicit HeldGesture(juce::AudioProcessorParameter& parameterToHold);
+    // The clock must outlive the gesture.
+    HeldGesture(juce::AudioProcessorParameter& parameterToHold, const GestureClock& clock);
     ~HeldGesture() override;
 
     void beginDrag();
     void endDrag();
+    // Ends a drag whose release is itself an edit (a switch's): the gesture stays open for
+    // `milliseconds` after it, as after a one-shot edit, so that the release's value goes into it.
+    void endDragHeld(int milliseconds);
 
     // Opens the gesture unless it is open and keeps it open until `milliseconds` after the last
     // call; a drag in progress keeps it instead, until its release.
@@ -35,23 +52,31 @@ public:
 
     bool isOpen() const noexcept { return open; }
 
+    // How long a pending hold waits at most before it looks at its clock again. The clock need not
+    // run with the timer that wakes the hold (a test drives its own), so a hold never sleeps
+    // through its end by more than this.
+    static constexpr int clockCheckIntervalMs = 20;
+
 private:
     void timerCallback() override;
+    void waitForHoldEnd();
     void openIfClosed();
     void closeIfUntouched();
 
     juce::AudioProcessorParameter& parameter;
+    const GestureClock& clock;
     int drags = 0;
     bool open = false;
-    // When the hold runs out (millisecond counter): a timer may call back early.
+    // When the hold runs out, on the clock.
     juce::uint32 holdEnd = 0;
 
     JUCE_DECLARE_NON_COPYABLE(HeldGesture)
 };
 
-// The held gestures of the parameters that one part of the editor edits: one per parameter, made
-// on first use, so that every control of that part that edits a parameter shares its gesture.
-// Destroyed with that part, ending whatever is still open.
+// The held gestures of the parameters that the editor edits: one per parameter, made on first use,
+// so that every control that edits a parameter, in whatever panel, shares its gesture and begin
+// and end stay balanced for the host whatever mix of controls edits it. One per editor (so per
+// plug-in instance); destroyed with the editor, ending whatever is still open.
 class HeldGestures
 {
 public:
@@ -63,7 +88,8 @@ public:
     // soon after the hand stops (a host in Touch mode keeps the value until then).
     static constexpr int wheelRunHoldMs = 300;
 
-    HeldGestures() = default;
+    // The clock must outlive the gestures.
+    explicit HeldGestures(const GestureClock& clock = GestureClock::system());
 
     HeldGesture& of(juce::AudioProcessorParameter& parameter);
 
@@ -72,6 +98,7 @@ public:
     void setHeld(juce::AudioProcessorParameter& parameter, float normalisedValue, int holdMs = oneShotHoldMs);
 
 private:
+    const GestureClock& clock;
     std::map<juce::AudioProcessorParameter*, std::unique_ptr<HeldGesture>> gestures;
 
     JUCE_DECLARE_NON_COPYABLE(HeldGestures)

@@ -2,13 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace afw::gui
 {
+// A switch that is on only while it is held down tells of its plain presses: from the press to
+// the release the switch is one edit, however long it is held.
+class HeldPressNotifier
+{
+public:
+    virtual ~HeldPressNotifier() = default;
+
+    // Called with true once a plain press has turned the switch on, and with false once its release
+    // has turned it off again. A press with Shift, which latches the switch, is no held press.
+    std::function<void(bool held)> onHeldPress;
+};
+
 // A button that is on only while it is held down. Pressing it with Shift latches it on: it stays
 // on after the release until the next plain press and release turns it off. Turning on and off
 // notifies like a click, so an attached parameter follows.
 template<typename ButtonType>
-class MomentaryButton : public ButtonType
+class MomentaryButton : public ButtonType, public HeldPressNotifier
 {
 public:
     MomentaryButton() = default;
@@ -20,6 +34,9 @@ public:
 
         if (!this->getToggleState())
             this->setToggleState(true, juce::sendNotification);
+
+        if (!mShiftLatched && onHeldPress)
+            onHeldPress(true);
     }
 
     void mouseUp(const juce::MouseEvent& event) override
@@ -31,6 +48,9 @@ public:
 
         if (this->getToggleState())
             this->setToggleState(false, juce::sendNotification);
+
+        if (onHeldPress)
+            onHeldPress(false);
     }
 
 private:

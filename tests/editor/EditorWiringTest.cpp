@@ -668,9 +668,10 @@ TEST_F(EditorWiringTest, StateRestoresAndAutomationFromAHostThreadReachTheCompon
 TEST_F(EditorWiringTest, IndicatorsHoldTheirButtonsWhateverTheChildOrder)
 {
     juce::Component parent;
-    MidBarGui bar(quorin::ConfigurationDescriptor::midBar, processor.apvts, &parent, {});
+    quorin::HeldGestures gestures;
+    MidBarGui bar(quorin::ConfigurationDescriptor::midBar, processor.apvts, gestures, &parent, {});
     PresetManager presets(processor.apvts, "Vornalt 2", "Quorin Audio", "qvx");
-    SidechainTab sidechainTab(processor.apvts, presets);
+    SidechainTab sidechainTab(processor.apvts, gestures, presets);
 
     std::vector<std::unique_ptr<juce::Component>> extras;
     for (auto* control : bar.components)

@@ -66,8 +66,9 @@ protected:
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
     juce::Component parent;
-    std::unique_ptr<Gui> gui =
-        std::make_unique<Gui>(quorin::ConfigurationDescriptor::midBar, processor.state, &parent, juce::String());
+    quorin::HeldGestures gestures;
+    std::unique_ptr<Gui> gui = std::make_unique<Gui>(quorin::ConfigurationDescriptor::midBar, processor.state, gestures,
+                                                     &parent, juce::String());
 };
 
 TEST_F(MidBarGuiTest, EightKnobsFourCellsElevenSwitchesAndTheOversamplingChoice)
@@ -288,14 +289,15 @@ TEST(DescriptorGuiTest, AGroupWithNothingMakesNothingButTheNonAudioChild)
     TestGroup group;
     test::TestProcessor processor{juce::AudioProcessorValueTreeState::ParameterLayout{}};
     juce::Component parent;
+    quorin::HeldGestures gestures;
     ASSERT_FALSE(processor.state.state.getChildWithName("NonAudioParameters").isValid());
     {
-        quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor.state, &parent, {});
+        quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor.state, gestures, &parent, {});
         EXPECT_TRUE(gui.components.empty());
         EXPECT_EQ(parent.getNumChildComponents(), 0);
     }
     {
-        quorin::ProcessorDescriptorGui<TestGroup> again(group, processor.state, &parent, {});
+        quorin::ProcessorDescriptorGui<TestGroup> again(group, processor.state, gestures, &parent, {});
     }
 
     // Made once, empty, and kept.
@@ -320,7 +322,8 @@ TEST(DescriptorGuiTest, KnobsTakeTheirRecordsCaptionUnitAndGreyout)
 
     auto processor = processorFor(group);
     juce::Component parent;
-    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, &parent, {});
+    quorin::HeldGestures gestures;
+    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, gestures, &parent, {});
 
     ASSERT_EQ(gui.sliders.size(), 3);
     auto& drive = *gui.sliders[0];
@@ -374,7 +377,8 @@ TEST(DescriptorGuiTest, EachKindOfSwitchGetsItsButtonsAndManager)
 
     auto processor = processorFor(group);
     juce::Component parent;
-    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, &parent, {});
+    quorin::HeldGestures gestures;
+    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, gestures, &parent, {});
 
     ASSERT_EQ(gui.buttons.size(), 4);
     ASSERT_EQ(gui.bypassButtons.size(), 2);
@@ -437,7 +441,8 @@ TEST(DescriptorGuiTest, AKnobSwitchNamingAKnobThatIsNotThereIsLeftOut)
 
     auto processor = processorFor(group);
     juce::Component parent;
-    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, &parent, {});
+    quorin::HeldGestures gestures;
+    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, gestures, &parent, {});
     EXPECT_TRUE(gui.bypassButtons.isEmpty());
     EXPECT_TRUE(gui.tabButtonManagers.isEmpty());
     EXPECT_TRUE(gui.buttonAttachments.isEmpty());
@@ -456,7 +461,8 @@ TEST(DescriptorGuiTest, ValuesTheHostDoesNotAutomateLiveInTheNonAudioChild)
     processor.state.state.getOrCreateChildWithName("NonAudioParameters", nullptr)
         .setProperty("compact", false, nullptr);
     juce::Component parent;
-    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor.state, &parent, {});
+    quorin::HeldGestures gestures;
+    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor.state, gestures, &parent, {});
     auto values = processor.state.state.getChildWithName("NonAudioParameters");
 
     ASSERT_EQ(gui.toggles.size(), 2);
@@ -492,7 +498,8 @@ TEST(DescriptorGuiTest, AnIdSuffixBindsEveryControlToTheSuffixedIdsAndChangesNoT
     auto processor = processorFor(group, "0"); // the layout's ids end in "0"
     ASSERT_NE(processor->state.getParameter("gain0"), nullptr);
     juce::Component parent;
-    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, &parent, "0");
+    quorin::HeldGestures gestures;
+    quorin::ProcessorDescriptorGui<TestGroup> gui(group, processor->state, gestures, &parent, "0");
 
     processor->state.getParameter("gain0")->setValueNotifyingHost(0.3f);
     processor->state.getParameter("on0")->setValueNotifyingHost(1.0f);

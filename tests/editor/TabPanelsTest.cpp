@@ -221,12 +221,13 @@ protected:
     test::TemporaryDataHome dataHome;
     Template01AudioProcessor processor;
     PresetManager presets{processor.apvts, "Vornalt 2", "Quorin Audio", "qvx"};
-    MainTab main{processor.apvts};
-    SidechainTab sidechain{processor.apvts, presets};
-    DetuneTab detune{processor.apvts, presets};
-    SidechainDetuneTab sidechainDetune{processor.apvts, presets};
-    PhaserTab phaser{processor.apvts};
-    ResonatorTab resonator{processor.apvts};
+    quorin::HeldGestures gestures;
+    MainTab main{processor.apvts, gestures};
+    SidechainTab sidechain{processor.apvts, gestures, presets};
+    DetuneTab detune{processor.apvts, gestures, presets};
+    SidechainDetuneTab sidechainDetune{processor.apvts, gestures, presets};
+    PhaserTab phaser{processor.apvts, gestures};
+    ResonatorTab resonator{processor.apvts, gestures};
 };
 
 TEST_F(TabPanelsTest, EveryPageHoldsItsControlsBoundCaptionedAndPlaced)
@@ -332,7 +333,7 @@ TEST_F(TabPanelsTest, SyncSwitchesShowOneKnobOfEachPairAndFollowTheirParameters)
 
     // A page built while a switch is on shows the synced knob from the start.
     setParameter("detuneRewindSync", 1.0f);
-    DetuneTab reopened(processor.apvts, presets);
+    DetuneTab reopened(processor.apvts, gestures, presets);
     EXPECT_FALSE(reopened.mGui.sliders[4]->isVisible());
     EXPECT_TRUE(reopened.mGui.sliders[5]->isVisible());
     EXPECT_TRUE(reopened.mGui.sliders[0]->isVisible());
@@ -367,7 +368,7 @@ TEST_F(TabPanelsTest, AResonanceKnobIsEnabledOnlyWhileItsBandsGainIsAboveOff)
 
     // Built on a state with band 3 off.
     gainOf3.setValueNotifyingHost(0.0f);
-    ResonatorTab page(processor.apvts);
+    ResonatorTab page(processor.apvts, gestures);
     for (int band = 0; band < 6; ++band)
         EXPECT_EQ(page.mGui.sliders[2 * band]->isEnabled(), band != 2) << band;
     EXPECT_EQ(resonanceEnabled(), (std::vector<bool>{true, true, false, true, true, true}));

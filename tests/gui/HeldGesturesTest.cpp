@@ -3,6 +3,7 @@
 #include "gui/MomentaryButton.h"
 #include "gui/QuorinTabSlider.h"
 #include "support/HostRecorder.h"
+#include "support/ManualGestureClock.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
 #include "support/MouseGestures.h"
@@ -17,20 +18,25 @@ namespace
 {
 using quorin::HeldGestures;
 
-// Ends come from message-thread timers: the tests run the message loop until they arrive.
+// The holds run on a clock the tests move on themselves; ends come from message-thread timers
+// that look at it, so the tests run the message loop until they arrive.
 class HeldGesturesTest : public testing::Test
 {
 protected:
     juce::RangedAudioParameter& parameter(const juce::String& id) { return *processor.state.getParameter(id); }
 
-    bool endsWithinTwoSeconds(const juce::String& id)
+    // Waits for the end of the parameter's gesture once the clock has reached it.
+    bool ends(const juce::String& id)
     {
-        return test::deliverMessagesUntil([&] { return host.of(id).endsWith("end"); });
+        return test::deliverMessagesUntil([&] { return host.of(id).endsWith("end"); }, test::heldGestureDeadlineMs);
     }
+
+    void pass(int milliseconds) { clock.pass(milliseconds); }
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
     test::HostRecorder host{processor};
-    std::unique_ptr<HeldGestures> gestures = std::make_unique<HeldGestures>();
+    test::ManualGestureClock clock;
+    std::unique_ptr<HeldGestures> gestures = std::make_unique<HeldGestures>(clock);
 };
 
 TEST_F(HeldGesturesTest, AOneShotEditKeepsItsGestureOpenForAMomentThenEndsIt)
@@ -38,22 +44,28 @@ TEST_F(HeldGesturesTest, AOneShotEditKeepsItsGestureOpenForAMomentThenEndsIt)
     gestures->setHeld(parameter("wow"), 0.3f);
     EXPECT_EQ(host.of("wow"), "begin value");
 
-    const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(endsWithinTwoSeconds("wow"));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32>(HeldGestures::oneShotHoldMs));
+    pass(HeldGestures::oneShotHoldMs - 1);
+    EXPECT_EQ(host.of("wow"), "begin value");
+    clock.advance(1);
+    ASSERT_TRUE(ends("wow"));
     EXPECT_EQ(host.of("wow"), "begin value end");
 }
 
 TEST_F(HeldGesturesTest, EditsWithinTheHoldAreOneGestureAndALaterEditASecondOne)
 {
     gestures->setHeld(parameter("wow"), 0.3f, HeldGestures::wheelRunHoldMs);
-    test::deliverPendingMessages(HeldGestures::wheelRunHoldMs / 3);
+    pass(HeldGestures::wheelRunHoldMs - 1);
     gestures->setHeld(parameter("wow"), 0.4f, HeldGestures::wheelRunHoldMs);
+    // The hold runs from the last edit.
+    pass(HeldGestures::wheelRunHoldMs - 1);
     EXPECT_EQ(host.of("wow"), "begin value value");
 
-    ASSERT_TRUE(endsWithinTwoSeconds("wow"));
+    clock.advance(1);
+    ASSERT_TRUE(ends("wow"));
     gestures->setHeld(parameter("wow"), 0.5f);
-    ASSERT_TRUE(test::deliverMessagesUntil([&] { return host.of("wow") == "begin value value end begin value end"; }))
+    clock.advance(HeldGestures::oneShotHoldMs);
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return host.of("wow") == "begin value value end begin value end"; },
+                                           test::heldGestureDeadlineMs))
         << host.of("wow");
 }
 
@@ -65,7 +77,7 @@ TEST_F(HeldGesturesTest, ADragTakesAPendingHoldOverAndEndsItAtItsRelease)
     parameter("wow").setValueNotifyingHost(0.6f);
 
     // The hold has long run out; the drag keeps the gesture open until its release.
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs + 100);
+    pass(10 * HeldGestures::oneShotHoldMs);
     EXPECT_EQ(host.of("wow"), "begin value value");
     gesture.endDrag();
     EXPECT_EQ(host.of("wow"), "begin value value end");
@@ -79,7 +91,7 @@ TEST_F(HeldGesturesTest, AOneShotEditDuringADragGoesIntoTheDragsGesture)
     gesture.endDrag();
     EXPECT_EQ(host.of("wow"), "begin value end"); // at the release, not a hold later
 
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs + 100);
+    pass(10 * HeldGestures::oneShotHoldMs);
     EXPECT_EQ(host.of("wow"), "begin value end");
 }
 
@@ -91,7 +103,7 @@ TEST_F(HeldGesturesTest, ClosingTheEditorEndsWhatIsStillOpen)
 
     EXPECT_EQ(host.of("wow"), "begin value end");
     EXPECT_EQ(host.of("downtime"), "begin end");
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs + 100);
+    pass(10 * HeldGestures::oneShotHoldMs);
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
@@ -116,15 +128,20 @@ TEST_F(HeldGesturesTest, AKnobsWheelRunTypedValueAndDefaultAreHeld)
 
     // Two notches a moment apart: one gesture that outlasts the last one.
     knob.mouseWheelMove(test::makeMouseEvent(knob, {30.0f, 30.0f}), test::wheelTurn(0.2f));
-    test::deliverPendingMessages(30);
+    pass(HeldGestures::wheelRunHoldMs - 1);
     knob.mouseWheelMove(test::makeMouseEvent(knob, {30.0f, 30.0f}), test::wheelTurn(0.2f));
+    pass(HeldGestures::wheelRunHoldMs - 1);
     EXPECT_EQ(host.of("downtime"), "begin value value");
-    ASSERT_TRUE(endsWithinTwoSeconds("downtime"));
+    clock.advance(1);
+    ASSERT_TRUE(ends("downtime"));
 
+    // A knob cannot tell a wheel step from its other one-shot edits: they all hold as long.
     host.clear();
     knob.mouseDoubleClick(test::makeMouseEvent(knob, {30.0f, 30.0f}, {{}, 2}));
+    pass(HeldGestures::wheelRunHoldMs - 1);
     EXPECT_EQ(host.of("downtime"), "begin value");
-    ASSERT_TRUE(endsWithinTwoSeconds("downtime"));
+    clock.advance(1);
+    ASSERT_TRUE(ends("downtime"));
     EXPECT_EQ(parameter("downtime").getValue(), parameter("downtime").getDefaultValue());
     EXPECT_EQ(host.gestureFaults(), "");
 }
@@ -158,31 +175,41 @@ TEST_F(HeldGesturesTest, ASwitchClickAndAChoiceAreHeld)
     host.clear();
 
     button.triggerClick();
-    test::deliverPendingMessages(5);
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return host.of("detune").isNotEmpty(); })); // a click is posted
     box.setSelectedItemIndex(4, juce::sendNotificationSync);
+    pass(HeldGestures::oneShotHoldMs - 1);
     EXPECT_EQ(host.of("detune"), "begin value");
     EXPECT_EQ(host.of("filterType0"), "begin value");
     EXPECT_EQ(parameter("filterType0").getValue(), 1.0f);
 
-    ASSERT_TRUE(endsWithinTwoSeconds("detune"));
-    ASSERT_TRUE(endsWithinTwoSeconds("filterType0"));
+    clock.advance(1);
+    ASSERT_TRUE(ends("detune"));
+    ASSERT_TRUE(ends("filterType0"));
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
-// A momentary switch is on while held: press and release are one gesture, ended a moment after
-// the release, so a host in Touch mode records how long it was held.
+// A momentary switch is on while held: press and release are one gesture, however long the press,
+// ended a moment after the release, so a host in Touch mode records how long it was held (and does
+// not play its old automation back while the switch is still held).
 TEST_F(HeldGesturesTest, AMomentarySwitchPressAndReleaseAreOneGesture)
 {
     afw::gui::MomentaryButton<juce::TextButton> button;
     button.setBounds(0, 0, 40, 20);
     quorin::HeldButtonAttachment attachment(*gestures, processor.state, "detune", button);
-    host.clear();
 
-    button.mouseDown(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}));
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs / 4);
-    button.mouseUp(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}, {}));
-    EXPECT_EQ(host.of("detune"), "begin value value");
-    ASSERT_TRUE(endsWithinTwoSeconds("detune"));
-    EXPECT_EQ(host.of("detune"), "begin value value end");
+    for (const auto heldFor : {HeldGestures::oneShotHoldMs / 4, 10 * HeldGestures::oneShotHoldMs})
+    {
+        SCOPED_TRACE(heldFor);
+        host.clear();
+        button.mouseDown(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}));
+        pass(heldFor);
+        EXPECT_EQ(host.of("detune"), "begin value");
+        button.mouseUp(test::mouseEventOn(button, {5.0f, 5.0f}, {5.0f, 5.0f}, {}));
+        pass(HeldGestures::oneShotHoldMs - 1);
+        EXPECT_EQ(host.of("detune"), "begin value value");
+        clock.advance(1);
+        ASSERT_TRUE(ends("detune"));
+        EXPECT_EQ(host.of("detune"), "begin value value end");
+    }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -42,14 +43,15 @@ public:
     {
         juce::StringArray faults;
         std::map<juce::String, bool> open;
-        for (const auto& event : events)
+        for (int index = 0; index < events.size(); ++index)
         {
+            const auto& event = events[index];
             const auto id = event.upToLastOccurrenceOf(" ", false, false);
             const auto what = event.fromLastOccurrenceOf(" ", false, false);
             auto& isOpen = open[id];
             if ((what == "begin" && isOpen) || (what == "end" && !isOpen) ||
                 (what == "value" && !isOpen && valuesOnlyInGestures))
-                faults.add(event + " (at " + juce::String(events.indexOf(event)) + ")");
+                faults.add(event + " (at " + juce::String(index) + ")");
             if (what != "value")
                 isOpen = what == "begin";
         }
@@ -59,22 +61,48 @@ public:
         return faults.joinIntoString(", ");
     }
 
+    // Whether the last gesture event heard of some parameter is a begin.
+    bool anyGestureOpen() const
+    {
+        std::map<juce::String, bool> open;
+        for (const auto& event : events)
+            if (!event.endsWith(" value"))
+                open[event.upToLastOccurrenceOf(" ", false, false)] = event.endsWith(" begin");
+        return std::any_of(open.begin(), open.end(), [](const auto& entry) { return entry.second; });
+    }
+
     void clear()
     {
         events.clear();
         times.clear();
     }
 
-    // Milliseconds from the parameter's first value to the end of the gesture it came in, or -1.
+    // How long the gesture in which the parameter's first value came stayed open, from its begin to
+    // its end, in milliseconds; -1 when there is no such gesture. (From the begin: a held gesture
+    // counts its hold from just before its first value, which a busy machine may stamp later.)
     int heldFor(const juce::String& id) const
     {
-        int firstValue = -1;
+        int begin = -1;
+        auto hasValue = false;
         for (int i = 0; i < events.size(); ++i)
         {
-            if (events[i] == id + " value" && firstValue < 0)
-                firstValue = i;
-            else if (events[i] == id + " end" && firstValue >= 0)
-                return static_cast<int>(times[static_cast<size_t>(i)] - times[static_cast<size_t>(firstValue)]);
+            if (events[i] == id + " begin")
+            {
+                begin = i;
+                hasValue = false;
+            }
+            else if (events[i] == id + " value")
+            {
+                if (begin < 0)
+                    return -1;
+                hasValue = true;
+            }
+            else if (events[i] == id + " end")
+            {
+                if (hasValue)
+                    return static_cast<int>(times[static_cast<size_t>(i)] - times[static_cast<size_t>(begin)]);
+                begin = -1;
+            }
         }
         return -1;
     }

@@ -33,6 +33,18 @@ inline void dragMouse(juce::Component& target, juce::Point<float> from, std::ini
     target.mouseUp(makeMouseEvent(target, last, {juce::ModifierKeys(extraFlags), 1, true, from}));
 }
 
+// A double-click at `at` (target's coordinates) as JUCE delivers it: a press and a release, a second
+// press and release counted as the second click, and then the double-click.
+inline void doubleClickMouse(juce::Component& target, juce::Point<float> at)
+{
+    for (int clicks = 1; clicks <= 2; ++clicks)
+    {
+        target.mouseDown(makeMouseEvent(target, at, {leftButtonHeld(), clicks, false, at}));
+        target.mouseUp(makeMouseEvent(target, at, {{}, clicks, false, at}));
+    }
+    target.mouseDoubleClick(makeMouseEvent(target, at, {{}, 2, false, at}));
+}
+
 // A wheel turn of `deltaY` (positive: away from the user).
 inline juce::MouseWheelDetails wheelTurn(float deltaY)
 {

@@ -7,14 +7,16 @@
 
 namespace quorin::node_graph
 {
-NodeGraph::NodeGraph(Template01AudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
-    : NodeGraph(processor, state, processor.dataSource)
+NodeGraph::NodeGraph(Template01AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                     HeldGestures& gestures)
+    : NodeGraph(processor, state, processor.dataSource, gestures)
 {
 }
 
 NodeGraph::NodeGraph(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                     QuorinSpectrum::DataSource& spectrumSource)
-    : mParameters(state)
+                     QuorinSpectrum::DataSource& spectrumSource, HeldGestures& gestures)
+    : mHeldGestures(gestures)
+    , mParameters(state)
     , mEqualizer(processor, state, mParameters, mHeldGestures)
     , mTopBar(state, mEqualizer, mParameters, mHeldGestures)
     , mSpectrum(&spectrumSource)

@@ -23,11 +23,13 @@ class NodeGraph : public juce::Component
 public:
     static constexpr int topBarHeight = 17;
 
-    // The editor's constructor: the processor, its parameter state and its spectrum source.
-    NodeGraph(Template01AudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
+    // The editor's constructor: the processor, its parameter state and its spectrum source. Every
+    // edit goes out inside its parameter's gesture of `gestures`, the editor's, which must outlive
+    // the panel.
+    NodeGraph(Template01AudioProcessor& processor, juce::AudioProcessorValueTreeState& state, HeldGestures& gestures);
     // `spectrumSource` must outlive the panel.
     NodeGraph(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-              QuorinSpectrum::DataSource& spectrumSource);
+              QuorinSpectrum::DataSource& spectrumSource, HeldGestures& gestures);
     ~NodeGraph() override;
 
     void resized() override;
@@ -53,9 +55,7 @@ public:
 private:
     void recomputeSums();
 
-    // The change gestures of the node parameters, shared by the graph and the top bar; outlives
-    // both, and ends whatever is still open when the panel closes.
-    HeldGestures mHeldGestures;
+    HeldGestures& mHeldGestures;
     NodeGraphParameters mParameters;
     EqualizerComponent mEqualizer;
     TopBar mTopBar;

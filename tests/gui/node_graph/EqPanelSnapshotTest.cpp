@@ -68,7 +68,8 @@ TEST(EqPanelSnapshot, ThreeActiveNodesOneSoloedOverALiveSpectrum)
     set(state, "filterGain4", 5.0f);
 
     quorin::QuorinGeneralLookAndFeel lookAndFeel;
-    NodeGraph panel(processor, state);
+    quorin::HeldGestures gestures;
+    NodeGraph panel(processor, state, gestures);
     panel.setLookAndFeel(&lookAndFeel);
     panel.setBounds(0, 0, 525, 230);
 

@@ -6,6 +6,7 @@
 #include "gui/node_graph/NodeGraph.h"
 #include "support/ComponentImages.h"
 #include "support/HostRecorder.h"
+#include "support/ManualGestureClock.h"
 #include "support/MouseGestures.h"
 #include "support/PluginParameterLayout.h"
 #include "support/TestProcessor.h"
@@ -169,6 +170,9 @@ protected:
     TestProcessor processor{makePluginParameterLayout()};
     SilentSpectrum spectrumSource;
     quorin::QuorinGeneralLookAndFeel lookAndFeel;
-    quorin::node_graph::NodeGraph panel{processor, processor.state, spectrumSource};
+    // The holds of one-shot edits run on this clock, which stands still until a test moves it.
+    ManualGestureClock clock;
+    quorin::HeldGestures gestures{clock};
+    quorin::node_graph::NodeGraph panel{processor, processor.state, spectrumSource, gestures};
 };
 } // namespace test

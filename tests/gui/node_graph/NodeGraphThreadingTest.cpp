@@ -26,8 +26,8 @@ class CountingNodeGraph : public NodeGraph
 {
 public:
     CountingNodeGraph(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                      QuorinSpectrum::DataSource& source, std::atomic<int>& counter)
-        : NodeGraph(processor, state, source)
+                      QuorinSpectrum::DataSource& source, quorin::HeldGestures& gestures, std::atomic<int>& counter)
+        : NodeGraph(processor, state, source, gestures)
         , updates(counter)
     {
     }
@@ -121,7 +121,8 @@ TEST(NodeGraphThreading, ChangesFromAnotherThreadAllocateNothingThere)
 {
     test::TestProcessor processor(test::makePluginParameterLayout());
     test::SilentSpectrum source;
-    NodeGraph panel(processor, processor.state, source);
+    quorin::HeldGestures gestures;
+    NodeGraph panel(processor, processor.state, source, gestures);
     panel.setBounds(0, 0, 525, 230);
     test::deliverPendingMessages(20);
 
@@ -150,11 +151,12 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
     ASSERT_TRUE(test::setMainAndSidechain(processor, 2, 0));
     processor.prepareToPlay(48000.0, 256);
     test::AudioThread audio(processor, 48000.0, 256);
+    quorin::HeldGestures gestures;
     std::atomic<int> updates{0};
 
     {
         Automation automation(processor.apvts);
-        CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, updates);
+        CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, gestures, updates);
         panel.setBounds(0, 0, 525, 230);
 
         // Several rounds of every node reach the panel while the host automates.
@@ -174,7 +176,8 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
     // The panel closes while the host keeps automating.
     {
         Automation automation(processor.apvts);
-        auto panel = std::make_unique<CountingNodeGraph>(processor, processor.apvts, processor.dataSource, updates);
+        auto panel =
+            std::make_unique<CountingNodeGraph>(processor, processor.apvts, processor.dataSource, gestures, updates);
         panel->setBounds(0, 0, 525, 230);
         test::deliverPendingMessages(30);
         panel.reset();
@@ -203,8 +206,9 @@ TEST(NodeGraphThreading, ASessionRestoredOnAHostThreadReachesThePanelOnTheMessag
     }
 
     Template01AudioProcessor processor;
+    quorin::HeldGestures gestures;
     std::atomic<int> updates{0};
-    CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, updates);
+    CountingNodeGraph panel(processor, processor.apvts, processor.dataSource, gestures, updates);
     panel.setBounds(0, 0, 525, 230);
     test::deliverPendingMessages(30);
     ASSERT_FALSE(panel.getEqualizer().mHandles[3]->mSelected);

@@ -1,6 +1,7 @@
 #include "gui/node_graph/QuorinEditBoxControl.h"
 #include "support/ComponentImages.h"
 #include "support/HostRecorder.h"
+#include "support/ManualGestureClock.h"
 #include "support/MessageLoop.h"
 #include "support/MouseGestures.h"
 #include "support/ParameterValues.h"
@@ -47,7 +48,8 @@ protected:
     }
 
     test::TestProcessor processor{test::makePluginParameterLayout()};
-    quorin::HeldGestures gestures;
+    test::ManualGestureClock clock;
+    quorin::HeldGestures gestures{clock};
 };
 } // namespace
 
@@ -144,8 +146,7 @@ TEST_F(QuorinEditBoxControlTest, LosingFocusCommitsLikeReturnAndOnlyOnce)
     // A typed value keeps its gesture open for a moment, so that a host recording only while a
     // control is touched sees it, and then ends it.
     EXPECT_EQ(host.of("filterGain2"), "begin value");
-    EXPECT_TRUE(test::deliverMessagesUntil([&] { return host.of("filterGain2") == "begin value end"; }))
-        << host.of("filterGain2");
+    EXPECT_TRUE(clock.runOut([&] { return host.of("filterGain2") == "begin value end"; })) << host.of("filterGain2");
 }
 
 TEST_F(QuorinEditBoxControlTest, ADragWhileATypedValueIsHeldTakesItsGestureOver)
@@ -163,7 +164,7 @@ TEST_F(QuorinEditBoxControlTest, ADragWhileATypedValueIsHeldTakesItsGestureOver)
     // ends it at its release, however long the hold had left.
     test::dragMouse(*box, {10.0f, 10.0f}, {{10.0f, 0.0f}});
     EXPECT_EQ(host.of("filterQual1"), "begin value value end");
-    test::deliverPendingMessages(quorin::HeldGestures::oneShotHoldMs + 50);
+    clock.pass(10 * quorin::HeldGestures::oneShotHoldMs);
     EXPECT_EQ(host.gestureFaults(), "");
     EXPECT_EQ(host.of("filterQual1"), "begin value value end");
 }

@@ -259,7 +259,7 @@ TEST_F(TopBarTest, BypassShowsWhetherAnyNodeIsBypassedAndActsOnTheSelection)
 TEST_F(TopBarTest, OpeningTheEditorEndsARestoredSolo)
 {
     nodes().soloNode = true;
-    NodeGraph another(processor, processor.state, spectrumSource);
+    NodeGraph another(processor, processor.state, spectrumSource, gestures);
     EXPECT_FALSE(static_cast<bool>(another.getParameters().soloNode.getValue()));
 }
 
@@ -269,7 +269,7 @@ TEST_F(TopBarTest, TypeMenusShowTheirNodesType)
 {
     hostSets("filterType4", 3.0f);
     test::HostRecorder host(processor);
-    NodeGraph another(processor, processor.state, spectrumSource);
+    NodeGraph another(processor, processor.state, spectrumSource, gestures);
     settle();
     EXPECT_EQ(another.getTopBar().getNodeEditor(2).filterType.getText(), "PEAK");
     EXPECT_EQ(another.getTopBar().getNodeEditor(2).filterType.getSelectedId(), 3);

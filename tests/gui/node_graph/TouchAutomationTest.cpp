@@ -16,19 +16,26 @@ using quorin::HeldGestures;
 class TouchAutomationTest : public test::NodeGraphFixture
 {
 protected:
-    // Runs the message loop until the parameter's last gesture has ended.
+    // Lets every hold run out and the message loop run until the parameter's last gesture has
+    // ended.
     bool ended(const juce::String& id)
     {
-        return test::deliverMessagesUntil([&] { return host.of(id).endsWith("end"); });
+        return clock.runOut([&] { return host.of(id).endsWith("end"); });
     }
 
-    // The row's edit box: typed `text`, confirmed with Return.
+    // The row's edit box: typed `text`, confirmed with Return (which the editor posts).
     static void typeIntoBox(QuorinEditBoxControl& box, const juce::String& text)
     {
         box.mouseDoubleClick(test::makeMouseEvent(box, {5.0f, 5.0f}, {{}, 2}));
         box.getTextEditor().setText(text, false);
         box.getTextEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        test::deliverPendingMessages(5);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return !box.getTextEditor().isVisible(); }));
+    }
+
+    // A click is posted: it reaches the parameter a message later.
+    void waitForFirstEventOf(const juce::String& id)
+    {
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return host.of(id).isNotEmpty(); }));
     }
 
     test::HostRecorder host{processor};
@@ -62,6 +69,7 @@ public:
     using TouchAutomationTest::topBar;
     using TouchAutomationTest::typeInto;
     using TouchAutomationTest::typeIntoBox;
+    using TouchAutomationTest::waitForFirstEventOf;
     using TouchAutomationTest::wheelOnDot;
 };
 
@@ -73,7 +81,8 @@ TEST_P(HeldOneShotEditTest, OpensItsGestureHoldsItAndEndsIt)
     const auto id = juce::String(GetParam().parameter);
     EXPECT_EQ(host.of(id), "begin value") << GetParam().name;
 
-    ASSERT_TRUE(ended(id)) << GetParam().name << ": " << host.of(id);
+    // An edit of several nodes holds each node's gesture; they end one by one.
+    ASSERT_TRUE(clock.runOut([&] { return !host.anyGestureOpen(); })) << GetParam().name << ": " << host.of(id);
     EXPECT_EQ(host.of(id), "begin value end") << GetParam().name;
     EXPECT_EQ(host.gestureFaults(), "") << GetParam().name;
 }
@@ -107,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {
                                     fixture.selectAndTick({1, 4});
                                     fixture.topBar().getBypassButton().triggerClick();
-                                    test::deliverPendingMessages(5); // a click is posted
+                                    fixture.waitForFirstEventOf("^filterBypass1"); // a click is posted
                                 }},
                     OneShotEdit{"row bypass click", "^filterBypass5",
                                 [](auto& fixture)
                                 {
                                     fixture.selectAndTick({5});
                                     fixture.topBar().getNodeEditor(5).bypass.triggerClick();
-                                    test::deliverPendingMessages(5);
+                                    fixture.waitForFirstEventOf("^filterBypass5");
                                 }},
                     OneShotEdit{"type menu choice", "filterType0",
                                 [](auto& fixture)
@@ -133,7 +142,7 @@ TEST_F(TouchAutomationTest, AWheelRunIsOneGestureAndTheNextRunASecondOne)
     for (int notch = 0; notch < 3; ++notch)
     {
         wheelOnDot(2, 0.2f); // each notch takes a step
-        test::deliverPendingMessages(HeldGestures::wheelRunHoldMs / 3);
+        clock.pass(HeldGestures::wheelRunHoldMs - 1);
     }
     EXPECT_EQ(host.of("filterQual2"), "begin value value value");
 
@@ -159,7 +168,7 @@ TEST_F(TouchAutomationTest, AGroupLabelDragIsOneGesturePerNodeFromPressToRelease
     label.mouseDown(at(8.0f));
     listener.mouseDown(at(8.0f));
     label.mouseDrag(at(6.0f));
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs + 100);
+    clock.pass(10 * HeldGestures::oneShotHoldMs);
     label.mouseDrag(at(4.0f));
     EXPECT_EQ(host.of("filterGain1"), "begin value value");
     EXPECT_EQ(host.of("filterGain4"), "begin value value");
@@ -184,8 +193,7 @@ TEST_F(TouchAutomationTest, ADragRightAfterAResetNeverNests)
     EXPECT_EQ(host.of("filterFreq1"), "begin value value end");
     EXPECT_EQ(host.of("filterGain1"), "begin value value end");
 
-    ASSERT_TRUE(ended("filterQual1") || host.of("filterQual1").isEmpty());
-    test::deliverPendingMessages(HeldGestures::oneShotHoldMs + 100);
+    ASSERT_TRUE(clock.runOut([&] { return !host.anyGestureOpen(); }));
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
@@ -204,9 +212,11 @@ TEST_F(TouchAutomationTest, DifferentControlsOfOneParameterShareItsGesture)
     EXPECT_EQ(host.gestureFaults(), "");
 }
 
+// The editor closes the panel, then its gestures.
 TEST_F(TouchAutomationTest, ClosingThePanelEndsEveryPendingGestureAtOnce)
 {
-    auto another = std::make_unique<NodeGraph>(processor, processor.state, spectrumSource);
+    auto anothersGestures = std::make_unique<HeldGestures>(clock);
+    auto another = std::make_unique<NodeGraph>(processor, processor.state, spectrumSource, *anothersGestures);
     another->setBounds(0, 0, panelWidth, panelHeight);
     settle();
     auto& dotTwo = *another->getEqualizer().mHandles[2];
@@ -218,9 +228,10 @@ TEST_F(TouchAutomationTest, ClosingThePanelEndsEveryPendingGestureAtOnce)
     EXPECT_EQ(host.of("filterFreq2"), "begin");
 
     another.reset();
+    anothersGestures.reset();
     EXPECT_EQ(host.of("filterQual2"), "begin value end");
     EXPECT_EQ(host.of("filterFreq2"), "begin end");
-    test::deliverPendingMessages(HeldGestures::wheelRunHoldMs + 100);
+    clock.pass(10 * HeldGestures::wheelRunHoldMs);
     EXPECT_EQ(host.gestureFaults(), "");
 }
 } // namespace
