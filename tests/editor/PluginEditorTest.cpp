@@ -450,10 +450,12 @@ TEST_F(PluginEditorSnapshot, AWindowOfAnotherShapeShowsTheWholeContentBetweenMar
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // Both once the size has stayed put: a coarse stand-in in one of them and the sharp copy in
+        // the other would differ by far more than any shift.
         editor->setSize(c.reference.x, c.reference.y);
-        const auto reference = render(*editor);
+        const auto reference = renderSettled(*editor);
         editor->setSize(c.window.x, c.window.y);
-        const auto shown = render(*editor);
+        const auto shown = renderSettled(*editor);
         ASSERT_TRUE(test::saveSnapshot(shown, c.name).existsAsFile());
 
         // All of it, down to the preset bar's bottom row; the corner grip moved with the window. The
