@@ -4,18 +4,33 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #endif
 
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
+// What a host does for the plug-ins in its process, JUCE leaves to the host: X errors are reported
+// and the process goes on. Without a handler Xlib's own ends the process at the first error, and the
+// test processes share one X server, so a question about a window that another test process has just
+// closed (JUCE asks about windows under the pointer and around the focus) would end a test at random.
+int reportXErrorAndGoOn(Display* display, XErrorEvent* error)
+{
+    std::fprintf(stderr, "X error %d (request %d.%d) on resource 0x%lx of display %p, passed over as a host does\n",
+                 error->error_code, error->request_code, error->minor_code, error->resourceid,
+                 static_cast<void*>(display));
+    return 0;
+}
+
 // On a bare X server (xvfb-run starts one without a window manager) the atom WM_PROTOCOLS does not
 // exist until some client creates it, and JUCE, which only looks it up, then fails to open any
 // window. A desktop's window manager always has it. This creates the atoms JUCE looks up for its
-// windows and keeps the connection open, so that the server keeps them until the tests end.
+// windows and keeps the connection open, so that the server keeps them until the tests end. It also
+// sets the process's X error handler as a host would.
 class BareXServerAtoms
 {
 public:
@@ -27,11 +42,14 @@ public:
         const auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"));
         const auto internAtom =
             reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(library, "XInternAtom"));
+        const auto setErrorHandler =
+            reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library, "XSetErrorHandler"));
         closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay"));
-        if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr ||
+        if (openDisplay == nullptr || internAtom == nullptr || setErrorHandler == nullptr || closeDisplay == nullptr ||
             (display = openDisplay(nullptr)) == nullptr)
             return;
 
+        setErrorHandler(reportXErrorAndGoOn);
         for (const char* name :
              {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE"})
             internAtom(display, name, 0);
