@@ -42,10 +42,10 @@ public:
     Vornalt(const Vornalt&) = delete;
     Vornalt& operator=(const Vornalt&) = delete;
 
-    // Prepares every stage for the spec and starts the chain from silence: filters, delay lines,
-    // tapes, ramps and oscillators begin anew, while the parameter values taken before stay in
-    // force. Memory is taken only for a spec that differs from the last one; with the same spec
-    // nothing is allocated.
+    // Prepares every stage for the rate and block size of `newSpec` and starts the chain from silence:
+    // filters, delay lines, tapes, ramps and oscillators begin anew, while the parameter values taken
+    // before stay in force. Memory is taken only for a rate or block size that differs from the last
+    // one; with the same ones nothing is allocated.
     void initialize(const juce::dsp::ProcessSpec& newSpec);
 
     // `main` has 2 channels and at most the prepared block size; `sidechain`

@@ -39,7 +39,7 @@ void Phaser<SampleType>::CustomDryWetProcessor::prepare(const juce::dsp::Process
     widthLfos.resize(spec.numChannels);
     for (size_t channel = 0; channel < widthLfos.size(); ++channel)
     {
-        // The swing does not depend on the spec: its table is built once.
+        // The swing does not depend on the rate or block size: its table is built once.
         auto& lfo = widthLfos[channel];
         if (!lfo.isInitialised())
             lfo.initialise(channel % 2 == 0 ? evenChannelSwing<SampleType> : oddChannelSwing<SampleType>, lfoTableSize);
