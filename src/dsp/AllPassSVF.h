@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/NyquistLimit.h"
 #include "dsp/afw/TptSection.h"
-#include "dsp/modules/NyquistLimit.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/audiodev/FilterIIR.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 
 namespace AudioDev
 {

@@ -1,6 +1,6 @@
 #include "dsp/eq/EqFilter.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dsp/modules/Magnet.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 #include "parameters/ValueConversions.h"
 
 #include <algorithm>

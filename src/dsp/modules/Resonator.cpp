@@ -1,6 +1,6 @@
 #include "dsp/modules/Resonator.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "dsp/modules/SidechainDetune.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 #include "dsp/modules/TempoSync.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dsp/modules/ThreeBandCrossover.h"
 
-#include "dsp/modules/NyquistLimit.h"
+#include "dsp/NyquistLimit.h"
 
 namespace quorin
 {
