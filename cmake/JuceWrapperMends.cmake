@@ -9,33 +9,7 @@
 # JUCE's text is substituted. It is made again whenever JUCE's file or the patch changes, and a patch
 # that does not apply exactly stops the configuration: review it against the new JUCE.
 
-find_program(VORNALT_PATCH_PROGRAM patch REQUIRED)
-
-# Writes JUCE's `original` with `patch_file` applied to `copy`; the file is replaced only when it
-# changes, so that configuring again rebuilds nothing.
-function(_vornalt_patched_copy original patch_file copy)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
-
-    get_filename_component(_name "${copy}" NAME)
-    set(_work "${CMAKE_BINARY_DIR}/juce_wrappers/patching")
-    # JUCE's sources have Windows line ends, our patches Unix ones.
-    file(READ "${original}" _text)
-    string(REPLACE "\r\n" "\n" _text "${_text}")
-    file(WRITE "${_work}/${_name}.orig" "${_text}")
-    execute_process(
-        COMMAND "${VORNALT_PATCH_PROGRAM}" --batch --fuzz=0 --quiet --no-backup-if-mismatch --reject-file=-
-                "--output=${_work}/${_name}" "${_work}/${_name}.orig" "${patch_file}"
-        RESULT_VARIABLE _result
-        OUTPUT_VARIABLE _output
-        ERROR_VARIABLE _output)
-    if(NOT _result EQUAL 0)
-        message(FATAL_ERROR "${patch_file} does not apply to ${original}; review its mends against "
-                            "this JUCE.\n${_output}")
-    endif()
-    get_filename_component(_folder "${copy}" DIRECTORY)
-    file(MAKE_DIRECTORY "${_folder}")
-    file(COPY_FILE "${_work}/${_name}" "${copy}" ONLY_IF_DIFFERENT)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchedCopy.cmake)
 
 # vornalt_mend_juce_wrapper(<format> <wrapper> <patch> [<header> <header patch>]...)
 # Builds the plug-in's `format` wrapper (VST3, LV2) from JUCE's `wrapper` (a path under

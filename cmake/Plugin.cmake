@@ -31,6 +31,12 @@ vornalt_mend_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp
 vornalt_mend_juce_wrapper(LV2 LV2/juce_LV2_Client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wrapper-mends/juce_LV2_Client.patch)
 
+# So are the window peers of JUCE's gui module, in every target that compiles it.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceModuleMends.cmake)
+vornalt_mend_juce_module(juce_gui_basics
+    windows/juce_ComponentPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/module-mends/juce_ComponentPeer.patch
+    native/juce_linux_Windowing.cpp ${CMAKE_CURRENT_LIST_DIR}/module-mends/juce_linux_Windowing.patch)
+
 file(GLOB_RECURSE VORNALT_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp
     ${CMAKE_SOURCE_DIR}/src/*.h)

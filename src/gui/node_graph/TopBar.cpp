@@ -19,8 +19,11 @@ constexpr int wideValueWidth = 30;
 constexpr int qualityValueWidth = 16;
 constexpr int filterTypeWidth = 53;
 constexpr int pullCaptionWidth = 21;
-constexpr int fixedWidth =
-    3 * captionWidth + 3 * wideValueWidth + qualityValueWidth + filterTypeWidth + pullCaptionWidth; // 252
+// The pull value is the last box, with no gap behind it to reach over: it is as wide as its widest
+// text ("10.0 %", a group's "-1.0  %") in the value font.
+constexpr int pullValueWidth = 48;
+constexpr int fixedWidth = 3 * captionWidth + 2 * wideValueWidth + qualityValueWidth + filterTypeWidth +
+                           pullCaptionWidth + pullValueWidth; // 270
 constexpr int numGaps = 6;
 constexpr int captionValueSpacing = 2;
 constexpr int topBarButtonStyle = 2;
@@ -102,7 +105,7 @@ TopBarLayout TopBarLayout::compute(int width, int height, int bypassWidth, int s
     layout.filterType = cut(filterTypeWidth);
     skipGap();
     layout.pullCaption = cut(pullCaptionWidth);
-    layout.pullValue = cutValue(wideValueWidth);
+    layout.pullValue = cutValue(pullValueWidth);
     return layout;
 }
 

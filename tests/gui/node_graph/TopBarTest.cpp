@@ -1,7 +1,11 @@
 #include "gui/node_graph/NodeGraphFixture.h"
 #include "gui/node_graph/TopBarEditActions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -64,19 +68,19 @@ void expectBoxes(const TopBarLayout& layout, std::initializer_list<Box> expected
 
 TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 {
-    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 150 free, six gaps of 25.
+    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 132 free, six gaps of 22.
     const auto layout = TopBarLayout::compute(505, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {85, 41},
-                         {151, 24},
-                         {175, 30},
-                         {230, 24},
-                         {254, 30},
-                         {309, 24},
-                         {333, 16},
-                         {374, 53},
-                         {452, 21},
-                         {473, 30}});
+                         {82, 41},
+                         {145, 24},
+                         {169, 30},
+                         {221, 24},
+                         {245, 30},
+                         {297, 24},
+                         {321, 16},
+                         {359, 53},
+                         {434, 21},
+                         {455, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 503);
 
     for (const auto& value : {layout.frequencyValue, layout.gainValue, layout.qualityValue, layout.pullValue})
@@ -88,37 +92,37 @@ TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 
 TEST(TopBarLayoutTest, LeftOverPixelsGoToTheFirstGaps)
 {
-    // 154 free: gaps 26, 26, 26, 26, 25, 25.
+    // 136 free: gaps 23, 23, 23, 23, 22, 22.
     const auto layout = TopBarLayout::compute(509, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {86, 41},
-                         {153, 24},
-                         {177, 30},
-                         {233, 24},
-                         {257, 30},
-                         {313, 24},
-                         {337, 16},
-                         {378, 53},
-                         {456, 21},
-                         {477, 30}});
+                         {83, 41},
+                         {147, 24},
+                         {171, 30},
+                         {224, 24},
+                         {248, 30},
+                         {301, 24},
+                         {325, 16},
+                         {363, 53},
+                         {438, 21},
+                         {459, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 507);
 }
 
 TEST(TopBarLayoutTest, ANarrowBarOverlapsItsBoxes)
 {
-    // -55 free: gaps -9, -9, -9, -9, -9, -10; the boxes keep their widths.
+    // -73 free: gaps -12, -12, -12, -12, -12, -13; the boxes keep their widths.
     const auto layout = TopBarLayout::compute(300, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {51, 41},
-                         {83, 24},
-                         {107, 30},
-                         {128, 24},
-                         {152, 30},
-                         {173, 24},
-                         {197, 16},
-                         {204, 53},
-                         {247, 21},
-                         {268, 30}});
+                         {48, 41},
+                         {77, 24},
+                         {101, 30},
+                         {119, 24},
+                         {143, 30},
+                         {161, 24},
+                         {185, 16},
+                         {189, 53},
+                         {229, 21},
+                         {250, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 298);
 }
 
@@ -289,6 +293,159 @@ TEST_F(TopBarTest, ALabelBeingTypedIntoKeepsItsText)
     ASSERT_NE(label.getCurrentTextEditor(), nullptr);
     EXPECT_EQ(label.getCurrentTextEditor()->getText(), "-3");
     label.hideEditor(true);
+}
+
+//==============================================================================
+// Every value the bar can show fits its box, uncut, at 1x and 2x.
+
+namespace
+{
+// Painting that records the glyphs it draws, in order.
+class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void drawGlyph(int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        glyphs.push_back(glyphNumber);
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, transform);
+    }
+
+    std::vector<int> glyphs;
+};
+
+// The glyphs `control` draws when painted at `scale`.
+std::vector<int> paintedGlyphs(juce::Component& control, float scale)
+{
+    // A cached image would be drawn instead of the text.
+    control.setBufferedToImage(false);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(control.getWidth()) * scale),
+                      juce::roundToInt(static_cast<float>(control.getHeight()) * scale), true);
+    GlyphRecorder recorder(image);
+    juce::Graphics g(recorder);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    control.paintEntireComponent(g, true);
+    return recorder.glyphs;
+}
+
+// The glyphs of `text` in `font`, as drawn whole (spaces draw none).
+std::vector<int> glyphsOf(const juce::String& text, const juce::Font& font)
+{
+    std::vector<int> glyphs;
+    for (const auto character : text)
+    {
+        if (juce::CharacterFunctions::isWhitespace(character))
+            continue;
+        juce::Array<int> one;
+        juce::Array<float> offsets;
+        font.getGlyphPositions(juce::String::charToString(character), one, offsets);
+        glyphs.insert(glyphs.end(), one.begin(), one.end());
+    }
+    return glyphs;
+}
+
+// Of `values`, the one whose text is widest in `font`.
+template<typename Text>
+float widest(const std::vector<float>& values, const juce::Font& font, Text text)
+{
+    return *std::max_element(values.begin(), values.end(),
+                             [&](float a, float b)
+                             { return font.getStringWidthFloat(text(a)) < font.getStringWidthFloat(text(b)); });
+}
+
+std::vector<float> sweep(float start, float end, int steps = 2000)
+{
+    std::vector<float> values;
+    for (int step = 0; step <= steps; ++step)
+        values.push_back(juce::jmap(static_cast<float>(step), 0.0f, static_cast<float>(steps), start, end));
+    return values;
+}
+
+juce::Label& labelOf(juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            return *label;
+    throw std::runtime_error("a combo box without its label");
+}
+} // namespace
+
+TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
+{
+    struct Shown
+    {
+        const char* field;
+        juce::Component* control;
+        juce::String text;
+        juce::Font font;
+    };
+    std::vector<Shown> shown;
+
+    // One node's row, each box at the value of its parameter whose text is widest.
+    selectAndTick({3});
+    auto& row = topBar().getNodeEditor(3);
+    const std::pair<QuorinEditBoxControl*, const char*> boxes[] = {{&row.frequency, "filterFreq3"},
+                                                                   {&row.gain, "filterGain3"},
+                                                                   {&row.quality, "filterQual3"},
+                                                                   {&row.pull, "pull3"}};
+    for (const auto& [box, id] : boxes)
+    {
+        auto& p = parameter(id);
+        const auto font = box->getTextEditor().getFont();
+        const auto normalised =
+            widest(sweep(0.0f, 1.0f), font, [&](float v) { return box->getTextFromValue(p.convertFrom0to1(v)); });
+        p.setValueNotifyingHost(normalised);
+    }
+    tick();
+    for (const auto& [box, id] : boxes)
+        shown.push_back({id, box, box->getTextFromValue(box->getValue()), box->getTextEditor().getFont()});
+    auto& type = labelOf(row.filterType);
+    for (int index = 0; index < row.filterType.getNumItems(); ++index)
+    {
+        row.filterType.setSelectedItemIndex(index, juce::dontSendNotification);
+        for (const auto scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(type.getText() + " at " + juce::String(scale));
+            EXPECT_EQ(paintedGlyphs(type, scale), glyphsOf(type.getText(), type.getFont()));
+        }
+    }
+    for (const auto& field : shown)
+        for (const auto scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(juce::String(field.field) + " \"" + field.text + "\" at " + juce::String(scale));
+            EXPECT_EQ(paintedGlyphs(*field.control, scale), glyphsOf(field.text, field.font));
+        }
+
+    // A group's labels, each at its widest shift: the full ranges, up and down.
+    selectAndTick({0, 5});
+    struct Group
+    {
+        quorin::node_graph::SmartLabel& label;
+        float& offset;
+        float range;
+    };
+    const Group groups[] = {
+        {topBar().getFrequencyValue(), graph().mFrequencyOffset, std::log2(1000.0f)},
+        {topBar().getGainValue(), graph().mGainOffset, 48.0f},
+        {topBar().getQualityValue(), graph().mQualityOffset, 4.8f},
+        {topBar().getPullValue(), graph().mPullOffset, 1.0f},
+    };
+    for (const auto& group : groups)
+    {
+        group.offset = widest(sweep(-group.range, group.range), group.label.getFont(),
+                              [&](float v)
+                              {
+                                  group.label.setValue(v);
+                                  return group.label.getText();
+                              });
+        topBar().updateGUI();
+        for (const auto scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE("\"" + group.label.getText() + "\" at " + juce::String(scale));
+            EXPECT_EQ(paintedGlyphs(group.label, scale), glyphsOf(group.label.getText(), group.label.getFont()));
+        }
+    }
 }
 
 //==============================================================================

@@ -1,0 +1,334 @@
+// The plug-in's window embedded in a host's own X window, as the VST3 and LV2 wrappers put it there,
+// and driven by X events: a host's toolkit that takes the X focus on every click into the plug-in
+// (as GTK and Qt hosts do), and two instances whose windows are open at once. The events go straight
+// to the plug-in's X window, as the X server would deliver them, so the display's own pointer and
+// keyboard stay untouched. These need a display (xvfb-run) and fail without one.
+
+#include "editor/PluginEditor.h"
+#include "gui/node_graph/TopBar.h"
+#include "plugin/PluginProcessor.h"
+#include "support/Display.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryDataHome.h"
+
+#include <gtest/gtest.h>
+
+// After JUCE: the X headers define names such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+namespace
+{
+using Editor = Template01AudioProcessorEditor;
+
+// A host's window on its own connection to the display, with the plug-in's editor embedded in it.
+// Like a GTK host, it takes the X focus for itself whenever the user clicks into the plug-in.
+class ForeignHostWindow
+{
+public:
+    ForeignHostWindow(Template01AudioProcessor& processor, juce::Point<int> onScreen)
+        : display(XOpenDisplay(nullptr))
+    {
+        if (display == nullptr)
+            return;
+        std::unique_ptr<juce::AudioProcessorEditor> created(processor.createEditor());
+        editor.reset(dynamic_cast<Editor*>(created.release()));
+        if (editor == nullptr)
+            return;
+
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True; // placed where asked, with or without a window manager
+        attributes.event_mask = FocusChangeMask;
+        window =
+            XCreateWindow(display, DefaultRootWindow(display), onScreen.x, onScreen.y,
+                          static_cast<unsigned int>(editor->getWidth()), static_cast<unsigned int>(editor->getHeight()),
+                          0, CopyFromParent, InputOutput, nullptr, CWOverrideRedirect | CWEventMask, &attributes);
+        XMapRaised(display, window);
+        XSync(display, False);
+
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0, reinterpret_cast<void*>(window));
+        editor->setVisible(true);
+        // Placed once JUCE has read its window's place in the host's.
+        test::deliverMessagesUntil([this] { return pluginWindowOnScreen() == juce::Point<int>(onScreenOf(window)); });
+        test::deliverPendingMessages(20);
+    }
+
+    ~ForeignHostWindow()
+    {
+        editor.reset();
+        test::deliverPendingMessages(10);
+        if (window != 0)
+            XDestroyWindow(display, window);
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return editor != nullptr && editor->getPeer() != nullptr && window != 0; }
+
+    Template01AudioProcessorEditor& getEditor() { return *editor; }
+
+    // Raises the host's window above the other windows of the display.
+    void raise()
+    {
+        XRaiseWindow(display, window);
+        XSync(display, False);
+    }
+
+    // A left click on `target`: the host takes the X focus, then the press and release reach the
+    // plug-in's window. Returns once the plug-in has taken the focus back, as it does on a click.
+    void click(juce::Component& target)
+    {
+        time += 1000; // apart from any click before, as a user's clicks are
+        clickAgain(target);
+    }
+
+    // Two clicks a moment apart.
+    void doubleClick(juce::Component& target)
+    {
+        click(target);
+        clickAgain(target);
+    }
+
+    // The wheel over `target`, one notch: the pointer enters the plug-in's window there first.
+    void wheel(juce::Component& target)
+    {
+        const auto at = pointIn(target);
+        enter(at);
+        sendButton(ButtonPress, Button4, 0, at);
+        sendButton(ButtonRelease, Button4, Button4Mask, at);
+    }
+
+    // Presses and releases the keys of `keys` (X key symbols), one after the other.
+    void type(std::initializer_list<KeySym> keys)
+    {
+        for (const auto key : keys)
+            for (const auto type : {KeyPress, KeyRelease})
+            {
+                XEvent event{};
+                event.xkey.type = type;
+                event.xkey.display = display;
+                event.xkey.window = pluginWindow();
+                event.xkey.root = DefaultRootWindow(display);
+                event.xkey.time = nextTime();
+                event.xkey.keycode = XKeysymToKeycode(display, key);
+                event.xkey.same_screen = True;
+                XSendEvent(display, pluginWindow(), False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            }
+        XSync(display, False);
+    }
+
+private:
+    void clickAgain(juce::Component& target)
+    {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        const auto at = pointIn(target);
+        enter(at);
+        sendButton(ButtonPress, Button1, 0, at);
+        sendButton(ButtonRelease, Button1, Button1Mask, at);
+        test::deliverMessagesUntil([this] { return focusIsInPlugin(); });
+        test::deliverPendingMessages(20);
+    }
+
+    ::Window pluginWindow() const { return reinterpret_cast<::Window>(editor->getPeer()->getNativeHandle()); }
+
+    bool focusIsInPlugin() const
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused == pluginWindow();
+    }
+
+    juce::Point<int> onScreenOf(::Window w) const
+    {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    juce::Point<int> pluginWindowOnScreen() const
+    {
+        auto* peer = editor->getPeer();
+        return peer == nullptr ? juce::Point<int>(-1, -1) : peer->localToGlobal(juce::Point<int>());
+    }
+
+    // The middle of `target` in the plug-in window's pixels.
+    juce::Point<int> pointIn(juce::Component& target) const
+    {
+        const auto centre = target.getLocalBounds().getCentre();
+        return editor->getLocalPoint(&target, centre);
+    }
+
+    void enter(juce::Point<int> at)
+    {
+        XEvent event{};
+        auto& crossing = event.xcrossing;
+        crossing.type = EnterNotify;
+        fillPointerFields(crossing, at);
+        crossing.mode = NotifyNormal;
+        crossing.detail = NotifyAncestor;
+        crossing.focus = False;
+        XSendEvent(display, pluginWindow(), False, EnterWindowMask, &event);
+
+        XEvent motion{};
+        motion.xmotion.type = MotionNotify;
+        fillPointerFields(motion.xmotion, at);
+        XSendEvent(display, pluginWindow(), False, PointerMotionMask, &motion);
+        XSync(display, False);
+    }
+
+    void sendButton(int type, unsigned int button, unsigned int state, juce::Point<int> at)
+    {
+        XEvent event{};
+        auto& pressed = event.xbutton;
+        pressed.type = type;
+        fillPointerFields(pressed, at);
+        pressed.state = state;
+        pressed.button = button;
+        XSendEvent(display, pluginWindow(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync(display, False);
+    }
+
+    template<typename PointerEvent>
+    void fillPointerFields(PointerEvent& event, juce::Point<int> at)
+    {
+        const auto onScreen = onScreenOf(pluginWindow()) + at;
+        event.display = display;
+        event.window = pluginWindow();
+        event.root = DefaultRootWindow(display);
+        event.time = nextTime();
+        event.x = at.x;
+        event.y = at.y;
+        event.x_root = onScreen.x;
+        event.y_root = onScreen.y;
+        event.same_screen = True;
+    }
+
+    Time nextTime()
+    {
+        time += 40;
+        return time;
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+    std::unique_ptr<Editor> editor;
+    Time time = juce::Time::getMillisecondCounter();
+};
+
+class EmbeddedEditorInput : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage; }
+
+    static float valueOf(Template01AudioProcessor& processor, const juce::String& id)
+    {
+        auto* parameter = processor.apvts.getParameter(id);
+        return parameter->convertFrom0to1(parameter->getValue());
+    }
+
+    // The main tab's knob of parameter `id`.
+    static juce::Slider& knob(Editor& editor, const juce::String& id)
+    {
+        auto& gui = editor.getEditorComponent().getMainTab().mGui;
+        for (size_t i = 0; i < gui.descriptor->sliders.size(); ++i)
+            if (gui.descriptor->sliders[i].id == id)
+                return *gui.sliders[static_cast<int>(i)];
+        throw std::runtime_error("no knob for " + id.toStdString());
+    }
+
+    static juce::Label& valueBoxOf(juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return *label;
+        throw std::runtime_error("the knob has no value box");
+    }
+
+    test::TemporaryDataHome dataHome;
+    Template01AudioProcessor processor;
+};
+
+// The host takes the X focus on every click, the clicks that open a box included.
+TEST_F(EmbeddedEditorInput, TypedValuesReachTheBoxesWhenTheHostTakesTheFocusOnEveryClick)
+{
+    ForeignHostWindow host(processor, {40, 40});
+    ASSERT_TRUE(host.isOpen());
+    auto& editor = host.getEditor();
+
+    // A top-bar value box of the selected equaliser node.
+    auto& nodeGraph = editor.getEditorComponent().getNodeGraph();
+    nodeGraph.getParameters().selection.set(1, true);
+    auto& gain = nodeGraph.getTopBar().getNodeEditor(1).gain;
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return gain.isShowing(); }));
+    host.doubleClick(gain);
+    ASSERT_TRUE(gain.getTextEditor().isVisible());
+    host.type({XK_3, XK_Return});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return valueOf(processor, "filterGain1") == 3.0f; }))
+        << valueOf(processor, "filterGain1");
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !gain.getTextEditor().isVisible(); }));
+
+    // A click elsewhere commits what was typed, as Return does.
+    host.doubleClick(gain);
+    ASSERT_TRUE(gain.getTextEditor().isVisible());
+    host.type({XK_minus, XK_5});
+    host.click(nodeGraph.getTopBar().getGainCaption());
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return valueOf(processor, "filterGain1") == -5.0f; }))
+        << valueOf(processor, "filterGain1");
+    EXPECT_FALSE(gain.getTextEditor().isVisible());
+
+    // A knob's value box, which opens on a single click.
+    auto& mix = knob(editor, "mix");
+    auto& mixBox = valueBoxOf(mix);
+    host.click(mixBox);
+    ASSERT_TRUE(mixBox.isBeingEdited());
+    host.type({XK_2, XK_5, XK_Return});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return std::abs(valueOf(processor, "mix") - 0.25f) < 1.0e-4f; }))
+        << valueOf(processor, "mix");
+
+    // Escape closes it and changes nothing.
+    host.click(mixBox);
+    ASSERT_TRUE(mixBox.isBeingEdited());
+    host.type({XK_7, XK_Escape});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !mixBox.isBeingEdited(); }));
+    EXPECT_NEAR(valueOf(processor, "mix"), 0.25f, 1.0e-4f);
+}
+
+// Two instances' windows open at once, each embedded in a host window of its own: the wheel turns
+// the knob under the pointer, whichever window was clicked last and however the host windows lie.
+TEST_F(EmbeddedEditorInput, TheWheelTurnsTheKnobUnderThePointerWithTwoInstancesOpen)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> second;
+    };
+    const Case cases[] = {
+        {"side by side", {620, 20}},
+        {"the second over the first", {160, 90}},
+    };
+    for (const auto& placement : cases)
+    {
+        SCOPED_TRACE(placement.name);
+        Template01AudioProcessor secondProcessor;
+        ForeignHostWindow first(processor, {20, 20});
+        ForeignHostWindow second(secondProcessor, placement.second);
+        ASSERT_TRUE(first.isOpen());
+        ASSERT_TRUE(second.isOpen());
+        second.raise();
+
+        const auto firstMix = valueOf(processor, "mix");
+        const auto secondMix = valueOf(secondProcessor, "mix");
+        first.click(first.getEditor().getEditorComponent());
+        second.wheel(knob(second.getEditor(), "mix"));
+
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return valueOf(secondProcessor, "mix") != secondMix; }));
+        EXPECT_EQ(valueOf(processor, "mix"), firstMix);
+    }
+}
+} // namespace
