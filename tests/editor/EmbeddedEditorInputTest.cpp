@@ -23,13 +23,21 @@ namespace
 {
 using Editor = Template01AudioProcessorEditor;
 
+// Whether a host's toolkit takes the X focus for its own window when the user clicks into the
+// plug-in's, as GTK and Qt do.
+enum class HostFocus
+{
+    takenOnEveryClick,
+    leftAlone,
+};
+
 // A host's window on its own connection to the display, with the plug-in's editor embedded in it.
-// Like a GTK host, it takes the X focus for itself whenever the user clicks into the plug-in.
 class ForeignHostWindow
 {
 public:
-    ForeignHostWindow(Template01AudioProcessor& processor, juce::Point<int> onScreen)
+    ForeignHostWindow(Template01AudioProcessor& processor, juce::Point<int> onScreen, HostFocus hostFocus)
         : display(XOpenDisplay(nullptr))
+        , focus(hostFocus)
     {
         if (display == nullptr)
             return;
@@ -77,8 +85,8 @@ public:
         XSync(display, False);
     }
 
-    // A left click on `target`: the host takes the X focus, then the press and release reach the
-    // plug-in's window. Returns once the plug-in has taken the focus back, as it does on a click.
+    // A left click on `target`: the host may take the X focus, then the press and release reach the
+    // plug-in's window.
     void click(juce::Component& target)
     {
         time += 1000; // apart from any click before, as a user's clicks are
@@ -123,13 +131,18 @@ public:
 private:
     void clickAgain(juce::Component& target)
     {
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
+        if (focus == HostFocus::takenOnEveryClick)
+        {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+        }
         const auto at = pointIn(target);
         enter(at);
         sendButton(ButtonPress, Button1, 0, at);
         sendButton(ButtonRelease, Button1, Button1Mask, at);
-        test::deliverMessagesUntil([this] { return focusIsInPlugin(); });
+        // The plug-in takes the focus back on a click; the next event must find it there.
+        if (focus == HostFocus::takenOnEveryClick)
+            test::deliverMessagesUntil([this] { return focusIsInPlugin(); });
         test::deliverPendingMessages(20);
     }
 
@@ -216,6 +229,7 @@ private:
     }
 
     Display* display = nullptr;
+    const HostFocus focus;
     ::Window window = 0;
     std::unique_ptr<Editor> editor;
     Time time = juce::Time::getMillisecondCounter();
@@ -254,10 +268,16 @@ protected:
     Template01AudioProcessor processor;
 };
 
-// The host takes the X focus on every click, the clicks that open a box included.
-TEST_F(EmbeddedEditorInput, TypedValuesReachTheBoxesWhenTheHostTakesTheFocusOnEveryClick)
+// The display has one keyboard focus, which any other test's window may take: these run alone (see
+// tests/CMakeLists.txt).
+class EmbeddedEditorInputWithRealFocus : public EmbeddedEditorInput
 {
-    ForeignHostWindow host(processor, {40, 40});
+};
+
+// The host takes the X focus on every click, the clicks that open a box included.
+TEST_F(EmbeddedEditorInputWithRealFocus, TypedValuesReachTheBoxesWhenTheHostTakesTheFocusOnEveryClick)
+{
+    ForeignHostWindow host(processor, {40, 40}, HostFocus::takenOnEveryClick);
     ASSERT_TRUE(host.isOpen());
     auto& editor = host.getEditor();
 
@@ -316,8 +336,8 @@ TEST_F(EmbeddedEditorInput, TheWheelTurnsTheKnobUnderThePointerWithTwoInstancesO
     {
         SCOPED_TRACE(placement.name);
         Template01AudioProcessor secondProcessor;
-        ForeignHostWindow first(processor, {20, 20});
-        ForeignHostWindow second(secondProcessor, placement.second);
+        ForeignHostWindow first(processor, {20, 20}, HostFocus::leftAlone);
+        ForeignHostWindow second(secondProcessor, placement.second, HostFocus::leftAlone);
         ASSERT_TRUE(first.isOpen());
         ASSERT_TRUE(second.isOpen());
         second.raise();
