@@ -114,18 +114,16 @@ public:
     {
         for (const auto key : keys)
             for (const auto type : {KeyPress, KeyRelease})
-            {
-                XEvent event{};
-                event.xkey.type = type;
-                event.xkey.display = display;
-                event.xkey.window = pluginWindow();
-                event.xkey.root = DefaultRootWindow(display);
-                event.xkey.time = nextTime();
-                event.xkey.keycode = XKeysymToKeycode(display, key);
-                event.xkey.same_screen = True;
-                XSendEvent(display, pluginWindow(), False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-            }
-        XSync(display, False);
+                send(type, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                     [&](XEvent& event)
+                     {
+                         event.xkey.display = display;
+                         event.xkey.window = pluginWindow();
+                         event.xkey.root = DefaultRootWindow(display);
+                         event.xkey.time = nextTime();
+                         event.xkey.keycode = XKeysymToKeycode(display, key);
+                         event.xkey.same_screen = True;
+                     });
     }
 
 private:
@@ -179,31 +177,35 @@ private:
 
     void enter(juce::Point<int> at)
     {
-        XEvent event{};
-        auto& crossing = event.xcrossing;
-        crossing.type = EnterNotify;
-        fillPointerFields(crossing, at);
-        crossing.mode = NotifyNormal;
-        crossing.detail = NotifyAncestor;
-        crossing.focus = False;
-        XSendEvent(display, pluginWindow(), False, EnterWindowMask, &event);
-
-        XEvent motion{};
-        motion.xmotion.type = MotionNotify;
-        fillPointerFields(motion.xmotion, at);
-        XSendEvent(display, pluginWindow(), False, PointerMotionMask, &motion);
-        XSync(display, False);
+        send(EnterNotify, EnterWindowMask,
+             [&](XEvent& event)
+             {
+                 fillPointerFields(event.xcrossing, at);
+                 event.xcrossing.mode = NotifyNormal;
+                 event.xcrossing.detail = NotifyAncestor;
+             });
+        send(MotionNotify, PointerMotionMask, [&](XEvent& event) { fillPointerFields(event.xmotion, at); });
     }
 
     void sendButton(int type, unsigned int button, unsigned int state, juce::Point<int> at)
     {
+        send(type, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+             [&](XEvent& event)
+             {
+                 fillPointerFields(event.xbutton, at);
+                 event.xbutton.state = state;
+                 event.xbutton.button = button;
+             });
+    }
+
+    // Sends the plug-in's window an event of `type`, whose other fields `fill` sets.
+    template<typename Fill>
+    void send(int type, long mask, Fill fill)
+    {
         XEvent event{};
-        auto& pressed = event.xbutton;
-        pressed.type = type;
-        fillPointerFields(pressed, at);
-        pressed.state = state;
-        pressed.button = button;
-        XSendEvent(display, pluginWindow(), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        event.type = type;
+        fill(event);
+        XSendEvent(display, pluginWindow(), False, mask, &event);
         XSync(display, False);
     }
 
