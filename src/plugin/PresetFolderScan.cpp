@@ -1,10 +1,13 @@
 #include "plugin/PresetFolderScan.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -37,18 +40,53 @@ std::optional<Identity> regularFileAt(const fs::path& path)
     return Identity{status.st_dev, status.st_ino};
 }
 
-// The entries of a folder with the kind each has itself (a link is a link), while `more` allows;
-// an unreadable folder or entry is passed over.
+// The kind an entry has itself (a link is a link): from the folder's listing where the file system
+// gives it, which spares a call to the system per entry, else as the system says.
+fs::file_type typeOf(const dirent& entry, const fs::path& path)
+{
+    switch (entry.d_type)
+    {
+        case DT_REG:
+            return fs::file_type::regular;
+        case DT_DIR:
+            return fs::file_type::directory;
+        case DT_LNK:
+            return fs::file_type::symlink;
+        case DT_UNKNOWN:
+            break;
+        default:
+            return fs::file_type::unknown;
+    }
+
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return fs::file_type::none;
+    if (S_ISREG(status.st_mode))
+        return fs::file_type::regular;
+    if (S_ISDIR(status.st_mode))
+        return fs::file_type::directory;
+    return S_ISLNK(status.st_mode) ? fs::file_type::symlink : fs::file_type::unknown;
+}
+
+// The entries of a folder with the kind each has itself, while `more` allows; an unreadable
+// folder or entry is passed over.
 template<typename More, typename Visit>
 void forEachEntry(const fs::path& folder, More more, Visit visit)
 {
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end && more(); entry.increment(error))
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
+    if (directory == nullptr)
+        return;
+
+    while (const auto* entry = ::readdir(directory.get()))
     {
-        std::error_code statusError;
-        const auto type = entry->symlink_status(statusError).type();
-        if (!statusError)
-            visit(entry->path(), type);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (!more())
+            return;
+
+        const auto path = folder / entry->d_name;
+        if (const auto type = typeOf(*entry, path); type != fs::file_type::none)
+            visit(path, type);
     }
 }
 
@@ -72,6 +110,12 @@ public:
 
         ownFolders.emplace(*rootFolder, root);
         findOwnFolders(root);
+        // Only a link can reach one of the tree's own presets a second time: without links, the
+        // presets are listed without asking the system about each one.
+        if (treeHasLinks)
+            for (const auto& path : ownPresetPaths)
+                if (const auto identity = regularFileAt(path))
+                    ownFiles.insert(*identity);
         listFiles(root, nullptr);
         return std::move(files);
     }
@@ -87,10 +131,9 @@ private:
             [this](const fs::path& path, fs::file_type type)
             {
                 if (type == fs::file_type::regular && isPresetName(path.filename().u8string()))
-                {
-                    if (const auto identity = regularFileAt(path))
-                        ownFiles.insert(*identity);
-                }
+                    ownPresetPaths.push_back(path);
+                else if (type == fs::file_type::symlink)
+                    treeHasLinks = true;
                 else if (type == fs::file_type::directory)
                 {
                     if (const auto identity = folderAt(path); identity && ownFolders.emplace(*identity, path).second)
@@ -117,7 +160,9 @@ private:
         forEachEntry(folder, more,
                      [this, entriesLeft](const fs::path& path, fs::file_type type)
                      {
-                         if (type == fs::file_type::regular)
+                         if (type == fs::file_type::regular && entriesLeft == nullptr)
+                             listOwnFile(path);
+                         else if (type == fs::file_type::regular)
                              listFile(path, path);
                          else if (type == fs::file_type::symlink && isPresetName(path.filename().u8string()) &&
                                   regularFileAt(path))
@@ -127,17 +172,21 @@ private:
                      });
     }
 
+    // A preset of the tree's own folders, listed under its own path.
+    void listOwnFile(const fs::path& path)
+    {
+        if (isPresetName(path.filename().u8string()))
+            files.push_back(path.u8string());
+    }
+
+    // A preset reached through a link, unless the tree's own folders hold it or it was listed already.
     void listFile(const fs::path& path, const fs::path& leadsTo)
     {
         if (!isPresetName(path.filename().u8string()) || !isPresetName(leadsTo.filename().u8string()))
             return;
 
         const auto identity = regularFileAt(path);
-        if (!identity)
-            return;
-        // A preset of the tree's own folders is listed under its own path, not under a link to it.
-        const bool ownPath = path == leadsTo && ownFiles.count(*identity) != 0 && !insideLinkedFolder;
-        if ((ownFiles.count(*identity) == 0 || ownPath) && listedFiles.insert(*identity).second)
+        if (identity && ownFiles.count(*identity) == 0 && listedFiles.insert(*identity).second)
             files.push_back(path.u8string());
     }
 
@@ -160,10 +209,7 @@ private:
         // The first step out of the tree's own folders starts the allowance of its link.
         std::size_t allowance = bounds.entriesPerLink;
         auto* const left = entriesLeft != nullptr ? entriesLeft : &allowance;
-        const bool wasInside = insideLinkedFolder;
-        insideLinkedFolder = true;
         listFiles(path, left);
-        insideLinkedFolder = wasInside;
 
         // A folder whose walk the bound cut short may be reached again by another way in (a link to
         // "/" reaches a synced folder linked in as well): that one lists what is left of it.
@@ -175,7 +221,8 @@ private:
     const std::function<bool(const std::string&)>& isPresetName;
     const ScanBounds bounds;
     std::size_t entriesLeftThroughLinks;
-    bool insideLinkedFolder = false;
+    bool treeHasLinks = false;
+    std::vector<fs::path> ownPresetPaths;
     std::map<Identity, fs::path> ownFolders;
     std::set<Identity> foldersReachedThroughLinks;
     std::set<Identity> ownFiles;

@@ -14,12 +14,12 @@ namespace quorin::preset_folder
 // one.
 struct ScanBounds
 {
-    // What one link out of the tree's own folders brings in: far more than any preset collection
+    // What one link out of the tree's own folders brings in: more than a large preset collection
     // holds (a synced folder of 10,000 presets in a hundred folders is some 10,100 entries), while
     // a link to "/" stops after a few tens of milliseconds.
-    std::size_t entriesPerLink = 50'000;
+    std::size_t entriesPerLink = 20'000;
     // What all links together bring in, however many there are.
-    std::size_t entriesThroughLinks = 200'000;
+    std::size_t entriesThroughLinks = 100'000;
 };
 
 // The files under `root` whose names `isPresetName` accepts: those of the folder and, depth first, of
