@@ -2050,4 +2050,34 @@ TEST_F(PresetSavingTest, ASaveRemovesStaleLeftoversOfKilledSavesAndNothingElse)
     EXPECT_EQ(readFile(root.getChildFile("Elsewhere.txt")), "kept");
     EXPECT_TRUE(problems.empty());
 }
+
+TEST_F(PresetSavingTest, TwoWritersRemoveTheSameStaleLeftoversWithoutAProblem)
+{
+    // Both instances find the same leftovers, and each removes what the other has not yet: a file
+    // that is gone by the time it is removed is no problem for either save.
+    const auto stale = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(2));
+    for (int leftover = 0; leftover < 200; ++leftover)
+    {
+        char name[40];
+        std::snprintf(name, sizeof(name), ".save-%016x.tmp", leftover);
+        writeFile(folder.getChildFile(name), "Vornalt 2\n");
+        const timespec times[2] = {{stale, 0}, {stale, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    }
+
+    const auto writer = [&](const char* mix) {
+        return std::vector<std::string>{folder.getFullPathName().toStdString(), path("Same.qvx"), "20", mix};
+    };
+    test::ChildTaskProcess first(savePresetRepeatedly, writer("mix=0.25"));
+    test::ChildTaskProcess second(savePresetRepeatedly, writer("mix=0.5"));
+    for (auto* writerProcess : {&first, &second})
+    {
+        const auto outcome = writerProcess->finish();
+        ASSERT_EQ(outcome.failure, "");
+        const auto saving = juce::JSON::parse(outcome.report);
+        EXPECT_TRUE(saving["done"]);
+        EXPECT_EQ(problemsOf(saving), std::vector<std::string>{});
+    }
+    EXPECT_EQ(filesInFolder(), juce::StringArray({"Same.qvx", "Warm.qvx"}));
+}
 } // namespace
