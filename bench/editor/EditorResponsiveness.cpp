@@ -10,6 +10,8 @@
 //            window on insertion does; then ten more windows, one after another
 //   drag     a window at 1x dragged by its corner to 3x in 31 steps (a resize and a paint of the
 //            whole window per step), then left alone until it has settled
+//   presets  a window at 1x opened over a preset tree of 10,000 presets in 100 folders, and over a
+//            small tree with a link to "/" in it (a user who links a huge folder in)
 //   memory   the resident memory a window at 3x on a display at scale 2 adds to its process, and
 //            what a second window at that size adds (another instance's, the first still open),
 //            with the time each takes to open
@@ -200,6 +202,29 @@ Figures measureMemory()
     return figures;
 }
 
+// 10,000 presets in 100 folders of 100, each a real preset text.
+void fillPresetTree(const juce::File& presetFolder)
+{
+    for (int pack = 0; pack < 100; ++pack)
+    {
+        const auto packFolder = presetFolder.getChildFile("Pack " + juce::String(pack));
+        packFolder.createDirectory();
+        for (int preset = 0; preset < 100; ++preset)
+            packFolder.getChildFile("Preset " + juce::String(preset) + ".qvx")
+                .replaceWithText("Vornalt 2\n1\nmix\n0.5\n");
+    }
+}
+
+// A few presets of the user's own and a link to the whole file system.
+void linkEverythingIn(const juce::File& presetFolder)
+{
+    presetFolder.createDirectory();
+    for (int preset = 0; preset < 10; ++preset)
+        presetFolder.getChildFile("Preset " + juce::String(preset) + ".qvx")
+            .replaceWithText("Vornalt 2\n1\nmix\n0.5\n");
+    juce::File("/").createSymbolicLink(presetFolder.getChildFile("Everything"), true);
+}
+
 int runChild(const std::string& name)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -217,6 +242,16 @@ int runChild(const std::string& name)
         print(measureDrag(2));
     else if (name == "memory")
         print(measureMemory());
+    else if (name == "presets-10000")
+    {
+        fillPresetTree(dataHome.presetFolder());
+        print(measureOpening(1.0, 1));
+    }
+    else if (name == "presets-linked-root")
+    {
+        linkEverythingIn(dataHome.presetFolder());
+        print(measureOpening(1.0, 1));
+    }
     else
         return 2;
     return 0;
@@ -235,8 +270,8 @@ Figures runInChild(const std::string& name)
     return figures;
 }
 
-const char* const allCases[] = {"first-1x",      "first-2x",      "first-1x-display2",
-                                "drag-display1", "drag-display2", "memory"};
+const char* const allCases[] = {"first-1x",      "first-2x", "first-1x-display2", "drag-display1",
+                                "drag-display2", "memory",   "presets-10000",     "presets-linked-root"};
 
 int runAll(int runs, bool json)
 {
@@ -281,6 +316,8 @@ int runAll(int runs, bool json)
         {"first-1x", "1x (525 x 547), display scale 1"},
         {"first-2x", "2x (1050 x 1094), display scale 1"},
         {"first-1x-display2", "1x, display scale 2"},
+        {"presets-10000", "1x, 10,000 presets in 100 folders"},
+        {"presets-linked-root", "1x, 10 presets and a link to \"/\""},
     };
     for (const auto& [name, label] : openings)
         std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", label, best[name]["first_ms"],

@@ -30,7 +30,7 @@ VornaltEditorComponent::VornaltEditorComponent(Template01AudioProcessor& process
                                                const quorin::GestureClock& gestureClock)
     : mProcessor(processor)
     , mApvts(processor.apvts)
-    , mPresetManager(mApvts, "Vornalt 2", "Quorin Audio", "qvx")
+    , mPresetManager(mApvts, processor.currentPreset, "Vornalt 2", "Quorin Audio", "qvx")
     // The art is decoded off the message thread while the rest is built.
     , mBackgroundArt(*this, quorin::editor_art::window(), quorin::ScaledArt::Fit::centred, expectedArtSize(processor))
     , mHeldGestures(gestureClock)
@@ -167,6 +167,9 @@ void VornaltEditorComponent::setUpPresetBar()
     mPresetNotice.mFont = LookAndFeel::makeFont(LookAndFeel::book, 14.0f, 0.0f);
     addChildComponent(mPresetNotice);
     mPresetManager.onPresetProblem = [this](const juce::String& message) { mPresetNotice.show(message); };
+
+    // A window opened again shows the preset the instance kept.
+    refreshPresetLabel();
 }
 
 void VornaltEditorComponent::refreshPresetLabel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Vornalt.h"
+#include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,6 +64,11 @@ public:
     // The host tempo for the editor's sync switches; -1 until a host play head
     // has been seen.
     std::atomic<double> bpm{-1.0};
+
+    // The preset the editor's preset bar counts as current. The instance keeps it, not the window,
+    // so that a window closed and opened again shows it and steps from it. The host's session does
+    // not store it: a reloaded session shows "Default". Message thread only.
+    CurrentPreset currentPreset;
 
 private:
     // The host's bypass hands the input on delayed by the reported latency, so

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plugin/CurrentPreset.h"
+#include "plugin/PresetSaveDialog.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,58 +13,11 @@
 #include <string>
 #include <vector>
 
-// Where a save would write, or why it may not: `file` is the preset file when `refusal` is empty.
-struct PresetSaveTarget
-{
-    juce::File file;
-    juce::String refusal;
-};
-
-// The save dialog: JUCE's own file browser in a dialog box, shown asynchronously. A confirmed name
-// is first turned into the file that would be written (by the resolver the owner gives); while the
-// dialog stays open, a name that may not be used is refused with its reason, and an existing file
-// is written over only when the user agrees to replace exactly that file.
-class PresetSaveDialog
-{
-public:
-    using TargetResolver = std::function<PresetSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile)>;
-    using ResultHandler = std::function<void(const juce::File& target)>;
-
-    PresetSaveDialog(const juce::String& title, const juce::File& initialFile, const juce::String& filePattern,
-                     TargetResolver resolveTarget);
-
-    // Closes a dialog that is still open, with any question it asks; its result is dropped.
-    ~PresetSaveDialog();
-
-    // Opens the dialog and returns at once. The handler runs on the message thread with the file
-    // to write once the user has confirmed a usable name; a cancelled dialog calls nothing.
-    void launchAsync(ResultHandler onChosen);
-
-private:
-    class Window;
-
-    void finished(int result);
-    void ask(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
-             const juce::StringArray& buttons, std::function<void(bool confirmed)> onAnswer);
-    void close(const juce::File& target);
-
-    const juce::String title;
-    const juce::File initialFile;
-    const juce::String filePattern;
-    const TargetResolver resolveTarget;
-    std::shared_ptr<Window> window;
-
-    JUCE_DECLARE_NON_COPYABLE(PresetSaveDialog)
-};
-
-// Keeps the user's presets. A preset is a text file of lines ended by a line feed: the product
-// name, the number of parameters N, then N pairs of a parameter id and its value normalised to
-// 0..1. Lines ended by a carriage return and a line feed, and a UTF-8 byte-order mark before the
-// first line, as an editor on another system may leave them, read the same. The manager scans the
-// preset folder and its sub-folders, reads a preset into the parameters, writes the parameters
-// into a file of the preset folder, and keeps the display name of the preset last read or written.
-// A read or write that fails changes nothing and is told through onPresetProblem. Everything here
-// runs on the message thread.
+// Keeps the user's presets (text files, as plugin/PresetText.h reads and writes them). The manager
+// scans the preset folder and its sub-folders, reads a preset into the parameters, writes the
+// parameters into a file of the preset folder, and keeps the current preset: its own, or one the
+// plug-in instance keeps so that it outlives the window. A read or write that fails changes nothing
+// and is told through onPresetProblem. Everything here runs on the message thread.
 class PresetManager
 {
 public:
@@ -70,13 +26,18 @@ public:
     // to come and still reads in a moment; anything larger is no preset and is not read.
     static constexpr std::size_t maxPresetFileSize = 1024 * 1024;
 
-    // Presets live in the platform's preset folder for this maker and product.
+    // Presets live in the platform's preset folder for this maker and product; the current preset
+    // is the one `kept` holds, which outlives the manager.
+    PresetManager(juce::AudioProcessorValueTreeState& state, CurrentPreset& kept, const std::string& productName,
+                  const std::string& companyName, const std::string& extension);
+    // The same with a current preset of the manager's own.
     PresetManager(juce::AudioProcessorValueTreeState& state, const std::string& productName,
                   const std::string& companyName, const std::string& extension);
 
-    // Presets live in the given folder.
+    // Presets live in the given folder; the current preset is the one `kept` holds, or the
+    // manager's own.
     PresetManager(juce::AudioProcessorValueTreeState& state, const juce::File& presetFolder, std::string productName,
-                  std::string extension);
+                  std::string extension, CurrentPreset* kept = nullptr);
 
     ~PresetManager();
 
@@ -85,9 +46,10 @@ public:
     // ($XDG_DATA_HOME, by default ~/.local/share).
     static juce::File getPlatformPresetFolder(const std::string& companyName, const std::string& productName);
 
-    // Rescans the preset folder into list and listSize: the preset files of the
-    // folder and, depth first, of its sub-folders, in the order the directories
-    // list them. A folder that a link in the tree leads to is one of its sub-folders.
+    // Rescans the preset folder into list and listSize, as plugin/PresetFolderScan.h walks it: the
+    // preset files of the folder and, depth first, of its sub-folders, in the order the directories
+    // list them. A folder that a link in the tree leads to is one of its sub-folders, and a link to
+    // a preset file is listed like one; each file once.
     void createList();
 
     // A file counts as a preset when its name is longer than the extension and
@@ -105,7 +67,9 @@ public:
 
     // Writes the current parameters to path, which must lie in the preset folder or one of its
     // sub-folders, replacing a file there only once the new one is complete; a path that is a link
-    // stays one, and the file it leads to is replaced. Then path becomes currentPath, its name the
+    // stays one, and the file it leads to is replaced, when that is a preset file (a link that
+    // leads elsewhere is refused). Stale temporary files of saves that were killed are removed from
+    // the folder written to. Then path becomes currentPath, its name the
     // label, and the folder is scanned again. A save that is refused or fails leaves the old file,
     // currentPath, label and list as they were and is reported. True when the preset was written.
     bool savePresetInternal(const std::string& path);
@@ -133,20 +97,28 @@ public:
 
     // The file a name confirmed in the save dialog stands for: the name, with the preset extension
     // added when missing, in the folder the dialog was showing. Refused, with the reason, when the
-    // name holds a folder ("/", "..", a leading "~"), is empty or too long for a file name, when the
-    // preset's name (the file name without the extension) is blank or starts with a dot, or when
-    // the folder is not the preset folder or one of its sub-folders.
-    PresetSaveTarget resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile) const;
+    // name holds a folder ("/", "..", a leading "~"; `typedName` is the name as typed, before JUCE
+    // folds its ".." away), is empty or too long for a file name, when the preset's name (the file
+    // name without the extension) is blank, invisible, holds a control character or starts with a
+    // dot, when the folder is not the preset folder or one of its sub-folders, or when the file is
+    // a link that may not be saved over.
+    PresetSaveTarget resolveSaveTarget(const juce::File& shownFolder, const juce::File& chosenFile,
+                                       const juce::String& typedName = {}) const;
 
     const std::string& getPresetFolder() const noexcept { return presetFolder; }
 
     // True only while load() launches its dialog.
     bool loadDialogActive = false;
+
+private:
+    CurrentPreset ownCurrentPreset;
+
+public:
     // The preset counted as current; set by a save, by previous and next, by a
     // read from the load dialog, and by the preset bar.
-    std::string currentPath;
+    std::string& currentPath;
     // Display name of the preset last read or written.
-    std::string label = "Default";
+    std::string& label;
     // Runs on the message thread after a preset has been read or written, however the read or
     // write was started (the preset bar, or a dialog that finished later), so that whatever shows
     // the label can follow it.
@@ -162,14 +134,10 @@ private:
     void stepThroughList(int step);
     void loadChosenPreset(const std::string& path);
     bool readPreset(const std::string& path);
-    // The list entry that is the file at path, by its path or else as the same file; -1 when none.
-    int findListEntry(const std::string& path) const;
-    int findCurrentEntry() const;
     // Each gives the reason, in the user's words, when it could not do its work, and then has
     // changed nothing.
     std::optional<juce::String> applyPresetFile(const std::string& path);
     std::optional<juce::String> writePresetFile(const std::string& path);
-    std::optional<juce::String> whyNotInPresetTree(const std::string& path) const;
     void notifyPresetChanged();
     void reportProblem(const juce::String& message) const;
     std::string presetText() const;

@@ -1,5 +1,6 @@
 #include "plugin/WholeFileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
 #include <random>
 
 namespace quorin::whole_file
@@ -74,6 +78,40 @@ bool writeAll(int descriptor, std::string_view bytes)
     return true;
 }
 
+constexpr const char* temporaryNamePattern = ".save-%08x%08x.tmp";
+
+// Whether a name is one that createTemporaryFile gives: ".save-", sixteen lower-case hex digits,
+// ".tmp".
+bool isTemporaryName(const char* name)
+{
+    constexpr std::size_t prefixLength = 6, digits = 16;
+    if (std::strlen(name) != prefixLength + digits + 4 || std::strncmp(name, ".save-", prefixLength) != 0 ||
+        std::strcmp(name + prefixLength + digits, ".tmp") != 0)
+        return false;
+    return std::all_of(name + prefixLength, name + prefixLength + digits,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporary files that saves killed on their way left in `folder`, once they are
+// stale. Best effort: a file another instance removes first, or one we may not remove, stays
+// its business.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
+    if (directory == nullptr)
+        return;
+
+    const auto staleBefore = std::time(nullptr) - staleTemporaryFileAge.count();
+    while (const auto* entry = ::readdir(directory.get()))
+    {
+        struct stat status;
+        if (isTemporaryName(entry->d_name) &&
+            ::fstatat(::dirfd(directory.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_mtime < staleBefore)
+            ::unlinkat(::dirfd(directory.get()), entry->d_name, 0);
+    }
+}
+
 // Opens a new file beside the target whose name no preset scan takes for a preset: hidden, ending
 // in ".tmp", and short whatever the target's name, so that it fits wherever the target fits.
 std::error_code createTemporaryFile(const std::filesystem::path& folder, FileDescriptor& file,
@@ -83,7 +121,7 @@ std::error_code createTemporaryFile(const std::filesystem::path& folder, FileDes
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         char name[40];
-        std::snprintf(name, sizeof(name), ".save-%08x%08x.tmp", randomSource(), randomSource());
+        std::snprintf(name, sizeof(name), temporaryNamePattern, randomSource(), randomSource());
         created = folder / name;
 
         file.reset(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -156,6 +194,8 @@ std::error_code replace(const std::filesystem::path& target, std::string_view by
     const auto replaced = isLink(target) ? std::filesystem::canonical(target, linkError) : target;
     if (linkError)
         return linkError;
+
+    removeStaleTemporaryFiles(replaced.parent_path());
 
     struct stat existing;
     const bool replacing = ::stat(replaced.c_str(), &existing) == 0;

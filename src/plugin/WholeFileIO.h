@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -37,5 +38,13 @@ ReadResult read(const std::filesystem::path& path, std::size_t sizeLimit, std::s
 // one: the file it leads to is replaced, and a link that leads nowhere fails. On failure the
 // temporary file is removed and the error says why (disk full, file size limit, no permission,
 // name too long...).
+//
+// A save killed on its way (kill -9, a crash of the host, a power cut) leaves its temporary file
+// behind. Each replace removes those of the folder it writes to once they are older than
+// `staleTemporaryFileAge`: a younger one may belong to another instance that is saving now. Only
+// regular files named exactly as replace names them are removed, nothing else.
 std::error_code replace(const std::filesystem::path& target, std::string_view bytes);
+
+// No save takes near this long; a temporary file left this long is a leftover.
+constexpr std::chrono::seconds staleTemporaryFileAge{60 * 60};
 } // namespace quorin::whole_file

@@ -133,10 +133,49 @@ TEST_F(EditorContentTest, PreviousAndNextStepThroughThePresetFolderAndWrapRound)
     press(QuorinPresetButton::previous);
     EXPECT_FLOAT_EQ(mix(), 0.9f);
     EXPECT_EQ(label->mText, entryName(2));
+}
 
-    // A new window starts again from "Default".
+TEST_F(EditorContentTest, AWindowOpenedAgainShowsTheInstancesPresetAndStepsFromIt)
+{
+    for (const char* name : {"Alpha.qvx", "Factory/Bright.qvx", "Zulu.qvx"})
+        writePreset(dataHome.presetFolder().getChildFile(name), 0.0f);
     open();
-    EXPECT_EQ(label->mText, "Default");
+    ASSERT_EQ(manager().listSize, 3);
+    for (int entry = 0; entry < 3; ++entry)
+        writePreset(juce::File(manager().list[static_cast<size_t>(entry)]), (entry + 1) / 10.0f);
+    const auto list = manager().list;
+    const auto bright =
+        std::find(list.begin(), list.end(),
+                  dataHome.presetFolder().getChildFile("Factory/Bright.qvx").getFullPathName().toStdString()) -
+        list.begin();
+    ASSERT_LT(bright, 3);
+
+    // Loaded through the load dialog's result, then the window closed and opened again.
+    manager().handleLoadDialogResult(juce::File(list[static_cast<size_t>(bright)]));
+    test::deliverPendingMessages();
+    EXPECT_EQ(label->mText, "Bright");
+    content.reset();
+    open();
+    EXPECT_EQ(label->mText, "Bright");
+    EXPECT_EQ(manager().currentPath, list[static_cast<size_t>(bright)]);
+
+    press(QuorinPresetButton::next);
+    EXPECT_FLOAT_EQ(mix(), static_cast<float>((bright + 1) % 3 + 1) / 10.0f);
+    const auto stepped = label->mText;
+    EXPECT_EQ(stepped, entryName(static_cast<int>((bright + 1) % 3)));
+
+    // The host's session does not hold it: another instance made from it shows "Default".
+    juce::MemoryBlock session;
+    processor.getStateInformation(session);
+    content.reset();
+    open();
+    EXPECT_EQ(label->mText, stepped);
+
+    Template01AudioProcessor restored;
+    restored.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+    VornaltEditorComponent restoredContent(restored);
+    EXPECT_EQ(restored.currentPreset.label, "Default");
+    EXPECT_TRUE(restoredContent.getPresetManager().currentPath.empty());
 }
 
 TEST_F(EditorContentTest, WithoutPresetsSteppingKeepsDefault)

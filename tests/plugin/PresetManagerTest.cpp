@@ -1,4 +1,5 @@
 #include "plugin/PresetManager.h"
+#include "plugin/PresetFolderScan.h"
 #include "support/ComponentImages.h"
 #include "support/FileDialogs.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -10,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -1133,6 +1136,7 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
     const juce::String pathRefusal = "A preset name cannot contain";
     const juce::String blankRefusal = "A preset name cannot be blank";
     const juce::String hiddenRefusal = "A preset name cannot start with \".\"";
+    const juce::String controlRefusal = "A preset name cannot contain control characters";
     const Case cases[] = {
         {folder, "Warm", folder.getChildFile("Warm.qvx")},
         {folder, "Warm.qvx", folder.getChildFile("Warm.qvx")},
@@ -1152,6 +1156,31 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, ".qvx", std::nullopt, blankRefusal},
         {folder, " ", std::nullopt, blankRefusal},
         {folder, " \t .qvx", std::nullopt, blankRefusal},
+        {folder, juce::CharPointer_UTF8("\xc2\xa0"), std::nullopt, blankRefusal},                 // no-break space
+        {folder, juce::CharPointer_UTF8("\xe2\x80\x8b.qvx"), std::nullopt, blankRefusal},         // zero-width space
+        {folder, juce::CharPointer_UTF8("\xef\xbb\xbf"), std::nullopt, blankRefusal},             // byte-order mark
+        {folder, juce::CharPointer_UTF8("\xe3\x80\x80"), std::nullopt, blankRefusal},             // ideographic space
+        {folder, juce::CharPointer_UTF8("\xe2\x80\xa8"), std::nullopt, blankRefusal},             // line separator
+        {folder, juce::CharPointer_UTF8("\xe2\x80\x8e\xe2\x81\xa0"), std::nullopt, blankRefusal}, // marks, joiner
+        {folder, "\x01", std::nullopt, blankRefusal},
+        {folder,
+         "a\x01"
+         "b",
+         std::nullopt, controlRefusal},
+        {folder,
+         "a\x7f"
+         "b",
+         std::nullopt, controlRefusal},
+        {folder,
+         juce::CharPointer_UTF8("a\xc2\x85"
+                                "b"),
+         std::nullopt, controlRefusal}, // next line, C1
+        {folder, juce::CharPointer_UTF8("Warm\xc2\xa0Tape"),
+         folder.getChildFile(juce::CharPointer_UTF8("Warm\xc2\xa0Tape.qvx"))},
+        {folder, juce::CharPointer_UTF8("\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84"),
+         folder.getChildFile(juce::CharPointer_UTF8("\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84.qvx"))},
+        {folder, "Factory/../Warm", std::nullopt, pathRefusal},
+        {folder, "./../Vornalt 2/Warm", std::nullopt, pathRefusal},
         {folder, ".hidden", std::nullopt, hiddenRefusal},
         {folder, ".x.qvx", std::nullopt, hiddenRefusal},
         {folder, "...", std::nullopt, hiddenRefusal},
@@ -1164,8 +1193,8 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
 
     for (const auto& [shown, typed, expected, refusalStart] : cases)
     {
-        // What JUCE's file browser reports for a typed name.
-        const auto target = manager->resolveSaveTarget(shown, shown.getChildFile(typed));
+        // What JUCE's file browser reports for a typed name, and the name as typed.
+        const auto target = manager->resolveSaveTarget(shown, shown.getChildFile(typed), typed);
         if (expected)
         {
             EXPECT_EQ(target.file, *expected) << typed;
@@ -1754,6 +1783,19 @@ TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDial
         {" ", "A preset name cannot be blank."},
         {" .qvx", "A preset name cannot be blank."},
         {".hidden", "A preset name cannot start with \".\""},
+        {juce::CharPointer_UTF8("\xc2\xa0"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe2\x80\x8b"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xef\xbb\xbf"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe3\x80\x80"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe2\x80\xa8"), "A preset name cannot be blank."},
+        {"\x01", "A preset name cannot be blank."},
+        {"a\x01"
+         "b",
+         "A preset name cannot contain control characters."},
+        {"a\x7f"
+         "b",
+         "A preset name cannot contain control characters."},
+        {"Cloud/../x", "A preset name cannot contain \"/\" or \"..\""},
     };
     for (const auto& [typed, reason] : cases)
     {
@@ -1766,5 +1808,276 @@ TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDial
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ(manager->label, "Default");
     EXPECT_TRUE(problems.empty());
+}
+
+//==============================================================================
+// A preset pack unpacked from an archive, or a synced folder, may hold links to anything.
+class PresetFileLinksTest : public PresetDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetDialogTest::SetUp();
+        home = root.getChildFile("home");
+        writeFile(home.getChildFile(".profile"), profileText);
+        writeFile(home.getChildFile("notes.txt"), profileText);
+        ASSERT_EQ(::mkfifo(pathOf(home.getChildFile("pipe.qvx")).c_str(), 0600), 0);
+        ASSERT_TRUE(home.getChildFile("Folder.qvx").createDirectory());
+        writeFile(home.getChildFile("Other/External.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    }
+
+    static constexpr const char* profileText = "export PATH=$HOME/bin:$PATH\n";
+    juce::File home;
+};
+
+TEST_F(PresetFileLinksTest, ALinkThatLeadsToNoPresetFileIsNeitherSavedOverNorListed)
+{
+    struct Case
+    {
+        const char* name;
+        std::string leadsTo;
+        juce::File leadsToFile;
+    };
+    const Case cases[] = {
+        {"Init", "../../../home/.profile", home.getChildFile(".profile")},
+        {"Notes", pathOf(home.getChildFile("notes.txt")), home.getChildFile("notes.txt")},
+        {"Pipe", pathOf(home.getChildFile("pipe.qvx")), home.getChildFile("pipe.qvx")},
+    };
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+        makeLink(folder.getChildFile(juce::String(name) + ".qvx"), leadsTo);
+    auto manager = makeManager();
+    EXPECT_EQ(manager->list, std::vector<std::string>{});
+    set("mix", 0.25f);
+
+    // Through the dialog: refused before any question, naming where the link leads, and the dialog
+    // stays open for another name.
+    manager->save();
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+    {
+        const auto refusal = confirmRefusedName(name);
+        EXPECT_TRUE(
+            refusal.contains("It is a link to \"" + leadsToFile.getFullPathName() + "\", which is not a preset"))
+            << name << ": " << refusal;
+    }
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+
+    // Asked directly, as a script or a posted save does.
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+    {
+        problems.clear();
+        const auto link = folder.getChildFile(juce::String(name) + ".qvx");
+        EXPECT_FALSE(manager->savePresetInternal(pathOf(link))) << name;
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], "Could not save \"" + juce::String(name) + ".qvx\". It is a link to \"" +
+                                   leadsToFile.getFullPathName() + "\", which is not a preset file.");
+        EXPECT_TRUE(isLink(link)) << name;
+    }
+
+    EXPECT_EQ(readFile(home.getChildFile(".profile")), profileText);
+    EXPECT_EQ(readFile(home.getChildFile("notes.txt")), profileText);
+    EXPECT_EQ(leftoverSaveFiles(home) + leftoverSaveFiles(folder), 0);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+}
+
+TEST_F(PresetFileLinksTest, ReplacingALinkedPresetNamesItsFileAndLeavesItSteppable)
+{
+    const auto external = home.getChildFile("Other/External.qvx");
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    makeLink(folder.getChildFile("Ext.qvx"), pathOf(external));
+    auto manager = makeManager();
+    set("mix", 0.7f);
+
+    manager->save();
+    confirm("Ext");
+    auto* question = test::openMessageBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->getDescription().contains("\"Ext.qvx\" already exists")) << question->getDescription();
+    EXPECT_TRUE(question->getDescription().contains("saving replaces \"" + external.getFullPathName() + "\""))
+        << question->getDescription();
+    ASSERT_TRUE(test::pressDialogButton("Replace"));
+    runMessageLoop();
+
+    EXPECT_TRUE(isLink(folder.getChildFile("Ext.qvx")));
+    EXPECT_NE(readFile(external).find("\nmix\n0.7\n"), std::string::npos);
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Ext.qvx")));
+
+    // Next and previous go on from the linked preset, to the other one and back.
+    manager->loadNextPreset();
+    EXPECT_FLOAT_EQ(value("mix"), 0.1f);
+    EXPECT_EQ(manager->label, "Own");
+    manager->loadPreviousPreset();
+    EXPECT_FLOAT_EQ(value("mix"), 0.7f);
+    EXPECT_EQ(manager->label, "Ext");
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetLinksTest, LinksToPresetFilesAreListedOnceEachAndSteppedTo)
+{
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    writeFile(synced.getChildFile("External.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    writeFile(root.getChildFile("Elsewhere/Loose.qvx"), "Vornalt 2\n1\nmix\n0.5\n");
+    writeFile(root.getChildFile("Elsewhere/Loose.txt"), "Vornalt 2\n1\nmix\n0.9\n");
+
+    makeLink(folder.getChildFile("Ext.qvx"), pathOf(synced.getChildFile("External.qvx")));
+    makeLink(folder.getChildFile("Ext Again.qvx"), pathOf(synced.getChildFile("External.qvx")));
+    makeLink(folder.getChildFile("Own Again.qvx"), "Own.qvx");
+    makeLink(folder.getChildFile("Chain.qvx"), "Ext.qvx");
+    makeLink(folder.getChildFile("Loose.qvx"), pathOf(root.getChildFile("Elsewhere/Loose.qvx")));
+    makeLink(folder.getChildFile("Text.qvx"), pathOf(root.getChildFile("Elsewhere/Loose.txt")));
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced)); // External.qvx by a folder link as well
+    auto manager = makeManager();
+
+    std::set<std::string> listedFiles;
+    for (const auto& entry : manager->list)
+        EXPECT_TRUE(listedFiles.insert(realPathOf(entry)).second) << entry << " lists a preset again";
+    EXPECT_EQ(listedFiles, (std::set<std::string>{realPathOf(pathOf(folder.getChildFile("Own.qvx"))),
+                                                  realPathOf(pathOf(synced.getChildFile("External.qvx"))),
+                                                  realPathOf(pathOf(root.getChildFile("Elsewhere/Loose.qvx")))}));
+    EXPECT_NE(std::find(manager->list.begin(), manager->list.end(), pathOf(folder.getChildFile("Own.qvx"))),
+              manager->list.end());
+
+    // Saved over by a script, then stepped from: each step moves, and a round visits every preset.
+    set("mix", 0.5f);
+    ASSERT_TRUE(manager->savePresetInternal(pathOf(folder.getChildFile("Loose.qvx"))));
+    std::set<long> loaded;
+    for (int press = 0; press < 3; ++press)
+    {
+        const auto before = manager->currentPath;
+        manager->loadNextPreset();
+        EXPECT_NE(manager->currentPath, before);
+        loaded.insert(std::lround(value("mix") * 10.0f));
+    }
+    EXPECT_EQ(loaded, (std::set<long>{1, 3, 5}));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetLinksTest, ALinkedHugeFolderIsReadOnlyWithinItsBound)
+{
+    // The tree's own folders are read whole; each link out of them brings in only so much.
+    for (int file = 0; file < 30; ++file)
+        writeFile(folder.getChildFile("Own/" + juce::String(file) + ".qvx"), "");
+    for (int file = 0; file < 40; ++file)
+        writeFile(synced.getChildFile("Deep/Deeper/" + juce::String(file) + ".qvx"), "");
+    writeFile(root.getChildFile("Small/Small.qvx"), "");
+    makeLink(folder.getChildFile("Huge"), pathOf(synced));
+    makeLink(folder.getChildFile("Small"), pathOf(root.getChildFile("Small")));
+
+    const auto isPreset = [](const std::string& name) { return juce::String(name).endsWith(".qvx"); };
+    const auto countUnder = [&](const std::vector<std::string>& list, const juce::File& under)
+    {
+        return std::count_if(list.begin(), list.end(),
+                             [&](const std::string& entry) { return entry.rfind(pathOf(under) + "/", 0) == 0; });
+    };
+
+    const auto unbounded = quorin::preset_folder::findPresetFiles(pathOf(folder), isPreset);
+    EXPECT_EQ(unbounded.size(), 71u);
+
+    // Ten entries per link: "Deep", "Deeper" and eight presets of the huge folder; the small one whole.
+    const auto perLink = quorin::preset_folder::findPresetFiles(pathOf(folder), isPreset, {10, 1000});
+    EXPECT_EQ(countUnder(perLink, folder.getChildFile("Own")), 30);
+    EXPECT_EQ(countUnder(perLink, folder.getChildFile("Huge")), 8);
+    EXPECT_EQ(countUnder(perLink, folder.getChildFile("Small")), 1);
+
+    // And all links together no more than their shared bound.
+    const auto shared = quorin::preset_folder::findPresetFiles(pathOf(folder), isPreset, {1000, 5});
+    EXPECT_EQ(countUnder(shared, folder.getChildFile("Own")), 30);
+    EXPECT_LE(countUnder(shared, folder.getChildFile("Huge")) + countUnder(shared, folder.getChildFile("Small")), 5);
+}
+
+TEST_F(PresetLinksTest, AWholeFileSystemLinkedInLeavesTheTreeListed)
+{
+    // A link to "/" holds more than its bound lets in, this very tree among it: a folder the walk
+    // through it only began is walked again by the next way in, so that nothing of the tree is lost.
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    for (int file = 0; file < 200; ++file)
+        writeFile(synced.getChildFile("Pack " + juce::String(file / 20) + "/" + juce::String(file) + ".qvx"), "");
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    makeLink(folder.getChildFile("Everything"), "/");
+
+    auto manager = makeManager();
+    EXPECT_NE(std::find(manager->list.begin(), manager->list.end(), pathOf(folder.getChildFile("Own.qvx"))),
+              manager->list.end());
+    std::set<std::string> syncedFiles;
+    for (const auto& entry : manager->list)
+    {
+        if (realPathOf(entry).rfind(realPathOf(pathOf(synced)) + "/", 0) == 0)
+        {
+            EXPECT_TRUE(syncedFiles.insert(realPathOf(entry)).second) << entry << " lists a preset again";
+        }
+    }
+    EXPECT_EQ(syncedFiles.size(), 200u);
+}
+
+TEST_F(PresetSavingTest, ASaveRemovesStaleLeftoversOfKilledSavesAndNothingElse)
+{
+    const auto stale = std::chrono::system_clock::now() - std::chrono::hours(2);
+    const auto makeOld = [&](const juce::File& file)
+    {
+        const timespec times[2] = {{std::chrono::system_clock::to_time_t(stale), 0},
+                                   {std::chrono::system_clock::to_time_t(stale), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, pathOf(file).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file.getFullPathName();
+    };
+
+    const char* removed[] = {".save-0123456789abcdef.tmp", ".save-00000000ffffffff.tmp"};
+    const char* keptStale[] = {".save-0123456789ABCDEF.tmp", ".save-notours.tmp", ".save-0123456789abcdef.tmp.keep",
+                               "x.save-0123456789abcdef.tmp", ".save-0123456789abcde.tmp"};
+    for (const char* name : removed)
+        writeFile(folder.getChildFile(name), "Vornalt 2\n");
+    for (const char* name : keptStale)
+        writeFile(folder.getChildFile(name), "kept");
+    writeFile(folder.getChildFile(".save-aaaaaaaaaaaaaaaa.tmp"), "a save running now in another instance");
+    ASSERT_TRUE(folder.getChildFile(".save-bbbbbbbbbbbbbbbb.tmp").createDirectory());
+    writeFile(root.getChildFile("Elsewhere.txt"), "kept");
+    makeLink(folder.getChildFile(".save-cccccccccccccccc.tmp"), pathOf(root.getChildFile("Elsewhere.txt")));
+    writeFile(folder.getChildFile("Sub/.save-dddddddddddddddd.tmp"), "another folder");
+    for (const char* name : removed)
+        makeOld(folder.getChildFile(name));
+    for (const char* name : keptStale)
+        makeOld(folder.getChildFile(name));
+    for (const char* name :
+         {".save-bbbbbbbbbbbbbbbb.tmp", ".save-cccccccccccccccc.tmp", "Sub/.save-dddddddddddddddd.tmp"})
+        makeOld(folder.getChildFile(name));
+    makeOld(root.getChildFile("Elsewhere.txt"));
+
+    auto expected = filesInFolder();
+    for (const char* name : removed)
+        expected.removeString(name);
+
+    EXPECT_TRUE(manager->savePresetInternal(path("Warm.qvx")));
+    EXPECT_EQ(filesInFolder(), expected);
+    EXPECT_EQ(readFile(root.getChildFile("Elsewhere.txt")), "kept");
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetSavingTest, TwoWritersRemoveTheSameStaleLeftoversWithoutAProblem)
+{
+    // Both instances find the same leftovers, and each removes what the other has not yet: a file
+    // that is gone by the time it is removed is no problem for either save.
+    const auto stale = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(2));
+    for (int leftover = 0; leftover < 200; ++leftover)
+    {
+        char name[40];
+        std::snprintf(name, sizeof(name), ".save-%016x.tmp", leftover);
+        writeFile(folder.getChildFile(name), "Vornalt 2\n");
+        const timespec times[2] = {{stale, 0}, {stale, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    }
+
+    const auto writer = [&](const char* mix) {
+        return std::vector<std::string>{folder.getFullPathName().toStdString(), path("Same.qvx"), "20", mix};
+    };
+    test::ChildTaskProcess first(savePresetRepeatedly, writer("mix=0.25"));
+    test::ChildTaskProcess second(savePresetRepeatedly, writer("mix=0.5"));
+    for (auto* writerProcess : {&first, &second})
+    {
+        const auto outcome = writerProcess->finish();
+        ASSERT_EQ(outcome.failure, "");
+        const auto saving = juce::JSON::parse(outcome.report);
+        EXPECT_TRUE(saving["done"]);
+        EXPECT_EQ(problemsOf(saving), std::vector<std::string>{});
+    }
+    EXPECT_EQ(filesInFolder(), juce::StringArray({"Same.qvx", "Warm.qvx"}));
 }
 } // namespace

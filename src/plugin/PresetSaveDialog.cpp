@@ -1,0 +1,146 @@
+#include "plugin/PresetSaveDialog.h"
+
+namespace
+{
+// The name as the user typed it in the browser's name box: the browser itself only gives the file
+// it makes of it, with any "." and ".." already folded away.
+juce::String typedNameIn(const juce::FileBrowserComponent& browser)
+{
+    for (auto* child : browser.getChildren())
+        if (auto* nameBox = dynamic_cast<juce::TextEditor*>(child))
+            return nameBox->getText();
+    return {};
+}
+} // namespace
+
+class PresetSaveDialog::Window
+{
+public:
+    Window(PresetSaveDialog& ownerToUse, ResultHandler handler)
+        : owner(ownerToUse)
+        , onChosen(std::move(handler))
+        , filter(owner.filePattern, {}, {})
+        , browser(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, owner.initialFile,
+                  &filter, nullptr)
+        // JUCE's own overwrite question would be about the name as typed, not about the file that
+        // is written: the owner asks its own.
+        , box(owner.title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
+    {
+    }
+
+    // Makes the browser the modal window again, or for the first time.
+    void showBrowser()
+    {
+        box.enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [weakWindow = std::weak_ptr<Window>(self)](int result)
+                                {
+                                    if (auto openWindow = weakWindow.lock())
+                                        openWindow->owner.finished(result);
+                                }),
+                            false);
+    }
+
+    PresetSaveDialog& owner;
+    ResultHandler onChosen;
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    juce::FileChooserDialogBox box;
+    // A refusal or a question shown over the browser; closes with the window.
+    std::unique_ptr<juce::AlertWindow> message;
+    std::weak_ptr<Window> self;
+};
+
+PresetSaveDialog::PresetSaveDialog(const juce::String& titleToUse, const juce::File& initialFileToUse,
+                                   const juce::String& filePatternToUse, TargetResolver resolver)
+    : title(titleToUse)
+    , initialFile(initialFileToUse)
+    , filePattern(filePatternToUse)
+    , resolveTarget(std::move(resolver))
+{
+}
+
+PresetSaveDialog::~PresetSaveDialog()
+{
+    if (window != nullptr)
+        window->box.exitModalState(0);
+}
+
+void PresetSaveDialog::launchAsync(ResultHandler onChosen)
+{
+    jassert(window == nullptr); // one dialog at a time
+    if (window != nullptr)
+        window->box.exitModalState(0);
+
+    window = std::make_shared<Window>(*this, std::move(onChosen));
+    window->self = window;
+    window->box.centreWithDefaultSize(nullptr);
+    window->showBrowser();
+}
+
+void PresetSaveDialog::finished(int result)
+{
+    if (result == 0)
+    {
+        close({});
+        return;
+    }
+
+    const auto target =
+        resolveTarget(window->browser.getRoot(), window->browser.getSelectedFile(0), typedNameIn(window->browser));
+    if (target.refusal.isNotEmpty())
+    {
+        ask(juce::MessageBoxIconType::WarningIcon, "Preset not saved", target.refusal, {"OK"},
+            [this](bool) { window->showBrowser(); });
+    }
+    else if (target.file.exists())
+    {
+        // Through a link, the file replaced is another one: the question names it.
+        const auto written = target.writtenFile != juce::File() && target.writtenFile != target.file
+                                 ? "\n\nIt is a link: saving replaces \"" + target.writtenFile.getFullPathName() + "\"."
+                                 : juce::String();
+        ask(juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+            "\"" + target.file.getFileName() + "\" already exists in " +
+                target.file.getParentDirectory().getFullPathName() + "." + written + "\n\nDo you want to replace it?",
+            {"Replace", "Cancel"},
+            [this, file = target.file](bool replace)
+            {
+                if (replace)
+                    close(file);
+                else
+                    window->showBrowser();
+            });
+    }
+    else
+    {
+        close(target.file);
+    }
+}
+
+void PresetSaveDialog::ask(juce::MessageBoxIconType icon, const juce::String& messageTitle,
+                           const juce::String& messageText, const juce::StringArray& buttons,
+                           std::function<void(bool confirmed)> onAnswer)
+{
+    auto& box = window->box;
+    window->message.reset(box.getLookAndFeel().createAlertWindow(messageTitle, messageText, buttons[0], buttons[1], {},
+                                                                 icon, buttons.size(), &box));
+    window->message->setAlwaysOnTop(box.isAlwaysOnTop());
+    window->message->enterModalState(true,
+                                     juce::ModalCallbackFunction::create(
+                                         [weakWindow = window->self, onAnswer = std::move(onAnswer)](int result)
+                                         {
+                                             // The first button answers 1, the other or Escape 0.
+                                             if (weakWindow.lock() != nullptr)
+                                                 onAnswer(result != 0);
+                                         }),
+                                     false);
+}
+
+void PresetSaveDialog::close(const juce::File& target)
+{
+    const auto onChosen = std::move(window->onChosen);
+    window.reset();
+
+    if (target != juce::File())
+        onChosen(target);
+}
