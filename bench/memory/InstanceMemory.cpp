@@ -51,7 +51,7 @@ constexpr int blockSize = 512;
 constexpr double engagedSeconds = 21.0;
 constexpr double touchSeconds = 20.0;
 const double rates[] = {48000.0, 96000.0, 192000.0};
-const int announcedBlockSizes[] = {512, 8192, 65536, 1 << 20, 2147483647};
+const int announcedBlockSizes[] = {512, 4096, 65536, 1 << 20, 2147483647};
 constexpr double megabyte = 1.0e6;
 
 #if JUCE_LINUX
