@@ -3,7 +3,8 @@
 # and runs them:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
 #         JUCE modules with AddressSanitizer only), and the built VST3 given
-#         blocks longer than it was prepared for (vornalt_vst3_tests)
+#         blocks longer than it was prepared for and the sample rates, block
+#         sizes and block lengths a broken host announces (vornalt_vst3_tests)
 #   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
 #         several threads, and the editor's art made on a worker thread
 #         (their own executable, vornalt_threading_tests)

@@ -18,6 +18,10 @@
 //
 // With no arguments it runs every scenario at 48, 96 and 192 kHz and prints a
 // table; --json prints the same figures as JSON (for scripts/bench-report.py).
+// A second table gives the idle scenario at 48 kHz for hosts that announce a
+// larger maximum block size than the 512 samples they send (--block N sets the
+// announced maximum of a child): the processor is prepared for no more than
+// its largest prepared block, whatever the announcement.
 
 #include "../FreshProcess.h"
 #include "plugin/PluginProcessor.h"
@@ -47,6 +51,7 @@ constexpr int blockSize = 512;
 constexpr double engagedSeconds = 21.0;
 constexpr double touchSeconds = 20.0;
 const double rates[] = {48000.0, 96000.0, 192000.0};
+const int announcedBlockSizes[] = {512, 4096, 65536, 1 << 20, 2147483647};
 constexpr double megabyte = 1.0e6;
 
 #if JUCE_LINUX
@@ -121,13 +126,13 @@ private:
     juce::MidiBuffer midi;
 };
 
-std::unique_ptr<Template01AudioProcessor> makeInstance(double rate, bool engaged)
+std::unique_ptr<Template01AudioProcessor> makeInstance(double rate, bool engaged, int announcedBlockSize = blockSize)
 {
     auto processor = std::make_unique<Template01AudioProcessor>();
     setParameter(*processor, "detune", engaged ? 1.0f : 0.0f);
     setParameter(*processor, "sidechainDetune", engaged ? 1.0f : 0.0f);
-    processor->setRateAndBufferSizeDetails(rate, blockSize);
-    processor->prepareToPlay(rate, blockSize);
+    processor->setRateAndBufferSizeDetails(rate, announcedBlockSize);
+    processor->prepareToPlay(rate, announcedBlockSize);
     return processor;
 }
 
@@ -137,14 +142,14 @@ int blocksFor(double seconds, double rate)
 }
 
 // Resident megabytes per instance after the scenario.
-double measureInstances(double rate, bool engaged)
+double measureInstances(double rate, bool engaged, int announcedBlockSize)
 {
 #if JUCE_LINUX
     HostBlock block;
     const auto before = bench::residentBytes();
     std::vector<std::unique_ptr<Template01AudioProcessor>> instances;
     for (int i = 0; i < numInstances; ++i)
-        instances.push_back(makeInstance(rate, engaged));
+        instances.push_back(makeInstance(rate, engaged, announcedBlockSize));
 
     const auto numBlocks = engaged ? blocksFor(engagedSeconds, rate) : 1;
     for (auto& instance : instances)
@@ -153,7 +158,7 @@ double measureInstances(double rate, bool engaged)
 
     return (bench::residentBytes() - before) / numInstances / megabyte;
 #else
-    juce::ignoreUnused(rate, engaged);
+    juce::ignoreUnused(rate, engaged, announcedBlockSize);
     return 0.0;
 #endif
 }
@@ -197,7 +202,7 @@ TouchCost measureFirstTouch(double rate)
     return cost;
 }
 
-int runChild(double rate, const std::string& scenario)
+int runChild(double rate, const std::string& scenario, int announcedBlockSize)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     if (scenario == "touch")
@@ -207,16 +212,18 @@ int runChild(double rate, const std::string& scenario)
     }
     else
     {
-        std::printf("%.3f\n", measureInstances(rate, scenario == "engaged"));
+        std::printf("%.3f\n", measureInstances(rate, scenario == "engaged", announcedBlockSize));
     }
     return 0;
 }
 
-std::vector<double> runInChild(double rate, const std::string& scenario)
+std::vector<double> runInChild(double rate, const std::string& scenario, int announcedBlockSize = blockSize)
 {
     std::vector<double> values;
     const auto output = juce::StringArray::fromTokens(
-        bench::runSelfInChild({"--rate", juce::String(rate, 0), "--scenario", juce::String(scenario)}), " \n", "");
+        bench::runSelfInChild({"--rate", juce::String(rate, 0), "--scenario", juce::String(scenario), "--block",
+                               juce::String(announcedBlockSize)}),
+        " \n", "");
     for (const auto& token : output)
         if (token.isNotEmpty())
             values.push_back(token.getDoubleValue());
@@ -248,6 +255,18 @@ int runAll(bool json)
         rows.push_back(row);
     }
 
+    std::vector<std::pair<int, double>> announcedRows;
+    for (const auto announced : announcedBlockSizes)
+    {
+        const auto idle = runInChild(48000.0, "idle", announced);
+        if (idle.size() != 1)
+        {
+            std::cerr << "a measurement with a maximum of " << announced << " samples announced failed\n";
+            return 1;
+        }
+        announcedRows.emplace_back(announced, idle[0]);
+    }
+
     if (json)
     {
         std::printf("[\n");
@@ -257,8 +276,12 @@ int runAll(bool json)
             std::printf("  {\"rate\": %.0f, \"idle_mb\": %.3f, \"engaged_mb\": %.3f, \"faults_per_second\": %.3f, "
                         "\"seconds_per_fault\": %.9f, \"extra_seconds_per_second\": %.9f}%s\n",
                         r.rate, r.idle, r.engaged, r.touch.faultsPerSecond, r.touch.secondsPerFault,
-                        r.touch.extraSecondsPerSecond, i + 1 < rows.size() ? "," : "");
+                        r.touch.extraSecondsPerSecond, ",");
         }
+        // The idle figures by announced maximum follow, at 48 kHz.
+        for (std::size_t i = 0; i < announcedRows.size(); ++i)
+            std::printf("  {\"rate\": 48000, \"announced_block_size\": %d, \"idle_mb\": %.3f}%s\n",
+                        announcedRows[i].first, announcedRows[i].second, i + 1 < announcedRows.size() ? "," : "");
         std::printf("]\n");
         return 0;
     }
@@ -274,6 +297,13 @@ int runAll(bool json)
                     r.rate / 1000.0, r.idle, r.engaged, r.touch.faultsPerSecond, r.touch.secondsPerFault * 1.0e6,
                     r.touch.faultsPerSecond * r.touch.secondsPerFault * 1.0e6,
                     r.touch.faultsPerSecond * r.touch.secondsPerFault * 100.0, r.touch.extraSecondsPerSecond * 1.0e6);
+
+    std::printf("\nResident memory per prepared instance by the announced maximum block size (48 kHz, Detune "
+                "switches off, %d-sample blocks sent)\n\n",
+                blockSize);
+    std::printf("| announced maximum | resident |\n|---|---|\n");
+    for (const auto& [announced, megabytes] : announcedRows)
+        std::printf("| %d | %.1f MB |\n", announced, megabytes);
     return 0;
 }
 } // namespace
@@ -281,6 +311,7 @@ int runAll(bool json)
 int main(int argc, char* argv[])
 {
     double rate = 0.0;
+    int announcedBlockSize = blockSize;
     std::string scenario;
     bool json = false;
     for (int i = 1; i < argc; ++i)
@@ -290,16 +321,18 @@ int main(int argc, char* argv[])
             rate = std::atof(argv[++i]);
         else if (argument == "--scenario" && i + 1 < argc)
             scenario = argv[++i];
+        else if (argument == "--block" && i + 1 < argc)
+            announcedBlockSize = std::atoi(argv[++i]);
         else if (argument == "--json")
             json = true;
         else
         {
-            std::cerr << "usage: " << argv[0] << " [--json] | --rate HZ --scenario idle|engaged|touch\n";
+            std::cerr << "usage: " << argv[0] << " [--json] | --rate HZ --scenario idle|engaged|touch [--block N]\n";
             return 2;
         }
     }
 
     if (rate > 0.0 && !scenario.empty())
-        return runChild(rate, scenario);
+        return runChild(rate, scenario, announcedBlockSize);
     return runAll(json);
 }

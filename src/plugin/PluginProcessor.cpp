@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "plugin/HostLimits.h"
 #include "plugin/HostState.h"
 #include "plugin/InputGuard.h"
 #include "plugin/ParameterLayout.h"
@@ -44,17 +45,31 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
 {
     const juce::ScopedLock lock(processLock);
 
+    // A rate we do not support cannot be refused here: the processor goes back
+    // to its unprepared state, in which blocks pass through unchanged and
+    // undelayed, and keeps its buffers for the next preparation.
+    if (!quorin::HostLimits::supportsSampleRate(sampleRate))
+    {
+        processSpec = {0.0, 0, 0};
+        workBuffer.setSize(2, 0, false, false, true);
+        sidechainBuffer.setSize(2, 0, false, false, true);
+        setLatencySamples(0);
+        return;
+    }
+
     // Memory follows the rate and block size only; the wrapper prepares again with
     // unchanged values (when the host connects or disconnects the side-chain, after
-    // a stop), and that allocates nothing.
-    const auto changed = sampleRate != processSpec.sampleRate ||
-                         static_cast<juce::uint32>(samplesPerBlock) != processSpec.maximumBlockSize;
-    if (changed && samplesPerBlock > 0)
+    // a stop), and that allocates nothing. Longer blocks than the largest prepared
+    // size run in pieces of it.
+    const auto preparedSize = quorin::HostLimits::preparedBlockSize(samplesPerBlock);
+    const auto changed =
+        sampleRate != processSpec.sampleRate || static_cast<juce::uint32>(preparedSize) != processSpec.maximumBlockSize;
+    if (changed && preparedSize > 0)
     {
-        processSpec = {sampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
+        processSpec = {sampleRate, static_cast<juce::uint32>(preparedSize), 2};
         dataSource.prepare(sampleRate);
-        workBuffer.setSize(2, samplesPerBlock, false, false, true);
-        sidechainBuffer.setSize(2, samplesPerBlock, false, false, true);
+        workBuffer.setSize(2, preparedSize, false, false, true);
+        sidechainBuffer.setSize(2, preparedSize, false, false, true);
         bypassDelay.prepare(processSpec);
         bypassDelay.setDelay(static_cast<float>(engine.latencySamples));
     }

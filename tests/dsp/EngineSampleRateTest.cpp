@@ -1,5 +1,5 @@
 // The plug-in accepts any sample rate a host runs at, from 8 kHz (voice,
-// telephony, games) to 384 kHz. At the low rates many frequencies the modules
+// telephony, games) to 768 kHz. At the low rates many frequencies the modules
 // design from their parameters or fixed corners lie beyond Nyquist (the
 // squeal's band at 5 kHz x 2^speed, the equaliser's nodes up to 20 kHz, the
 // resonator's combs on them, the phaser's sweep, the magnet's band limit); each
@@ -24,8 +24,8 @@
 
 namespace
 {
-const double everyHostRate[] = {8000.0,  11025.0, 16000.0, 22050.0,  32000.0,  44100.0,
-                                48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0};
+const double everyHostRate[] = {8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0,  48000.0,
+                                88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 768000.0};
 constexpr double referenceRate = 48000.0;
 
 // How far the level at another rate may lie from the level at 48 kHz. Rates

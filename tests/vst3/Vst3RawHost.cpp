@@ -169,6 +169,17 @@ Vst3RawHost::~Vst3RawHost()
     }
 }
 
+bool Vst3RawHost::arrangeBuses(bool sidechainActive)
+{
+    sidechain = sidechainActive;
+    Vst::SpeakerArrangement inputs[]{Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo};
+    Vst::SpeakerArrangement outputs[]{Vst::SpeakerArr::kStereo};
+    return processor->setBusArrangements(inputs, 2, outputs, 1) == kResultTrue &&
+           component->activateBus(Vst::kAudio, Vst::kInput, 0, true) == kResultTrue &&
+           component->activateBus(Vst::kAudio, Vst::kInput, 1, sidechain) == kResultTrue &&
+           component->activateBus(Vst::kAudio, Vst::kOutput, 0, true) == kResultTrue;
+}
+
 bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainActive)
 {
     sidechain = sidechainActive;
@@ -183,6 +194,17 @@ bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainAct
                  processor->setupProcessing(setup) == kResultTrue && component->setActive(true) == kResultOk &&
                  processor->setProcessing(true) == kResultTrue;
     return processing;
+}
+
+tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive)
+{
+    arrangeBuses(sidechainActive);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+    const auto answer = processor->setupProcessing(setup);
+    component->setActive(true);
+    processor->setProcessing(true);
+    processing = true;
+    return answer;
 }
 
 tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,

@@ -28,6 +28,10 @@ public:
     // `maxBlockSize` samples at `sampleRate` and starts processing.
     bool prepare(double sampleRate, int maxBlockSize, bool sidechainActive);
 
+    // The same steps, each taken whatever the plug-in answered before, as a
+    // careless host takes them; gives what setupProcessing answered.
+    Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive);
+
     struct ParameterChange
     {
         Steinberg::Vst::ParamID id;
@@ -45,6 +49,8 @@ public:
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
 
 private:
+    bool arrangeBuses(bool sidechainActive);
+
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     bool sidechain = false;

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace afw
 {
@@ -28,7 +29,13 @@ public:
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = spec.sampleRate;
-        maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * static_cast<double>(0.001f) * maxDelayMs);
+        // Held to what the delay line can be given: no rate leaves a delay the
+        // size type cannot hold.
+        const auto longestDelay = spec.sampleRate * static_cast<double>(0.001f) * maxDelayMs;
+        maxDelaySamples =
+            longestDelay >= 1.0
+                ? static_cast<std::size_t>(std::min(longestDelay, static_cast<double>(std::numeric_limits<int>::max())))
+                : 0;
         delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
         delayLine.prepare(spec);
         lfo.prepare(spec);

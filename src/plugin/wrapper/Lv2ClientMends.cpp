@@ -2,10 +2,10 @@
 
 namespace quorin::wrapper::lv2
 {
-void copyInputOrSilence(juce::AudioBuffer<float>& audio, int channel, const float* input)
+void copyInputOrSilence(juce::AudioBuffer<float>& audio, int channel, const float* input, uint32_t offset)
 {
     if (input != nullptr)
-        audio.copyFrom(channel, 0, input, audio.getNumSamples());
+        audio.copyFrom(channel, 0, input + offset, audio.getNumSamples());
     else
         audio.clear(channel, 0, audio.getNumSamples());
 }

@@ -1,5 +1,7 @@
 #include "plugin/wrapper/Vst3BlockSplitter.h"
 
+#include "plugin/HostLimits.h"
+
 #include <algorithm>
 
 // The pieces of a long block carry no events; a plug-in that takes or makes MIDI
@@ -36,6 +38,9 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
 {
+    if (!HostLimits::acceptsBlockLength(data.numSamples))
+        return Steinberg::kResultFalse;
+
     if (data.numSamples <= preparedSize || !singlePrecision)
         return processPiece(data);
 

@@ -51,6 +51,8 @@ public:
     void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
 
     // Calls `processPiece` with `data` itself, or with each piece of it in turn.
+    // A negative length, or one longer than any real host sends, is answered
+    // with kResultFalse and nothing read or written.
     // A long block whose buses do not fit what was prepared (or that comes before
     // any preparation) is answered with silence and kResultFalse. Our processor
     // works in single precision only; were it to run in double precision, its
