@@ -38,7 +38,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 namespace
 {
 // The runtime calls these for every allocation and release of its heap, operator new and delete
-// included.
+// included (ThreadSanitizer's leaves aligned_alloc and posix_memalign out).
 const int hooksInstalled =
     __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) { countHeapCall(); },
                                               [](const volatile void* p)
