@@ -3,6 +3,7 @@
 #if JUCE_LINUX || JUCE_BSD
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #endif
 
 namespace quorin
@@ -74,62 +75,71 @@ protected:
     }
 
 private:
-    // The outline as a path in the typeface's units, every contour closed. A TrueType contour runs
-    // through its on-curve points; between two off-curve (conic) points lies an implied on-curve
-    // point halfway between them.
-    bool outlineToPath(const FT_Outline& outline, juce::Path& path) const
+    // The outline as a path in the typeface's units, every contour closed.
+    bool outlineToPath(FT_Outline& outline, juce::Path& path) const
     {
-        const auto point = [this, &outline](int index)
-        {
-            const auto& v = outline.points[index];
-            return juce::Point<float>(static_cast<float>(v.x) * mScale, -static_cast<float>(v.y) * mScale);
-        };
-        const auto tag = [&outline](int index) { return FT_CURVE_TAG(outline.tags[index]); };
-
-        for (int contour = 0, first = 0; contour < outline.n_contours; first = outline.contours[contour++] + 1)
-        {
-            const int last = outline.contours[contour];
-            for (int p = first; p <= last; ++p)
-            {
-                const auto here = point(p);
-                if (p == first)
-                {
-                    // A contour that starts off the curve starts at its last point, or halfway to it
-                    // when that is off the curve too.
-                    if (tag(p) == FT_CURVE_TAG_CONIC)
-                        path.startNewSubPath(tag(last) == FT_CURVE_TAG_ON ? point(last) : (here + point(last)) * 0.5f);
-                    else
-                        path.startNewSubPath(here);
-                }
-
-                if (tag(p) == FT_CURVE_TAG_ON)
-                {
-                    if (p != first)
-                        path.lineTo(here);
-                }
-                else if (tag(p) == FT_CURVE_TAG_CONIC)
-                {
-                    const int next = p == last ? first : p + 1;
-                    auto end = point(next);
-                    if (tag(next) == FT_CURVE_TAG_CONIC)
-                        end = (here + end) * 0.5f;
-                    else
-                        ++p;
-                    path.quadraticTo(here, end);
-                }
-                else
-                {
-                    const int control = p + 1, end = p == last - 1 ? first : p + 2;
-                    if (p >= last || tag(control) != FT_CURVE_TAG_CUBIC || tag(end) != FT_CURVE_TAG_ON)
-                        return false;
-                    path.cubicTo(here, point(control), point(end));
-                    p += 2;
-                }
-            }
-            path.closeSubPath();
-        }
+        PathBuilder builder{path, mScale * 0.5f};
+        if (FT_Outline_Decompose(&outline, &PathBuilder::callbacks, &builder) != 0)
+            return false;
+        builder.closeContour();
         return true;
     }
+
+    // Receives FreeType's walk of an outline: a move to the start of each contour (also of one that
+    // starts off the curve), then its lines and curves. FreeType hands the points over doubled, so
+    // that the on-curve point it puts halfway between two conic control points is exact.
+    struct PathBuilder
+    {
+        juce::Path& path;
+        float scalePerDoubledUnit;
+        bool inContour = false;
+
+        juce::Point<float> toPoint(const FT_Vector& v) const
+        {
+            return {static_cast<float>(v.x) * scalePerDoubledUnit, -static_cast<float>(v.y) * scalePerDoubledUnit};
+        }
+
+        void closeContour()
+        {
+            if (inContour)
+                path.closeSubPath();
+            inContour = false;
+        }
+
+        static PathBuilder& of(void* user) { return *static_cast<PathBuilder*>(user); }
+
+        static int moveTo(const FT_Vector* to, void* user)
+        {
+            auto& builder = of(user);
+            builder.closeContour();
+            builder.path.startNewSubPath(builder.toPoint(*to));
+            builder.inContour = true;
+            return 0;
+        }
+
+        static int lineTo(const FT_Vector* to, void* user)
+        {
+            auto& builder = of(user);
+            builder.path.lineTo(builder.toPoint(*to));
+            return 0;
+        }
+
+        static int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+        {
+            auto& builder = of(user);
+            builder.path.quadraticTo(builder.toPoint(*control), builder.toPoint(*to));
+            return 0;
+        }
+
+        static int cubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+        {
+            auto& builder = of(user);
+            builder.path.cubicTo(builder.toPoint(*control1), builder.toPoint(*control2), builder.toPoint(*to));
+            return 0;
+        }
+
+        static constexpr FT_Outline_Funcs callbacks{moveTo, lineTo, conicTo, cubicTo, 1, 0};
+    };
 
     // The face's kerning of `character` against every character it has.
     void addKerningPairsOf(juce::juce_wchar character, FT_UInt glyphIndex)

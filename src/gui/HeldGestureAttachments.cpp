@@ -59,8 +59,7 @@ SliderParameterBinding::SliderParameterBinding(HeldGestures& gestures, juce::Ran
     : slider(sliderToBind)
     , parameter(parameterToBind)
     , gesture(gestures.of(parameterToBind))
-    , attachment(
-          parameterToBind, [this](float value) { setValue(value); }, nullptr)
+    , follower(parameterToBind, [this](float value) { setValue(value); })
 {
     auto* bound = &parameterToBind;
     slider.valueFromTextFunction = [bound](const juce::String& text)
@@ -70,7 +69,7 @@ SliderParameterBinding::SliderParameterBinding(HeldGestures& gestures, juce::Ran
     slider.setDoubleClickReturnValue(true, parameter.convertFrom0to1(parameter.getDefaultValue()));
     slider.setNormalisableRange(sliderRangeOf(parameter));
 
-    attachment.sendInitialUpdate();
+    follower.sendInitialUpdate();
     slider.valueChanged();
     slider.addListener(this);
 }
@@ -117,11 +116,10 @@ ButtonParameterBinding::ButtonParameterBinding(HeldGestures& gestures, juce::Ran
     : button(buttonToBind)
     , parameter(parameterToBind)
     , gesture(gestures.of(parameterToBind))
-    , attachment(
-          parameterToBind, [this](float value) { setValue(value); }, nullptr)
+    , follower(parameterToBind, [this](float value) { setValue(value); })
     , heldPresses(dynamic_cast<afw::gui::HeldPressNotifier*>(&buttonToBind))
 {
-    attachment.sendInitialUpdate();
+    follower.sendInitialUpdate();
     button.addListener(this);
     if (heldPresses != nullptr)
         heldPresses->onHeldPress = [this](bool isHeld) { heldPressChanged(isHeld); };
@@ -168,10 +166,9 @@ ComboBoxParameterBinding::ComboBoxParameterBinding(HeldGestures& gestures, juce:
     : comboBox(comboBoxToBind)
     , parameter(parameterToBind)
     , gesture(gestures.of(parameterToBind))
-    , attachment(
-          parameterToBind, [this](float value) { setValue(value); }, nullptr)
+    , follower(parameterToBind, [this](float value) { setValue(value); })
 {
-    attachment.sendInitialUpdate();
+    follower.sendInitialUpdate();
     comboBox.addListener(this);
 }
 

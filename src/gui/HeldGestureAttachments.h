@@ -2,6 +2,7 @@
 
 #include "gui/HeldGestures.h"
 #include "gui/MomentaryButton.h"
+#include "gui/ParameterFollower.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,7 @@ private:
     juce::Slider& slider;
     juce::RangedAudioParameter& parameter;
     HeldGesture& gesture;
-    juce::ParameterAttachment attachment;
+    ParameterFollower follower;
     bool ignoreCallbacks = false;
     bool mouseDragging = false;
 };
@@ -51,7 +52,7 @@ private:
     juce::Button& button;
     juce::RangedAudioParameter& parameter;
     HeldGesture& gesture;
-    juce::ParameterAttachment attachment;
+    ParameterFollower follower;
     // Set when the button is on only while held.
     afw::gui::HeldPressNotifier* const heldPresses;
     bool ignoreCallbacks = false;
@@ -71,7 +72,7 @@ private:
     juce::ComboBox& comboBox;
     juce::RangedAudioParameter& parameter;
     HeldGesture& gesture;
-    juce::ParameterAttachment attachment;
+    ParameterFollower follower;
     bool ignoreCallbacks = false;
 };
 

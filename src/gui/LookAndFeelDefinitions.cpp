@@ -232,6 +232,15 @@ QuorinGeneralLookAndFeel::QuorinGeneralLookAndFeel()
 {
     // The shared art is made by the first look-and-feel and kept; later ones find it made.
     getArt();
+
+    // JUCE resolves every font that names no face of its own (a default juce::Font) through its
+    // default look-and-feel, which would read the system's fonts for it. Some drawing reaches that
+    // look-and-feel whatever the editor sets: JUCE hands a popup menu that it closes (from a combo
+    // box, or every menu at once when a host closes the editor) back to it before the window's last
+    // paint, and its own windows use it. Its default face is the book face, so every such font is
+    // one of ours.
+    if (const auto& bookFace = afw::gui::SharedUntilShutdown<EmbeddedFaces>::get().faces[book])
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(bookFace);
 }
 
 QuorinGeneralLookAndFeel::~QuorinGeneralLookAndFeel() = default;

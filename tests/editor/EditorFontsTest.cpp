@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +97,19 @@ void paint(juce::Component& component, float scale)
     component.paintEntireComponent(g, true);
 }
 
+// Paints every window of the process, the hidden ones too: a menu window that has been closed stays
+// until JUCE deletes it, and a repaint that reaches it before then paints it again.
+void paintEveryWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        paint(*desktop.getComponent(i), 1.0f);
+}
+
 // The editor as a user meets it: its window opened on the screen and painted at two display scales,
-// every text box open for typing, every choice's menu shown and painted.
+// every text box open for typing, every choice's menu shown, painted and closed in each way JUCE
+// closes one (by its box, by closing every menu of the process as a host's teardown does, and by
+// the editor going away while a menu is open).
 std::string openTheEditorAndEverythingItShowsOnDemand(const std::vector<std::string>&)
 {
     const test::TemporaryDataHome dataHome;
@@ -119,20 +131,35 @@ std::string openTheEditorAndEverythingItShowsOnDemand(const std::vector<std::str
                       });
     paint(*editor, 1.0f);
 
+    const std::function<void(juce::ComboBox&)> waysToClose[] = {
+        [](juce::ComboBox& box) { box.hidePopup(); },
+        [](juce::ComboBox&) { juce::PopupMenu::dismissAllActiveMenus(); },
+    };
+    juce::ComboBox* lastBox = nullptr;
     forEachDescendant(*editor,
-                      [](juce::Component& c)
+                      [&](juce::Component& c)
                       {
                           if (auto* box = dynamic_cast<juce::ComboBox*>(&c))
                           {
-                              box->showPopup();
-                              auto& desktop = juce::Desktop::getInstance();
-                              for (int i = 0; i < desktop.getNumComponents(); ++i)
-                                  if (auto* window = desktop.getComponent(i); window->isVisible())
-                                      paint(*window, 1.0f);
-                              juce::PopupMenu::dismissAllActiveMenus();
-                              test::deliverPendingMessages();
+                              for (const auto& close : waysToClose)
+                              {
+                                  box->showPopup();
+                                  paintEveryWindow();
+                                  close(*box);
+                                  paintEveryWindow();
+                                  test::deliverPendingMessages();
+                              }
+                              lastBox = box;
                           }
                       });
+    if (lastBox == nullptr)
+        return "the editor has no choice with a menu";
+
+    lastBox->showPopup();
+    editor.reset();
+    paintEveryWindow();
+    test::deliverPendingMessages();
+    paintEveryWindow();
     return "shown";
 }
 
@@ -160,10 +187,11 @@ TEST(EditorFontsTest, TheEditorReadsNoFontOfTheSystem)
     {
         const char* what;
         const test::ChildTask& task;
+        const char* report; // nullptr: any
         bool readsTheFontFolder;
     } cases[] = {
-        {"the editor", showTheEditor, false},
-        {"a list of the system's fonts", listTheSystemsFonts, true},
+        {"the editor", showTheEditor, "shown", false},
+        {"a list of the system's fonts", listTheSystemsFonts, nullptr, true},
     };
 
     for (const auto& c : cases)
@@ -172,7 +200,12 @@ TEST(EditorFontsTest, TheEditorReadsNoFontOfTheSystem)
         const OpeningWatch watch(fonts.folder);
         ASSERT_TRUE(watch.isWatching());
 
-        EXPECT_EQ(test::runChildTask(c.task, {}).failure, "");
+        const auto outcome = test::runChildTask(c.task, {});
+        EXPECT_EQ(outcome.failure, "");
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(outcome.report, c.report);
+        }
         EXPECT_EQ(watch.sawAnOpening(), c.readsTheFontFolder);
     }
 }

@@ -249,7 +249,7 @@ TEST(QuorinComboBoxControl2Test, AutomationFromAnotherThreadReachesTheBoxOnlyOnT
     automation.join();
     EXPECT_EQ(row.selector.getSelectedItemIndex(), 2);
 
-    test::deliverPendingMessages();
+    test::deliverMessagesUntil([&] { return row.selector.getSelectedItemIndex() == 4; });
     EXPECT_EQ(row.selector.getSelectedItemIndex(), 4);
 }
 } // namespace

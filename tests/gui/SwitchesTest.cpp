@@ -362,8 +362,7 @@ TEST(HideSyncTest, AutomationFromAnotherThreadReachesTheSwitchOnlyOnTheMessageTh
     EXPECT_FALSE(sync.syncSwitch.getToggleState());
     EXPECT_TRUE(sync.showsFreeTimeKnob());
 
-    test::deliverPendingMessages();
-    EXPECT_TRUE(sync.syncSwitch.getToggleState());
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return sync.syncSwitch.getToggleState(); }));
     EXPECT_TRUE(sync.showsSyncedKnob());
     EXPECT_FALSE(callbackOffMessageThread);
 }

@@ -131,7 +131,10 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
     test::applySettings(processor, test::everyModuleAtFullAmount());
     processor.prepareToPlay(48000.0, 512);
 
-    juce::AudioBuffer<float> buffer(4, 512);
+    // Sized by setSize, which reserves a few bytes more than the constructor does for the same
+    // size: the blocks of changing size below then never make the test's own buffer reallocate.
+    juce::AudioBuffer<float> buffer;
+    buffer.setSize(4, 512);
     juce::MidiBuffer midi;
     test::StressSignal signal(48000.0, 1000.0);
     test::BlockSizes sizes(0, 512);

@@ -4,9 +4,12 @@
 
 namespace test
 {
-// Counts heap allocations made on the calling thread while the counter lives.
-// The test binary replaces the global operator new to feed it, so anything that
-// allocates inside a measured region (processBlock, a module's process) shows up.
+// Counts the heap calls made on the calling thread while the counter lives: every
+// allocation (operator new, malloc, calloc, realloc, aligned_alloc, posix_memalign)
+// and every release of memory (delete, free). The test binary puts itself in front
+// of the C heap to feed it (or, where a sanitizer owns the heap, listens to the
+// sanitizer's hooks), so anything that takes or gives back memory inside a measured
+// region (processBlock, a module's process) shows up, in a loaded plug-in too.
 class AllocationCounter
 {
 public:

@@ -26,30 +26,46 @@ int reportXErrorAndGoOn(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// Xlib, loaded for the whole run and never unloaded: an error handler set through it must stay in
+// force until the process ends.
+void* xlib()
+{
+    static void* const library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    return library;
+}
+
+// Sets the process's X error handler as a host would. Child tasks open windows too, so this comes
+// before anything else runs; it needs no display.
+void reportXErrorsAsAHostDoes()
+{
+    if (xlib() == nullptr)
+        return;
+    if (const auto setErrorHandler =
+            reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib(), "XSetErrorHandler")))
+        setErrorHandler(reportXErrorAndGoOn);
+}
+
 // On a bare X server (xvfb-run starts one without a window manager) the atom WM_PROTOCOLS does not
 // exist until some client creates it, and JUCE, which only looks it up, then fails to open any
 // window. A desktop's window manager always has it. This creates the atoms JUCE looks up for its
-// windows and keeps the connection open, so that the server keeps them until the tests end. It also
-// sets the process's X error handler as a host would.
+// windows and keeps the connection open, so that the server keeps them until the tests end (and the
+// child tasks the tests start find them).
 class BareXServerAtoms
 {
 public:
     BareXServerAtoms()
     {
-        if (std::getenv("DISPLAY") == nullptr || (library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) == nullptr)
+        if (std::getenv("DISPLAY") == nullptr || xlib() == nullptr)
             return;
 
-        const auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"));
+        const auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(xlib(), "XOpenDisplay"));
         const auto internAtom =
-            reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(library, "XInternAtom"));
-        const auto setErrorHandler =
-            reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(library, "XSetErrorHandler"));
-        closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay"));
-        if (openDisplay == nullptr || internAtom == nullptr || setErrorHandler == nullptr || closeDisplay == nullptr ||
+            reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(xlib(), "XInternAtom"));
+        closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(xlib(), "XCloseDisplay"));
+        if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr ||
             (display = openDisplay(nullptr)) == nullptr)
             return;
 
-        setErrorHandler(reportXErrorAndGoOn);
         for (const char* name :
              {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE"})
             internAtom(display, name, 0);
@@ -59,12 +75,9 @@ public:
     {
         if (display != nullptr)
             closeDisplay(display);
-        if (library != nullptr)
-            dlclose(library);
     }
 
 private:
-    void* library = nullptr;
     void* display = nullptr;
     int (*closeDisplay)(void*) = nullptr;
 };
@@ -73,6 +86,10 @@ private:
 
 int main(int argc, char** argv)
 {
+#if JUCE_LINUX || JUCE_BSD
+    reportXErrorsAsAHostDoes();
+#endif
+
     // Started again by a test to run one of its child tasks: that task alone runs, before anything
     // else (as another user, when it asks for that).
     if (const auto childTaskStatus = test::runChildTaskIfAsked(argc, argv))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -26,11 +27,38 @@ constexpr double sampleRate = 48000.0;
 constexpr int preparedSize = 512;
 constexpr double seconds = 1.5;
 
+// Where the output gain moves in a block of `length` samples, in the order the
+// host's queue gives the points.
+using Offsets = std::vector<int>;
+using OffsetsInBlock = Offsets (*)(int length, std::mt19937& random);
+
+Offsets oneAtRandom(int length, std::mt19937& random)
+{
+    return {std::uniform_int_distribution<int>(0, length - 1)(random)};
+}
+
+template<int... offsets>
+Offsets at(int, std::mt19937&)
+{
+    return {offsets...};
+}
+
+Offsets onTheLastSample(int length, std::mt19937&)
+{
+    return {length - 1};
+}
+
+Offsets pastTheEnd(int length, std::mt19937&)
+{
+    return {length + 100};
+}
+
 struct LongBlockCase
 {
     const char* name;
     int blockLength; // 0: random lengths from 1 to 8 times the prepared size
     bool sidechain;
+    OffsetsInBlock gainMoves;
 };
 
 void PrintTo(const LongBlockCase& longBlockCase, std::ostream* out)
@@ -52,12 +80,17 @@ Changes everyDeterministicModuleOn()
     return changes;
 }
 
-// The changes of a block that fall in [start, start + length), at offsets from start.
-Changes changesWithin(const Changes& changes, int start, int length)
+// The changes of a block of `blockLength` samples that go with its piece
+// [start, start + length), at offsets from start: those inside the piece, and
+// those before the block with its first piece and past it with its last, as a
+// host sending pieces of that size would send them.
+Changes changesWithin(const Changes& changes, int blockLength, int start, int length)
 {
+    const auto inPiece = [&](int offset)
+    { return (start == 0 || offset >= start) && (start + length == blockLength || offset < start + length); };
     Changes piece;
     for (const auto& change : changes)
-        if (change.offset >= start && change.offset < start + length)
+        if (inPiece(change.offset))
             piece.push_back({change.id, change.offset - start, change.normalised});
     return piece;
 }
@@ -105,9 +138,8 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
                                           : std::uniform_int_distribution<int>(1, 8 * preparedSize)(random),
             signal.remaining()));
         signal.fill(input, length, 2, 2);
-        // The output gain moves once in each block, somewhere inside it.
-        changes.push_back({outputGain, std::uniform_int_distribution<int>(0, length - 1)(random),
-                           std::uniform_real_distribution<double>(0.6, 0.9)(random)});
+        for (const auto offset : longBlockCase.gainMoves(length, random))
+            changes.push_back({outputGain, offset, std::uniform_real_distribution<double>(0.6, 0.9)(random)});
 
         ASSERT_EQ(longBlocks.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
                                      output.getArrayOfWritePointers(), changes),
@@ -120,7 +152,7 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
             float* sidechainIn[]{input.getWritePointer(2, start), input.getWritePointer(3, start)};
             float* mainOut[]{referenceOutput.getWritePointer(0, start), referenceOutput.getWritePointer(1, start)};
             ASSERT_EQ(reference.process(pieceLength, mainIn, sidechainIn, mainOut,
-                                        changesWithin(changes, start, pieceLength)),
+                                        changesWithin(changes, length, start, pieceLength)),
                       Steinberg::kResultTrue);
         }
         changes.clear();
@@ -136,15 +168,32 @@ TEST_P(Vst3LongBlocks, SoundAsTheSameAudioInBlocksOfThePreparedSize)
     EXPECT_GT(std::sqrt(sumOfSquares / (2.0 * sampleRate * seconds)), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(PreparedFor512, Vst3LongBlocks,
-                         ::testing::Values(LongBlockCase{"513", 513, true}, LongBlockCase{"4096", 4096, true},
-                                           LongBlockCase{"8192", 8192, true},
-                                           LongBlockCase{"random_up_to_4096", 0, true},
-                                           LongBlockCase{"8192_without_sidechain", 8192, false}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+constexpr int intMax = std::numeric_limits<int>::max();
+
+// A block sent whole reaches the plug-in with every point of its queues, whatever
+// the offsets, and the wrapper applies them; a long block must too. A point
+// before the block goes with the first piece, one past its end (INT_MAX
+// included) with the last.
+INSTANTIATE_TEST_SUITE_P(
+    PreparedFor512, Vst3LongBlocks,
+    ::testing::Values(LongBlockCase{"513", 513, true, oneAtRandom}, LongBlockCase{"4096", 4096, true, oneAtRandom},
+                      LongBlockCase{"8192", 8192, true, oneAtRandom},
+                      LongBlockCase{"random_up_to_4096", 0, true, oneAtRandom},
+                      LongBlockCase{"8192_without_sidechain", 8192, false, oneAtRandom},
+                      LongBlockCase{"point_on_a_piece_boundary", 4096, true, at<3 * preparedSize>},
+                      LongBlockCase{"point_one_before_a_piece_boundary", 4096, true, at<3 * preparedSize - 1>},
+                      LongBlockCase{"point_on_the_last_sample", 4000, true, onTheLastSample},
+                      LongBlockCase{"point_past_the_end", 4000, true, pastTheEnd},
+                      LongBlockCase{"point_before_the_start", 4096, true, at<-5>},
+                      LongBlockCase{"point_at_int_max", 4096, true, at<intMax>},
+                      LongBlockCase{"several_points_in_one_queue", 4096, true, at<0, 300, 511, 512, 1500, 4095>},
+                      LongBlockCase{"unsorted_points", 4096, true, at<3000, 100, 1600, 40, 1540>}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Neither the pieces of a long block nor the wrapper's handling of each piece
-// allocate on the audio thread.
+// take or give back heap memory on the audio thread, with the parameters moving
+// inside the blocks: several points in one queue, in several pieces, and several
+// queues at once.
 TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
 {
     Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
@@ -161,10 +210,21 @@ TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
                               output.getArrayOfWritePointers(), changes);
     };
     // The settings arrive first, in a block of their own.
-    ASSERT_EQ(processBlock(everyDeterministicModuleOn()), Steinberg::kResultTrue);
+    const auto settings = everyDeterministicModuleOn();
+    ASSERT_EQ(processBlock(settings), Steinberg::kResultTrue);
 
-    const test::AllocationCounter allocations;
+    std::mt19937 random(5);
+    const auto outputGain = Vst3RawHost::parameterIdOf("output");
     for (int block = 0; block < 8; ++block)
-        ASSERT_EQ(processBlock({}), Steinberg::kResultTrue);
-    EXPECT_EQ(allocations.count(), 0u);
+    {
+        Changes changes;
+        for (const auto offset : {0, 700, 1500, 1501, 3 * preparedSize, length - 1})
+            changes.push_back({outputGain, offset, std::uniform_real_distribution<double>(0.6, 0.9)(random)});
+        for (const auto& setting : settings)
+            changes.push_back({setting.id, std::uniform_int_distribution<int>(0, length - 1)(random),
+                               setting.normalised * std::uniform_real_distribution<double>(0.5, 1.0)(random)});
+
+        ASSERT_EQ(processBlock(changes), Steinberg::kResultTrue);
+        EXPECT_EQ(plugin.heapCallsOfLastProcess(), 0u) << "block " << block;
+    }
 }

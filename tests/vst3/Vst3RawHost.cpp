@@ -1,5 +1,7 @@
 #include "Vst3RawHost.h"
 
+#include "support/AllocationCounter.h"
+
 #include <juce_core/juce_core.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -229,7 +231,11 @@ tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const*
     data.inputs = inputs;
     data.outputs = outputs;
     data.inputParameterChanges = &parameterChanges;
-    return processor->process(data);
+
+    const test::AllocationCounter heapCalls;
+    const auto result = processor->process(data);
+    lastProcessHeapCalls = heapCalls.count();
+    return result;
 }
 
 Vst::ParamID Vst3RawHost::parameterIdOf(const char* parameterId)

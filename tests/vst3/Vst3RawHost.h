@@ -3,6 +3,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                                const std::vector<ParameterChange>& changes);
 
+    // The heap calls (support/AllocationCounter.h) the plug-in made during the
+    // last process call, the host's own making of the block left out.
+    std::size_t heapCallsOfLastProcess() const { return lastProcessHeapCalls; }
+
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
 
@@ -55,5 +60,6 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     bool sidechain = false;
     bool processing = false;
+    std::size_t lastProcessHeapCalls = 0;
 };
 } // namespace host

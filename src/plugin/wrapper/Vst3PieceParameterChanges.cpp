@@ -20,7 +20,7 @@ void Vst3PieceParameterChanges::select(Steinberg::Vst::IParameterChanges& hostCh
 {
     using Limits = std::numeric_limits<Steinberg::int32>;
     host = &hostChanges;
-    queue.setWindow(firstPiece ? Limits::min() : start, lastPiece ? Limits::max() : start + length, start);
+    queue.setWindow(firstPiece ? Limits::min() : start, lastPiece ? Limits::max() : start + length - 1, start);
 }
 
 Steinberg::int32 PLUGIN_API Vst3PieceParameterChanges::getParameterCount()
@@ -48,11 +48,11 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::queryInterface(const St
     return answerQuery(this, Steinberg::Vst::IParameterChanges_iid, queriedIid, object);
 }
 
-void Vst3PieceParameterChanges::PieceQueue::setWindow(Steinberg::int32 fromOffset, Steinberg::int32 toOffset,
+void Vst3PieceParameterChanges::PieceQueue::setWindow(Steinberg::int32 firstOffset, Steinberg::int32 lastOffset,
                                                       Steinberg::int32 pieceStart) noexcept
 {
-    from = fromOffset;
-    to = toOffset;
+    first = firstOffset;
+    last = lastOffset;
     start = pieceStart;
 }
 
@@ -106,6 +106,6 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::queryInterf
 bool Vst3PieceParameterChanges::PieceQueue::hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
                                                              Steinberg::Vst::ParamValue& value)
 {
-    return host->getPoint(hostIndex, offset, value) == Steinberg::kResultTrue && from <= offset && offset < to;
+    return host->getPoint(hostIndex, offset, value) == Steinberg::kResultTrue && first <= offset && offset <= last;
 }
 } // namespace quorin::wrapper

@@ -31,12 +31,13 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    // One host queue's points with offsets in [from, to), moved back by the
-    // piece's start.
+    // One host queue's points with offsets from `first` to `last` (both
+    // included, so that a point at the largest offset a host can give reaches the
+    // last piece), moved back by the piece's start.
     class PieceQueue final : public Steinberg::Vst::IParamValueQueue
     {
     public:
-        void setWindow(Steinberg::int32 fromOffset, Steinberg::int32 toOffset, Steinberg::int32 pieceStart) noexcept;
+        void setWindow(Steinberg::int32 firstOffset, Steinberg::int32 lastOffset, Steinberg::int32 pieceStart) noexcept;
         void show(Steinberg::Vst::IParamValueQueue& hostQueue) noexcept { host = &hostQueue; }
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;
@@ -57,7 +58,7 @@ private:
         bool hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value);
 
         Steinberg::Vst::IParamValueQueue* host = nullptr;
-        Steinberg::int32 from = 0, to = 0, start = 0;
+        Steinberg::int32 first = 0, last = -1, start = 0;
     };
 
     Steinberg::Vst::IParameterChanges* host = nullptr;

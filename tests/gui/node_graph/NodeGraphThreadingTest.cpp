@@ -140,9 +140,9 @@ TEST(NodeGraphThreading, ChangesFromAnotherThreadAllocateNothingThere)
     EXPECT_EQ(allocations, 0u);
 
     // The timer of the message thread delivers the last value.
-    test::deliverPendingMessages(60);
-    const auto dot = panel.getEqualizer().mHandles[2]->getBounds().getCentre();
-    EXPECT_EQ(dot, expectedCentre(panel, 2));
+    const auto dot = [&] { return panel.getEqualizer().mHandles[2]->getBounds().getCentre(); };
+    test::deliverMessagesUntil([&] { return dot() == expectedCentre(panel, 2); });
+    EXPECT_EQ(dot(), expectedCentre(panel, 2));
 }
 
 TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOne)
