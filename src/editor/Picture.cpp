@@ -13,6 +13,11 @@ namespace
 // The process's one thread for decoding and resampling art, so that the message thread does not.
 struct Worker
 {
+    // A job is a decode or a resample of finite length. At shutdown the pool is told to wait for
+    // the one running to end, however long a loaded machine takes over it: left to itself the pool
+    // gives up after a few seconds and cancels its thread, which ends the host's process.
+    ~Worker() { pool.removeAllJobs(true, -1); }
+
     juce::ThreadPool pool{1};
 };
 
