@@ -86,7 +86,7 @@ void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, i
 }
 
 template<typename Parameters>
-float valueOf(Parameters& parameters, int position)
+float valueOf(const Parameters& parameters, int position)
 {
     return parameters.floatParameters[static_cast<size_t>(position)]->get();
 }
@@ -351,10 +351,14 @@ int Vornalt::pathDelaySamples() const noexcept
     auto seconds = 0.0;
     if (!doubler.isIdle())
         seconds += DoublerProcessor::longestDelaySeconds;
-    if (isOn(midBarParameters, wowOn))
-        seconds += Wow::parameters.longestDelaySeconds();
-    if (isOn(midBarParameters, shakeOn))
-        seconds += Flutter::parameters.longestDelaySeconds();
+    // The vibratos swing over their amount times the global mix of their longest delays.
+    const auto depth = [this](int amount, int onSwitch)
+    {
+        return isOn(midBarParameters, onSwitch) ? juce::jlimit(0.0, 1.0, valueOf(midBarParameters, amount) * globalMix)
+                                                : 0.0;
+    };
+    seconds += Wow::parameters.longestDelaySeconds() * depth(wowAmount, wowOn);
+    seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
 
     const auto oversampling = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
     return static_cast<int>(std::ceil(seconds * spec.sampleRate + static_cast<double>(oversampling)));
