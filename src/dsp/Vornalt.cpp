@@ -70,7 +70,7 @@ double decibelsToGain(double decibels)
 }
 
 template<typename Parameters>
-bool isOn(Parameters& parameters, int position)
+bool isOn(const Parameters& parameters, int position)
 {
     return parameters.boolParameters[static_cast<size_t>(position)]->get();
 }
@@ -86,7 +86,7 @@ void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, i
 }
 
 template<typename Parameters>
-float valueOf(Parameters& parameters, int position)
+float valueOf(const Parameters& parameters, int position)
 {
     return parameters.floatParameters[static_cast<size_t>(position)]->get();
 }
@@ -104,7 +104,7 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
     inputGain.setGainLinear(0.0);
-    outputGain.setGainLinear(0.0);
+    outputGain.setInitialGainLinear(0.0);
 
     for (int k = 0; k < numOversamplers; ++k)
     {
@@ -131,12 +131,10 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     resonatorParameters.prepare(spec);
     sidechainDetune.prepare(spec);
 
-    for (auto* gain : {&inputGain, &outputGain})
-    {
-        gain->prepare(spec);
-        gain->setRampDurationSeconds(gainRampSeconds);
-        gain->reset();
-    }
+    inputGain.prepare(spec);
+    inputGain.setRampDurationSeconds(gainRampSeconds);
+    inputGain.reset();
+    outputGain.prepare(spec, gainRampSeconds);
 
     const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
     latencyBuffer.setSize(static_cast<int>(spec.numChannels), delaySize, false, true);
@@ -169,8 +167,16 @@ void Vornalt::takeParameters()
 
     // The gains take the mix from before this block's change, so a new mix
     // reaches them one block after the modules.
-    inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix));
-    outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix));
+    // While the input gain falls, the output gain rises only once the audio
+    // the input gain let through louder before has come through the delaying
+    // stages between them.
+    const auto input = decibelsToGain(valueOf(main, inputSlider) * globalMix);
+    if (input != inputGain.getGainLinear())
+        inputFalling = input < inputGain.getGainLinear();
+    inputFalling = inputFalling && (inputGain.isSmoothing() || input < inputGain.getGainLinear());
+    inputGain.setGainLinear(input);
+    outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix),
+                             inputFalling ? pathDelaySamples() : 0);
 
     if (main.takeChange(SliderPosition{mixSlider}))
     {
@@ -278,8 +284,9 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     if (isOn(midBarParameters, sidechainDetuneSwitch))
         sidechainDetune.process(main, sidechainInput);
 
+    const auto pathDelay = pathDelaySamples();
     inputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
-    node_graph::processEqBankA(eqNodesA, eqFiltersA, eqSoloA, main);
+    node_graph::processEqBankA(eqNodesA, eqFiltersA, eqSoloA, main, pathDelay);
 
     resonatorParameters.applyTo(resonatorStage);
     resonatorStage.process(main, resonatorModulation, resonatorModulated);
@@ -302,9 +309,9 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     color.process(main);
     magnet.process(main);
 
-    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main);
+    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, pathDelay);
 
-    outputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
+    outputGain.process(main);
     compensateLatency(main);
 }
 
@@ -337,6 +344,24 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
     saturationDryWet.mixWetSamplesByRamp(up);
 
     oversampler.processSamplesDown(main);
+}
+
+int Vornalt::pathDelaySamples() const noexcept
+{
+    auto seconds = 0.0;
+    if (!doubler.isIdle())
+        seconds += DoublerProcessor::longestDelaySeconds;
+    // The vibratos swing over their amount times the global mix of their longest delays.
+    const auto depth = [this](int amount, int onSwitch)
+    {
+        return isOn(midBarParameters, onSwitch) ? juce::jlimit(0.0, 1.0, valueOf(midBarParameters, amount) * globalMix)
+                                                : 0.0;
+    };
+    seconds += Wow::parameters.longestDelaySeconds() * depth(wowAmount, wowOn);
+    seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
+
+    const auto oversampling = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
+    return static_cast<int>(std::ceil(seconds * spec.sampleRate + static_cast<double>(oversampling)));
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

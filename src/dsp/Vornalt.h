@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DelayedRaiseGain.h"
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/HalfBandOversampler.h"
 #include "dsp/eq/EqBank.h"
@@ -67,6 +68,9 @@ private:
     juce::dsp::AudioBlock<float> modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
                                                size_t numSamples, bool* activeOut = nullptr);
     void compensateLatency(juce::dsp::AudioBlock<double>& main);
+    // The longest delay, in samples, that audio may take from the input gain and
+    // bank A to bank B and the output gain with the stages as they stand.
+    int pathDelaySamples() const noexcept;
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;
@@ -99,7 +103,8 @@ private:
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
     juce::dsp::Gain<double> inputGain;
-    juce::dsp::Gain<double> outputGain;
+    DelayedRaiseGain outputGain;
+    bool inputFalling = false;
     juce::AbstractFifo latencyFifo{1024};
     juce::AudioBuffer<double> latencyBuffer{2, 1024};
     juce::AudioBuffer<float> saturationSidechain;

@@ -174,7 +174,7 @@ protected:
     int blockSize() const { return std::get<1>(GetParam()); }
 };
 
-TEST_P(EqFilterGlideTest, FrequencyChangeGlidesOverTwentyMillisecondsWithAFreshDesignPerSample)
+TEST_P(EqFilterGlideTest, FrequencyChangeGlidesInOctavesOverTwentyMillisecondsWithAFreshDesignPerSample)
 {
     const auto steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
     const double from = 500.0, to = 5000.0;
@@ -189,23 +189,76 @@ TEST_P(EqFilterGlideTest, FrequencyChangeGlidesOverTwentyMillisecondsWithAFreshD
     filterSignal(*filter, output, blockSize());
     EXPECT_FALSE(filter->isGliding());
 
-    // Reference: the ramp's values (accumulated steps, the target exactly on the
-    // last one), a design for each of them.
-    const auto step = (to - from) / steps;
-    double value = from, s1 = 0.0, s2 = 0.0;
+    // Reference: equal steps of the logarithm, the target exactly once the
+    // glide ends, a design for each of them.
+    const auto step = (std::log(to) - std::log(from)) / steps;
+    double value = std::log(from), s1 = 0.0, s2 = 0.0;
     for (size_t i = 0; i < input.size(); ++i)
     {
         const auto sample = static_cast<int>(i) + 1;
-        value = sample < steps ? value + step : to;
+        value = sample < steps ? value + step : std::log(to);
 
         BiquadCoefficients c;
-        designNodeFilter(sFilterTypesEnum::lowPass, sampleRate(), value, 0.707, 1.0, c);
+        designNodeFilter(sFilterTypesEnum::lowPass, sampleRate(), sample < steps ? std::exp(value) : to, 0.707, 1.0, c);
         const auto x = input[i];
         const auto y = x * c.b0 + s1;
         s1 = x * c.b1 - y * c.a1 + s2;
         s2 = x * c.b2 - y * c.a2;
         ASSERT_NEAR(output[i], y, 1.0e-9) << "sample " << i;
     }
+}
+
+// A node changing type fades through transparency instead of designing the
+// new type with the old values: white noise through it never peaks above the
+// louder setting's steady peak by more than a fraction of a decibel.
+TEST(EqFilterTest, TypeChangesStayWithinTheLouderOfTheTwoSettings)
+{
+    struct Case
+    {
+        const char* name;
+        Node from, to;
+        bool fromBypassed, toBypassed;
+    };
+    const Case cases[] = {
+        {"peak +24 dB at 100 Hz to high shelf -24 dB",
+         {sFilterTypesEnum::peak, 100.0f, 0.707f, 24.0f},
+         {sFilterTypesEnum::highShelf, 100.0f, 0.707f, -24.0f},
+         false,
+         false},
+        {"low shelf -24 dB to low-pass",
+         {sFilterTypesEnum::lowShelf, 2000.0f, 0.707f, -24.0f},
+         {sFilterTypesEnum::lowPass, 200.0f, 0.707f, 0.0f},
+         false,
+         false},
+    };
+
+    for (const auto sampleRate : {44100.0, 96000.0})
+        for (const auto& c : cases)
+        {
+            const auto steadyPeak = [&](const Node& node, bool bypassed)
+            {
+                auto filter = makeRestingFilter(node, sampleRate, 256);
+                filter->setParameters(node.frequency, node.quality, gainFactor(node.gainDb), node.type, bypassed);
+                filter->prepare({sampleRate, 256, 1});
+                auto noise = test::makeNoise<double>(32768, 5);
+                filterSignal(*filter, noise, 256);
+                return test::peak(noise.data(), 32768);
+            };
+            const auto louder = std::max(steadyPeak(c.from, c.fromBypassed), steadyPeak(c.to, c.toBypassed));
+
+            auto filter = makeRestingFilter(c.from, sampleRate, 256);
+            filter->setParameters(c.from.frequency, c.from.quality, gainFactor(c.from.gainDb), c.from.type,
+                                  c.fromBypassed);
+            filter->prepare({sampleRate, 256, 1});
+            auto before = test::makeNoise<double>(16384, 6);
+            filterSignal(*filter, before, 256);
+            filter->setParameters(c.to.frequency, c.to.quality, gainFactor(c.to.gainDb), c.to.type, c.toBypassed);
+            auto change = test::makeNoise<double>(16384, 7);
+            filterSignal(*filter, change, 256);
+
+            EXPECT_LE(test::peak(change.data(), 16384), louder * juce::Decibels::decibelsToGain(0.5))
+                << c.name << " at " << sampleRate << " Hz";
+        }
 }
 
 TEST_P(EqFilterGlideTest, GlideEndsAfterExactlyTheRampLength)
@@ -521,7 +574,10 @@ TEST_F(EqBankTest, BypassingANodeSkipsItAndRestartsItFromSilence)
     auto noise = test::makeBuffer(test::makeNoise<double>(8192, 30));
     runA(noise);
 
+    // Bypassed, the node fades out over 20 ms, then leaves the audio alone.
     set("^filterBypass2", 1.0f);
+    auto fade = test::makeBuffer(test::makeNoise<double>(2048, 32));
+    runA(fade);
     const auto input = test::makeBuffer(test::makeNoise<double>(4096, 31));
     auto output = input;
     runA(output);

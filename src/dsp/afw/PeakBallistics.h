@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +70,14 @@ public:
             output[i] = state;
         }
         states[static_cast<size_t>(channel)] = state;
+    }
+
+    // Multiplies every state by `factor`, as if the input had always been
+    // scaled so.
+    void scale(SampleType factor) noexcept
+    {
+        for (auto& state : states)
+            state *= factor;
     }
 
     // Drops states that have decayed below audibility (as JUCE's filter does

@@ -40,7 +40,7 @@ double pulledGainDecibels(double decibels, double globalPull, double nodePull) n
 }
 
 void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block)
+                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
 
@@ -50,20 +50,19 @@ void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, Eq
         const auto node = nodes.getNodeParameters(static_cast<int>(index));
         const auto type = static_cast<sFilterTypesEnum>(node.type);
 
+        // A node that changes type fades its new design in only once bank B has
+        // faded the old one out behind the delays between the banks.
+        filter.setDelays(0, pathDelaySamples);
         filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(node.gain)), type,
                              node.bypass);
-
-        if (node.bypass)
-            filter.reset();
-        else
-            filter.process(context);
+        filter.process(context);
     }
 
     applySolo(nodes, solo, context);
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block)
+                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
@@ -76,16 +75,14 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
         const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
         const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
-        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type, node.bypass);
-
-        // Pull never undoes a low- or high-pass: those act in bank A only.
-        if (isPass(type))
-            continue;
-
-        if (node.bypass)
-            filter.reset();
-        else
-            filter.process(context);
+        // Bank B raises a gain only once the audio bank A treated the old way
+        // has passed the delays between the banks; it lowers at once. Pull never
+        // undoes a low- or high-pass: those act in bank A only, so here they are
+        // off.
+        filter.setDelays(pathDelaySamples, 0);
+        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
+                             node.bypass || isPass(type));
+        filter.process(context);
     }
 
     applySolo(nodes, solo, context);

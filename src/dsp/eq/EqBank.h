@@ -42,12 +42,14 @@ void prepareEqBank(EqFilterBank<inverseBank>& filters, EqSoloFilter& solo, const
 }
 
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
-// the solo filter.
+// the solo filter. `pathDelaySamples` is the longest delay the audio may take
+// from bank A to bank B; changes are timed so that the product of the banks
+// never rises above either setting's while that audio passes.
 void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block);
+                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples = 0);
 
 // Bank B over the block, in place: the six shelf and peak nodes with their
 // pulled gains, then the solo filter.
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block);
+                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples = 0);
 } // namespace quorin::node_graph

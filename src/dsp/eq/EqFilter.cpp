@@ -1,6 +1,7 @@
 #include "dsp/eq/EqFilter.h"
 
 #include "dsp/NyquistLimit.h"
+#include "dsp/afw/LinearSmoothedBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,68 +76,343 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
 }
 
 //==============================================================================
+namespace
+{
+// Gains below -100 dB count as silence, as the banks' factors do.
+constexpr double lowestDecibels = -100.0;
+
+double decibelsOf(double gainFactor) noexcept
+{
+    return gainFactor > 0.0 ? std::max(20.0 * std::log10(gainFactor), lowestDecibels) : lowestDecibels;
+}
+
+double gainFactorOf(double decibels) noexcept
+{
+    return decibels > lowestDecibels ? std::pow(10.0, decibels / 20.0) : 0.0;
+}
+
+double logOf(double frequency) noexcept
+{
+    return frequency > 0.0 ? std::log(frequency) : 0.0;
+}
+
+constexpr BiquadCoefficients identity{};
+} // namespace
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::Settings::operator==(const Settings& other) const noexcept
+{
+    return frequency == other.frequency && quality == other.quality && gainFactor == other.gainFactor &&
+           type == other.type && active == other.active;
+}
+
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    // Every channel of a glide holds the same values and only the first is
-    // read, so the glides render a single channel.
-    auto glideSpec = spec;
-    glideSpec.numChannels = 1;
+    // The ramp length every parameter glide of the plug-in uses.
+    constexpr auto glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
+    glideSteps = sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * sampleRate)) : 0;
+    for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
+        glide->reset(glideSteps);
 
-    for (auto* glide : {&frequency, &quality, &gain, &enabled})
-        glide->prepare(glideSpec);
+    const auto slots = std::max<size_t>(1, spec.maximumBlockSize);
+    coefficients.assign(slots, BiquadCoefficients{});
+    wets.assign(slots, 1.0);
+    clearsState.assign(slots, 0);
 
-    coefficients.assign(std::max<size_t>(1, spec.maximumBlockSize), BiquadCoefficients{});
+    jumpToRequested();
     reset();
+
+    // Given no values before its first preparation, a new filter glides to the
+    // first ones from zero, in Hz and in a linear factor.
+    startupLaw = constructed && requested == Settings{};
+    constructed = false;
+    if (startupLaw)
+        for (auto* glide : {&logFrequency, &quality, &decibels})
+            glide->setCurrentAndTargetValue(0.0);
 }
 
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::setParameters(float newFrequency, float newQuality, float newGain,
                                                       sFilterTypesEnum newType, bool bypass)
 {
-    frequency.setTargetValue(static_cast<double>(newFrequency));
-    quality.setTargetValue(static_cast<double>(newQuality));
-    gain.setTargetValue(static_cast<double>(newGain));
-    enabled.setTargetValue(bypass ? 0.0 : 1.0);
-    type = newType;
+    const Settings next{static_cast<double>(newFrequency), static_cast<double>(newQuality),
+                        static_cast<double>(newGain), newType, !bypass};
+    if (next == requested)
+        return;
+
+    requested = next;
+    constructed = false;
+    if (!(sampleRate > 0.0))
+    {
+        running = requested;
+        return;
+    }
+
+    if (startupLaw)
+    {
+        if (!running.active && !next.active)
+        {
+            running = requested;
+            return;
+        }
+
+        if (running.active || running == Settings{})
+        {
+            if (next.active && (next.type == running.type || running == Settings{}))
+            {
+                running = requested;
+                wet.setCurrentAndTargetValue(1.0);
+                logFrequency.setTargetValue(running.frequency);
+                quality.setTargetValue(running.quality);
+                decibels.setTargetValue(running.gainFactor);
+                return;
+            }
+        }
+        leaveStartupLaw();
+    }
+
+    retarget();
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::leaveStartupLaw() noexcept
+{
+    startupLaw = false;
+    logFrequency.setCurrentAndTargetValue(logOf(std::max(logFrequency.getCurrentValue(), 1.0)));
+    decibels.setCurrentAndTargetValue(decibelsOf(decibels.getCurrentValue()));
+    quality.setCurrentAndTargetValue(quality.getCurrentValue());
+    wet.setCurrentAndTargetValue(running.active ? 1.0 : 0.0);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept
+{
+    raiseDelay = std::max(0, raiseDelaySamples);
+    fadeInDelay = std::max(0, fadeInDelaySamples);
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::raisesGain(double targetDecibels) const noexcept
+{
+    return isShelfOrPeak(running.type) && targetDecibels > decibels.getCurrentValue();
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::retarget() noexcept
+{
+    // A fade-out always ends at transparency; it then takes whatever was asked last.
+    if (phase == Phase::fadingOut)
+        return;
+
+    const auto sameShape = requested.active == running.active && (!requested.active || requested.type == running.type);
+
+    if (!sameShape)
+    {
+        if (running.active)
+            startFadeOut();
+        else
+            startFadeIn(0);
+        return;
+    }
+
+    if (!running.active)
+    {
+        running = requested;
+        return;
+    }
+
+    // A new glide that raises the gain waits; a target moving within a glide
+    // just redirects it.
+    if (!isGliding() && raisesGain(decibelsOf(requested.gainFactor)))
+        waitSamples = raiseDelay;
+
+    running = requested;
+    glideTo(running);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::glideTo(const Settings& target) noexcept
+{
+    logFrequency.setTargetValue(logOf(target.frequency));
+    quality.setTargetValue(target.quality);
+
+    if (isShelfOrPeak(target.type))
+        decibels.setTargetValue(decibelsOf(target.gainFactor));
+    else
+        decibels.setCurrentAndTargetValue(decibelsOf(target.gainFactor));
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::startFadeOut() noexcept
+{
+    phase = Phase::fadingOut;
+    waitSamples = 0;
+    logFrequency.setCurrentAndTargetValue(logFrequency.getCurrentValue());
+    quality.setCurrentAndTargetValue(quality.getCurrentValue());
+
+    // A shelf or peak is transparent at 0 dB, a low- or high-pass only as its dry input.
+    if (isShelfOrPeak(running.type))
+    {
+        if (raisesGain(0.0))
+            waitSamples = raiseDelay;
+        decibels.setTargetValue(0.0);
+    }
+    else
+    {
+        wet.setTargetValue(0.0);
+    }
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::startFadeIn(int wait) noexcept
+{
+    running = requested;
+    phase = Phase::fadingIn;
+    clearRequested = true;
+    logFrequency.setCurrentAndTargetValue(logOf(running.frequency));
+    quality.setCurrentAndTargetValue(running.quality);
+
+    const auto target = decibelsOf(running.gainFactor);
+    if (isShelfOrPeak(running.type))
+    {
+        // From 0 dB and silence the new design starts out exactly transparent.
+        wet.setCurrentAndTargetValue(1.0);
+        decibels.setCurrentAndTargetValue(0.0);
+        waitSamples = wait + (raisesGain(target) ? raiseDelay : 0);
+        decibels.setTargetValue(target);
+    }
+    else
+    {
+        // The filter runs unheard through the wait, so it fades in settled.
+        decibels.setCurrentAndTargetValue(target);
+        wet.setCurrentAndTargetValue(0.0);
+        wet.setTargetValue(1.0);
+        waitSamples = wait;
+    }
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::finishPhase() noexcept
+{
+    if (phase == Phase::fadingIn)
+    {
+        phase = Phase::steady;
+        return;
+    }
+
+    // Faded out: the old design is transparent and its state is dropped.
+    clearRequested = true;
+    if (requested.active)
+        startFadeIn(fadeInDelay);
+    else
+        jumpToRequested();
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
+{
+    running = requested;
+    phase = Phase::steady;
+    waitSamples = 0;
+    logFrequency.setCurrentAndTargetValue(logOf(running.frequency));
+    quality.setCurrentAndTargetValue(running.quality);
+    decibels.setCurrentAndTargetValue(decibelsOf(running.gainFactor));
+    wet.setCurrentAndTargetValue(running.active ? 1.0 : 0.0);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::advance() noexcept
+{
+    if (waitSamples > 0)
+    {
+        --waitSamples;
+        return;
+    }
+
+    for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
+        glide->getNextValue();
+
+    if (startupLaw && !logFrequency.isSmoothing() && !quality.isSmoothing() && !decibels.isSmoothing())
+    {
+        jumpToRequested();
+        startupLaw = false;
+        return;
+    }
+
+    if (phase != Phase::steady && !logFrequency.isSmoothing() && !quality.isSmoothing() && !decibels.isSmoothing() &&
+        !wet.isSmoothing())
+        finishPhase();
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::designCurrent(BiquadCoefficients& out, double& wetShare) const noexcept
+{
+    wetShare = wet.getCurrentValue();
+    if (!running.active && phase == Phase::steady)
+    {
+        out = identity;
+        wetShare = 0.0;
+        return;
+    }
+
+    // Once everything has arrived, the settings themselves, as at rest.
+    if (!isGliding())
+    {
+        if (!designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor, out))
+            out = identity;
+        wetShare = 1.0;
+        return;
+    }
+
+    const auto frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
+    const auto gainFactor = startupLaw ? decibels.getCurrentValue() : gainFactorOf(decibels.getCurrentValue());
+    if (!designNodeFilter(running.type, sampleRate, frequency, quality.getCurrentValue(), gainFactor, out))
+        out = identity;
 }
 
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
 {
     jassert(numSamples <= coefficients.size());
-    const auto count = static_cast<int>(std::min(numSamples, coefficients.size()));
+    const auto count = std::min(numSamples, coefficients.size());
 
-    enabled.getNextBlock(count);
-    const auto* f = frequency.getNextBlock(count).getChannelPointer(0);
-    const auto* q = quality.getNextBlock(count).getChannelPointer(0);
-    const auto* g = gain.getNextBlock(count).getChannelPointer(0);
-
-    for (int i = 0; i < count; ++i)
-        designNodeFilter(type, sampleRate, f[i], q[i], g[i], coefficients[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < count; ++i)
+    {
+        advance();
+        clearsState[i] = clearRequested ? 1 : 0;
+        clearRequested = false;
+        designCurrent(coefficients[i], wets[i]);
+    }
 }
 
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
 {
-    if (isTransparent())
-    {
-        reset();
-        return;
-    }
-
-    if (!enabled.smoother.isSmoothing() && enabled.smoother.getCurrentValue() == 0.0)
-        return;
-
     jassert(!coefficients.empty());
     if (coefficients.empty())
         return;
 
+    const auto& block = context.getOutputBlock();
+
+    if (!isGliding())
+    {
+        if (!running.active || isTransparentAtRest())
+        {
+            reset();
+            return;
+        }
+
+        designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor,
+                         coefficients.front());
+        filter(block, false);
+        return;
+    }
+
     // Blocks never exceed the prepared size; should one do so, it is filtered in
     // prepared-size pieces rather than past the end of the slots.
-    const auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     const auto capacity = coefficients.size();
     jassert(numSamples <= capacity);
@@ -145,10 +421,8 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
     do
     {
         const auto length = std::min(capacity, numSamples - start);
-        const auto perSample = isGliding();
-
-        update(perSample ? length : 1);
-        filter(block.getSubBlock(start, length), perSample);
+        update(length);
+        filter(block.getSubBlock(start, length), true);
         start += length;
     } while (start < numSamples);
 }
@@ -177,7 +451,15 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
         if (perSample)
         {
             for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = step(coefficients[i], samples[i]);
+            {
+                if (clearsState[i] != 0)
+                    s1 = s2 = 0.0;
+
+                const auto x = samples[i];
+                const auto y = step(coefficients[i], x);
+                const auto w = wets[i];
+                samples[i] = w == 1.0 ? y : x + w * (y - x);
+            }
         }
         else
         {
@@ -204,14 +486,14 @@ void EqFilter<SampleType, inverseBank>::reset() noexcept
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isGliding() const noexcept
 {
-    return frequency.smoother.isSmoothing() || quality.smoother.isSmoothing() || gain.smoother.isSmoothing() ||
-           enabled.smoother.isSmoothing();
+    return startupLaw || phase != Phase::steady || waitSamples > 0 || logFrequency.isSmoothing() ||
+           quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
 }
 
 template<typename SampleType, bool inverseBank>
-bool EqFilter<SampleType, inverseBank>::isTransparent() const noexcept
+bool EqFilter<SampleType, inverseBank>::isTransparentAtRest() const noexcept
 {
-    return isShelfOrPeak(type) && !gain.smoother.isSmoothing() && gain.smoother.getCurrentValue() == 1.0;
+    return isShelfOrPeak(running.type) && running.gainFactor == 1.0;
 }
 
 template class EqFilter<double, false>;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/afw/LinearSmoothedBuffer.h"
 #include "parameters/NodeGraphDescriptor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -33,11 +32,21 @@ struct BiquadCoefficients
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       BiquadCoefficients& out) noexcept;
 
-// One equaliser node as a multichannel biquad whose frequency, quality, gain
-// factor and on state glide linearly over 20 ms after each change. While a
-// value glides the filter is designed for every sample; at rest once per
-// block. All coefficient storage is made by prepare(), so the audio thread
-// never allocates.
+// One equaliser node as a multichannel biquad whose changes glide over 20 ms:
+// the frequency in octaves, the quality linearly and the gain in decibels, so
+// that two filters gliding to opposite gains multiply to a flat response at
+// every moment. A change of type, or of the on state, never switches a
+// running design: the node first fades to transparency (a shelf or peak to
+// 0 dB, a low- or high-pass to its dry input), then takes the new settings
+// from silence and fades them in. While anything moves the filter is designed
+// for every sample; at rest once per block. All coefficient storage is made by
+// prepare(), so the audio thread never allocates.
+//
+// Two waits keep the two equaliser banks aligned across the delays between
+// them: a rise of the gain waits `raiseDelay` samples before it starts, and a
+// fade-in after a fade-out waits `fadeInDelay` samples. A wait only ever holds
+// the old settings a little longer, so nothing louder than either setting is
+// heard while the audio from before the change passes.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
@@ -50,17 +59,16 @@ public:
     // Channels the filter keeps state for; further channels pass unchanged.
     static constexpr size_t maximumChannels = 4;
 
-    // Sizes the glides and the per-sample coefficient slots for the maximum
-    // block size, sets every glide to its target and clears the state.
+    // Sizes the per-sample slots for the maximum block size, lets every value
+    // jump to its target and clears the state.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // New node values: frequency in Hz, quality, linear gain factor, type, and
-    // bypass. A value equal to the present target leaves a running glide alone.
+    // bypass. Values equal to the present ones leave a running glide alone.
     void setParameters(float newFrequency, float newQuality, float newGain, sFilterTypesEnum newType, bool bypass);
 
-    // Renders the next numSamples glide values and designs one coefficient set
-    // per sample into the slots.
-    void update(size_t numSamples) noexcept;
+    // The waits, in samples, for changes that start from now on.
+    void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
 
     // Filters the block in place. A transparent shelf or peak (gain factor at
     // rest at exactly 1) clears its state and leaves the block untouched, as
@@ -70,22 +78,70 @@ public:
     // Clears the filter state, so that the node starts again from silence.
     void reset() noexcept;
 
-    // Whether any of the four values is still gliding.
+    // Whether anything still moves: a glide, a fade or a wait.
     bool isGliding() const noexcept;
 
-    sFilterTypesEnum getType() const noexcept { return type; }
+    sFilterTypesEnum getType() const noexcept { return running.type; }
 
 private:
-    bool isTransparent() const noexcept;
+    struct Settings
+    {
+        double frequency = 0.0;
+        double quality = 0.0;
+        double gainFactor = 0.0;
+        sFilterTypesEnum type = static_cast<sFilterTypesEnum>(0);
+        bool active = false;
+
+        bool operator==(const Settings& other) const noexcept;
+    };
+
+    enum class Phase
+    {
+        steady,
+        fadingOut,
+        fadingIn
+    };
+
+    using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+
+    bool isTransparentAtRest() const noexcept;
+    bool raisesGain(double targetDecibels) const noexcept;
+    void retarget() noexcept;
+    void glideTo(const Settings& target) noexcept;
+    void startFadeOut() noexcept;
+    void startFadeIn(int wait) noexcept;
+    void finishPhase() noexcept;
+    void jumpToRequested() noexcept;
+    void advance() noexcept;
+    void designCurrent(BiquadCoefficients& out, double& wet) const noexcept;
+    void leaveStartupLaw() noexcept;
+    void update(size_t numSamples) noexcept;
     void filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept;
 
     double sampleRate = -1.0;
-    afw::dsp::LinearSmoothedBuffer<double> frequency;
-    afw::dsp::LinearSmoothedBuffer<double> quality;
-    afw::dsp::LinearSmoothedBuffer<double> gain;
-    afw::dsp::LinearSmoothedBuffer<double> enabled;
-    sFilterTypesEnum type = static_cast<sFilterTypesEnum>(0);
+    int glideSteps = 0;
+    int raiseDelay = 0;
+    int fadeInDelay = 0;
+
+    Settings requested;
+    Settings running;
+    Phase phase = Phase::steady;
+    int waitSamples = 0;
+    bool clearRequested = false;
+
+    // The frequency's natural logarithm and the gain in dB; only the first
+    // glide after construction, from all zeros to the first values, runs in Hz
+    // and in a linear factor (`startupLaw`), as a fresh instance always has.
+    Glide logFrequency;
+    Glide quality;
+    Glide decibels;
+    Glide wet;
+    bool constructed = true;
+    bool startupLaw = false;
+
     std::vector<BiquadCoefficients> coefficients;
+    std::vector<double> wets;
+    std::vector<unsigned char> clearsState;
     double state[maximumChannels][2]{};
 };
 

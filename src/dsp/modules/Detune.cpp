@@ -35,6 +35,15 @@ Detune::Detune()
 
 void Detune::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    // Prepared again with the same rate and block size (the host connecting a
+    // side-chain, or restarting), the tape is emptied below and the motion goes
+    // on over it, so nothing recorded before is heard. For another rate or block
+    // size the tape starts at rest: positions and speeds counted in the old
+    // rate's samples would read the new tape at the wrong places.
+    if (spec.sampleRate != sampleRate || spec.maximumBlockSize != preparedBlockSize)
+        stopMotion();
+    preparedBlockSize = spec.maximumBlockSize;
+
     sampleRate = spec.sampleRate;
     maxDelay = usableTapeSeconds * sampleRate;
 
@@ -119,6 +128,12 @@ void Detune::endCycle() noexcept
     cycleComplete = false;
     divisor = maxDelay;
     stopped = false;
+}
+
+void Detune::stopMotion() noexcept
+{
+    previousDelay = delayStep = delay = position = 0.0;
+    wasEngaged = frozen = stopped = silenced = cycleComplete = false;
 }
 
 void Detune::resetLooper() noexcept

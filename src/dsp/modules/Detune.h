@@ -83,6 +83,8 @@ private:
     bool hasAllTimes() const noexcept { return stopTimeMs > 0.0 && recoverTimeMs > 0.0 && rewindTimeMs > 0.0; }
     void updateTimeDerivedValues() noexcept;
     void resetLooper() noexcept;
+    // The tape at rest at real time, as after construction.
+    void stopMotion() noexcept;
     void resumeStopFromLag() noexcept;
     TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
     forcedinline void advanceHeads() noexcept;
@@ -110,6 +112,7 @@ private:
     double stopRecoverRatio = -1.0;
     double recoverOffset = -1.0;
     double sampleRate = -100000.0;
+    juce::uint32 preparedBlockSize = 0;
     bool headAFadeStarted = false;
     bool headBFadeStarted = false;
     double loopLength = static_cast<double>(std::numeric_limits<std::size_t>::max());

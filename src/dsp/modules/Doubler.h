@@ -72,13 +72,18 @@ public:
     static constexpr int maximumOffsetSamples = 7680;
     static constexpr double offsetSeconds = 0.025;
     static constexpr float fadeSeconds = 0.2f;
+    static constexpr double voice1DelayMs = 7.3;
+    static constexpr double voice2DelayMs = 4.2;
+    // The longest delay any sample takes through the Doubler: the offset and
+    // both voices at the tops of their swings.
+    static constexpr double longestDelaySeconds = offsetSeconds + 0.001 * (voice1DelayMs + voice2DelayMs);
 
 private:
     SimpleDryWet<double> dryWet;
     afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
     double offsetDelaySamples = 0.0;
-    DoublerVibrato<double> voice1{7.3};
-    DoublerVibrato<double> voice2{4.2};
+    DoublerVibrato<double> voice1{voice1DelayMs};
+    DoublerVibrato<double> voice2{voice2DelayMs};
     double voice1Rate = 0.32;
     double voice2Rate = 0.73;
     bool offsetDelayIsClear = true;

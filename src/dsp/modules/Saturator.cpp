@@ -63,6 +63,13 @@ void Saturator<SampleType>::processInternal(juce::dsp::AudioBlock<SampleType> bl
 
     ballistics.setReleaseTime(releaseMsForDrive(drive));
 
+    // The envelope holds gains made with the pre-gain of its time. Once the
+    // drive is lowered they must not release slowly under the new, higher
+    // output gain: the envelope is scaled to the new pre-gain at once. A rise
+    // needs nothing, as the envelope follows rises at once.
+    if (preGain < envelopePreGain)
+        ballistics.scale(preGain / envelopePreGain);
+    envelopePreGain = preGain;
     ballistics.process(0, gain, gain, numSamples);
     ballistics.snapToZero();
 
@@ -121,6 +128,9 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
     // Without this a long silence under modulation lets the envelope decay into
     // denormal numbers.
     ballistics.snapToZero();
+    if (numSamples > 0)
+        envelopePreGain =
+            juce::Decibels::decibelsToGain(SampleType(48) * drivePerSample[numSamples - 1], SampleType(-200));
 
     applyGain(block);
 
@@ -147,6 +157,7 @@ template<typename SampleType>
 void Saturator<SampleType>::prepareInternal(const juce::dsp::ProcessSpec& spec)
 {
     ballistics.prepare(spec);
+    envelopePreGain = preGainForDrive(drive);
 
     const auto length = bufferHeadroom * static_cast<int>(spec.maximumBlockSize);
     for (auto* buffer : {&detectorBuffer, &gainBuffer, &outputGainBuffer, &wetShareBuffer, &releaseBuffer})

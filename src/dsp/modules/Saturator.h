@@ -41,6 +41,8 @@ private:
     void applyGain(juce::dsp::AudioBlock<SampleType> block);
 
     SampleType drive = 0;
+    // The pre-gain the envelope's present gains were made with.
+    SampleType envelopePreGain = 1;
     juce::AudioBuffer<SampleType> releaseBuffer;
     juce::AudioBuffer<SampleType> detectorBuffer; // the rectified level
     juce::AudioBuffer<SampleType> gainBuffer;

@@ -10,6 +10,12 @@ struct TriVibratoParameters
 {
     std::array<float, 3> delaysMs;
     std::array<float, 3> ratesHz;
+
+    // The longest delay through the three vibratos in series.
+    double longestDelaySeconds() const noexcept
+    {
+        return 0.001 * (static_cast<double>(delaysMs[0]) + delaysMs[1] + delaysMs[2]);
+    }
 };
 
 // Uneven tape speed: three vibratos in series, each with its own longest delay

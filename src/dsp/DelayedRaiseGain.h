@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+
+namespace quorin
+{
+// A ramped gain behind delaying stages. A lower target ramps at once; a higher
+// one waits the given number of samples first, so that audio an earlier stage
+// has just made louder reaches this gain only after it has been lowered, and
+// audio from before that stage's change leaves before this gain rises. During
+// the wait the old gain holds; further raises asked for meanwhile join it. At
+// rest it is exactly the ramped gain it wraps.
+class DelayedRaiseGain
+{
+public:
+    void prepare(const juce::dsp::ProcessSpec& spec, double rampSeconds)
+    {
+        gain.prepare(spec);
+        gain.setRampDurationSeconds(rampSeconds);
+        gain.reset();
+        waitSamples = 0;
+        pending = false;
+    }
+
+    // The constructor's value, taken at once.
+    void setInitialGainLinear(double value) noexcept { gain.setGainLinear(value); }
+
+    void setGainLinear(double target, int raiseDelaySamples) noexcept
+    {
+        if (target <= gain.getGainLinear() || raiseDelaySamples <= 0)
+        {
+            pending = false;
+            waitSamples = 0;
+            gain.setGainLinear(target);
+            return;
+        }
+
+        if (!pending)
+            waitSamples = raiseDelaySamples;
+        pending = true;
+        pendingTarget = target;
+    }
+
+    void process(juce::dsp::AudioBlock<double>& block) noexcept
+    {
+        const auto numSamples = block.getNumSamples();
+        size_t start = 0;
+
+        if (pending)
+        {
+            const auto held = std::min(numSamples, static_cast<size_t>(waitSamples));
+            if (held > 0)
+            {
+                auto first = block.getSubBlock(0, held);
+                gain.process(juce::dsp::ProcessContextReplacing<double>(first));
+            }
+
+            waitSamples -= static_cast<int>(held);
+            start = held;
+            if (waitSamples == 0)
+            {
+                pending = false;
+                gain.setGainLinear(pendingTarget);
+            }
+        }
+
+        if (start < numSamples)
+        {
+            auto rest = block.getSubBlock(start, numSamples - start);
+            gain.process(juce::dsp::ProcessContextReplacing<double>(rest));
+        }
+    }
+
+private:
+    juce::dsp::Gain<double> gain;
+    double pendingTarget = 0.0;
+    int waitSamples = 0;
+    bool pending = false;
+};
+} // namespace quorin

@@ -1,0 +1,147 @@
+#include "dsp/Vornalt.h"
+#include "support/PluginParameterLayout.h"
+#include "support/Signals.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A preset load or an automation jump moves every parameter in one block. While
+// the engine changes over, the output must stay near the louder of the two
+// settings: white noise at -12 dBFS through settings A, then B; the peak after
+// the jump is compared with the peaks of A and B at rest.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double noisePeak = 0.25118864315095796; // -12 dBFS
+
+// Host-normalised values by parameter id, as a preset or a host hands them over.
+using Settings = std::vector<std::pair<std::string, float>>;
+
+double decibels(double gain)
+{
+    return 20.0 * std::log10(std::max(gain, 1.0e-12));
+}
+
+// One engine on its own parameter state, every parameter at its default but
+// those of the settings given.
+class EngineRun
+{
+public:
+    explicit EngineRun(const Settings& settings)
+    {
+        apply(settings);
+        engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+        work.setSize(2, blockSize);
+    }
+
+    void apply(const Settings& settings)
+    {
+        for (const auto& [id, normalised] : settings)
+        {
+            auto* parameter = processor.state.getParameter(id);
+            if (parameter == nullptr)
+                throw std::invalid_argument("no parameter " + id);
+            parameter->setValueNotifyingHost(normalised);
+        }
+    }
+
+    // Runs `seconds` of the noise and returns the peak of both channels.
+    double run(double seconds)
+    {
+        const auto total = static_cast<size_t>(seconds * sampleRate);
+        double peak = 0.0;
+        for (size_t done = 0; done < total; done += static_cast<size_t>(blockSize))
+        {
+            const auto length = std::min(static_cast<size_t>(blockSize), total - done);
+            for (int channel = 0; channel < 2; ++channel)
+                for (size_t i = 0; i < length; ++i)
+                    work.setSample(channel, static_cast<int>(i), next(channel));
+            auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
+            const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
+            engine.process(block, noSidechain);
+            for (int channel = 0; channel < 2; ++channel)
+                for (size_t i = 0; i < length; ++i)
+                    peak = std::max(peak, std::abs(work.getSample(channel, static_cast<int>(i))));
+        }
+        return peak;
+    }
+
+private:
+    double next(int channel) { return distribution(channel == 0 ? left : right); }
+
+    test::TestProcessor processor{test::makePluginParameterLayout()};
+    quorin::Vornalt engine{processor.state};
+    juce::AudioBuffer<double> work;
+    std::mt19937 left{1}, right{2};
+    std::uniform_real_distribution<double> distribution{-noisePeak, noisePeak};
+};
+
+struct JumpPeaks
+{
+    double fromDb, toDb, jumpDb;
+
+    double overLouderDb() const { return jumpDb - std::max(fromDb, toDb); }
+};
+
+constexpr double settleSeconds = 0.5;
+constexpr double windowSeconds = 0.25;
+// Long enough for every change to have run its course, the waits for the
+// delays between the equaliser banks included.
+constexpr double changeSeconds = 0.6;
+
+// The steady peaks from fresh engines, and the peak after the jump A -> B.
+JumpPeaks measureJump(const Settings& from, const Settings& to)
+{
+    const auto steady = [](const Settings& settings)
+    {
+        EngineRun run(settings);
+        run.run(settleSeconds);
+        return decibels(run.run(windowSeconds));
+    };
+
+    EngineRun jump(from);
+    jump.run(settleSeconds);
+    jump.apply(to);
+    return {steady(from), steady(to), decibels(jump.run(changeSeconds))};
+}
+
+struct JumpCase
+{
+    const char* name;
+    Settings from, to;
+};
+
+const JumpCase jumpCases[] = {
+    // A node changing type while its gain falls from +24 dB.
+    {"peak to high shelf", {{"filterGain1", 1.0f}}, {{"filterType1", 0.75f}, {"filterGain1", 0.0f}}},
+    // A node's gain swapped at full pull: both banks glide, and their product must stay flat.
+    {"gain swap at full pull", {{"filterGain4", 0.75f}, {"pull", 1.0f}}, {{"filterGain4", 0.25f}, {"pull", 1.0f}}},
+    // A bypass at full pull with the Doubler's delays between the banks.
+    {"bypass behind the doubler",
+     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
+     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}},
+};
+
+class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
+{
+};
+
+TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
+{
+    const auto& c = GetParam();
+    const auto peaks = measureJump(c.from, c.to);
+    EXPECT_LE(peaks.overLouderDb(), 3.0) << c.name << ": A " << peaks.fromDb << " dBFS, B " << peaks.toDb
+                                         << " dBFS, after the jump " << peaks.jumpDb << " dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases));
+
+} // namespace
