@@ -41,6 +41,11 @@ public:
     Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                                const std::vector<ParameterChange>& changes);
 
+    // The component's state as a host saves it in a session (IComponent::getState), and its
+    // restoring from such bytes (IComponent::setState), through a plain stream.
+    std::vector<char> saveState();
+    Steinberg::tresult restoreState(const std::vector<char>& bytes);
+
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
 
