@@ -1,8 +1,9 @@
 // How long the thread that restores a session is held by a session refused: elements nested or spread
 // far beyond what a session of ours holds, from tens of kilobytes to tens of megabytes, the same with
-// an overlong '<', a value of a million references or of 10 MB, an element of 40,000 attributes, and
-// a document whose fault shows only at its very end (its root never closes after 30 MB of comment),
-// which is read through once. Beside them, restoring a real session. Argument: the case.
+// an overlong '<', a value of a million references or of 10 MB, an element of 40,000 attributes, a
+// document whose fault shows only at its very end (its root never closes after 30 MB of comment), and
+// the largest text that is read through to its end. Beside them, restoring a real session. Argument:
+// the case.
 
 #include "plugin/PluginProcessor.h"
 #include "support/SessionChunks.h"
@@ -56,7 +57,12 @@ test::SessionText session(int index)
             attributes += " a" + std::to_string(i) + "=\"0\"";
         return {"40000 attributes on one element", test::insertedBefore(real, " id=\"mix\"", attributes)};
     }
-    return {"10 MB value", test::withParameterValue(real, "mix", std::string(10 * megabytes, '5'))};
+    if (index == 11)
+        return {"10 MB value", test::withParameterValue(real, "mix", std::string(10 * megabytes, '5'))};
+    // The largest text that is read through: a value of references that fills it, refused at its end.
+    const auto fill = (megabytes - real.size()) / 5;
+    return {"&amp; filling the size limit",
+            test::withParameterValue(real, "mix", test::repeated("&amp;", static_cast<int>(fill)))};
 }
 
 void BM_RestoreSession(benchmark::State& state)
@@ -71,4 +77,4 @@ void BM_RestoreSession(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RestoreSession)->DenseRange(0, 11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestoreSession)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);

@@ -93,7 +93,8 @@ public:
 
     std::optional<juce::ValueTree> read(std::string_view text)
     {
-        if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !isStrictUtf8(text))
+        if (text.size() > limits.largestText ||
+            text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !isStrictUtf8(text))
             return std::nullopt;
 
         // The encoding given here holds whatever the text's declaration says.
@@ -134,7 +135,7 @@ private:
     {
         auto& reader = *static_cast<SessionTextReader*>(self);
         reader.textLength += static_cast<std::size_t>(length);
-        if (reader.textLength > reader.limits.longestText)
+        if (reader.textLength > reader.limits.longestTextRun)
             reader.refuse();
     }
 

@@ -10,19 +10,21 @@
 
 namespace quorin
 {
-// How much a session's XML text may hold. A session of ours nests two levels (the root and its
-// children), holds 127 elements (the root, one "PARAM" per parameter, "NonAudioParameters"), at most
-// four attributes on an element, values of at most 25 characters and no text but the white space a
-// host may lay it out with. The limits leave room for a host's re-layout and for what later
-// versions may add, and keep out what no session can be: each is checked as the text is read, so a
-// text that passes one is refused without reading the rest.
+// How much a session's XML text may hold. A session of ours is about 6 KB of text, nests two levels
+// (the root and its children), holds 127 elements (the root, one "PARAM" per parameter,
+// "NonAudioParameters"), at most four attributes on an element, values of at most 25 characters and
+// no text but the white space a host may lay it out with. The limits leave room for a host's
+// re-layout and for what later versions may add, and keep out what no session can be. The size is
+// checked first, so a text of tens of megabytes costs nothing; the rest as the text is read, so a
+// text that passes one is refused without reading further.
 struct SessionLimits
 {
-    int deepestNesting = 8; // the root is at depth 1
+    std::size_t largestText = 1 << 20; // bytes of the whole text
+    int deepestNesting = 8;            // the root is at depth 1
     int mostElements = 1024;
     int mostAttributesPerElement = 16;
     std::size_t longestAttributeValue = 1024; // bytes, after references are replaced
-    std::size_t longestText = 4096;           // bytes of text between two tags
+    std::size_t longestTextRun = 4096;        // bytes of text between two tags
 };
 
 // A parameter as a session stores it: its id, the range its value (in its own units) must lie in,

@@ -39,7 +39,8 @@ TEST(SessionReader, RefusesTextThatPassesALimitAndReadsTextAtIt)
     small.mostElements = 10;
     small.mostAttributesPerElement = 3;
     small.longestAttributeValue = 8;
-    small.longestText = 16;
+    small.longestTextRun = 16;
+    small.largestText = 200;
 
     struct Case
     {
@@ -63,6 +64,8 @@ TEST(SessionReader, RefusesTextThatPassesALimitAndReadsTextAtIt)
         {"text at the limit", "<r>" + std::string(16, ' ') + "</r>", true},
         {"text past the limit", "<r>" + std::string(17, ' ') + "</r>", false},
         {"text past the limit in pieces", "<r>" + std::string(8, ' ') + "&amp;<![CDATA[12345678]]></r>", false},
+        {"size at the limit", "<r><!--" + std::string(186, 'x') + "--></r>", true},
+        {"size past the limit", "<r><!--" + std::string(187, 'x') + "--></r>", false},
         {"texts each at the limit", "<r>" + std::string(16, ' ') + "<x/>" + std::string(16, ' ') + "</r>", true},
     };
     for (const auto& c : cases)
