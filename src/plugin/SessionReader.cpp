@@ -20,29 +20,20 @@ namespace
 {
 using node_graph::NodeGraphDescriptor;
 
-// The names JUCE's parameter state gives its parameters' elements and their attributes.
-const juce::Identifier& parameterType()
+// The names JUCE's parameter state gives its parameters' elements and their attributes, and the
+// editor's scale on the root.
+struct SessionNames
 {
-    static const juce::Identifier id{"PARAM"};
-    return id;
-}
+    juce::Identifier parameter{"PARAM"};
+    juce::Identifier parameterId{"id"};
+    juce::Identifier parameterValue{"value"};
+    juce::Identifier scale{"scale_fac_id"};
+};
 
-const juce::Identifier& parameterIdName()
+const SessionNames& names()
 {
-    static const juce::Identifier id{"id"};
-    return id;
-}
-
-const juce::Identifier& parameterValueName()
-{
-    static const juce::Identifier id{"value"};
-    return id;
-}
-
-const juce::Identifier& scaleName()
-{
-    static const juce::Identifier id{"scale_fac_id"};
-    return id;
+    static const SessionNames sessionNames;
+    return sessionNames;
 }
 
 bool isName(const XML_Char* name, const juce::Identifier& id) noexcept
@@ -162,11 +153,11 @@ private:
             if (!isName(name, rootType))
                 return refuse();
             root = juce::ValueTree(rootType);
-            if (const auto* scale = valueOf(attributes, scaleName()))
+            if (const auto* scale = valueOf(attributes, names().scale))
                 if (const auto number = readFiniteNumber(scale); number && *number >= 1.0 && *number <= 3.0)
-                    root.setProperty(scaleName(), *number, nullptr);
+                    root.setProperty(names().scale, *number, nullptr);
         }
-        else if (depth == 2 && isName(name, parameterType()))
+        else if (depth == 2 && isName(name, names().parameter))
         {
             readParameter(attributes);
         }
@@ -200,7 +191,7 @@ private:
 
     void readParameter(const XML_Char** attributes)
     {
-        const auto* id = valueOf(attributes, parameterIdName());
+        const auto* id = valueOf(attributes, names().parameterId);
         if (id == nullptr)
             return;
         const auto found = std::lower_bound(byId.begin(), byId.end(), std::pair<std::string_view, std::size_t>{id, 0});
@@ -209,7 +200,7 @@ private:
 
         const auto& parameter = parameters[found->second];
         auto value = static_cast<double>(parameter.defaultValue);
-        if (const auto* text = valueOf(attributes, parameterValueName()))
+        if (const auto* text = valueOf(attributes, names().parameterValue))
             if (const auto number = readFiniteNumber(text); number && inRange(*number, parameter))
                 value = *number;
         addParameter(found->second, value);
@@ -228,9 +219,9 @@ private:
     void addParameter(std::size_t index, double value)
     {
         parameterSeen[index] = true;
-        juce::ValueTree element(parameterType());
-        element.setProperty(parameterIdName(), juce::String(parameters[index].id), nullptr);
-        element.setProperty(parameterValueName(), value, nullptr);
+        juce::ValueTree element(names().parameter);
+        element.setProperty(names().parameterId, juce::String(parameters[index].id), nullptr);
+        element.setProperty(names().parameterValue, value, nullptr);
         root.appendChild(element, nullptr);
     }
 

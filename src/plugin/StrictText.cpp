@@ -13,6 +13,20 @@ bool isContinuation(unsigned char byte) noexcept
 {
     return (byte & 0xC0) == 0x80;
 }
+
+// The number that is the whole text, locale-independent, or nothing.
+template<typename Number, typename... Format>
+std::optional<Number> readWhole(std::string_view text, Format... format) noexcept
+{
+    if (text.empty())
+        return std::nullopt;
+    const auto* end = text.data() + text.size();
+    Number value{};
+    const auto [stop, error] = std::from_chars(text.data(), end, value, format...);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
 } // namespace
 
 bool isStrictUtf8(std::string_view text) noexcept
@@ -64,25 +78,12 @@ std::optional<double> readFiniteNumber(std::string_view text) noexcept
 {
     // std::from_chars takes no leading '+' or white space and reads no hexadecimal form in the
     // general format; it takes "nan" and "inf", which the finiteness check turns away.
-    if (text.empty())
-        return std::nullopt;
-    const auto* end = text.data() + text.size();
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    const auto number = readWhole<double>(text, std::chars_format::general);
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
 std::optional<int> readInteger(std::string_view text) noexcept
 {
-    if (text.empty())
-        return std::nullopt;
-    const auto* end = text.data() + text.size();
-    int value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
+    return readWhole<int>(text);
 }
 } // namespace quorin

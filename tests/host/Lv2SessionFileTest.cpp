@@ -35,14 +35,4 @@ private:
 };
 } // namespace
 
-class Lv2SessionFile : public ::testing::TestWithParam<test::SessionCase>
-{
-};
-
-TEST_P(Lv2SessionFile, RestoresWhatASessionOfOursHoldsAndRefusesTheRest)
-{
-    ASSERT_TRUE(Lv2Instance().isLoaded());
-    test::checkSessionFileCase(GetParam(), [] { return std::make_unique<Lv2Instance>(); });
-}
-
-VORNALT_SESSION_FILE_CASES(Lv2SessionFile);
+VORNALT_SESSION_FILE_TESTS(Lv2SessionFile, Lv2Instance);

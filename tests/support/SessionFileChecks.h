@@ -89,8 +89,19 @@ inline void checkSessionFileCase(const SessionCase& sessionCase, const MakeSessi
                                         << describe(savedBySecond, textOfChunk(saved));
 }
 
-// Instantiates a test suite over every case, each test named after its case.
-#define VORNALT_SESSION_FILE_CASES(Suite)                                                                              \
+// The test suite `Suite` over every case, each test named after its case, driving instances of
+// `Instance` (a SessionHostInstance with isLoaded()).
+#define VORNALT_SESSION_FILE_TESTS(Suite, Instance)                                                                    \
+    class Suite : public ::testing::TestWithParam<::test::SessionCase>                                                 \
+    {                                                                                                                  \
+    };                                                                                                                 \
+                                                                                                                       \
+    TEST_P(Suite, RestoresWhatASessionOfOursHoldsAndRefusesTheRest)                                                    \
+    {                                                                                                                  \
+        ASSERT_TRUE(Instance().isLoaded());                                                                            \
+        ::test::checkSessionFileCase(GetParam(), [] { return std::make_unique<Instance>(); });                         \
+    }                                                                                                                  \
+                                                                                                                       \
     INSTANTIATE_TEST_SUITE_P(Blocks, Suite, ::testing::ValuesIn(::test::sessionFileCases()),                           \
                              [](const ::testing::TestParamInfo<::test::SessionCase>& caseInfo)                         \
                              { return ::test::testNameOf(caseInfo.param.name); })

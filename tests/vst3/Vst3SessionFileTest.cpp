@@ -39,14 +39,4 @@ private:
 };
 } // namespace
 
-class Vst3SessionFile : public ::testing::TestWithParam<test::SessionCase>
-{
-};
-
-TEST_P(Vst3SessionFile, RestoresWhatASessionOfOursHoldsAndRefusesTheRest)
-{
-    ASSERT_TRUE(Vst3Instance().isLoaded());
-    test::checkSessionFileCase(GetParam(), [] { return std::make_unique<Vst3Instance>(); });
-}
-
-VORNALT_SESSION_FILE_CASES(Vst3SessionFile);
+VORNALT_SESSION_FILE_TESTS(Vst3SessionFile, Vst3Instance);
