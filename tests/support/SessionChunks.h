@@ -262,8 +262,6 @@ inline std::string testNameOf(const std::string& caseName)
                 name += "Minus";
             else if (c == ',')
                 name += "Comma";
-            else if (c == ' ' && !name.empty() && name.back() == '_')
-                continue;
         }
     }
     return name;

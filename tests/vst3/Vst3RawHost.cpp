@@ -142,7 +142,8 @@ public:
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
         const auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, count);
+        if (count > 0)
+            std::memcpy(buffer, bytes.data() + position, count);
         position += count;
         if (numBytesRead != nullptr)
             *numBytesRead = static_cast<int32>(count);
@@ -153,7 +154,8 @@ public:
     {
         const auto count = static_cast<size_t>(std::max(numBytes, 0));
         bytes.resize(std::max(bytes.size(), position + count));
-        std::memcpy(bytes.data() + position, buffer, count);
+        if (count > 0)
+            std::memcpy(bytes.data() + position, buffer, count);
         position += count;
         if (numBytesWritten != nullptr)
             *numBytesWritten = static_cast<int32>(count);
