@@ -9,11 +9,16 @@
 
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static Template01AudioProcessor first;
-    static Template01AudioProcessor second;
+    // Set up once and never torn down: libFuzzer leaves through exit(), and JUCE's own statics may be
+    // gone by the time static objects of this file would be destroyed.
+    static const bool juceStarted = (juce::initialiseJuce_GUI(), true);
+    static auto& first = *new Template01AudioProcessor;
+    static auto& second = *new Template01AudioProcessor;
+    juce::ignoreUnused(juceStarted);
 
     const auto chunk = test::wrapSessionText(std::string_view(reinterpret_cast<const char*>(data), size));
     first.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
