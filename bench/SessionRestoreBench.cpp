@@ -1,7 +1,9 @@
-// How long the thread that restores a session is held by a session refused for its shape: elements
-// nested or spread far beyond what a session of ours holds, from tens of kilobytes to tens of
-// megabytes, and a document whose fault shows only at its very end (its root never closes after 30 MB
-// of comment), which is read through once. Beside them, restoring a real session. Argument: the case.
+// How long the thread that restores a session is held by a session refused: elements nested or spread
+// far beyond what a session of ours holds, from tens of kilobytes to tens of megabytes, the same with
+// an overlong '<', a value of a million references or of 10 MB, an element of 40,000 attributes, a
+// document whose fault shows only at its very end (its root never closes after 30 MB of comment), and
+// the largest text that is read through to its end. Beside them, restoring a real session. Argument:
+// the case.
 
 #include "plugin/PluginProcessor.h"
 #include "support/SessionChunks.h"
@@ -24,7 +26,8 @@ std::string realSessionText()
 }
 
 // Case `index`: the deep open, deep closed and wide sessions of the tests, the same three at tens of
-// megabytes, the session whose root never closes, and a real one. Built for one case at a time.
+// megabytes, the session whose root never closes, a real one, then the blocks of a damaged or
+// hostile session file. Built for one case at a time.
 test::SessionText session(int index)
 {
     if (index < 6)
@@ -39,7 +42,27 @@ test::SessionText session(int index)
     if (index == 6)
         return {"root never closed after 30 MB of comment",
                 "<quorinVornaltParameters><!--" + std::string(30 * megabytes, 'x') + "-->"};
-    return {"real session (restored)", realSessionText()};
+    const auto real = realSessionText();
+    if (index == 7)
+        return {"real session (restored)", real};
+    if (index == 8)
+        return {"overlong '<', 28000 levels",
+                test::deepAndWideSessions(28000, 0, test::overlongOpen, test::overlongClose)[0].text};
+    if (index == 9)
+        return {"1M &amp; in a value", test::withParameterValue(real, "mix", test::repeated("&amp;", megabytes))};
+    if (index == 10)
+    {
+        std::string attributes;
+        for (int i = 0; i < 40000; ++i)
+            attributes += " a" + std::to_string(i) + "=\"0\"";
+        return {"40000 attributes on one element", test::insertedBefore(real, " id=\"mix\"", attributes)};
+    }
+    if (index == 11)
+        return {"10 MB value", test::withParameterValue(real, "mix", std::string(10 * megabytes, '5'))};
+    // The largest text that is read through: a value of references that fills it, refused at its end.
+    const auto fill = (megabytes - real.size()) / 5;
+    return {"&amp; filling the size limit",
+            test::withParameterValue(real, "mix", test::repeated("&amp;", static_cast<int>(fill)))};
 }
 
 void BM_RestoreSession(benchmark::State& state)
@@ -54,4 +77,4 @@ void BM_RestoreSession(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RestoreSession)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestoreSession)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);

@@ -92,6 +92,18 @@ target_link_libraries(Vornalt2
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# Session text from a host is read with expat (Debian's libexpat1-dev). It is linked statically
+# where the static library is there, and its symbols are kept inside our binaries: a host needs no
+# expat of its own, and the host's expat (a font library often brings one) cannot stand in for ours.
+find_library(VORNALT_EXPAT_STATIC NAMES libexpat.a)
+if(VORNALT_EXPAT_STATIC)
+    target_link_libraries(Vornalt2 PUBLIC ${VORNALT_EXPAT_STATIC})
+    target_link_options(Vornalt2 INTERFACE "LINKER:--exclude-libs,libexpat.a")
+else()
+    find_package(EXPAT REQUIRED)
+    target_link_libraries(Vornalt2 PUBLIC EXPAT::EXPAT)
+endif()
+
 # Links an executable (test, benchmark) against the shared code without compiling
 # the JUCE modules a second time: it sees the same headers and the same defines.
 function(vornalt_link_shared_code target)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache patch
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
     liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
 )
 

@@ -2,12 +2,11 @@
 
 #include "parameters/NodeGraphDescriptor.h"
 #include "parameters/ValueConversions.h"
-#include "plugin/HostStateShape.h"
+#include "plugin/SessionReader.h"
 
-#include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace quorin
 {
@@ -21,28 +20,10 @@ const juce::Identifier& selectionId()
     return id;
 }
 
-// A damaged or hand-edited chunk may hold "nan" or "inf" as a parameter value;
-// the parameter state would pass it on and the engine would turn every sample
-// into NaN. Such a parameter takes its default, as one without a value does.
-void dropNonFiniteParameterValues(juce::ValueTree& tree)
-{
-    static const juce::Identifier parameterType{"PARAM"};
-    static const juce::Identifier valueId{"value"};
-    for (auto child : tree)
-        if (child.hasType(parameterType) && child.hasProperty(valueId) &&
-            !std::isfinite(static_cast<double>(child.getProperty(valueId))))
-            child.removeProperty(valueId, nullptr);
-}
-
 // The magic number of JUCE's binary XML wrapper ("VC2!" in little-endian
 // order), as `juce::AudioProcessor::copyXmlToBinary` writes it.
 constexpr juce::uint32 xmlChunkMagic = 0x21324356;
 constexpr size_t chunkHeaderSize = 8;
-
-// A session of ours nests two levels (the root and its children) and holds one
-// element per parameter and the non-audio values besides (127). The limits leave
-// room for what later versions may add, and keep out what no session can be.
-constexpr XmlLimits sessionLimits{8, 1024};
 
 // The XML text of a whole chunk, as its bytes: the header (magic, then the
 // text's length L), L bytes, then a zero byte. Anything a host appends behind
@@ -64,28 +45,18 @@ std::string_view textOfWholeChunk(const void* data, int sizeInBytes)
     return {text, length};
 }
 
-// UTF-8 without a zero among it, as the writer makes it.
-bool isPlainUtf8(std::string_view text)
+// What the session stores of each of the processor's parameters.
+std::vector<SessionParameter> sessionParametersOf(juce::AudioProcessorValueTreeState& state)
 {
-    return std::memchr(text.data(), 0, text.size()) == nullptr &&
-           juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
-}
-
-// The document element of `text`, or null when the text is not one complete,
-// well-formed document. JUCE's parser takes a document element cut short in its
-// start tag or in its closing tag as complete (a text cut just after the root's
-// name gives an empty root, which would reset every parameter), so the text
-// must also end with the element's end.
-std::unique_ptr<juce::XmlElement> parseCompleteDocument(const juce::String& text)
-{
-    auto xml = juce::parseXML(text);
-    if (xml == nullptr)
-        return nullptr;
-
-    const auto end = text.trimEnd();
-    const auto closed =
-        end.endsWith("</" + xml->getTagName() + ">") || (xml->getFirstChildElement() == nullptr && end.endsWith("/>"));
-    return closed ? std::move(xml) : nullptr;
+    std::vector<SessionParameter> parameters;
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            parameters.push_back({ranged->paramID.toStdString(), range.start, range.end,
+                                  ranged->convertFrom0to1(ranged->getDefaultValue())});
+        }
+    return parameters;
 }
 } // namespace
 
@@ -121,27 +92,19 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
 
 bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    // The shape is read first, from the bytes as they are: a chunk that is refused
-    // costs no more than the part of it that shows it is no session of ours.
     const auto text = textOfWholeChunk(data, sizeInBytes);
-    if (text.empty() || checkXmlShape(text, sessionLimits) != XmlShape::withinLimits || !isPlainUtf8(text))
+    if (text.empty())
         return false;
 
-    const auto xml = parseCompleteDocument(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
-    if (xml == nullptr)
+    auto restored = readSessionText(text, state.state.getType(), sessionParametersOf(state));
+    if (!restored)
         return false;
 
-    // Another plug-in's chunk handed to us by mistake must not wipe the session.
-    if (!xml->hasTagName(state.state.getType().toString()))
-        return false;
-
-    auto restored = juce::ValueTree::fromXml(*xml);
-    dropNonFiniteParameterValues(restored);
-    auto nonAudio = restored.getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);
+    auto nonAudio = restored->getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);
     const auto mask = static_cast<int>(nonAudio.getProperty(selectionId()));
     nonAudio.setProperty(selectionId(), maskToSelection(mask), nullptr);
 
-    state.replaceState(restored);
+    state.replaceState(*restored);
     return true;
 }
 } // namespace quorin

@@ -15,9 +15,10 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
 
 // Replaces the state with the chunk's and tells whether it did. A chunk that
 // is not ours or not whole (too short, another magic, a length that runs past
-// the bytes given, XML that is cut short or does not parse, another root)
-// changes nothing, and so does one whose elements nest deeper or are more than
-// a session's can be, which is refused before its XML is parsed, in time
-// linear in the part of it read. Bytes behind a whole chunk are a host's padding.
+// the bytes given, XML that is cut short, not well-formed or not strict UTF-8,
+// another root) changes nothing, and so does one that holds a document type or
+// passes the limits of what a session can hold (readSessionText). What is
+// restored is only what a session of ours holds. Bytes behind a whole chunk are
+// a host's padding.
 bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 } // namespace quorin

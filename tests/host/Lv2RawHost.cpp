@@ -2,6 +2,7 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 
 // The LV2 headers' own loop macros draw -Wparentheses (their expansions here are avoided).
 #pragma GCC diagnostic push
@@ -234,6 +235,61 @@ Lv2RawHost::State Lv2RawHost::saveState()
 void Lv2RawHost::restoreState(const State& state)
 {
     lilv_state_restore(state.get(), instance, nullptr, nullptr, 0, features.data());
+}
+
+namespace
+{
+// The state value JUCE's wrapper stores its chunk under.
+bool isStateTextKey(const std::string& uri)
+{
+    const std::string suffix = "StateString";
+    return uri.size() >= suffix.size() && uri.compare(uri.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+struct StateText
+{
+    Lv2RawHost* host;
+    const std::vector<std::string>* uris;
+    std::string text;
+    LV2_URID stringType;
+};
+} // namespace
+
+std::string Lv2RawHost::savedStateText()
+{
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    StateText saved{this, &uris, {}, map(this, LV2_ATOM__String)};
+    const auto store = [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t,
+                          uint32_t) -> LV2_State_Status
+    {
+        auto& into = *static_cast<StateText*>(handle);
+        if (isStateTextKey((*into.uris)[key - 1]))
+            into.text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+        return LV2_STATE_SUCCESS;
+    };
+    state->save(lilv_instance_get_handle(instance), store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                features.data());
+    return saved.text;
+}
+
+void Lv2RawHost::restoreStateText(const std::string& text)
+{
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    StateText given{this, &uris, text, map(this, LV2_ATOM__String)};
+    const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                             uint32_t* flags) -> const void*
+    {
+        auto& from = *static_cast<StateText*>(handle);
+        if (!isStateTextKey((*from.uris)[key - 1]))
+            return nullptr;
+        *size = from.text.size() + 1;
+        *type = from.stringType;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return from.text.c_str();
+    };
+    state->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, features.data());
 }
 
 LV2_URID Lv2RawHost::map(LV2_URID_Map_Handle handle, const char* uri)

@@ -65,6 +65,12 @@ public:
     State saveState();
     void restoreState(const State& state);
 
+    // The plug-in's state as the text value it stores (JUCE's wrapper: the base64 of its session
+    // chunk), and its restoring from such a text, through the plug-in's state interface as a host
+    // does with what its session file holds.
+    std::string savedStateText();
+    void restoreStateText(const std::string& text);
+
 private:
     static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri);
     void connectControlPorts();

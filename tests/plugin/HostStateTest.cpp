@@ -319,7 +319,8 @@ TEST_F(HostStateRestore, RefusesSessionsNestedDeeperOrSpreadWiderThanOurs)
 }
 
 // What a session holds besides its elements is no nesting: comments, CDATA sections and processing
-// instructions full of tags, and attribute values with '>', '/' and tags in them. Such a session loads.
+// instructions full of tags, and attribute values with '>', '/' and tags in them. Such a session
+// restores, and what it holds besides a session's own values is not kept.
 TEST_F(HostStateRestore, RestoresASessionWhoseCommentsAndValuesHoldTags)
 {
     const auto tags = test::repeated("<a>", 100);
@@ -332,31 +333,20 @@ TEST_F(HostStateRestore, RestoresASessionWhoseCommentsAndValuesHoldTags)
     {
         const char* name;
         std::string text;
-        bool addsAProperty;
     };
     const Case cases[] = {
-        {"comment before the root", insert(text.find("<quorinVornaltParameters"), "<!-- " + tags + " --> "), false},
-        {"comment", insert(rootContent, "<!-- " + tags + " -->"), false},
-        {"CDATA section", insert(rootContent, "<![CDATA[" + tags + "]]>"), false},
-        {"processing instruction", insert(rootContent, "<?note " + tags + "?>"), false},
-        {"attribute value", insert(text.find("id=\"input\""), "note=\"1 > 0 /> " + tags + "\" "), true},
-        {"attribute value in single quotes", insert(text.find("id=\"input\""), "note='/>" + tags + "' "), true},
+        {"comment before the root", insert(text.find("<quorinVornaltParameters"), "<!-- " + tags + " --> ")},
+        {"comment", insert(rootContent, "<!-- " + tags + " -->")},
+        {"CDATA section", insert(rootContent, "<![CDATA[" + tags + "]]>")},
+        {"processing instruction", insert(rootContent, "<?note " + tags + "?>")},
+        {"attribute value", insert(text.find("id=\"input\""), "note=\"1 &gt; 0 /> &lt;a>\" ")},
+        {"attribute value in single quotes", insert(text.find("id=\"input\""), "note='/>&lt;a>' ")},
     };
 
-    Template01AudioProcessor reference;
-    reference.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
     for (const auto& c : cases)
     {
         restore(before);
         restore(test::wrapSessionText(c.text));
-        if (!c.addsAProperty)
-        {
-            EXPECT_EQ(save(processor), session) << c.name;
-        }
-        for (auto* parameter : reference.getParameters())
-        {
-            const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)->paramID;
-            EXPECT_EQ(valueOf(processor, id), valueOf(reference, id)) << c.name << ": " << id;
-        }
+        EXPECT_EQ(save(processor), session) << c.name;
     }
 }

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 
 #include <juce_core/juce_core.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/vstspeaker.h>
@@ -11,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -128,7 +130,81 @@ public:
 private:
     std::vector<ParameterQueue> queues;
 };
+// A stream over bytes in memory, as a host hands a session's state over: it reads what it holds
+// and takes what is written to it.
+class MemoryStream final : public StackObject<IBStream>
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<char> content)
+        : bytes(std::move(content))
+    {
+    }
+
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position);
+        if (count > 0)
+            std::memcpy(buffer, bytes.data() + position, count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32>(count);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto count = static_cast<size_t>(std::max(numBytes, 0));
+        bytes.resize(std::max(bytes.size(), position + count));
+        if (count > 0)
+            std::memcpy(bytes.data() + position, buffer, count);
+        position += count;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = static_cast<int32>(count);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API seek(int64 offset, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet   ? 0
+                          : mode == kIBSeekCur ? static_cast<int64>(position)
+                                               : static_cast<int64>(bytes.size());
+        if (base + offset < 0 || base + offset > static_cast<int64>(bytes.size()))
+            return kResultFalse;
+        position = static_cast<size_t>(base + offset);
+        if (result != nullptr)
+            *result = static_cast<int64>(position);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API tell(int64* result) override
+    {
+        if (result != nullptr)
+            *result = static_cast<int64>(position);
+        return kResultTrue;
+    }
+
+    const std::vector<char>& content() const { return bytes; }
+
+private:
+    std::vector<char> bytes;
+    size_t position = 0;
+};
 } // namespace
+
+std::vector<char> Vst3RawHost::saveState()
+{
+    MemoryStream stream;
+    if (component->getState(&stream) != kResultOk)
+        return {};
+    return stream.content();
+}
+
+tresult Vst3RawHost::restoreState(const std::vector<char>& bytes)
+{
+    MemoryStream stream(bytes);
+    return component->setState(&stream);
+}
 
 Vst3RawHost::Vst3RawHost(const std::string& bundlePath)
 {

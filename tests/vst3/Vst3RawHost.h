@@ -50,6 +50,11 @@ public:
     // last process call, the host's own making of the block left out.
     std::size_t heapCallsOfLastProcess() const { return lastProcessHeapCalls; }
 
+    // The component's state as a host saves it in a session (IComponent::getState), and its
+    // restoring from such bytes (IComponent::setState), through a plain stream.
+    std::vector<char> saveState();
+    Steinberg::tresult restoreState(const std::vector<char>& bytes);
+
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
 
