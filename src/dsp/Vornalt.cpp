@@ -354,8 +354,12 @@ int Vornalt::pathDelaySamples() const noexcept
     // The vibratos swing over their amount times the global mix of their longest delays.
     const auto depth = [this](int amount, int onSwitch)
     {
-        return isOn(midBarParameters, onSwitch) ? juce::jlimit(0.0, 1.0, valueOf(midBarParameters, amount) * globalMix)
-                                                : 0.0;
+        if (!isOn(midBarParameters, onSwitch))
+            return 0.0;
+        // A value that is no number counts as the deepest swing: the wait is then the longest
+        // one, never an undefined number of samples.
+        const auto swing = valueOf(midBarParameters, amount) * globalMix;
+        return std::isnan(swing) ? 1.0 : juce::jlimit(0.0, 1.0, swing);
     };
     seconds += Wow::parameters.longestDelaySeconds() * depth(wowAmount, wowOn);
     seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
