@@ -128,6 +128,13 @@ const JumpCase jumpCases[] = {
     {"bypass behind the doubler",
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}},
+    // The drive falls: the saturation's held gain must fall with its pre-gain
+    // while the output compensation rises.
+    {"saturation lowered", {{"saturation", 0.868f}}, {{"saturation", 0.12f}}},
+    // ... and the input rises meanwhile.
+    {"saturation lowered under a rising input",
+     {{"saturation", 0.868f}, {"input", 0.3f}},
+     {{"saturation", 0.12f}, {"input", 0.7f}}},
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

@@ -119,8 +119,22 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
         release[i] = static_cast<float>(static_cast<double>(remaining * 100.0f) * releaseScale);
     }
 
+    // While the drive is being changed, the held gains fall with the pre-gain
+    // sample by sample, as in a settled block, so that they do not release
+    // slowly under the rising output gain. Side-chain modulation alone keeps
+    // its held gains: that is its sound.
+    const auto followsPreGain = isAmountGliding();
+
     for (int i = 0; i < numSamples; ++i)
     {
+        if (followsPreGain)
+        {
+            const auto preGain = juce::Decibels::decibelsToGain(SampleType(48) * drivePerSample[i], SampleType(-200));
+            if (preGain < envelopePreGain)
+                ballistics.scale(preGain / envelopePreGain);
+            envelopePreGain = preGain;
+        }
+
         ballistics.setReleaseTime(release[i]);
         gain[i] = ballistics.processSample(0, gain[i]);
     }
