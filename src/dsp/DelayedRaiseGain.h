@@ -29,7 +29,9 @@ public:
 
     void setGainLinear(double target, int raiseDelaySamples) noexcept
     {
-        if (target <= gain.getGainLinear() || raiseDelaySamples <= 0)
+        // A raise asked for without a wait while one is running joins it too:
+        // the audio it waits for is still on its way.
+        if (target <= gain.getGainLinear() || (raiseDelaySamples <= 0 && !pending))
         {
             pending = false;
             waitSamples = 0;

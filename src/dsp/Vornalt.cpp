@@ -166,9 +166,6 @@ void Vornalt::takeParameters()
 
     // The gains take the mix from before this block's change, so a new mix
     // reaches them one block after the modules.
-    // While the input gain falls, the output gain rises only once the audio
-    // the input gain let through louder before has come through the delaying
-    // stages between them.
     // While the saturation drive falls, its output compensation rises with it:
     // a rise of the input gain waits until that fall has ended, so the louder
     // input never meets the higher drive's gain.
@@ -182,8 +179,12 @@ void Vornalt::takeParameters()
         inputFalling = input < inputGain.getTargetGainLinear();
     inputFalling = inputFalling && (inputGain.isChanging() || input < inputGain.getTargetGainLinear());
     inputGain.setGainLinear(input, saturationFallSamples);
+    // While the input gain falls, the output gain rises only once the audio
+    // the input gain let through louder before, until the end of its ramp, has
+    // come through the delaying stages between them.
+    const auto inputRampSamples = static_cast<int>(std::ceil(gainRampSeconds * spec.sampleRate));
     outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix),
-                             inputFalling ? pathDelaySamples() : 0);
+                             inputFalling ? pathDelaySamples() + inputRampSamples : 0);
 
     if (main.takeChange(SliderPosition{mixSlider}))
     {
