@@ -123,20 +123,27 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
     // sample by sample, as in a settled block, so that they do not release
     // slowly under the rising output gain. Side-chain modulation alone keeps
     // its held gains: that is its sound.
-    const auto followsPreGain = isAmountGliding();
-
-    for (int i = 0; i < numSamples; ++i)
+    const auto follow = [&](int i)
     {
-        if (followsPreGain)
+        ballistics.setReleaseTime(release[i]);
+        gain[i] = ballistics.processSample(0, gain[i]);
+    };
+
+    if (isAmountGliding())
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
             const auto preGain = juce::Decibels::decibelsToGain(SampleType(48) * drivePerSample[i], SampleType(-200));
             if (preGain < envelopePreGain)
                 ballistics.scale(preGain / envelopePreGain);
             envelopePreGain = preGain;
+            follow(i);
         }
-
-        ballistics.setReleaseTime(release[i]);
-        gain[i] = ballistics.processSample(0, gain[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            follow(i);
     }
 
     // Without this a long silence under modulation lets the envelope decay into
