@@ -29,7 +29,9 @@ public:
 
     void setGainLinear(double target, int raiseDelaySamples) noexcept
     {
-        if (target <= gain.getGainLinear() || raiseDelaySamples <= 0)
+        // A raise asked for without a wait while one is running joins it too:
+        // the audio it waits for is still on its way.
+        if (target <= gain.getGainLinear() || (raiseDelaySamples <= 0 && !pending))
         {
             pending = false;
             waitSamples = 0;
@@ -42,6 +44,11 @@ public:
         pending = true;
         pendingTarget = target;
     }
+
+    // The gain this one is heading for, a waiting raise included.
+    double getTargetGainLinear() const noexcept { return pending ? pendingTarget : gain.getGainLinear(); }
+
+    bool isChanging() const noexcept { return pending || gain.isSmoothing(); }
 
     void process(juce::dsp::AudioBlock<double>& block) noexcept
     {

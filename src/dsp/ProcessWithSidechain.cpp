@@ -62,6 +62,7 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
     // Decided before the amount ramp renders: the block in which a ramp ends
     // still runs per sample.
     const bool perSample = needsPerSampleAmount();
+    amountGliding = isRamping(mixRamp);
 
     auto amountBlock = mixRamp.getNextBlock(numSamples);
 

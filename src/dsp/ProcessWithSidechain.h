@@ -68,6 +68,9 @@ protected:
 
     float getAmount() const noexcept { return amount; }
     float getGlobalMixInput() const noexcept { return globalMixInput; }
+    // Whether the amount ramp was moving as the block being processed began
+    // (a change of the amount, as against side-chain modulation).
+    bool isAmountGliding() const noexcept { return amountGliding; }
 
 private:
     // Processes the block in place with the settled amount (setMixInternal).
@@ -99,6 +102,7 @@ private:
     const bool multiplyByGlobalMix;
     bool sidechainEnabled = true;
     bool sidechainActive = true;
+    bool amountGliding = false;
 
     afw::dsp::LinearSmoothedBuffer<float> sidechainGate;
     afw::dsp::LinearSmoothedBuffer<float> mixRamp;

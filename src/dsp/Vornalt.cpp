@@ -103,7 +103,7 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
     , mainTabParameters(ConfigurationDescriptor::mainTab, state, nullptr, {})
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
-    inputGain.setGainLinear(0.0);
+    inputGain.setInitialGainLinear(0.0);
     outputGain.setInitialGainLinear(0.0);
 
     for (int k = 0; k < numOversamplers; ++k)
@@ -131,10 +131,9 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     resonatorParameters.prepare(spec);
     sidechainDetune.prepare(spec);
 
-    inputGain.prepare(spec);
-    inputGain.setRampDurationSeconds(gainRampSeconds);
-    inputGain.reset();
+    inputGain.prepare(spec, gainRampSeconds);
     outputGain.prepare(spec, gainRampSeconds);
+    saturationFallSamples = 0;
 
     const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
     latencyBuffer.setSize(static_cast<int>(spec.numChannels), delaySize, false, true);
@@ -167,16 +166,25 @@ void Vornalt::takeParameters()
 
     // The gains take the mix from before this block's change, so a new mix
     // reaches them one block after the modules.
-    // While the input gain falls, the output gain rises only once the audio
-    // the input gain let through louder before has come through the delaying
-    // stages between them.
+    // While the saturation drive falls, its output compensation rises with it:
+    // a rise of the input gain waits until that fall has ended, so the louder
+    // input never meets the higher drive's gain.
+    const auto saturation = valueOf(main, saturationSlider);
+    if (saturation < saturationDrive)
+        saturationFallSamples = static_cast<int>(std::ceil(ProcessWithSidechain::rampSeconds * spec.sampleRate));
+    saturationDrive = saturation;
+
     const auto input = decibelsToGain(valueOf(main, inputSlider) * globalMix);
-    if (input != inputGain.getGainLinear())
-        inputFalling = input < inputGain.getGainLinear();
-    inputFalling = inputFalling && (inputGain.isSmoothing() || input < inputGain.getGainLinear());
-    inputGain.setGainLinear(input);
+    if (input != inputGain.getTargetGainLinear())
+        inputFalling = input < inputGain.getTargetGainLinear();
+    inputFalling = inputFalling && (inputGain.isChanging() || input < inputGain.getTargetGainLinear());
+    inputGain.setGainLinear(input, saturationFallSamples);
+    // While the input gain falls, the output gain rises only once the audio
+    // the input gain let through louder before, until the end of its ramp, has
+    // come through the delaying stages between them.
+    const auto inputRampSamples = static_cast<int>(std::ceil(gainRampSeconds * spec.sampleRate));
     outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix),
-                             inputFalling ? pathDelaySamples() : 0);
+                             inputFalling ? pathDelaySamples() + inputRampSamples : 0);
 
     if (main.takeChange(SliderPosition{mixSlider}))
     {
@@ -187,7 +195,6 @@ void Vornalt::takeParameters()
     if (main.takeChange(SliderPosition{colorSlider}))
         color.setColor(valueOf(main, colorSlider));
 
-    const auto saturation = valueOf(main, saturationSlider);
     saturator.setMix(saturation);
     saturator.setGlobalMix(saturation);
     saturator.setEnabled(1.0f);
@@ -285,7 +292,8 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
         sidechainDetune.process(main, sidechainInput);
 
     const auto pathDelay = pathDelaySamples();
-    inputGain.process(juce::dsp::ProcessContextReplacing<double>(main));
+    inputGain.process(main);
+    saturationFallSamples = std::max(0, saturationFallSamples - static_cast<int>(numSamples));
     node_graph::processEqBankA(eqNodesA, eqFiltersA, eqSoloA, main, pathDelay);
 
     resonatorParameters.applyTo(resonatorStage);

@@ -102,9 +102,13 @@ private:
 
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
-    juce::dsp::Gain<double> inputGain;
+    DelayedRaiseGain inputGain;
     DelayedRaiseGain outputGain;
     bool inputFalling = false;
+    // The saturation drive last handed over, and how long its fall from a
+    // lowering is still under way.
+    float saturationDrive = 0.0f;
+    int saturationFallSamples = 0;
     juce::AbstractFifo latencyFifo{1024};
     juce::AudioBuffer<double> latencyBuffer{2, 1024};
     juce::AudioBuffer<float> saturationSidechain;

@@ -128,6 +128,18 @@ const JumpCase jumpCases[] = {
     {"bypass behind the doubler",
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}},
+    // The input falls and the output rises with the Doubler's delays between
+    // them: the output must wait for the loud audio still on its way.
+    {"input down, output up behind the doubler",
+     {{"input", 0.75f}, {"output", 0.4f}, {"doubler", 1.0f}},
+     {{"input", 0.25f}, {"output", 0.8f}, {"doubler", 1.0f}}},
+    // The drive falls: the saturation's held gain must fall with its pre-gain
+    // while the output compensation rises.
+    {"saturation lowered", {{"saturation", 0.868f}}, {{"saturation", 0.12f}}},
+    // ... and the input rises meanwhile.
+    {"saturation lowered under a rising input",
+     {{"saturation", 0.868f}, {"input", 0.3f}},
+     {{"saturation", 0.12f}, {"input", 0.7f}}},
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

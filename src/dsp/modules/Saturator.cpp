@@ -119,10 +119,31 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
         release[i] = static_cast<float>(static_cast<double>(remaining * 100.0f) * releaseScale);
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // While the drive is being changed, the held gains fall with the pre-gain
+    // sample by sample, as in a settled block, so that they do not release
+    // slowly under the rising output gain. Side-chain modulation alone keeps
+    // its held gains: that is its sound.
+    const auto follow = [&](int i)
     {
         ballistics.setReleaseTime(release[i]);
         gain[i] = ballistics.processSample(0, gain[i]);
+    };
+
+    if (isAmountGliding())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto preGain = juce::Decibels::decibelsToGain(SampleType(48) * drivePerSample[i], SampleType(-200));
+            if (preGain < envelopePreGain)
+                ballistics.scale(preGain / envelopePreGain);
+            envelopePreGain = preGain;
+            follow(i);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            follow(i);
     }
 
     // Without this a long silence under modulation lets the envelope decay into
