@@ -260,17 +260,9 @@ bool Vst3RawHost::arrangeBuses(bool sidechainActive)
 
 bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainActive)
 {
-    sidechain = sidechainActive;
-    Vst::SpeakerArrangement inputs[]{Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo};
-    Vst::SpeakerArrangement outputs[]{Vst::SpeakerArr::kStereo};
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
-
-    processing = processor->setBusArrangements(inputs, 2, outputs, 1) == kResultTrue &&
-                 component->activateBus(Vst::kAudio, Vst::kInput, 0, true) == kResultTrue &&
-                 component->activateBus(Vst::kAudio, Vst::kInput, 1, sidechain) == kResultTrue &&
-                 component->activateBus(Vst::kAudio, Vst::kOutput, 0, true) == kResultTrue &&
-                 processor->setupProcessing(setup) == kResultTrue && component->setActive(true) == kResultOk &&
-                 processor->setProcessing(true) == kResultTrue;
+    processing = arrangeBuses(sidechainActive) && processor->setupProcessing(setup) == kResultTrue &&
+                 component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultTrue;
     return processing;
 }
 
