@@ -140,7 +140,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     latencyFifo.setTotalSize(delaySize);
     latencyFifo.reset();
 
-    node_graph::prepareEqBank<false>(eqFiltersA, eqSoloA, spec);
+    eqBankA.prepare(spec);
     node_graph::prepareEqBank<true>(eqFiltersB, eqSoloB, spec);
     sidechain.prepare(spec);
     phaser.prepare(spec);
@@ -294,7 +294,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     const auto pathDelay = pathDelaySamples();
     inputGain.process(main);
     saturationFallSamples = std::max(0, saturationFallSamples - static_cast<int>(numSamples));
-    node_graph::processEqBankA(eqNodesA, eqFiltersA, eqSoloA, main, pathDelay);
+    node_graph::processEqBankA(eqNodesA, eqBankA, main, pathDelay);
 
     resonatorParameters.applyTo(resonatorStage);
     resonatorStage.process(main, resonatorModulation, resonatorModulated);

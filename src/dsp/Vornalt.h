@@ -94,8 +94,7 @@ private:
     Saturator<double> saturator;
     SidechainProcessor<float> sidechain;
     node_graph::NodeGraphParameters eqNodesA;
-    node_graph::EqFilterBank<false> eqFiltersA;
-    node_graph::EqSoloFilter eqSoloA;
+    node_graph::EqBankA eqBankA;
     node_graph::NodeGraphParameters eqNodesB;
     node_graph::EqFilterBank<true> eqFiltersB;
     node_graph::EqSoloFilter eqSoloB;

@@ -431,7 +431,7 @@ protected:
 
     void SetUp() override
     {
-        prepareEqBank<false>(filtersA, soloA, test::stereoSpec(sampleRate, blockSize));
+        bankA.prepare(test::stereoSpec(sampleRate, blockSize));
         prepareEqBank<true>(filtersB, soloB, test::stereoSpec(sampleRate, blockSize));
     }
 
@@ -450,7 +450,7 @@ protected:
     {
         test::processInBlocks(buffer, blockSize,
                               [&](juce::dsp::AudioBlock<double>& block)
-                              { processEqBankA(nodesA, filtersA, soloA, block); });
+                              { processEqBankA(nodesA, bankA, block); });
     }
 
     void runB(juce::AudioBuffer<double>& buffer)
@@ -478,9 +478,9 @@ protected:
     test::TestProcessor processor{test::makePluginParameterLayout()};
     NodeGraphParameters nodesA{processor.state};
     NodeGraphParameters nodesB{processor.state};
-    EqFilterBank<false> filtersA;
+    EqBankA bankA;
     EqFilterBank<true> filtersB;
-    EqSoloFilter soloA, soloB;
+    EqSoloFilter soloB;
 };
 
 TEST_F(EqBankTest, SecondBankTakesOutThePulledShareOfAPeak)
@@ -610,7 +610,7 @@ TEST_F(EqBankTest, BanksNeverAllocateWhileRunning)
             set("filterFreq2", 200.0f + 50.0f * static_cast<float>(i));
 
         test::AllocationCounter counter;
-        processEqBankA(nodesA, filtersA, soloA, block);
+        processEqBankA(nodesA, bankA, block);
         processEqBankB(nodesB, filtersB, soloB, block);
         allocations += counter.count();
     }

@@ -124,6 +124,9 @@ const JumpCase jumpCases[] = {
     {"peak to high shelf", {{"filterGain1", 1.0f}}, {{"filterType1", 0.75f}, {"filterGain1", 0.0f}}},
     // A node's gain swapped at full pull: both banks glide, and their product must stay flat.
     {"gain swap at full pull", {{"filterGain4", 0.75f}, {"pull", 1.0f}}, {{"filterGain4", 0.25f}, {"pull", 1.0f}}},
+    // Low- and high-pass nodes traded between nodes: both settings let little
+    // through, and no node may pass its dry input while another still passes it.
+    {"low- and high-pass nodes traded", {{"filterType0", 0.0f}}, {{"filterType3", 0.0f}, {"filterType4", 1.0f}}},
     // A bypass at full pull with the Doubler's delays between the banks.
     {"bypass behind the doubler",
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},

@@ -1,5 +1,7 @@
 #include "dsp/eq/EqBank.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorin::node_graph
@@ -39,26 +41,66 @@ double pulledGainDecibels(double decibels, double globalPull, double nodePull) n
     return -globalPull * decibels * nodePull;
 }
 
-void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples)
+void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
+                    int pathDelaySamples)
 {
-    const juce::dsp::ProcessContextReplacing<double> context(block);
-
-    for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
+    auto& crossfade = bank.crossfade;
+    std::array<NodeParameters, numNodes> values;
+    bool switchesPassShape = false;
+    for (size_t index = 0; index < values.size(); ++index)
     {
-        auto& filter = filters[index];
-        const auto node = nodes.getNodeParameters(static_cast<int>(index));
+        auto& node = values[index];
+        node = nodes.getNodeParameters(static_cast<int>(index));
+        const auto& filter = bank.filters[index];
         const auto type = static_cast<sFilterTypesEnum>(node.type);
+        if (!filter.switchesPassShape(type, node.bypass))
+            continue;
 
-        // A node that changes type fades its new design in only once bank B has
-        // faded the old one out behind the delays between the banks.
-        filter.setDelays(0, pathDelaySamples);
-        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(node.gain)), type,
-                             node.bypass);
-        filter.process(context);
+        // One crossfade at a time: a further switch waits until it has ended.
+        if (crossfade.isRunning())
+        {
+            node.type = static_cast<int>(filter.getType());
+            node.bypass = false;
+        }
+        else
+        {
+            switchesPassShape = true;
+        }
+    }
+    if (switchesPassShape)
+        crossfade.start(bank.filters);
+
+    // While a crossfade runs the block goes in pieces the outgoing chain can hold.
+    const auto numSamples = block.getNumSamples();
+    const auto pieceLength = crossfade.isRunning() ? std::max<size_t>(1, crossfade.capacity()) : numSamples;
+    for (size_t start = 0; start < numSamples; start += pieceLength)
+    {
+        auto piece = block.getSubBlock(start, std::min(pieceLength, numSamples - start));
+        const juce::dsp::ProcessContextReplacing<double> context(piece);
+        const auto crossfading = crossfade.isRunning();
+        if (crossfading)
+            crossfade.runOutgoing(piece);
+
+        for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
+        {
+            auto& filter = bank.filters[index];
+            const auto& node = values[index];
+
+            // A node that changes type fades a new boost in only once bank B's
+            // matching cut can be in place, whatever delays lie between the banks;
+            // a new cut comes at once, ahead of bank B's boost, which waits.
+            filter.setDelays(0, pathDelaySamples);
+            filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(node.gain)),
+                                 static_cast<sFilterTypesEnum>(node.type), node.bypass);
+            filter.process(context);
+        }
+
+        if (crossfading)
+            crossfade.mixInto(piece);
     }
 
-    applySolo(nodes, solo, context);
+    const juce::dsp::ProcessContextReplacing<double> context(block);
+    applySolo(nodes, bank.solo, context);
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,

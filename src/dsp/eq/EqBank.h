@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/EqChainCrossfade.h"
 #include "dsp/eq/EqFilter.h"
 #include "parameters/NodeGraphParameters.h"
 
@@ -41,12 +42,27 @@ void prepareEqBank(EqFilterBank<inverseBank>& filters, EqSoloFilter& solo, const
     solo.prepare(spec);
 }
 
+// Bank A: its filters, the crossfade for its changes to and from low- and
+// high-pass nodes, and its solo pair.
+struct EqBankA
+{
+    EqFilterBank<false> filters;
+    EqChainCrossfade crossfade;
+    EqSoloFilter solo;
+
+    void prepare(const juce::dsp::ProcessSpec& spec)
+    {
+        prepareEqBank<false>(filters, solo, spec);
+        crossfade.prepare(spec);
+    }
+};
+
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
 // the solo filter. `pathDelaySamples` is the longest delay the audio may take
 // from bank A to bank B; changes are timed so that the product of the banks
 // never rises above either setting's while that audio passes.
-void processEqBankA(NodeGraphParameters& nodes, EqFilterBank<false>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples = 0);
+void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
+                    int pathDelaySamples = 0);
 
 // Bank B over the block, in place: the six shelf and peak nodes with their
 // pulled gains, then the solo filter.

@@ -31,6 +31,20 @@ bool isShelfOrPeak(sFilterTypesEnum type) noexcept
     return type == sFilterTypesEnum::lowShelf || type == sFilterTypesEnum::peak || type == sFilterTypesEnum::highShelf;
 }
 
+bool isPass(sFilterTypesEnum type) noexcept
+{
+    return type == sFilterTypesEnum::lowPass || type == sFilterTypesEnum::highPass;
+}
+
+// One sample through a section in transposed direct form II.
+double biquadStep(const BiquadCoefficients& c, double x, double& s1, double& s2) noexcept
+{
+    const auto y = x * c.b0 + s1;
+    s1 = x * c.b1 - y * c.a1 + s2;
+    s2 = x * c.b2 - y * c.a2;
+    return y;
+}
+
 // The state of a filter that has died away is set to zero rather than left to
 // decay through denormal numbers.
 void snapToZero(double& value) noexcept
@@ -195,6 +209,35 @@ void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fad
 }
 
 template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::switchesPassShape(const Settings& next) const noexcept
+{
+    return phase != Phase::fadingOut && running.active && next.active && next.type != running.type &&
+           (isPass(running.type) || isPass(next.type));
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::switchesPassShape(sFilterTypesEnum newType, bool bypass) const noexcept
+{
+    auto next = requested;
+    next.type = newType;
+    next.active = !bypass;
+    return switchesPassShape(next);
+}
+
+template<typename SampleType, bool inverseBank>
+FrozenEqNode EqFilter<SampleType, inverseBank>::freeze() const noexcept
+{
+    FrozenEqNode frozen;
+    if (sampleRate > 0.0)
+        designCurrent(frozen.design, frozen.wet);
+    // A transparent shelf or peak at rest is skipped by process(), dry.
+    if (!isGliding() && running.active && isTransparentAtRest())
+        frozen.wet = 0.0;
+    std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &frozen.state[0][0]);
+    return frozen;
+}
+
+template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::raisesGain(double targetDecibels) const noexcept
 {
     return isShelfOrPeak(running.type) && targetDecibels > decibels.getCurrentValue();
@@ -206,6 +249,13 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
     // A fade-out always ends at transparency; it then takes whatever was asked last.
     if (phase == Phase::fadingOut)
         return;
+
+    if (switchesPassShape(requested))
+    {
+        jumpToRequested();
+        reset();
+        return;
+    }
 
     const auto sameShape = requested.active == running.active && (!requested.active || requested.type == running.type);
 
@@ -281,7 +331,7 @@ void EqFilter<SampleType, inverseBank>::startFadeIn(int wait) noexcept
         // From 0 dB and silence the new design starts out exactly transparent.
         wet.setCurrentAndTargetValue(1.0);
         decibels.setCurrentAndTargetValue(0.0);
-        waitSamples = wait + (raisesGain(target) ? raiseDelay : 0);
+        waitSamples = raisesGain(target) ? wait + raiseDelay : 0;
         decibels.setTargetValue(target);
     }
     else
@@ -440,14 +490,6 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
         auto s1 = state[channel][0];
         auto s2 = state[channel][1];
 
-        const auto step = [&s1, &s2](const BiquadCoefficients& c, SampleType x) noexcept
-        {
-            const auto y = x * c.b0 + s1;
-            s1 = x * c.b1 - y * c.a1 + s2;
-            s2 = x * c.b2 - y * c.a2;
-            return y;
-        };
-
         if (perSample)
         {
             for (size_t i = 0; i < numSamples; ++i)
@@ -456,7 +498,7 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
                     s1 = s2 = 0.0;
 
                 const auto x = samples[i];
-                const auto y = step(coefficients[i], x);
+                const auto y = biquadStep(coefficients[i], x, s1, s2);
                 const auto w = wets[i];
                 samples[i] = w == 1.0 ? y : x + w * (y - x);
             }
@@ -466,7 +508,7 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
             // A local copy, so the coefficients stay in registers.
             const auto c = coefficients.front();
             for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = step(c, samples[i]);
+                samples[i] = biquadStep(c, samples[i], s1, s2);
         }
 
         snapToZero(s1);
@@ -494,6 +536,25 @@ template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isTransparentAtRest() const noexcept
 {
     return isShelfOrPeak(running.type) && running.gainFactor == 1.0;
+}
+
+void FrozenEqNode::process(const juce::dsp::AudioBlock<double>& block) noexcept
+{
+    if (wet == 0.0)
+        return;
+
+    const auto numChannels = std::min(block.getNumChannels(), maximumChannels);
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = block.getChannelPointer(channel);
+        auto& s = state[channel];
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto x = samples[i];
+            const auto y = biquadStep(design, x, s[0], s[1]);
+            samples[i] = wet == 1.0 ? y : x + wet * (y - x);
+        }
+    }
 }
 
 template class EqFilter<double, false>;

@@ -35,21 +35,41 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
 // One equaliser node as a multichannel biquad whose changes glide over 20 ms:
 // the frequency in octaves, the quality linearly and the gain in decibels, so
 // that two filters gliding to opposite gains multiply to a flat response at
-// every moment. A change of type, or of the on state, never switches a
-// running design: the node first fades to transparency (a shelf or peak to
-// 0 dB, a low- or high-pass to its dry input), then takes the new settings
-// from silence and fades them in. While anything moves the filter is designed
-// for every sample; at rest once per block. All coefficient storage is made by
+// every moment. A change between a shelf and a peak, or of the on state,
+// never switches a running design: the node first fades to transparency (a
+// shelf or peak to 0 dB, a low- or high-pass to its dry input), then takes the
+// new settings from silence and fades them in. A change of type to or from a
+// low- or high-pass cannot go through the dry input, which may be far louder
+// than either design: the node takes its new design at once, from silence,
+// and its bank crossfades around it from a frozen copy of the whole chain
+// (EqChainCrossfade). While anything moves the filter is designed for every
+// sample; at rest once per block. All coefficient storage is made by
 // prepare(), so the audio thread never allocates.
 //
 // Two waits keep the two equaliser banks aligned across the delays between
 // them: a rise of the gain waits `raiseDelay` samples before it starts, and a
-// fade-in after a fade-out waits `fadeInDelay` samples. A wait only ever holds
+// shelf or peak fading in a boost after a fade-out waits `fadeInDelay`
+// samples, while a cut fades in at once. A wait only ever holds
 // the old settings a little longer, so nothing louder than either setting is
 // heard while the audio from before the change passes.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
+// A node's design and state frozen where they stood: the outgoing side of a
+// chain crossfade.
+struct FrozenEqNode
+{
+    static constexpr size_t maximumChannels = 4;
+
+    BiquadCoefficients design;
+    // The share of the design against the dry input: 0 for a node that is off.
+    double wet = 0.0;
+    double state[maximumChannels][2]{};
+
+    // Filters the block in place; channels past the kept ones pass unchanged.
+    void process(const juce::dsp::AudioBlock<double>& block) noexcept;
+};
+
 template<typename SampleType, bool inverseBank>
 class EqFilter
 {
@@ -57,7 +77,7 @@ public:
     static_assert(std::is_same_v<SampleType, double>, "the equaliser filters run in double precision");
 
     // Channels the filter keeps state for; further channels pass unchanged.
-    static constexpr size_t maximumChannels = 4;
+    static constexpr size_t maximumChannels = FrozenEqNode::maximumChannels;
 
     // Sizes the per-sample slots for the maximum block size, lets every value
     // jump to its target and clears the state.
@@ -66,6 +86,13 @@ public:
     // New node values: frequency in Hz, quality, linear gain factor, type, and
     // bypass. Values equal to the present ones leave a running glide alone.
     void setParameters(float newFrequency, float newQuality, float newGain, sFilterTypesEnum newType, bool bypass);
+
+    // Whether these values would switch the node to or from a low- or
+    // high-pass at once, the change its bank must crossfade around.
+    bool switchesPassShape(sFilterTypesEnum newType, bool bypass) const noexcept;
+
+    // The design and state as they stand, for a chain crossfade.
+    FrozenEqNode freeze() const noexcept;
 
     // The waits, in samples, for changes that start from now on.
     void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
@@ -105,6 +132,7 @@ private:
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
     bool isTransparentAtRest() const noexcept;
+    bool switchesPassShape(const Settings& next) const noexcept;
     bool raisesGain(double targetDecibels) const noexcept;
     void retarget() noexcept;
     void glideTo(const Settings& target) noexcept;

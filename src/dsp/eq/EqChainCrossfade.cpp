@@ -1,0 +1,50 @@
+#include "dsp/eq/EqChainCrossfade.h"
+
+#include "dsp/afw/LinearSmoothedBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin::node_graph
+{
+void EqChainCrossfade::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    outgoing.setSize(static_cast<int>(maximumChannels),
+                     static_cast<int>(std::max<juce::uint32>(1, spec.maximumBlockSize)));
+    // The same length as every node's glide.
+    constexpr auto glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
+    share.reset(
+        spec.sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * spec.sampleRate)) : 0);
+    share.setCurrentAndTargetValue(1.0);
+}
+
+void EqChainCrossfade::runOutgoing(const juce::dsp::AudioBlock<const double>& input) noexcept
+{
+    const auto numChannels = std::min(input.getNumChannels(), maximumChannels);
+    const auto numSamples = std::min(input.getNumSamples(), capacity());
+    jassert(input.getNumSamples() <= capacity());
+
+    auto chain =
+        juce::dsp::AudioBlock<double>(outgoing).getSubBlock(0, numSamples).getSubsetChannelBlock(0, numChannels);
+    chain.copyFrom(input.getSubsetChannelBlock(0, numChannels).getSubBlock(0, numSamples));
+    for (auto& node : frozen)
+        node.process(chain);
+}
+
+void EqChainCrossfade::mixInto(const juce::dsp::AudioBlock<double>& block) noexcept
+{
+    const auto numChannels = std::min(block.getNumChannels(), maximumChannels);
+    const auto numSamples = std::min(block.getNumSamples(), capacity());
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto w = share.getNextValue();
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            auto& live = block.getChannelPointer(channel)[i];
+            const auto old = outgoing.getSample(static_cast<int>(channel), static_cast<int>(i));
+            live = old + w * (live - old);
+        }
+    }
+}
+} // namespace quorin::node_graph
