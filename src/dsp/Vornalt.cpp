@@ -133,7 +133,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
 
     inputGain.prepare(spec, gainRampSeconds);
     outputGain.prepare(spec, gainRampSeconds);
-    saturationFallSamples = 0;
+    inputRaiseWaitSamples = 0;
 
     const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
     latencyBuffer.setSize(static_cast<int>(spec.numChannels), delaySize, false, true);
@@ -168,17 +168,20 @@ void Vornalt::takeParameters()
     // reaches them one block after the modules.
     // While the saturation drive falls, its output compensation rises with it:
     // a rise of the input gain waits until that fall has ended, so the louder
-    // input never meets the higher drive's gain.
+    // input never meets the higher drive's gain. So it does while the equaliser
+    // crossfades from its old chain, which the louder input must not meet either.
     const auto saturation = valueOf(main, saturationSlider);
     if (saturation < saturationDrive)
-        saturationFallSamples = static_cast<int>(std::ceil(ProcessWithSidechain::rampSeconds * spec.sampleRate));
+        inputRaiseWaitSamples = static_cast<int>(std::ceil(ProcessWithSidechain::rampSeconds * spec.sampleRate));
     saturationDrive = saturation;
+    if (node_graph::eqBankAChangesShape(eqNodesA, eqBankA))
+        inputRaiseWaitSamples = std::max(inputRaiseWaitSamples, eqBankA.crossfade.length());
 
     const auto input = decibelsToGain(valueOf(main, inputSlider) * globalMix);
     if (input != inputGain.getTargetGainLinear())
         inputFalling = input < inputGain.getTargetGainLinear();
     inputFalling = inputFalling && (inputGain.isChanging() || input < inputGain.getTargetGainLinear());
-    inputGain.setGainLinear(input, saturationFallSamples);
+    inputGain.setGainLinear(input, inputRaiseWaitSamples);
     // While the input gain falls, the output gain rises only once the audio
     // the input gain let through louder before, until the end of its ramp, has
     // come through the delaying stages between them.
@@ -293,7 +296,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
 
     const auto pathDelay = pathDelaySamples();
     inputGain.process(main);
-    saturationFallSamples = std::max(0, saturationFallSamples - static_cast<int>(numSamples));
+    inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
     node_graph::processEqBankA(eqNodesA, eqBankA, main, pathDelay);
 
     resonatorParameters.applyTo(resonatorStage);

@@ -107,7 +107,7 @@ private:
     // The saturation drive last handed over, and how long its fall from a
     // lowering is still under way.
     float saturationDrive = 0.0f;
-    int saturationFallSamples = 0;
+    int inputRaiseWaitSamples = 0;
     juce::AbstractFifo latencyFifo{1024};
     juce::AudioBuffer<double> latencyBuffer{2, 1024};
     juce::AudioBuffer<float> saturationSidechain;

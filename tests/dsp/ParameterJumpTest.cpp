@@ -1,10 +1,12 @@
 #include "dsp/Vornalt.h"
+#include "parameters/NodeGraphDescriptor.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -92,10 +94,10 @@ struct JumpPeaks
 };
 
 constexpr double settleSeconds = 0.5;
-constexpr double windowSeconds = 0.25;
 // Long enough for every change to have run its course, the waits for the
-// delays between the equaliser banks included.
-constexpr double changeSeconds = 0.6;
+// delays between the equaliser banks included. The steady peaks are taken over
+// as long a time: the modulated modules' peaks wander from one window to the next.
+constexpr double windowSeconds = 0.6;
 
 // The steady peaks from fresh engines, and the peak after the jump A -> B.
 JumpPeaks measureJump(const Settings& from, const Settings& to)
@@ -110,7 +112,7 @@ JumpPeaks measureJump(const Settings& from, const Settings& to)
     EngineRun jump(from);
     jump.run(settleSeconds);
     jump.apply(to);
-    return {steady(from), steady(to), decibels(jump.run(changeSeconds))};
+    return {steady(from), steady(to), decibels(jump.run(windowSeconds))};
 }
 
 struct JumpCase
@@ -158,5 +160,71 @@ TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases));
+
+// The host-normalised value of a parameter's plain value.
+float normalisedOf(const std::string& id, float value)
+{
+    static const test::TestProcessor ranges{test::makePluginParameterLayout()};
+    auto* parameter = ranges.state.getParameter(id);
+    if (parameter == nullptr)
+        throw std::invalid_argument("no parameter " + id);
+    return parameter->convertTo0to1(value);
+}
+
+// Settings a user would save: every module on at a moderate amount, the
+// equaliser within +-12 dB, its nodes within an octave of their default
+// frequencies and now and then of another type than a peak.
+Settings musicalSettings(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> amount(0.2f, 0.6f), unit(0.0f, 1.0f), octaves(-1.0f, 1.0f),
+        decibels(-12.0f, 12.0f), quality(0.5f, 1.5f);
+    Settings settings;
+    for (const std::string module : {"wow", "shake", "hiss", "squeal", "harm", "magnet", "resonator", "phase"})
+    {
+        settings.emplace_back(module, amount(random));
+        settings.emplace_back(static_cast<char>(std::toupper(module[0])) + module.substr(1) + "Bypass", 0.0f);
+    }
+    settings.emplace_back("saturation", amount(random));
+    settings.emplace_back("color", amount(random));
+    settings.emplace_back("pull", unit(random));
+    settings.emplace_back("doubler", unit(random) < 0.5f ? 0.0f : 1.0f);
+    settings.emplace_back("input", normalisedOf("input", decibels(random)));
+
+    constexpr int peakIndex = 2, lastTypeIndex = 4;
+    for (int node = 0; node < 6; ++node)
+    {
+        const auto index = std::to_string(node);
+        const auto frequency = quorin::node_graph::sDefaultFreqValues[node] * std::exp2(octaves(random));
+        settings.emplace_back("filterFreq" + index, normalisedOf("filterFreq" + index, frequency));
+        settings.emplace_back("filterGain" + index, normalisedOf("filterGain" + index, decibels(random)));
+        settings.emplace_back("filterQual" + index, normalisedOf("filterQual" + index, quality(random)));
+        const auto type =
+            unit(random) < 0.7f ? peakIndex : std::uniform_int_distribution<int>(0, lastTypeIndex)(random);
+        settings.emplace_back("filterType" + index, static_cast<float>(type) / static_cast<float>(lastTypeIndex));
+    }
+    return settings;
+}
+
+// Seeded pairs of musical settings, in shards that can run side by side.
+class ParameterJumpSweep : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
+{
+    constexpr int pairsPerShard = 50;
+    std::mt19937 random(GetParam());
+    for (int pair = 0; pair < pairsPerShard; ++pair)
+    {
+        const auto from = musicalSettings(random);
+        const auto to = musicalSettings(random);
+        const auto peaks = measureJump(from, to);
+        EXPECT_LE(peaks.overLouderDb(), 3.0)
+            << "seed " << GetParam() << ", pair " << pair << ": A " << peaks.fromDb << " dBFS, B " << peaks.toDb
+            << " dBFS, after the jump " << peaks.jumpDb << " dBFS";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ParameterJumpSweep, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 } // namespace

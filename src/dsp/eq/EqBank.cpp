@@ -41,6 +41,20 @@ double pulledGainDecibels(double decibels, double globalPull, double nodePull) n
     return -globalPull * decibels * nodePull;
 }
 
+bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept
+{
+    if (bank.crossfade.isRunning())
+        return true;
+
+    for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
+    {
+        const auto node = nodes.getNodeParameters(static_cast<int>(index));
+        if (bank.filters[index].switchesPassShape(static_cast<sFilterTypesEnum>(node.type), node.bypass))
+            return true;
+    }
+    return false;
+}
+
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
                     int pathDelaySamples)
 {

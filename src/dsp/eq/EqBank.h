@@ -57,6 +57,10 @@ struct EqBankA
     }
 };
 
+// Whether bank A will crossfade its chain in the coming block: a crossfade is
+// running, or a node is asked to switch to or from a low- or high-pass.
+bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept;
+
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
 // the solo filter. `pathDelaySamples` is the longest delay the audio may take
 // from bank A to bank B; changes are timed so that the product of the banks

@@ -13,8 +13,9 @@ void EqChainCrossfade::prepare(const juce::dsp::ProcessSpec& spec)
                      static_cast<int>(std::max<juce::uint32>(1, spec.maximumBlockSize)));
     // The same length as every node's glide.
     constexpr auto glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
-    share.reset(
-        spec.sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * spec.sampleRate)) : 0);
+    lengthSamples =
+        spec.sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * spec.sampleRate)) : 0;
+    share.reset(lengthSamples);
     share.setCurrentAndTargetValue(1.0);
 }
 

@@ -38,6 +38,9 @@ public:
 
     bool isRunning() const noexcept { return share.isSmoothing(); }
 
+    // The samples until a crossfade starting now would have ended.
+    int length() const noexcept { return lengthSamples; }
+
     // The longest block the outgoing chain can take at once.
     size_t capacity() const noexcept { return static_cast<size_t>(outgoing.getNumSamples()); }
 
@@ -51,5 +54,6 @@ private:
     std::array<FrozenEqNode, numNodes> frozen;
     juce::AudioBuffer<double> outgoing;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> share;
+    int lengthSamples = 0;
 };
 } // namespace quorin::node_graph

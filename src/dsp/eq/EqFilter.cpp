@@ -128,13 +128,17 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
     // The ramp length every parameter glide of the plug-in uses.
     constexpr auto glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
     glideSteps = sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * sampleRate)) : 0;
-    for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
+    for (auto* glide : {&logFrequency, &quality, &decibels, &wet, &outgoing.decibels})
         glide->reset(glideSteps);
 
     const auto slots = std::max<size_t>(1, spec.maximumBlockSize);
     coefficients.assign(slots, BiquadCoefficients{});
     wets.assign(slots, 1.0);
     clearsState.assign(slots, 0);
+    outgoingCoefficients.assign(slots, BiquadCoefficients{});
+    outgoingClears.assign(slots, 0);
+    outgoing.active = false;
+    outgoing.changesWaiting = false;
 
     jumpToRequested();
     reset();
@@ -154,7 +158,7 @@ void EqFilter<SampleType, inverseBank>::setParameters(float newFrequency, float 
 {
     const Settings next{static_cast<double>(newFrequency), static_cast<double>(newQuality),
                         static_cast<double>(newGain), newType, !bypass};
-    if (next == requested)
+    if (next == requested && !outgoing.changesWaiting)
         return;
 
     requested = next;
@@ -211,8 +215,62 @@ void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fad
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::switchesPassShape(const Settings& next) const noexcept
 {
-    return phase != Phase::fadingOut && running.active && next.active && next.type != running.type &&
-           (isPass(running.type) || isPass(next.type));
+    return phase != Phase::fadingOut && !outgoing.active && running.active && next.active &&
+           next.type != running.type && (isPass(running.type) || isPass(next.type));
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::tradesShelfOrPeak(const Settings& next) const noexcept
+{
+    return running.active && next.active && next.type != running.type && isShelfOrPeak(running.type) &&
+           isShelfOrPeak(next.type);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
+{
+    // The old design goes on with its state where it stands; the new one starts from silence.
+    outgoing.active = true;
+    outgoing.type = running.type;
+    outgoing.frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
+    outgoing.quality = quality.getCurrentValue();
+    const auto fromDecibels = startupLaw ? decibelsOf(decibels.getCurrentValue()) : decibels.getCurrentValue();
+    outgoing.decibels.setCurrentAndTargetValue(fromDecibels);
+    outgoing.decibels.setTargetValue(0.0);
+    outgoing.waitSamples = fromDecibels < 0.0 ? raiseDelay : 0;
+    std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &outgoing.state[0][0]);
+    if (startupLaw)
+        leaveStartupLaw();
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
+{
+    outgoingClears[sample] = 0;
+    if (!outgoing.active)
+    {
+        outgoingCoefficients[sample] = identity;
+        return;
+    }
+
+    outgoing.heardInBlock = true;
+    if (outgoing.waitSamples > 0)
+        --outgoing.waitSamples;
+    else
+        outgoing.decibels.getNextValue();
+
+    if (outgoing.waitSamples == 0 && !outgoing.decibels.isSmoothing())
+    {
+        // At 0 dB the design is the identity: the section and its state drop out.
+        outgoing.active = false;
+        outgoingCoefficients[sample] = identity;
+        outgoingClears[sample] = 1;
+        return;
+    }
+
+    if (!designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
+                          gainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
+        outgoingCoefficients[sample] = identity;
 }
 
 template<typename SampleType, bool inverseBank>
@@ -249,6 +307,17 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
     // A fade-out always ends at transparency; it then takes whatever was asked last.
     if (phase == Phase::fadingOut)
         return;
+
+    outgoing.changesWaiting = outgoing.active;
+    if (outgoing.active)
+        return;
+
+    if (tradesShelfOrPeak(requested))
+    {
+        startOutgoing();
+        startFadeIn(fadeInDelay);
+        return;
+    }
 
     if (switchesPassShape(requested))
     {
@@ -429,8 +498,10 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
     jassert(numSamples <= coefficients.size());
     const auto count = std::min(numSamples, coefficients.size());
 
+    outgoing.heardInBlock = false;
     for (size_t i = 0; i < count; ++i)
     {
+        advanceOutgoing(i);
         advance();
         clearsState[i] = clearRequested ? 1 : 0;
         clearRequested = false;
@@ -446,6 +517,10 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
         return;
 
     const auto& block = context.getOutputBlock();
+
+    // A change that waited for an outgoing design starts with a block.
+    if (outgoing.changesWaiting && !outgoing.active)
+        retarget();
 
     if (!isGliding())
     {
@@ -492,6 +567,19 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
 
         if (perSample)
         {
+            if (outgoing.heardInBlock)
+            {
+                auto& o = outgoing.state[channel];
+                for (size_t i = 0; i < numSamples; ++i)
+                {
+                    if (outgoingClears[i] != 0)
+                        o[0] = o[1] = 0.0;
+                    samples[i] = biquadStep(outgoingCoefficients[i], samples[i], o[0], o[1]);
+                }
+                snapToZero(o[0]);
+                snapToZero(o[1]);
+            }
+
             for (size_t i = 0; i < numSamples; ++i)
             {
                 if (clearsState[i] != 0)
@@ -521,15 +609,16 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::reset() noexcept
 {
-    for (auto& channelState : state)
-        channelState[0] = channelState[1] = 0.0;
+    for (auto* states : {&state, &outgoing.state})
+        for (auto& channelState : *states)
+            channelState[0] = channelState[1] = 0.0;
 }
 
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isGliding() const noexcept
 {
-    return startupLaw || phase != Phase::steady || waitSamples > 0 || logFrequency.isSmoothing() ||
-           quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
+    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady || waitSamples > 0 ||
+           logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
 }
 
 template<typename SampleType, bool inverseBank>

@@ -35,10 +35,13 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
 // One equaliser node as a multichannel biquad whose changes glide over 20 ms:
 // the frequency in octaves, the quality linearly and the gain in decibels, so
 // that two filters gliding to opposite gains multiply to a flat response at
-// every moment. A change between a shelf and a peak, or of the on state,
-// never switches a running design: the node first fades to transparency (a
-// shelf or peak to 0 dB, a low- or high-pass to its dry input), then takes the
-// new settings from silence and fades them in. A change of type to or from a
+// every moment. A change of the on state never switches a running design: the
+// node fades to transparency (a shelf or peak to 0 dB, a low- or high-pass to
+// its dry input), and a node switched on takes its settings from silence and
+// fades them in. A change between shelf and peak types runs both fades at
+// once, the old design in series in front of the new one, so that neither's
+// cut or boost is ever missing while the other's is already gone (nor is a
+// node's cut missing while another node's is being replaced). A change of type to or from a
 // low- or high-pass cannot go through the dry input, which may be far louder
 // than either design: the node takes its new design at once, from silence,
 // and its bank crossfades around it from a frozen copy of the whole chain
@@ -133,6 +136,9 @@ private:
 
     bool isTransparentAtRest() const noexcept;
     bool switchesPassShape(const Settings& next) const noexcept;
+    bool tradesShelfOrPeak(const Settings& next) const noexcept;
+    void startOutgoing() noexcept;
+    void advanceOutgoing(size_t sample) noexcept;
     bool raisesGain(double targetDecibels) const noexcept;
     void retarget() noexcept;
     void glideTo(const Settings& target) noexcept;
@@ -166,6 +172,25 @@ private:
     Glide wet;
     bool constructed = true;
     bool startupLaw = false;
+
+    // A shelf or peak leaving the node: frozen but for its gain, which glides to
+    // 0 dB (after a wait, if that is a rise) in series in front of the new design.
+    struct Outgoing
+    {
+        bool active = false;
+        // Changes asked for meanwhile wait for the next block.
+        bool changesWaiting = false;
+        sFilterTypesEnum type = static_cast<sFilterTypesEnum>(0);
+        double frequency = 0.0;
+        double quality = 0.0;
+        Glide decibels;
+        int waitSamples = 0;
+        bool heardInBlock = false;
+        double state[maximumChannels][2]{};
+    } outgoing;
+
+    std::vector<BiquadCoefficients> outgoingCoefficients;
+    std::vector<unsigned char> outgoingClears;
 
     std::vector<BiquadCoefficients> coefficients;
     std::vector<double> wets;
