@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -126,9 +127,11 @@ const JumpCase jumpCases[] = {
     {"peak to high shelf", {{"filterGain1", 1.0f}}, {{"filterType1", 0.75f}, {"filterGain1", 0.0f}}},
     // A node's gain swapped at full pull: both banks glide, and their product must stay flat.
     {"gain swap at full pull", {{"filterGain4", 0.75f}, {"pull", 1.0f}}, {{"filterGain4", 0.25f}, {"pull", 1.0f}}},
-    // Low- and high-pass nodes traded between nodes: both settings let little
-    // through, and no node may pass its dry input while another still passes it.
-    {"low- and high-pass nodes traded", {{"filterType0", 0.0f}}, {{"filterType3", 0.0f}, {"filterType4", 1.0f}}},
+    // A band stop of a low-pass and a high-pass turned into a band pass: both
+    // let little through, and neither node may pass its dry input meanwhile.
+    {"band stop to band pass",
+     {{"filterType2", 0.0f}, {"filterType3", 1.0f}},
+     {{"filterType2", 1.0f}, {"filterType3", 0.0f}}},
     // A bypass at full pull with the Doubler's delays between the banks.
     {"bypass behind the doubler",
      {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
@@ -159,7 +162,15 @@ TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
                                          << " dBFS, after the jump " << peaks.jumpDb << " dBFS";
 }
 
-INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases));
+INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases),
+                         [](const ::testing::TestParamInfo<JumpCase>& info)
+                         {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
 
 // The host-normalised value of a parameter's plain value.
 float normalisedOf(const std::string& id, float value)
