@@ -449,8 +449,7 @@ protected:
     void runA(juce::AudioBuffer<double>& buffer)
     {
         test::processInBlocks(buffer, blockSize,
-                              [&](juce::dsp::AudioBlock<double>& block)
-                              { processEqBankA(nodesA, bankA, block); });
+                              [&](juce::dsp::AudioBlock<double>& block) { processEqBankA(nodesA, bankA, block); });
     }
 
     void runB(juce::AudioBuffer<double>& buffer)
@@ -587,6 +586,25 @@ TEST_F(EqBankTest, BypassingANodeSkipsItAndRestartsItFromSilence)
     auto silence = test::makeSilence(4096);
     runA(silence);
     EXPECT_EQ(test::peak(silence.getReadPointer(0), 4096), 0.0);
+}
+
+TEST_F(EqBankTest, ACutMovedToAnotherNodeOfAnotherTypeStaysInPlace)
+{
+    // Settings A cut the highs with node 1; settings B cut them with node 3,
+    // which was a bass peak before. Node 1's cut must not leave before node 3's arrives.
+    setNode(1, sFilterTypesEnum::highShelf, 1000.0f, 0.707f, -12.0f);
+    setNode(3, sFilterTypesEnum::peak, 200.0f, 1.0f, 6.0f);
+    constexpr int length = 8192;
+    auto settle = test::makeBuffer(test::makeSine<double>(8000.0, sampleRate, length));
+    runA(settle);
+    const auto steady = test::peak(settle.getReadPointer(0) + length / 2, length / 2);
+
+    setNode(1, sFilterTypesEnum::peak, 1000.0f, 0.707f, 0.0f);
+    setNode(3, sFilterTypesEnum::highShelf, 1000.0f, 0.707f, -12.0f);
+    auto change = test::makeBuffer(test::makeSine<double>(8000.0, sampleRate, length, 1.0, 0.3));
+    runA(change);
+    EXPECT_LT(test::toDecibels(test::peak(change.getReadPointer(0), length) / steady), 1.0);
+    EXPECT_NEAR(test::toDecibels(test::peak(change.getReadPointer(0) + length / 2, length / 2) / steady), 0.0, 0.1);
 }
 
 TEST_F(EqBankTest, BanksNeverAllocateWhileRunning)
