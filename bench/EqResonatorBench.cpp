@@ -96,7 +96,7 @@ BENCHMARK(BM_EqDesignPerSampleOnTheHeap)->Arg(512);
 void BM_EqDesignPerSampleInPlace(benchmark::State& state)
 {
     const auto blockSize = static_cast<size_t>(state.range(0));
-    std::vector<BiquadCoefficients> slots(blockSize);
+    std::vector<SvfCoefficients> slots(blockSize);
 
     for (auto _ : state)
     {

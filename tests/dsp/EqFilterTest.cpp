@@ -129,16 +129,16 @@ TEST(EqFilterTest, GainFactorOfZeroGivesFiniteShelvesAndPeaks)
     const double floorFactor = 1.0e-15; // -300 dB
     for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf})
     {
-        BiquadCoefficients atZero, atFloor;
+        SvfCoefficients atZero, atFloor;
         ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, 0.0, atZero));
         ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, floorFactor, atFloor));
 
-        for (const auto value : {atZero.b0, atZero.b1, atZero.b2, atZero.a1, atZero.a2})
+        for (const auto value : {atZero.a1, atZero.a2, atZero.a3, atZero.m0, atZero.m1, atZero.m2})
             EXPECT_TRUE(std::isfinite(value)) << "type " << type;
 
-        EXPECT_EQ(atZero.b0, atFloor.b0);
         EXPECT_EQ(atZero.a1, atFloor.a1);
-        EXPECT_EQ(atZero.a2, atFloor.a2);
+        EXPECT_EQ(atZero.m1, atFloor.m1);
+        EXPECT_EQ(atZero.m2, atFloor.m2);
 
         auto filter = std::make_unique<Filter>();
         filter->setParameters(1000.0f, 0.707f, 0.0f, type, false);
@@ -190,21 +190,112 @@ TEST_P(EqFilterGlideTest, FrequencyChangeGlidesInOctavesOverTwentyMillisecondsWi
     EXPECT_FALSE(filter->isGliding());
 
     // Reference: equal steps of the logarithm, the target exactly once the
-    // glide ends, a design for each of them.
+    // glide ends, a design for each of them, in one running section.
     const auto step = (std::log(to) - std::log(from)) / steps;
-    double value = std::log(from), s1 = 0.0, s2 = 0.0;
+    double value = std::log(from), ic1 = 0.0, ic2 = 0.0;
     for (size_t i = 0; i < input.size(); ++i)
     {
         const auto sample = static_cast<int>(i) + 1;
         value = sample < steps ? value + step : std::log(to);
 
-        BiquadCoefficients c;
+        SvfCoefficients c;
         designNodeFilter(sFilterTypesEnum::lowPass, sampleRate(), sample < steps ? std::exp(value) : to, 0.707, 1.0, c);
-        const auto x = input[i];
-        const auto y = x * c.b0 + s1;
-        s1 = x * c.b1 - y * c.a1 + s2;
-        s2 = x * c.b2 - y * c.a2;
-        ASSERT_NEAR(output[i], y, 1.0e-9) << "sample " << i;
+        ASSERT_NEAR(output[i], svfStep(c, input[i], ic1, ic2), 1.0e-9) << "sample " << i;
+    }
+}
+
+// At rest each node is the cookbook biquad of its type: its impulse response
+// matches the biquad's, run in transposed direct form II, to rounding.
+TEST(EqFilterTest, SectionAtRestIsTheCookbookBiquad)
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+    struct Case
+    {
+        sFilterTypesEnum type;
+        double frequency, quality, gainDb;
+    };
+    const Case cases[] = {
+        {sFilterTypesEnum::lowPass, 30.0, 0.707, 0.0},     {sFilterTypesEnum::lowPass, 15000.0, 2.0, 0.0},
+        {sFilterTypesEnum::highPass, 100.0, 0.707, 0.0},   {sFilterTypesEnum::lowShelf, 200.0, 0.5, -24.0},
+        {sFilterTypesEnum::lowShelf, 80.0, 2.0, 12.0},     {sFilterTypesEnum::peak, 1000.0, 0.707, 24.0},
+        {sFilterTypesEnum::peak, 20.0, 5.0, -18.0},        {sFilterTypesEnum::highShelf, 4000.0, 0.707, -12.0},
+        {sFilterTypesEnum::highShelf, 12000.0, 1.5, 24.0}, {sFilterTypesEnum::peak, 19000.0, 0.2, 6.0}};
+
+    for (const auto sampleRate : {44100.0, 96000.0})
+        for (const auto& c : cases)
+        {
+            const auto gain = juce::Decibels::decibelsToGain(c.gainDb, -300.0);
+            std::array<double, 6> b{};
+            switch (c.type)
+            {
+                case sFilterTypesEnum::lowPass:
+                    b = Designs::makeLowPass(sampleRate, c.frequency);
+                    break;
+                case sFilterTypesEnum::highPass:
+                    b = Designs::makeHighPass(sampleRate, c.frequency);
+                    break;
+                case sFilterTypesEnum::lowShelf:
+                    b = Designs::makeLowShelf(sampleRate, c.frequency, c.quality, gain);
+                    break;
+                case sFilterTypesEnum::peak:
+                    b = Designs::makePeakFilter(sampleRate, c.frequency, c.quality, gain);
+                    break;
+                default:
+                    b = Designs::makeHighShelf(sampleRate, c.frequency, c.quality, gain);
+                    break;
+            }
+
+            SvfCoefficients section;
+            ASSERT_TRUE(designNodeFilter(c.type, sampleRate, c.frequency, c.quality, gain, section));
+            double ic1 = 0.0, ic2 = 0.0, s1 = 0.0, s2 = 0.0, worst = 0.0;
+            for (int i = 0; i < 4096; ++i)
+            {
+                const auto x = i == 0 ? 1.0 : 0.0;
+                const auto y = (b[0] * x + s1) / b[3];
+                s1 = b[1] * x - b[4] * y + s2;
+                s2 = b[2] * x - b[5] * y;
+                worst = std::max(worst, std::abs(svfStep(section, x, ic1, ic2) - y));
+            }
+            EXPECT_LT(worst, 1.0e-9) << "type " << c.type << " at " << c.frequency << " Hz, " << sampleRate << " Hz";
+        }
+}
+
+// A low-pass closing across the whole range in one glide: its section
+// follows the moving design without ringing up, so a low tone or white noise
+// through it never peaks above the louder of its steady outputs before and
+// after the glide.
+TEST_P(EqFilterGlideTest, LowPassClosingNeverPeaksAboveItsSteadyOutput)
+{
+    constexpr int length = 16384;
+    const auto signal = [this](double frequency, int start)
+    {
+        if (frequency == 0.0)
+            return test::makeNoise<double>(length, static_cast<std::uint32_t>(40 + start));
+        return test::makeSine<double>(frequency, sampleRate(), length, 1.0,
+                                      juce::MathConstants<double>::twoPi * frequency * start / sampleRate());
+    };
+    const auto lowPassAt = [this](float frequency) {
+        return makeRestingFilter({sFilterTypesEnum::lowPass, frequency, 0.707f, 0.0f}, sampleRate(), blockSize());
+    };
+
+    for (const auto tone : {30.0, 200.0, 0.0})
+    {
+        double louder = 0.0;
+        for (const auto frequency : {20000.0f, 20.0f})
+        {
+            auto steady = signal(tone, 0);
+            filterSignal(*lowPassAt(frequency), steady, blockSize());
+            louder = std::max(louder, test::peak(steady.data() + length / 2, length / 2));
+        }
+
+        auto filter = lowPassAt(20000.0f);
+        auto before = signal(tone, 0);
+        filterSignal(*filter, before, blockSize());
+        filter->setParameters(20.0f, 0.707f, 1.0f, sFilterTypesEnum::lowPass, false);
+        auto closing = signal(tone, length);
+        filterSignal(*filter, closing, blockSize());
+        EXPECT_LE(test::toDecibels(test::peak(closing.data(), length) / louder), 0.01)
+            << (tone > 0.0 ? "sine at " + std::to_string(tone) + " Hz" : "white noise");
     }
 }
 

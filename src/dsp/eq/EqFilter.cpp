@@ -10,20 +10,22 @@ namespace quorin::node_graph
 {
 namespace
 {
-using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
-
 // Shelves and peaks take the square root of the gain factor as the cookbook's A
 // and divide by it: a factor of 0 would give infinite coefficients, so it is
 // floored at -300 dB.
 const double lowestGainFactor = juce::Decibels::decibelsToGain(-300.0, -301.0);
 
-BiquadCoefficients normalise(const std::array<double, 6>& design) noexcept
+// The section for the prewarped cutoff `g`, damping `k` and output mix.
+SvfCoefficients makeSection(double g, double k, double m0, double m1, double m2) noexcept
 {
-    const auto a0 = design[3];
-    const auto a0Inverse = a0 != 0.0 ? 1.0 / a0 : 0.0;
-
-    return {design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
-            design[5] * a0Inverse};
+    SvfCoefficients c;
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    c.m0 = m0;
+    c.m1 = m1;
+    c.m2 = m2;
+    return c;
 }
 
 bool isShelfOrPeak(sFilterTypesEnum type) noexcept
@@ -36,15 +38,6 @@ bool isPass(sFilterTypesEnum type) noexcept
     return type == sFilterTypesEnum::lowPass || type == sFilterTypesEnum::highPass;
 }
 
-// One sample through a section in transposed direct form II.
-double biquadStep(const BiquadCoefficients& c, double x, double& s1, double& s2) noexcept
-{
-    const auto y = x * c.b0 + s1;
-    s1 = x * c.b1 - y * c.a1 + s2;
-    s2 = x * c.b2 - y * c.a2;
-    return y;
-}
-
 // The state of a filter that has died away is set to zero rather than left to
 // decay through denormal numbers.
 void snapToZero(double& value) noexcept
@@ -55,36 +48,41 @@ void snapToZero(double& value) noexcept
 } // namespace
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
-                      BiquadCoefficients& out) noexcept
+                      SvfCoefficients& out) noexcept
 {
     if (!(sampleRate > 0.0) || !(frequency > 0.0))
         return false;
 
     const auto f = limitBelowNyquist(frequency, sampleRate);
 
+    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
     if (type == sFilterTypesEnum::lowPass)
     {
-        out = normalise(Designs::makeLowPass(sampleRate, f));
+        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate),
+                          juce::MathConstants<double>::sqrt2, 0.0, 0.0, 1.0);
         return true;
     }
 
     if (type == sFilterTypesEnum::highPass)
     {
-        out = normalise(Designs::makeHighPass(sampleRate, f));
+        const auto k = juce::MathConstants<double>::sqrt2;
+        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate), k, 1.0, -k, -1.0);
         return true;
     }
 
     if (!isShelfOrPeak(type) || !(quality > 0.0))
         return false;
 
-    const auto g = std::max(gainFactor, lowestGainFactor);
+    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
+    const auto g = std::tan(juce::MathConstants<double>::pi * std::max(f, 2.0) / sampleRate);
+    const auto k = 1.0 / quality;
 
     if (type == sFilterTypesEnum::lowShelf)
-        out = normalise(Designs::makeLowShelf(sampleRate, f, quality, g));
+        out = makeSection(g / std::sqrt(a), k, 1.0, k * (a - 1.0), a * a - 1.0);
     else if (type == sFilterTypesEnum::peak)
-        out = normalise(Designs::makePeakFilter(sampleRate, f, quality, g));
+        out = makeSection(g, k / a, 1.0, k / a * (a * a - 1.0), 0.0);
     else
-        out = normalise(Designs::makeHighShelf(sampleRate, f, quality, g));
+        out = makeSection(g * std::sqrt(a), k, a * a, k * (1.0 - a) * a, 1.0 - a * a);
 
     return true;
 }
@@ -110,7 +108,7 @@ double logOf(double frequency) noexcept
     return frequency > 0.0 ? std::log(frequency) : 0.0;
 }
 
-constexpr BiquadCoefficients identity{};
+constexpr SvfCoefficients identity{};
 } // namespace
 
 template<typename SampleType, bool inverseBank>
@@ -132,10 +130,10 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
         glide->reset(glideSteps);
 
     const auto slots = std::max<size_t>(1, spec.maximumBlockSize);
-    coefficients.assign(slots, BiquadCoefficients{});
+    coefficients.assign(slots, SvfCoefficients{});
     wets.assign(slots, 1.0);
     clearsState.assign(slots, 0);
-    outgoingCoefficients.assign(slots, BiquadCoefficients{});
+    outgoingCoefficients.assign(slots, SvfCoefficients{});
     outgoingClears.assign(slots, 0);
     outgoing.active = false;
     outgoing.changesWaiting = false;
@@ -467,7 +465,7 @@ void EqFilter<SampleType, inverseBank>::advance() noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::designCurrent(BiquadCoefficients& out, double& wetShare) const noexcept
+void EqFilter<SampleType, inverseBank>::designCurrent(SvfCoefficients& out, double& wetShare) const noexcept
 {
     wetShare = wet.getCurrentValue();
     if (!running.active && phase == Phase::steady)
@@ -574,7 +572,7 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
                 {
                     if (outgoingClears[i] != 0)
                         o[0] = o[1] = 0.0;
-                    samples[i] = biquadStep(outgoingCoefficients[i], samples[i], o[0], o[1]);
+                    samples[i] = svfStep(outgoingCoefficients[i], samples[i], o[0], o[1]);
                 }
                 snapToZero(o[0]);
                 snapToZero(o[1]);
@@ -586,7 +584,7 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
                     s1 = s2 = 0.0;
 
                 const auto x = samples[i];
-                const auto y = biquadStep(coefficients[i], x, s1, s2);
+                const auto y = svfStep(coefficients[i], x, s1, s2);
                 const auto w = wets[i];
                 samples[i] = w == 1.0 ? y : x + w * (y - x);
             }
@@ -596,7 +594,7 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
             // A local copy, so the coefficients stay in registers.
             const auto c = coefficients.front();
             for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = biquadStep(c, samples[i], s1, s2);
+                samples[i] = svfStep(c, samples[i], s1, s2);
         }
 
         snapToZero(s1);
@@ -640,7 +638,7 @@ void FrozenEqNode::process(const juce::dsp::AudioBlock<double>& block) noexcept
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
             const auto x = samples[i];
-            const auto y = biquadStep(design, x, s[0], s[1]);
+            const auto y = svfStep(design, x, s[0], s[1]);
             samples[i] = wet == 1.0 ? y : x + wet * (y - x);
         }
     }
@@ -660,6 +658,11 @@ void EqSoloFilter::prepare(const juce::dsp::ProcessSpec& spec)
         stage.reset();
     }
 }
+
+namespace
+{
+using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+} // namespace
 
 void EqSoloFilter::design(int typeIndex, float frequency, float quality)
 {

@@ -10,29 +10,48 @@
 
 namespace quorin::node_graph
 {
-// One normalised second-order section (a0 = 1), run in transposed direct form II:
-//   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y
-struct BiquadCoefficients
+// One second-order section as a state-variable filter on trapezoidal
+// integrators, with its outputs mixed into the node's response:
+//   v1 = a1 ic1 + a2 (x - ic2);  v2 = ic2 + a2 ic1 + a3 (x - ic2)
+//   ic1 <- 2 v1 - ic1;  ic2 <- 2 v2 - ic2;  y = m0 x + m1 v1 + m2 v2
+// Its states are the integrators' own, so the coefficients may move from one
+// sample to the next, as in a glide, without the state meaning something else
+// under the new ones and ringing out louder than either design. At rest it
+// has the same response as the cookbook biquad. The defaults are the identity.
+struct SvfCoefficients
 {
-    double b0 = 1.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double a1 = 0.0;
+    double a1 = 1.0;
     double a2 = 0.0;
+    double a3 = 0.0;
+    double m0 = 1.0;
+    double m1 = 0.0;
+    double m2 = 0.0;
 };
 
-// Designs the biquad of an equaliser node into `out` without allocating:
+// Designs the section of an equaliser node into `out` without allocating:
 // Butterworth low- and high-pass (the quality is not used) and the cookbook
-// shelves and peak for a linear gain factor. The gain factor is floored at
-// -300 dB, so a factor of 0 still gives finite coefficients; shelves and peaks
-// use at least 2 Hz. Frequencies are kept below the Nyquist frequency, where
-// the designs would turn unstable. A type that is no filter, or a frequency or
-// quality that is not positive, designs nothing and leaves `out` as it was.
-// Returns whether it designed.
+// shelves and peak for a linear gain factor, each the bilinear transform
+// prewarped at the node frequency. The gain factor is floored at -300 dB, so a
+// factor of 0 still gives finite coefficients; shelves and peaks use at least
+// 2 Hz. Frequencies are kept below the Nyquist frequency, where the designs
+// would turn unstable. A type that is no filter, or a frequency or quality that
+// is not positive, designs nothing and leaves `out` as it was. Returns whether
+// it designed.
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
-                      BiquadCoefficients& out) noexcept;
+                      SvfCoefficients& out) noexcept;
 
-// One equaliser node as a multichannel biquad whose changes glide over 20 ms:
+// One sample through a section; `ic1` and `ic2` are its integrator states.
+inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept
+{
+    const auto v3 = x - ic2;
+    const auto v1 = c.a1 * ic1 + c.a2 * v3;
+    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
+}
+
+// One equaliser node as a multichannel second-order section whose changes glide over 20 ms:
 // the frequency in octaves, the quality linearly and the gain in decibels, so
 // that two filters gliding to opposite gains multiply to a flat response at
 // every moment. A change of the on state never switches a running design: the
@@ -64,7 +83,7 @@ struct FrozenEqNode
 {
     static constexpr size_t maximumChannels = 4;
 
-    BiquadCoefficients design;
+    SvfCoefficients design;
     // The share of the design against the dry input: 0 for a node that is off.
     double wet = 0.0;
     double state[maximumChannels][2]{};
@@ -147,7 +166,7 @@ private:
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
     void advance() noexcept;
-    void designCurrent(BiquadCoefficients& out, double& wet) const noexcept;
+    void designCurrent(SvfCoefficients& out, double& wet) const noexcept;
     void leaveStartupLaw() noexcept;
     void update(size_t numSamples) noexcept;
     void filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept;
@@ -189,10 +208,10 @@ private:
         double state[maximumChannels][2]{};
     } outgoing;
 
-    std::vector<BiquadCoefficients> outgoingCoefficients;
+    std::vector<SvfCoefficients> outgoingCoefficients;
     std::vector<unsigned char> outgoingClears;
 
-    std::vector<BiquadCoefficients> coefficients;
+    std::vector<SvfCoefficients> coefficients;
     std::vector<double> wets;
     std::vector<unsigned char> clearsState;
     double state[maximumChannels][2]{};
