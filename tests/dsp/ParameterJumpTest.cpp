@@ -1,5 +1,6 @@
 #include "dsp/Vornalt.h"
 #include "parameters/NodeGraphDescriptor.h"
+#include "support/ParameterJumps.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -15,23 +16,11 @@
 #include <string>
 #include <vector>
 
-// A preset load or an automation jump moves every parameter in one block. While
-// the engine changes over, the output must stay near the louder of the two
-// settings: white noise at -12 dBFS through settings A, then B; the peak after
-// the jump is compared with the peaks of A and B at rest.
+// The engine's rows of the parameter jumps (support/ParameterJumps.h), and a
+// seeded sweep of musical settings.
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr double noisePeak = 0.25118864315095796; // -12 dBFS
-
-// Host-normalised values by parameter id, as a preset or a host hands them over.
-using Settings = std::vector<std::pair<std::string, float>>;
-
-double decibels(double gain)
-{
-    return 20.0 * std::log10(std::max(gain, 1.0e-12));
-}
+using namespace test::jumps;
 
 // One engine on its own parameter state, every parameter at its default but
 // those of the settings given.
@@ -66,7 +55,7 @@ public:
             const auto length = std::min(static_cast<size_t>(blockSize), total - done);
             for (int channel = 0; channel < 2; ++channel)
                 for (size_t i = 0; i < length; ++i)
-                    work.setSample(channel, static_cast<int>(i), next(channel));
+                    work.setSample(channel, static_cast<int>(i), noise.next(channel));
             auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
             const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
             engine.process(block, noSidechain);
@@ -78,76 +67,20 @@ public:
     }
 
 private:
-    double next(int channel) { return distribution(channel == 0 ? left : right); }
-
     test::TestProcessor processor{test::makePluginParameterLayout()};
     quorin::Vornalt engine{processor.state};
     juce::AudioBuffer<double> work;
-    std::mt19937 left{1}, right{2};
-    std::uniform_real_distribution<double> distribution{-noisePeak, noisePeak};
-};
-
-struct JumpPeaks
-{
-    double fromDb, toDb, jumpDb;
-
-    double overLouderDb() const { return jumpDb - std::max(fromDb, toDb); }
-};
-
-constexpr double settleSeconds = 0.5;
-// Long enough for every change to have run its course, the waits for the
-// delays between the equaliser banks included. The steady peaks are taken over
-// as long a time: the modulated modules' peaks wander from one window to the next.
-constexpr double windowSeconds = 0.6;
-
-// The steady peaks from fresh engines, and the peak after the jump A -> B.
-JumpPeaks measureJump(const Settings& from, const Settings& to)
-{
-    const auto steady = [](const Settings& settings)
-    {
-        EngineRun run(settings);
-        run.run(settleSeconds);
-        return decibels(run.run(windowSeconds));
-    };
-
-    EngineRun jump(from);
-    jump.run(settleSeconds);
-    jump.apply(to);
-    return {steady(from), steady(to), decibels(jump.run(windowSeconds))};
-}
-
-struct JumpCase
-{
-    const char* name;
-    Settings from, to;
+    Noise noise;
 };
 
 const JumpCase jumpCases[] = {
-    // A node changing type while its gain falls from +24 dB.
-    {"peak to high shelf", {{"filterGain1", 1.0f}}, {{"filterType1", 0.75f}, {"filterGain1", 0.0f}}},
-    // A node's gain swapped at full pull: both banks glide, and their product must stay flat.
-    {"gain swap at full pull", {{"filterGain4", 0.75f}, {"pull", 1.0f}}, {{"filterGain4", 0.25f}, {"pull", 1.0f}}},
-    // A band stop of a low-pass and a high-pass turned into a band pass: both
-    // let little through, and neither node may pass its dry input meanwhile.
-    {"band stop to band pass",
-     {{"filterType2", 0.0f}, {"filterType3", 1.0f}},
-     {{"filterType2", 1.0f}, {"filterType3", 0.0f}}},
-    // A bypass at full pull with the Doubler's delays between the banks.
-    {"bypass behind the doubler",
-     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
-     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}},
-    // The input falls and the output rises with the Doubler's delays between
-    // them: the output must wait for the loud audio still on its way.
-    {"input down, output up behind the doubler",
-     {{"input", 0.75f}, {"output", 0.4f}, {"doubler", 1.0f}},
-     {{"input", 0.25f}, {"output", 0.8f}, {"doubler", 1.0f}}},
-    // The drive falls: the saturation's held gain must fall with its pre-gain
-    // while the output compensation rises.
-    {"saturation lowered", {{"saturation", 0.868f}}, {{"saturation", 0.12f}}},
-    // ... and the input rises meanwhile.
-    {"saturation lowered under a rising input",
-     {{"saturation", 0.868f}, {"input", 0.3f}},
-     {{"saturation", 0.12f}, {"input", 0.7f}}},
+    peakToHighShelf,
+    gainSwapAtFullPull,
+    bandStopToBandPass,
+    bypassBehindTheDoubler,
+    inputDownOutputUpBehindTheDoubler,
+    saturationLowered,
+    saturationLoweredUnderARisingInput,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
@@ -157,20 +90,12 @@ class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
 TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& c = GetParam();
-    const auto peaks = measureJump(c.from, c.to);
-    EXPECT_LE(peaks.overLouderDb(), 3.0) << c.name << ": A " << peaks.fromDb << " dBFS, B " << peaks.toDb
-                                         << " dBFS, after the jump " << peaks.jumpDb << " dBFS";
+    const auto peaks = measureJump<EngineRun>(c.from, c.to);
+    EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << c.name << ": " << peaks;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases),
-                         [](const ::testing::TestParamInfo<JumpCase>& info)
-                         {
-                             std::string name = info.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+                         [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 
 // The host-normalised value of a parameter's plain value.
 float normalisedOf(const std::string& id, float value)
@@ -229,10 +154,9 @@ TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
     {
         const auto from = musicalSettings(random);
         const auto to = musicalSettings(random);
-        const auto peaks = measureJump(from, to);
-        EXPECT_LE(peaks.overLouderDb(), 3.0)
-            << "seed " << GetParam() << ", pair " << pair << ": A " << peaks.fromDb << " dBFS, B " << peaks.toDb
-            << " dBFS, after the jump " << peaks.jumpDb << " dBFS";
+        const auto peaks = measureJump<EngineRun>(from, to);
+        EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
+            << "seed " << GetParam() << ", pair " << pair << ": " << peaks;
     }
 }
 

@@ -16,6 +16,21 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+// glibc gives the thread-local variable of the plug-in's binary, loaded at run
+// time, a block from malloc on each thread's first use. The sanitizer's tracking
+// of such blocks takes one that happens to start 16 bytes into a page for one of
+// glibc's own page-aligned blocks, reads a range from the allocator's bytes
+// before it, and the leak check at exit crashes on that range: whether it does
+// depends only on where earlier allocations left the block. The tracking is off
+// for this executable; the plug-in's thread-local variable is a flag, no pointer
+// a leak could hide behind.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace host
 {
 namespace

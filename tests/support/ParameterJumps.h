@@ -1,0 +1,134 @@
+#pragma once
+
+// A preset load or an automation jump moves every parameter in one block. While
+// the plug-in changes over, the output must stay near the louder of the two
+// settings: white noise at -12 dBFS through settings A, then B; the peak after
+// the jump is compared with the peaks of A and B at rest, each from an instance
+// of its own. Shared by the engine's rows and those through the built plug-in.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test::jumps
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double noisePeak = 0.25118864315095796; // -12 dBFS
+
+constexpr double settleSeconds = 0.5;
+// Long enough for every change to have run its course, the waits for the
+// delays between the equaliser banks included. The steady peaks are taken over
+// as long a time: the modulated modules' peaks wander from one window to the next.
+constexpr double windowSeconds = 0.6;
+
+// How far the peak after a jump may rise over the louder setting at rest.
+constexpr double allowedOverLouderDb = 3.0;
+
+// Host-normalised values by parameter id, as a preset or a host hands them over.
+using Settings = std::vector<std::pair<std::string, float>>;
+
+struct JumpCase
+{
+    const char* name;
+    Settings from, to;
+};
+
+inline void PrintTo(const JumpCase& jumpCase, std::ostream* out)
+{
+    *out << jumpCase.name;
+}
+
+// A row's name as a test name: letters and digits kept, the rest underscores.
+inline std::string testNameOf(const char* name)
+{
+    std::string testName(name);
+    std::replace_if(
+        testName.begin(), testName.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return testName;
+}
+
+// The smallest jumps found to burst, every other parameter at its default.
+// A node changing type while its gain falls from +24 dB.
+inline const JumpCase peakToHighShelf{
+    "peak to high shelf", {{"filterGain1", 1.0f}}, {{"filterType1", 0.75f}, {"filterGain1", 0.0f}}};
+// A node's gain swapped at full pull: both banks glide, and their product must stay flat.
+inline const JumpCase gainSwapAtFullPull{
+    "gain swap at full pull", {{"filterGain4", 0.75f}, {"pull", 1.0f}}, {{"filterGain4", 0.25f}, {"pull", 1.0f}}};
+// A band stop of a low-pass and a high-pass turned into a band pass: both
+// let little through, and neither node may pass its dry input meanwhile.
+inline const JumpCase bandStopToBandPass{"band stop to band pass",
+                                         {{"filterType2", 0.0f}, {"filterType3", 1.0f}},
+                                         {{"filterType2", 1.0f}, {"filterType3", 0.0f}}};
+// A bypass at full pull with the Doubler's delays between the banks.
+inline const JumpCase bypassBehindTheDoubler{
+    "bypass behind the doubler",
+    {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
+    {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}};
+// The input falls and the output rises with the Doubler's delays between
+// them: the output must wait for the loud audio still on its way.
+inline const JumpCase inputDownOutputUpBehindTheDoubler{"input down, output up behind the doubler",
+                                                        {{"input", 0.75f}, {"output", 0.4f}, {"doubler", 1.0f}},
+                                                        {{"input", 0.25f}, {"output", 0.8f}, {"doubler", 1.0f}}};
+// The drive falls: the saturation's held gain must fall with its pre-gain
+// while the output compensation rises.
+inline const JumpCase saturationLowered{"saturation lowered", {{"saturation", 0.868f}}, {{"saturation", 0.12f}}};
+// ... and the input rises meanwhile.
+inline const JumpCase saturationLoweredUnderARisingInput{"saturation lowered under a rising input",
+                                                         {{"saturation", 0.868f}, {"input", 0.3f}},
+                                                         {{"saturation", 0.12f}, {"input", 0.7f}}};
+
+// The noise fed, each channel a seeded sequence of its own: the same in every run.
+class Noise
+{
+public:
+    double next(int channel) { return distribution(channel == 0 ? left : right); }
+
+private:
+    std::mt19937 left{1}, right{2};
+    std::uniform_real_distribution<double> distribution{-noisePeak, noisePeak};
+};
+
+inline double decibels(double gain)
+{
+    return 20.0 * std::log10(std::max(gain, 1.0e-12));
+}
+
+struct JumpPeaks
+{
+    double fromDb, toDb, jumpDb;
+
+    double overLouderDb() const { return jumpDb - std::max(fromDb, toDb); }
+
+    friend std::ostream& operator<<(std::ostream& out, const JumpPeaks& peaks)
+    {
+        return out << "A " << peaks.fromDb << " dBFS, B " << peaks.toDb << " dBFS, after the jump " << peaks.jumpDb
+                   << " dBFS";
+    }
+};
+
+// The steady peaks of A and of B, and the peak after the jump A -> B. A `Run`
+// is a fresh instance fed the noise: constructed with the settings it starts
+// from, `run(seconds)` plays that long and returns the output's peak, and
+// `apply(settings)` hands it settings that take effect in what it plays next.
+template<typename Run, typename RunSettings>
+JumpPeaks measureJump(const RunSettings& from, const RunSettings& to)
+{
+    const auto steady = [](const RunSettings& settings)
+    {
+        Run run(settings);
+        run.run(settleSeconds);
+        return decibels(run.run(windowSeconds));
+    };
+
+    Run jump(from);
+    jump.run(settleSeconds);
+    jump.apply(to);
+    return {steady(from), steady(to), decibels(jump.run(windowSeconds))};
+}
+} // namespace test::jumps
