@@ -74,13 +74,10 @@ private:
 };
 
 const JumpCase jumpCases[] = {
-    peakToHighShelf,
-    gainSwapAtFullPull,
-    bandStopToBandPass,
-    bypassBehindTheDoubler,
-    inputDownOutputUpBehindTheDoubler,
-    saturationLowered,
-    saturationLoweredUnderARisingInput,
+    peakToHighShelf,        gainSwapAtFullPull,
+    bandStopToBandPass,     lowPassClosing,
+    bypassBehindTheDoubler, inputDownOutputUpBehindTheDoubler,
+    saturationLowered,      saturationLoweredUnderARisingInput,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

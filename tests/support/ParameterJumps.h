@@ -65,6 +65,9 @@ inline const JumpCase gainSwapAtFullPull{
 inline const JumpCase bandStopToBandPass{"band stop to band pass",
                                          {{"filterType2", 0.0f}, {"filterType3", 1.0f}},
                                          {{"filterType2", 1.0f}, {"filterType3", 0.0f}}};
+// A low-pass node closing from 20 kHz to 20 Hz in one glide.
+inline const JumpCase lowPassClosing{
+    "low-pass closing", {{"filterType0", 0.0f}, {"filterFreq0", 1.0f}}, {{"filterType0", 0.0f}, {"filterFreq0", 0.0f}}};
 // A bypass at full pull with the Doubler's delays between the banks.
 inline const JumpCase bypassBehindTheDoubler{
     "bypass behind the doubler",

@@ -84,6 +84,7 @@ struct PluginJumpCase
 
 const PluginJumpCase pluginJumpCases[]{
     {peakToHighShelf, 0},
+    {bandStopToBandPass, 0},
     {bypassBehindTheDoubler, 0},
     {inputDownOutputUpBehindTheDoubler, 0},
     {saturationLoweredUnderARisingInput, 0},
