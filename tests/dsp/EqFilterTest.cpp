@@ -226,24 +226,16 @@ TEST(EqFilterTest, SectionAtRestIsTheCookbookBiquad)
         {
             const auto gain = juce::Decibels::decibelsToGain(c.gainDb, -300.0);
             std::array<double, 6> b{};
-            switch (c.type)
-            {
-                case sFilterTypesEnum::lowPass:
-                    b = Designs::makeLowPass(sampleRate, c.frequency);
-                    break;
-                case sFilterTypesEnum::highPass:
-                    b = Designs::makeHighPass(sampleRate, c.frequency);
-                    break;
-                case sFilterTypesEnum::lowShelf:
-                    b = Designs::makeLowShelf(sampleRate, c.frequency, c.quality, gain);
-                    break;
-                case sFilterTypesEnum::peak:
-                    b = Designs::makePeakFilter(sampleRate, c.frequency, c.quality, gain);
-                    break;
-                default:
-                    b = Designs::makeHighShelf(sampleRate, c.frequency, c.quality, gain);
-                    break;
-            }
+            if (c.type == sFilterTypesEnum::lowPass)
+                b = Designs::makeLowPass(sampleRate, c.frequency);
+            else if (c.type == sFilterTypesEnum::highPass)
+                b = Designs::makeHighPass(sampleRate, c.frequency);
+            else if (c.type == sFilterTypesEnum::lowShelf)
+                b = Designs::makeLowShelf(sampleRate, c.frequency, c.quality, gain);
+            else if (c.type == sFilterTypesEnum::peak)
+                b = Designs::makePeakFilter(sampleRate, c.frequency, c.quality, gain);
+            else
+                b = Designs::makeHighShelf(sampleRate, c.frequency, c.quality, gain);
 
             SvfCoefficients section;
             ASSERT_TRUE(designNodeFilter(c.type, sampleRate, c.frequency, c.quality, gain, section));

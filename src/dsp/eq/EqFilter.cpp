@@ -28,6 +28,57 @@ SvfCoefficients makeSection(double g, double k, double m0, double m1, double m2)
     return c;
 }
 
+using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+
+DirectFormCoefficients normalise(const std::array<double, 6>& design) noexcept
+{
+    const auto a0 = design[3];
+    const auto a0Inverse = a0 != 0.0 ? 1.0 / a0 : 0.0;
+
+    return {design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
+            design[5] * a0Inverse};
+}
+
+double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
+{
+    const auto y = x * c.b0 + s1;
+    s1 = x * c.b1 - y * c.a1 + s2;
+    s2 = x * c.b2 - y * c.a2;
+    return y;
+}
+
+// Integrator states under `section` from which its output, without further
+// input, goes on as the direct-form state `states` under `directForm` would.
+// Both have the same response, so matching the first two samples matches them
+// all. A design that hides part of its state (a shelf or peak at exactly 0 dB,
+// which the direct form still lets ring out) keeps nothing of it.
+void convertToSectionStates(const DirectFormCoefficients& directForm, const SvfCoefficients& section,
+                            double (&states)[2]) noexcept
+{
+    const auto y0 = states[0];
+    const auto y1 = states[1] - directForm.a1 * states[0];
+
+    const auto freeResponse = [&section](double ic1, double ic2, double& r0, double& r1)
+    {
+        r0 = svfStep(section, 0.0, ic1, ic2);
+        r1 = svfStep(section, 0.0, ic1, ic2);
+    };
+    double p0, p1, q0, q1;
+    freeResponse(1.0, 0.0, p0, p1);
+    freeResponse(0.0, 1.0, q0, q1);
+
+    const auto determinant = p0 * q1 - q0 * p1;
+    const auto scale = std::max({std::abs(p0), std::abs(p1), std::abs(q0), std::abs(q1)});
+    if (!(std::abs(determinant) > 1.0e-12 * scale * scale))
+    {
+        states[0] = states[1] = 0.0;
+        return;
+    }
+
+    states[0] = (y0 * q1 - q0 * y1) / determinant;
+    states[1] = (p0 * y1 - y0 * p1) / determinant;
+}
+
 bool isShelfOrPeak(sFilterTypesEnum type) noexcept
 {
     return type == sFilterTypesEnum::lowShelf || type == sFilterTypesEnum::peak || type == sFilterTypesEnum::highShelf;
@@ -87,6 +138,45 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
     return true;
 }
 
+namespace
+{
+// The cookbook biquads the start-up glide runs, with the same limits as the sections.
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      DirectFormCoefficients& out) noexcept
+{
+    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+        return false;
+
+    const auto f = limitBelowNyquist(frequency, sampleRate);
+
+    if (type == sFilterTypesEnum::lowPass)
+    {
+        out = normalise(Designs::makeLowPass(sampleRate, f));
+        return true;
+    }
+
+    if (type == sFilterTypesEnum::highPass)
+    {
+        out = normalise(Designs::makeHighPass(sampleRate, f));
+        return true;
+    }
+
+    if (!isShelfOrPeak(type) || !(quality > 0.0))
+        return false;
+
+    const auto g = std::max(gainFactor, lowestGainFactor);
+
+    if (type == sFilterTypesEnum::lowShelf)
+        out = normalise(Designs::makeLowShelf(sampleRate, f, quality, g));
+    else if (type == sFilterTypesEnum::peak)
+        out = normalise(Designs::makePeakFilter(sampleRate, f, quality, g));
+    else
+        out = normalise(Designs::makeHighShelf(sampleRate, f, quality, g));
+
+    return true;
+}
+} // namespace
+
 //==============================================================================
 namespace
 {
@@ -108,6 +198,8 @@ double logOf(double frequency) noexcept
     return frequency > 0.0 ? std::log(frequency) : 0.0;
 }
 
+template<typename Coefficients>
+constexpr Coefficients identityOf{};
 constexpr SvfCoefficients identity{};
 } // namespace
 
@@ -134,6 +226,7 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
     wets.assign(slots, 1.0);
     clearsState.assign(slots, 0);
     outgoingCoefficients.assign(slots, SvfCoefficients{});
+    startupCoefficients.assign(slots, DirectFormCoefficients{});
     outgoingClears.assign(slots, 0);
     outgoing.active = false;
     outgoing.changesWaiting = false;
@@ -144,6 +237,7 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
     // Given no values before its first preparation, a new filter glides to the
     // first ones from zero, in Hz and in a linear factor.
     startupLaw = constructed && requested == Settings{};
+    directFormState = startupLaw;
     constructed = false;
     if (startupLaw)
         for (auto* glide : {&logFrequency, &quality, &decibels})
@@ -196,6 +290,7 @@ void EqFilter<SampleType, inverseBank>::setParameters(float newFrequency, float 
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::leaveStartupLaw() noexcept
 {
+    leaveDirectForm();
     startupLaw = false;
     logFrequency.setCurrentAndTargetValue(logOf(std::max(logFrequency.getCurrentValue(), 1.0)));
     decibels.setCurrentAndTargetValue(decibelsOf(decibels.getCurrentValue()));
@@ -290,6 +385,14 @@ FrozenEqNode EqFilter<SampleType, inverseBank>::freeze() const noexcept
     if (!isGliding() && running.active && isTransparentAtRest())
         frozen.wet = 0.0;
     std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &frozen.state[0][0]);
+    if (directFormState)
+    {
+        DirectFormCoefficients directForm;
+        double unusedWet;
+        designCurrent(directForm, unusedWet);
+        for (auto& channelState : frozen.state)
+            convertToSectionStates(directForm, frozen.design, channelState);
+    }
     return frozen;
 }
 
@@ -465,12 +568,13 @@ void EqFilter<SampleType, inverseBank>::advance() noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::designCurrent(SvfCoefficients& out, double& wetShare) const noexcept
+template<typename Coefficients>
+void EqFilter<SampleType, inverseBank>::designCurrent(Coefficients& out, double& wetShare) const noexcept
 {
     wetShare = wet.getCurrentValue();
     if (!running.active && phase == Phase::steady)
     {
-        out = identity;
+        out = identityOf<Coefficients>;
         wetShare = 0.0;
         return;
     }
@@ -479,7 +583,7 @@ void EqFilter<SampleType, inverseBank>::designCurrent(SvfCoefficients& out, doub
     if (!isGliding())
     {
         if (!designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor, out))
-            out = identity;
+            out = identityOf<Coefficients>;
         wetShare = 1.0;
         return;
     }
@@ -487,7 +591,24 @@ void EqFilter<SampleType, inverseBank>::designCurrent(SvfCoefficients& out, doub
     const auto frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
     const auto gainFactor = startupLaw ? decibels.getCurrentValue() : gainFactorOf(decibels.getCurrentValue());
     if (!designNodeFilter(running.type, sampleRate, frequency, quality.getCurrentValue(), gainFactor, out))
-        out = identity;
+        out = identityOf<Coefficients>;
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::leaveDirectForm() noexcept
+{
+    if (!directFormState)
+        return;
+
+    // The designs the state last ran under, in both forms.
+    DirectFormCoefficients directForm;
+    SvfCoefficients section;
+    double unusedWet;
+    designCurrent(directForm, unusedWet);
+    designCurrent(section, unusedWet);
+    for (auto& channelState : state)
+        convertToSectionStates(directForm, section, channelState);
+    directFormState = false;
 }
 
 template<typename SampleType, bool inverseBank>
@@ -503,7 +624,10 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
         advance();
         clearsState[i] = clearRequested ? 1 : 0;
         clearRequested = false;
-        designCurrent(coefficients[i], wets[i]);
+        if (directFormState)
+            designCurrent(startupCoefficients[i], wets[i]);
+        else
+            designCurrent(coefficients[i], wets[i]);
     }
 }
 
@@ -515,6 +639,9 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
         return;
 
     const auto& block = context.getOutputBlock();
+
+    if (!startupLaw)
+        leaveDirectForm();
 
     // A change that waited for an outgoing design starts with a block.
     if (outgoing.changesWaiting && !outgoing.active)
@@ -584,7 +711,8 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
                     s1 = s2 = 0.0;
 
                 const auto x = samples[i];
-                const auto y = svfStep(coefficients[i], x, s1, s2);
+                const auto y = directFormState ? directFormStep(startupCoefficients[i], x, s1, s2)
+                                               : svfStep(coefficients[i], x, s1, s2);
                 const auto w = wets[i];
                 samples[i] = w == 1.0 ? y : x + w * (y - x);
             }
@@ -658,11 +786,6 @@ void EqSoloFilter::prepare(const juce::dsp::ProcessSpec& spec)
         stage.reset();
     }
 }
-
-namespace
-{
-using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
-} // namespace
 
 void EqSoloFilter::design(int typeIndex, float frequency, float quality)
 {

@@ -28,6 +28,20 @@ struct SvfCoefficients
     double m2 = 0.0;
 };
 
+// A normalised biquad (a0 = 1) in transposed direct form II:
+//   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y
+// A fresh filter runs its start-up glide in this form, as it always has, so
+// that a new instance starts exactly as before; everything else runs in
+// sections. The defaults are the identity.
+struct DirectFormCoefficients
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
 // Designs the section of an equaliser node into `out` without allocating:
 // Butterworth low- and high-pass (the quality is not used) and the cookbook
 // shelves and peak for a linear gain factor, each the bilinear transform
@@ -166,7 +180,9 @@ private:
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
     void advance() noexcept;
-    void designCurrent(SvfCoefficients& out, double& wet) const noexcept;
+    template<typename Coefficients>
+    void designCurrent(Coefficients& out, double& wet) const noexcept;
+    void leaveDirectForm() noexcept;
     void leaveStartupLaw() noexcept;
     void update(size_t numSamples) noexcept;
     void filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept;
@@ -210,6 +226,10 @@ private:
 
     std::vector<SvfCoefficients> outgoingCoefficients;
     std::vector<unsigned char> outgoingClears;
+
+    // The start-up glide's designs, and whether the state is still in their form.
+    std::vector<DirectFormCoefficients> startupCoefficients;
+    bool directFormState = false;
 
     std::vector<SvfCoefficients> coefficients;
     std::vector<double> wets;
