@@ -325,15 +325,13 @@ void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
     // The old design goes on with its state where it stands; the new one starts from silence.
     outgoing.active = true;
     outgoing.type = running.type;
-    outgoing.frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
+    outgoing.frequency = std::exp(logFrequency.getCurrentValue());
     outgoing.quality = quality.getCurrentValue();
-    const auto fromDecibels = startupLaw ? decibelsOf(decibels.getCurrentValue()) : decibels.getCurrentValue();
+    const auto fromDecibels = decibels.getCurrentValue();
     outgoing.decibels.setCurrentAndTargetValue(fromDecibels);
     outgoing.decibels.setTargetValue(0.0);
     outgoing.waitSamples = fromDecibels < 0.0 ? raiseDelay : 0;
     std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &outgoing.state[0][0]);
-    if (startupLaw)
-        leaveStartupLaw();
 }
 
 template<typename SampleType, bool inverseBank>
@@ -405,6 +403,9 @@ bool EqFilter<SampleType, inverseBank>::raisesGain(double targetDecibels) const 
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::retarget() noexcept
 {
+    // Every change starts from the state in section form, under the design it ran under.
+    leaveDirectForm();
+
     // A fade-out always ends at transparency; it then takes whatever was asked last.
     if (phase == Phase::fadingOut)
         return;

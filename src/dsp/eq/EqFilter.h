@@ -65,32 +65,6 @@ inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& i
     return c.m0 * x + c.m1 * v1 + c.m2 * v2;
 }
 
-// One equaliser node as a multichannel second-order section whose changes glide over 20 ms:
-// the frequency in octaves, the quality linearly and the gain in decibels, so
-// that two filters gliding to opposite gains multiply to a flat response at
-// every moment. A change of the on state never switches a running design: the
-// node fades to transparency (a shelf or peak to 0 dB, a low- or high-pass to
-// its dry input), and a node switched on takes its settings from silence and
-// fades them in. A change between shelf and peak types runs both fades at
-// once, the old design in series in front of the new one, so that neither's
-// cut or boost is ever missing while the other's is already gone (nor is a
-// node's cut missing while another node's is being replaced). A change of type to or from a
-// low- or high-pass cannot go through the dry input, which may be far louder
-// than either design: the node takes its new design at once, from silence,
-// and its bank crossfades around it from a frozen copy of the whole chain
-// (EqChainCrossfade). While anything moves the filter is designed for every
-// sample; at rest once per block. All coefficient storage is made by
-// prepare(), so the audio thread never allocates.
-//
-// Two waits keep the two equaliser banks aligned across the delays between
-// them: a rise of the gain waits `raiseDelay` samples before it starts, and a
-// shelf or peak fading in a boost after a fade-out waits `fadeInDelay`
-// samples, while a cut fades in at once. A wait only ever holds
-// the old settings a little longer, so nothing louder than either setting is
-// heard while the audio from before the change passes.
-//
-// The bool parameter only tells the two equaliser banks' filters apart; both
-// behave identically.
 // A node's design and state frozen where they stood: the outgoing side of a
 // chain crossfade.
 struct FrozenEqNode
@@ -106,6 +80,34 @@ struct FrozenEqNode
     void process(const juce::dsp::AudioBlock<double>& block) noexcept;
 };
 
+// One equaliser node as a multichannel second-order section whose changes
+// glide over 20 ms: the frequency in octaves, the quality linearly and the
+// gain in decibels, so that two filters gliding to opposite gains multiply to
+// a flat response at every moment. No change switches a running design:
+// - A change of the on state fades the node to transparency (a shelf or peak
+//   to 0 dB, a low- or high-pass to its dry input); a node switched on takes
+//   its settings from silence and fades them in.
+// - A change between shelf and peak types runs both fades at once, the old
+//   design in series in front of the new one, so that the new cut or boost is
+//   on its way while the old one leaves, in this node and in another node
+//   that takes over its part.
+// - A change of type to or from a low- or high-pass cannot go through the dry
+//   input, which may be far louder than either design: the node takes its new
+//   design at once, from silence, and its bank crossfades around it from a
+//   frozen copy of the whole chain (EqChainCrossfade).
+// While anything moves the filter is designed for every sample; at rest once
+// per block. All coefficient storage is made by prepare(), so the audio thread
+// never allocates.
+//
+// Two waits keep the two equaliser banks aligned across the delays between
+// them: a rise of the gain waits `raiseDelay` samples before it starts, and a
+// shelf or peak fading in a boost after a fade-out waits `fadeInDelay`
+// samples, while a cut fades in at once. A wait only ever holds
+// the old settings a little longer, so nothing louder than either setting is
+// heard while the audio from before the change passes.
+//
+// The bool parameter only tells the two equaliser banks' filters apart; both
+// behave identically.
 template<typename SampleType, bool inverseBank>
 class EqFilter
 {
