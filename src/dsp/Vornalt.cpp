@@ -376,7 +376,9 @@ int Vornalt::pathDelaySamples() const noexcept
     seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
 
     const auto oversampling = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
-    return static_cast<int>(std::ceil(seconds * spec.sampleRate + static_cast<double>(oversampling)));
+    // A moving tape may play what it recorded up to its longest delay ago.
+    const auto tapeLag = detuneStage.getTransport().longestDelay();
+    return static_cast<int>(std::ceil(seconds * spec.sampleRate + static_cast<double>(oversampling) + tapeLag));
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

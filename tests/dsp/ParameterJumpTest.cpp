@@ -74,10 +74,15 @@ private:
 };
 
 const JumpCase jumpCases[] = {
-    peakToHighShelf,        gainSwapAtFullPull,
-    bandStopToBandPass,     lowPassClosing,
-    bypassBehindTheDoubler, inputDownOutputUpBehindTheDoubler,
-    saturationLowered,      saturationLoweredUnderARisingInput,
+    peakToHighShelf,
+    gainSwapAtFullPull,
+    bandStopToBandPass,
+    lowPassClosing,
+    bypassBehindTheDoubler,
+    boostLoweredOnAStoppingTape,
+    inputDownOutputUpBehindTheDoubler,
+    saturationLowered,
+    saturationLoweredUnderARisingInput,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

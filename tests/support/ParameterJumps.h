@@ -73,6 +73,12 @@ inline const JumpCase bypassBehindTheDoubler{
     "bypass behind the doubler",
     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}},
     {{"filterGain4", 1.0f}, {"pull", 1.0f}, {"doubler", 1.0f}, {"^filterBypass4", 1.0f}}};
+// A boost lowered at full pull while the tape is stopping: the tape plays
+// audio recorded before the change, boosted, for a while yet.
+inline const JumpCase boostLoweredOnAStoppingTape{
+    "boost lowered on a stopping tape",
+    {{"detune", 1.0f}, {"filterGain0", 0.9f}, {"filterFreq0", 0.65f}, {"pull", 1.0f}},
+    {{"detune", 1.0f}, {"filterGain0", 0.4f}, {"filterFreq0", 0.65f}, {"pull", 1.0f}}};
 // The input falls and the output rises with the Doubler's delays between
 // them: the output must wait for the loud audio still on its way.
 inline const JumpCase inputDownOutputUpBehindTheDoubler{"input down, output up behind the doubler",

@@ -123,6 +123,15 @@ void Detune::updateTimeDerivedValues() noexcept
     divisor = stopped ? recoverDivisor : maxDelay;
 }
 
+double Detune::longestDelay() const noexcept
+{
+    if (!isMoving())
+        return 0.0;
+
+    const auto reverseEnd = 0.5 * std::max(0.0, stopSamples) + 1.5 * std::max(0.0, recoverSamples);
+    return juce::jlimit(0.0, std::max(0.0, maxDelay), std::max(delay, reverseEnd));
+}
+
 void Detune::endCycle() noexcept
 {
     cycleComplete = false;

@@ -68,6 +68,10 @@ public:
     bool isStopped() const noexcept { return stopped; }
     double getPosition() const noexcept { return position; }
     double getDelay() const noexcept { return delay; }
+    // The longest read delay the cycle under way can reach, in samples: the end
+    // of the reverse run, or the delay reached if that is longer; 0 at rest.
+    // Audio recorded up to that long ago may still be played.
+    double longestDelay() const noexcept;
     // Increase of the read delay over the last moving sample; the tape speed is 1 - delayStep.
     double getDelayStep() const noexcept { return delayStep; }
     bool isRewindOff() const noexcept { return rewindOff; }
