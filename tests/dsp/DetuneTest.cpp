@@ -18,8 +18,8 @@ namespace
 // What the transport did at one sample.
 struct Frame
 {
-    double left, right, dryLeft, dryRight, delay, delayStep, position;
-    bool stopped, frozen;
+    double left, right, dryLeft, dryRight, delay, delayStep, position, longestDelay;
+    bool stopped, frozen, moving;
 
     double speed() const { return 1.0 - delayStep; }
 };
@@ -88,6 +88,8 @@ private:
         f.right = f.dryRight;
         transport.process(f.left, f.right);
         f.delay = transport.getDelay();
+        f.longestDelay = transport.longestDelay();
+        f.moving = transport.isMoving();
         f.delayStep = transport.getDelayStep();
         f.position = transport.getPosition();
         f.stopped = transport.isStopped();
@@ -561,6 +563,44 @@ TEST(DetuneTransport, LongerTimesSetPastStandstillKeepTheLagInsideTheTape)
         ASSERT_TRUE(std::isfinite(rig.frame(k).left)) << k;
         ASSERT_GE(rig.frame(k).delay, 0.0) << k;
         ASSERT_LE(rig.frame(k).delay, static_cast<double>(rig.transport.getTapeCapacity())) << k;
+    }
+}
+
+// What the tape plays may be as old as its longest delay: the bound a frame
+// gives must hold for every later frame of the cycle, however it goes on.
+TEST(DetuneTransport, LongestDelayBoundsTheReadDelayForTheRestOfTheCycle)
+{
+    struct Case
+    {
+        const char* name;
+        double stopMs, recoverMs, rewindMs;
+        long long heldSamples;
+    };
+    const Case cases[] = {
+        {"held through the reverse run", 200.0, 300.0, 500.0, 48000},
+        {"released at standstill", 300.0, 100.0, 400.0, 14400},
+        {"released while slowing", 500.0, 500.0, 250.0, 4800},
+        {"released while running backwards, rewind off", 100.0, 800.0, quorin::Detune::rewindOffMs, 24000},
+    };
+
+    for (const auto& c : cases)
+    {
+        TransportRig rig(48000.0, c.stopMs, c.recoverMs, c.rewindMs, ramp());
+        rig.run(c.heldSamples, true);
+        rig.run(c.heldSamples + 48000, false);
+        ASSERT_FALSE(rig.frame(rig.size() - 1).moving) << c.name;
+
+        // The tape is heard while the transport moves, and may be while its
+        // output fades back to the input; at rest the input passes bit for bit.
+        auto laterLongest = 0.0;
+        for (auto k = rig.size() - 1; k >= 0; --k)
+        {
+            const auto& f = rig.frame(k);
+            if (f.moving || f.left != f.dryLeft)
+                laterLongest = std::max(laterLongest, f.delay);
+            ASSERT_GE(rig.frame(k).longestDelay, laterLongest) << c.name << ", sample " << k;
+        }
+        EXPECT_EQ(rig.frame(rig.size() - 1).longestDelay, 0.0) << c.name << ": at rest nothing is late";
     }
 }
 
