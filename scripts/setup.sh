@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache patch
     libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
-    liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales
+    liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales procps
 )
 
 # The Standalone's JACK support is built against the JACK headers (the library is opened at run

@@ -66,5 +66,13 @@ for kind in "${kinds[@]}"; do
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
     echo "== $kind: running"
-    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}")
+    status=0
+    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}") ||
+        status=$?
+    # The sanitizers' allocators are not safe across fork(): a child JUCE forks
+    # to run a helper program (the desktop's dark-mode query) can hang inside
+    # them for good, spinning on a core, after its test has ended and passed.
+    # No test is left to check there; the child is ended here.
+    pkill -f -- "$build/tests/" || true
+    [ "$status" -eq 0 ] || exit "$status"
 done
