@@ -77,6 +77,7 @@ const JumpCase jumpCases[] = {
     peakToHighShelf,
     gainSwapAtFullPull,
     bandStopToBandPass,
+    lowPassHandedToAnotherNode,
     lowPassClosing,
     bypassBehindTheDoubler,
     boostLoweredOnAStoppingTape,

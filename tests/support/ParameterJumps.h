@@ -65,6 +65,20 @@ inline const JumpCase gainSwapAtFullPull{
 inline const JumpCase bandStopToBandPass{"band stop to band pass",
                                          {{"filterType2", 0.0f}, {"filterType3", 1.0f}},
                                          {{"filterType2", 1.0f}, {"filterType3", 0.0f}}};
+// A low-pass handed from one node to another, switched off in the one and on
+// in the other, with a high-pass behind them: neither switch may let the dry
+// input through while the other still does.
+inline const JumpCase lowPassHandedToAnotherNode{"low-pass handed to another node",
+                                                 {{"filterType2", 0.0f},
+                                                  {"^filterBypass2", 0.0f},
+                                                  {"filterType3", 0.0f},
+                                                  {"^filterBypass3", 1.0f},
+                                                  {"filterType4", 1.0f}},
+                                                 {{"filterType2", 0.0f},
+                                                  {"^filterBypass2", 1.0f},
+                                                  {"filterType3", 0.0f},
+                                                  {"^filterBypass3", 0.0f},
+                                                  {"filterType4", 1.0f}}};
 // A low-pass node closing from 20 kHz to 20 Hz in one glide.
 inline const JumpCase lowPassClosing{
     "low-pass closing", {{"filterType0", 0.0f}, {"filterFreq0", 1.0f}}, {{"filterType0", 0.0f}, {"filterFreq0", 0.0f}}};

@@ -74,7 +74,7 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         if (crossfade.isRunning())
         {
             node.type = static_cast<int>(filter.getType());
-            node.bypass = false;
+            node.bypass = !filter.isOn();
         }
         else
         {

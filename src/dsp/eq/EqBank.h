@@ -42,7 +42,7 @@ void prepareEqBank(EqFilterBank<inverseBank>& filters, EqSoloFilter& solo, const
     solo.prepare(spec);
 }
 
-// Bank A: its filters, the crossfade for its changes to and from low- and
+// Bank A: its filters, the crossfade for its changes to, from and of low- and
 // high-pass nodes, and its solo pair.
 struct EqBankA
 {
@@ -58,7 +58,8 @@ struct EqBankA
 };
 
 // Whether bank A will crossfade its chain in the coming block: a crossfade is
-// running, or a node is asked to switch to or from a low- or high-pass.
+// running, or a node is asked to switch to or from a low- or high-pass, or to
+// switch one on or off.
 bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept;
 
 // Bank A over the block, in place: the six nodes in series, node 0 first, then

@@ -10,7 +10,7 @@ namespace quorin::node_graph
 {
 // The crossfade of a whole bank of nodes in series, for a change that no
 // single node can fade on its own: a node switching to or from a low- or
-// high-pass. Every node is frozen as it stands (design, on state and filter
+// high-pass, or a low- or high-pass switched on or off. Every node is frozen as it stands (design, on state and filter
 // state), and over the glide time the bank's output moves from the frozen
 // chain to the live one. At every frequency the mix then stays within the
 // louder of the two chains, however many nodes change at once; fading node by

@@ -308,8 +308,14 @@ void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fad
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::switchesPassShape(const Settings& next) const noexcept
 {
-    return phase != Phase::fadingOut && !outgoing.active && running.active && next.active &&
-           next.type != running.type && (isPass(running.type) || isPass(next.type));
+    // The start-up glide takes the first values its own way.
+    if (startupLaw || phase == Phase::fadingOut || outgoing.active)
+        return false;
+
+    const auto typeSwitch =
+        running.active && next.active && next.type != running.type && (isPass(running.type) || isPass(next.type));
+    const auto passSwitchedOnOrOff = running.active != next.active && isPass(running.active ? running.type : next.type);
+    return typeSwitch || passSwitchedOnOrOff;
 }
 
 template<typename SampleType, bool inverseBank>

@@ -84,17 +84,17 @@ struct FrozenEqNode
 // glide over 20 ms: the frequency in octaves, the quality linearly and the
 // gain in decibels, so that two filters gliding to opposite gains multiply to
 // a flat response at every moment. No change switches a running design:
-// - A change of the on state fades the node to transparency (a shelf or peak
-//   to 0 dB, a low- or high-pass to its dry input); a node switched on takes
-//   its settings from silence and fades them in.
+// - A shelf or peak switched off fades to transparency at 0 dB; switched on,
+//   it takes its settings from silence and fades them in.
 // - A change between shelf and peak types runs both fades at once, the old
 //   design in series in front of the new one, so that the new cut or boost is
 //   on its way while the old one leaves, in this node and in another node
 //   that takes over its part.
-// - A change of type to or from a low- or high-pass cannot go through the dry
-//   input, which may be far louder than either design: the node takes its new
-//   design at once, from silence, and its bank crossfades around it from a
-//   frozen copy of the whole chain (EqChainCrossfade).
+// - A change of type to or from a low- or high-pass, or a low- or high-pass
+//   switched on or off, cannot go through the dry input node by node, which
+//   may be far louder than either setting: the node takes its new design (or
+//   its dry input) at once, from silence, and its bank crossfades around it
+//   from a frozen copy of the whole chain (EqChainCrossfade).
 // While anything moves the filter is designed for every sample; at rest once
 // per block. All coefficient storage is made by prepare(), so the audio thread
 // never allocates.
@@ -126,7 +126,8 @@ public:
     void setParameters(float newFrequency, float newQuality, float newGain, sFilterTypesEnum newType, bool bypass);
 
     // Whether these values would switch the node to or from a low- or
-    // high-pass at once, the change its bank must crossfade around.
+    // high-pass, or switch a low- or high-pass on or off, at once: the change
+    // its bank must crossfade around.
     bool switchesPassShape(sFilterTypesEnum newType, bool bypass) const noexcept;
 
     // The design and state as they stand, for a chain crossfade.
@@ -147,6 +148,7 @@ public:
     bool isGliding() const noexcept;
 
     sFilterTypesEnum getType() const noexcept { return running.type; }
+    bool isOn() const noexcept { return running.active; }
 
 private:
     struct Settings
