@@ -104,8 +104,9 @@ private:
     DelayedRaiseGain inputGain;
     DelayedRaiseGain outputGain;
     bool inputFalling = false;
-    // The saturation drive last handed over, and how long its fall from a
-    // lowering is still under way.
+    // The saturation drive last handed over, and how long a rise of the input
+    // gain must still wait: for a lowered drive's fall, or for the equaliser's
+    // chain crossfade, to end.
     float saturationDrive = 0.0f;
     int inputRaiseWaitSamples = 0;
     juce::AbstractFifo latencyFifo{1024};

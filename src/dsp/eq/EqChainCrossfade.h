@@ -10,16 +10,15 @@ namespace quorin::node_graph
 {
 // The crossfade of a whole bank of nodes in series, for a change that no
 // single node can fade on its own: a node switching to or from a low- or
-// high-pass, or a low- or high-pass switched on or off. Every node is frozen as it stands (design, on state and filter
-// state), and over the glide time the bank's output moves from the frozen
-// chain to the live one. At every frequency the mix then stays within the
+// high-pass, or a low- or high-pass switched on or off. Every node is frozen
+// as it stands (design, on state and filter state), and over the glide time
+// the bank's output moves from the frozen chain to the live one. At every frequency the mix then stays within the
 // louder of the two chains, however many nodes change at once; fading node by
 // node would let one node's dry input through while another still passes it.
 // All storage is made by prepare(), so the audio thread never allocates.
 class EqChainCrossfade
 {
 public:
-    static constexpr size_t numNodes = 6;
     static constexpr size_t maximumChannels = FrozenEqNode::maximumChannels;
 
     // Sizes the outgoing chain's buffer for the maximum block size and ends any crossfade.
@@ -29,8 +28,8 @@ public:
     template<typename Filters>
     void start(const Filters& filters) noexcept
     {
-        static_assert(std::tuple_size_v<Filters> == numNodes);
-        for (size_t node = 0; node < numNodes; ++node)
+        static_assert(std::tuple_size_v<Filters> == std::tuple_size_v<decltype(frozen)>);
+        for (size_t node = 0; node < frozen.size(); ++node)
             frozen[node] = filters[node].freeze();
         share.setCurrentAndTargetValue(0.0);
         share.setTargetValue(1.0);
@@ -51,7 +50,7 @@ public:
     void mixInto(const juce::dsp::AudioBlock<double>& block) noexcept;
 
 private:
-    std::array<FrozenEqNode, numNodes> frozen;
+    std::array<FrozenEqNode, static_cast<size_t>(numNodes)> frozen;
     juce::AudioBuffer<double> outgoing;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> share;
     int lengthSamples = 0;

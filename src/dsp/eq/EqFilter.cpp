@@ -198,9 +198,9 @@ double logOf(double frequency) noexcept
     return frequency > 0.0 ? std::log(frequency) : 0.0;
 }
 
+// Default coefficients of either form are the identity.
 template<typename Coefficients>
 constexpr Coefficients identityOf{};
-constexpr SvfCoefficients identity{};
 } // namespace
 
 template<typename SampleType, bool inverseBank>
@@ -346,7 +346,7 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
     outgoingClears[sample] = 0;
     if (!outgoing.active)
     {
-        outgoingCoefficients[sample] = identity;
+        outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
         return;
     }
 
@@ -360,14 +360,14 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
     {
         // At 0 dB the design is the identity: the section and its state drop out.
         outgoing.active = false;
-        outgoingCoefficients[sample] = identity;
+        outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
         outgoingClears[sample] = 1;
         return;
     }
 
     if (!designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
                           gainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
-        outgoingCoefficients[sample] = identity;
+        outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
 }
 
 template<typename SampleType, bool inverseBank>
