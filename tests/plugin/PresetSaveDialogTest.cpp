@@ -1,0 +1,437 @@
+#include "plugin/PresetTestFixture.h"
+
+namespace
+{
+using namespace preset_test;
+
+TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefused)
+{
+    ASSERT_TRUE(folder.getChildFile("Factory").createDirectory());
+    const auto factory = folder.getChildFile("Factory");
+    const auto longest = std::string(255 - 4, 'n');
+    auto manager = makeManager();
+
+    struct Case
+    {
+        juce::File shown;
+        juce::String typed;
+        std::optional<juce::File> expected;
+        juce::String refusalStart = {};
+    };
+    const juce::String pathRefusal = "A preset name cannot contain";
+    const juce::String blankRefusal = "A preset name cannot be blank";
+    const juce::String hiddenRefusal = "A preset name cannot start with \".\"";
+    const juce::String controlRefusal = "A preset name cannot contain control characters";
+    const Case cases[] = {
+        {folder, "Warm", folder.getChildFile("Warm.qvx")},
+        {folder, "Warm.qvx", folder.getChildFile("Warm.qvx")},
+        {folder, "Warm.txt", folder.getChildFile("Warm.txt.qvx")},
+        {folder, "a..b", folder.getChildFile("a..b.qvx")},
+        {folder, longest, folder.getChildFile(longest + ".qvx")},
+        {folder, " Warm .", folder.getChildFile(" Warm ..qvx")},
+        {factory, "Bright", factory.getChildFile("Bright.qvx")},
+        {folder, "~evil", std::nullopt, pathRefusal},
+        {folder, "~", std::nullopt, pathRefusal},
+        {folder, "./~evil", std::nullopt, pathRefusal},
+        {folder, "../Warm.qvx", std::nullopt, pathRefusal},
+        {folder, "..", std::nullopt, pathRefusal},
+        {folder, "Factory/Bright", std::nullopt, pathRefusal},
+        {folder, "/etc/passwd", std::nullopt, pathRefusal},
+        {folder, "", std::nullopt, "Type a name"},
+        {folder, ".qvx", std::nullopt, blankRefusal},
+        {folder, " ", std::nullopt, blankRefusal},
+        {folder, " \t .qvx", std::nullopt, blankRefusal},
+        {folder, juce::CharPointer_UTF8("\xc2\xa0"), std::nullopt, blankRefusal},                 // no-break space
+        {folder, juce::CharPointer_UTF8("\xe2\x80\x8b.qvx"), std::nullopt, blankRefusal},         // zero-width space
+        {folder, juce::CharPointer_UTF8("\xef\xbb\xbf"), std::nullopt, blankRefusal},             // byte-order mark
+        {folder, juce::CharPointer_UTF8("\xe3\x80\x80"), std::nullopt, blankRefusal},             // ideographic space
+        {folder, juce::CharPointer_UTF8("\xe2\x80\xa8"), std::nullopt, blankRefusal},             // line separator
+        {folder, juce::CharPointer_UTF8("\xe2\x80\x8e\xe2\x81\xa0"), std::nullopt, blankRefusal}, // marks, joiner
+        {folder, "\x01", std::nullopt, blankRefusal},
+        {folder,
+         "a\x01"
+         "b",
+         std::nullopt, controlRefusal},
+        {folder,
+         "a\x7f"
+         "b",
+         std::nullopt, controlRefusal},
+        {folder,
+         juce::CharPointer_UTF8("a\xc2\x85"
+                                "b"),
+         std::nullopt, controlRefusal}, // next line, C1
+        {folder, juce::CharPointer_UTF8("Warm\xc2\xa0Tape"),
+         folder.getChildFile(juce::CharPointer_UTF8("Warm\xc2\xa0Tape.qvx"))},
+        {folder, juce::CharPointer_UTF8("\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84"),
+         folder.getChildFile(juce::CharPointer_UTF8("\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84.qvx"))},
+        {folder, "Factory/../Warm", std::nullopt, pathRefusal},
+        {folder, "./../Vornalt 2/Warm", std::nullopt, pathRefusal},
+        {folder, ".hidden", std::nullopt, hiddenRefusal},
+        {folder, ".x.qvx", std::nullopt, hiddenRefusal},
+        {folder, "...", std::nullopt, hiddenRefusal},
+        {folder, "Factory", std::nullopt, "\"Factory\" is a folder"},
+        {folder, std::string(300, 'n'), std::nullopt, "The name is too long"},
+        {folder, longest + "x", std::nullopt, "The name is too long"},
+        {root, "Warm", std::nullopt, "Presets are saved in the preset folder"},
+        {folder.getParentDirectory(), "Warm", std::nullopt, "Presets are saved in the preset folder"},
+    };
+
+    for (const auto& [shown, typed, expected, refusalStart] : cases)
+    {
+        // What JUCE's file browser reports for a typed name, and the name as typed.
+        const auto target = manager->resolveSaveTarget(shown, shown.getChildFile(typed), typed);
+        if (expected)
+        {
+            EXPECT_EQ(target.file, *expected) << typed;
+            EXPECT_TRUE(target.refusal.isEmpty()) << typed << ": " << target.refusal;
+        }
+        else
+        {
+            EXPECT_EQ(target.file, juce::File()) << typed;
+            EXPECT_TRUE(target.refusal.startsWith(refusalStart)) << typed << ": " << target.refusal;
+        }
+    }
+
+    EXPECT_TRUE(manager->resolveSaveTarget(folder, juce::File()).refusal.startsWith("Type a name"));
+}
+
+TEST_F(PresetDialogTest, SaveDialogStartsWithANewNameInThePresetFolder)
+{
+    writeFile(folder.getChildFile("New Preset.qvx"), "Vornalt 2\n0\n");
+    auto manager = makeManager();
+    manager->save();
+
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->getRoot(), folder);
+    EXPECT_EQ(browser->getSelectedFile(0).getFullPathName(),
+              folder.getChildFile("New Preset(2).qvx").getFullPathName());
+    openDialog()->exitModalState(0);
+    runMessageLoop();
+}
+
+TEST_F(PresetDialogTest, ReplacingAPresetIsAskedAboutTheFileThatIsWritten)
+{
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+    set("mix", 0.25f);
+    auto manager = makeManager();
+    manager->save();
+
+    // Typed without the extension, the name still stands for Warm.qvx.
+    confirm("Warm");
+    auto* question = test::openMessageBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->getDescription().contains("\"Warm.qvx\" already exists")) << question->getDescription();
+    test::saveSnapshot(question->createComponentSnapshot(question->getLocalBounds()), "preset-replace-question");
+
+    // Declined: the old preset stays and the browser is back for another name.
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr);
+    EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+    EXPECT_EQ(manager->label, "Default");
+
+    confirm("Warm.qvx");
+    ASSERT_NE(test::openMessageBox(), nullptr);
+    ASSERT_TRUE(test::pressDialogButton("Replace"));
+    runMessageLoop();
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_NE(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+    EXPECT_EQ(manager->label, "Warm");
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Warm.qvx").getFullPathName().toStdString());
+}
+
+TEST_F(PresetDialogTest, ClosingTheEditorWhileTheDialogAsksWritesNothing)
+{
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+    auto manager = makeManager();
+    manager->save();
+    confirm("Warm");
+    ASSERT_NE(test::openMessageBox(), nullptr);
+
+    manager.reset();
+    runMessageLoop();
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_EQ(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+}
+
+TEST_F(PresetDialogTest, NamesThatLeaveThePresetFolderAreRefusedWhileTheDialogStaysOpen)
+{
+    const std::string outsidePreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getParentDirectory().getChildFile("Warm.qvx"), outsidePreset);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    auto manager = makeManager();
+    manager->save();
+
+    for (const auto& typed :
+         juce::StringArray{"~evil", "../Warm.qvx", "Sub/Name", root.getChildFile("Absolute").getFullPathName(),
+                           juce::String::repeatedString("n", 300)})
+    {
+        confirm(typed);
+        auto* refusal = test::openMessageBox();
+        ASSERT_NE(refusal, nullptr) << typed;
+        EXPECT_TRUE(refusal->getDescription().startsWith("Preset not saved")) << refusal->getDescription();
+        if (typed == "~evil")
+            test::saveSnapshot(refusal->createComponentSnapshot(refusal->getLocalBounds()), "preset-name-refused");
+
+        ASSERT_TRUE(test::pressDialogButton("OK"));
+        runMessageLoop();
+        ASSERT_NE(openDialog(), nullptr) << typed;
+        EXPECT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr) << typed;
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(readFile(folder.getParentDirectory().getChildFile("Warm.qvx")), outsidePreset);
+    EXPECT_FALSE(workingFolder.getChildFile("~evil.qvx").exists());
+    EXPECT_FALSE(workingFolder.getChildFile("~evil").exists());
+    EXPECT_FALSE(root.getChildFile("Absolute.qvx").exists());
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+}
+
+TEST_F(PresetDialogTest, AFailedSaveIsReportedAndChangesNothing)
+{
+    // The dialog shows a sub-folder that goes away before the name is confirmed.
+    const auto factory = folder.getChildFile("Factory");
+    ASSERT_TRUE(factory.createDirectory());
+    auto manager = makeManager();
+    manager->save();
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+    ASSERT_NE(browser, nullptr);
+    browser->setRoot(factory);
+    ASSERT_TRUE(factory.deleteRecursively());
+    confirm("Gone");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].startsWith("Could not save \"Gone.qvx\".")) << problems[0];
+}
+
+TEST_F(PresetDialogTest, TheFirstSaveMakesThePresetFolder)
+{
+    ASSERT_TRUE(folder.deleteRecursively());
+    auto manager = makeManager();
+    manager->save();
+    confirm("First");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(folder.getChildFile("First.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "First");
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetDialogTest, CancelledSaveWritesNothing)
+{
+    auto manager = makeManager();
+    manager->save();
+    openDialog()->exitModalState(0);
+    runMessageLoop();
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(manager->label, "Default");
+}
+
+TEST_F(PresetDialogTest, LoadDialogReadsTheChosenFile)
+{
+    writeFile(folder.getChildFile("Chosen.qvx"), "Vornalt 2\n1\nmix\n0.25\n");
+    auto manager = makeManager();
+    manager->load();
+    EXPECT_FALSE(manager->loadDialogActive);
+    confirm("Chosen.qvx");
+
+    EXPECT_FLOAT_EQ(value("mix"), 0.25f);
+    EXPECT_EQ(manager->label, "Chosen");
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Chosen.qvx").getFullPathName().toStdString());
+}
+
+TEST_F(PresetDialogTest, ClosingTheEditorWithADialogOpenReadsAndWritesNothing)
+{
+    set("mix", 0.9f);
+    writeFile(folder.getChildFile("Chosen.qvx"), "Vornalt 2\n1\nmix\n0.25\n");
+
+    auto manager = makeManager();
+    manager->save();
+    manager.reset();
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+
+    manager = makeManager();
+    manager->load();
+    manager.reset();
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+
+    EXPECT_FLOAT_EQ(value("mix"), 0.9f);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
+{
+    const auto synced = root.getChildFile("Sync/presets");
+    ASSERT_TRUE(synced.createDirectory());
+    makeLink(folder.getChildFile("Cloud"), pathOf(synced));
+    auto manager = makeManager();
+    manager->save();
+
+    auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+    ASSERT_NE(browser, nullptr);
+    browser->setRoot(folder.getChildFile("Cloud"));
+    confirm("From The Dialog");
+
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(synced.getChildFile("From The Dialog.qvx").existsAsFile());
+    EXPECT_EQ(manager->label, "From The Dialog");
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Cloud/From The Dialog.qvx")));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDialogStaysOpen)
+{
+    auto manager = makeManager();
+    manager->save();
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        {".qvx", "A preset name cannot be blank."},
+        {" ", "A preset name cannot be blank."},
+        {" .qvx", "A preset name cannot be blank."},
+        {".hidden", "A preset name cannot start with \".\""},
+        {juce::CharPointer_UTF8("\xc2\xa0"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe2\x80\x8b"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xef\xbb\xbf"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe3\x80\x80"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe2\x80\xa8"), "A preset name cannot be blank."},
+        {"\x01", "A preset name cannot be blank."},
+        {"a\x01"
+         "b",
+         "A preset name cannot contain control characters."},
+        {"a\x7f"
+         "b",
+         "A preset name cannot contain control characters."},
+        {"Cloud/../x", "A preset name cannot contain \"/\" or \"..\""},
+    };
+    for (const auto& [typed, reason] : cases)
+    {
+        const auto refusal = confirmRefusedName(typed);
+        EXPECT_TRUE(refusal.startsWith("Preset not saved. " + reason)) << "\"" << typed << "\": " << refusal;
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(problems.empty());
+}
+
+// A preset pack unpacked from an archive, or a synced folder, may hold links to anything.
+class PresetFileLinksTest : public PresetDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetDialogTest::SetUp();
+        home = root.getChildFile("home");
+        writeFile(home.getChildFile(".profile"), profileText);
+        writeFile(home.getChildFile("notes.txt"), profileText);
+        ASSERT_EQ(::mkfifo(pathOf(home.getChildFile("pipe.qvx")).c_str(), 0600), 0);
+        ASSERT_TRUE(home.getChildFile("Folder.qvx").createDirectory());
+        writeFile(home.getChildFile("Other/External.qvx"), "Vornalt 2\n1\nmix\n0.3\n");
+    }
+
+    static constexpr const char* profileText = "export PATH=$HOME/bin:$PATH\n";
+    juce::File home;
+};
+
+TEST_F(PresetFileLinksTest, ALinkThatLeadsToNoPresetFileIsNeitherSavedOverNorListed)
+{
+    struct Case
+    {
+        const char* name;
+        std::string leadsTo;
+        juce::File leadsToFile;
+    };
+    const Case cases[] = {
+        {"Init", "../../../home/.profile", home.getChildFile(".profile")},
+        {"Notes", pathOf(home.getChildFile("notes.txt")), home.getChildFile("notes.txt")},
+        {"Pipe", pathOf(home.getChildFile("pipe.qvx")), home.getChildFile("pipe.qvx")},
+    };
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+        makeLink(folder.getChildFile(juce::String(name) + ".qvx"), leadsTo);
+    auto manager = makeManager();
+    EXPECT_EQ(manager->list, std::vector<std::string>{});
+    set("mix", 0.25f);
+
+    // Through the dialog: refused before any question, naming where the link leads, and the dialog
+    // stays open for another name.
+    manager->save();
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+    {
+        const auto refusal = confirmRefusedName(name);
+        EXPECT_TRUE(
+            refusal.contains("It is a link to \"" + leadsToFile.getFullPathName() + "\", which is not a preset"))
+            << name << ": " << refusal;
+    }
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+
+    // Asked directly, as a script or a posted save does.
+    for (const auto& [name, leadsTo, leadsToFile] : cases)
+    {
+        problems.clear();
+        const auto link = folder.getChildFile(juce::String(name) + ".qvx");
+        EXPECT_FALSE(manager->savePresetInternal(pathOf(link))) << name;
+        ASSERT_EQ(problems.size(), 1u) << name;
+        EXPECT_EQ(problems[0], "Could not save \"" + juce::String(name) + ".qvx\". It is a link to \"" +
+                                   leadsToFile.getFullPathName() + "\", which is not a preset file.");
+        EXPECT_TRUE(isLink(link)) << name;
+    }
+
+    EXPECT_EQ(readFile(home.getChildFile(".profile")), profileText);
+    EXPECT_EQ(readFile(home.getChildFile("notes.txt")), profileText);
+    EXPECT_EQ(leftoverSaveFiles(home) + leftoverSaveFiles(folder), 0);
+    EXPECT_EQ(manager->label, "Default");
+    EXPECT_TRUE(manager->currentPath.empty());
+}
+
+TEST_F(PresetFileLinksTest, ReplacingALinkedPresetNamesItsFileAndLeavesItSteppable)
+{
+    const auto external = home.getChildFile("Other/External.qvx");
+    writeFile(folder.getChildFile("Own.qvx"), "Vornalt 2\n1\nmix\n0.1\n");
+    makeLink(folder.getChildFile("Ext.qvx"), pathOf(external));
+    auto manager = makeManager();
+    set("mix", 0.7f);
+
+    manager->save();
+    confirm("Ext");
+    auto* question = test::openMessageBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->getDescription().contains("\"Ext.qvx\" already exists")) << question->getDescription();
+    EXPECT_TRUE(question->getDescription().contains("saving replaces \"" + external.getFullPathName() + "\""))
+        << question->getDescription();
+    ASSERT_TRUE(test::pressDialogButton("Replace"));
+    runMessageLoop();
+
+    EXPECT_TRUE(isLink(folder.getChildFile("Ext.qvx")));
+    EXPECT_NE(readFile(external).find("\nmix\n0.7\n"), std::string::npos);
+    EXPECT_EQ(manager->currentPath, pathOf(folder.getChildFile("Ext.qvx")));
+
+    // Next and previous go on from the linked preset, to the other one and back.
+    manager->loadNextPreset();
+    EXPECT_FLOAT_EQ(value("mix"), 0.1f);
+    EXPECT_EQ(manager->label, "Own");
+    manager->loadPreviousPreset();
+    EXPECT_FLOAT_EQ(value("mix"), 0.7f);
+    EXPECT_EQ(manager->label, "Ext");
+    EXPECT_TRUE(problems.empty());
+}
+} // namespace
