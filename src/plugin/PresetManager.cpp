@@ -242,9 +242,11 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
     if (chosenFile == juce::File() || chosenFile == shownFolder)
         return refusedWith("Type a name for the preset.");
 
+    // Spaces and invisible characters around the name (a pasted line's end, say) would only make a
+    // preset that looks like another: "Warm " is "Warm".
+    const auto name = quorin::preset_names::trimmed(chosenFile.getFileName());
     // JUCE reads a name with a folder in it as a path: "../x", "a/b" and "/x" leave the shown
     // folder, and a leading "~" names a home folder.
-    const auto name = chosenFile.getFileName();
     // JUCE folds a ".." away ("Cloud/../x" is x in the shown folder): the name as typed tells.
     if (chosenFile.getParentDirectory() != shownFolder || name.startsWithChar('~') ||
         quorin::preset_names::climbs(typedName))
@@ -254,10 +256,12 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
         return refusedWith("\"" + name + "\" is a folder. Type a name for the preset.");
 
     const auto suffix = juce::String(".") + juce::String(extension);
-    const auto fileName = name.endsWith(suffix) ? name : name + suffix;
+    const auto presetName =
+        quorin::preset_names::trimmed(name.endsWith(suffix) ? name.dropLastCharacters(suffix.length()) : name);
+    const auto fileName = presetName + suffix;
 
     // The preset bar shows this name, and the load dialog hides files whose names start with a dot.
-    if (const auto refusal = quorin::preset_names::whyNotAPresetName(fileName.dropLastCharacters(suffix.length())))
+    if (const auto refusal = quorin::preset_names::whyNotAPresetName(presetName))
         return refusedWith(*refusal);
 
     if (static_cast<int>(fileName.getNumBytesAsUTF8()) > maxFileNameBytes)

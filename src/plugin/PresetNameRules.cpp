@@ -1,5 +1,7 @@
 #include "plugin/PresetNameRules.h"
 
+#include "plugin/NameCharacterTables.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,34 +9,47 @@ namespace quorin::preset_names
 {
 namespace
 {
-struct CharacterRange
+template<size_t size>
+bool isIn(const name_characters::CharacterRange (&ranges)[size], juce::juce_wchar character)
 {
-    juce::juce_wchar first, last;
-};
-
-// Unicode's categories Zs, Zl and Zp (spaces and separators) and Cf (format characters), in order.
-constexpr CharacterRange invisibleRanges[] = {
-    {0x0020, 0x0020},   {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x1680, 0x1680},
-    {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},
-    {0x3000, 0x3000},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-};
+    const auto code = static_cast<char32_t>(character);
+    const auto range =
+        std::upper_bound(std::begin(ranges), std::end(ranges), code,
+                         [](char32_t c, const name_characters::CharacterRange& r) { return c < r.first; });
+    return range != std::begin(ranges) && code <= std::prev(range)->last;
+}
 
 bool isControl(juce::juce_wchar character)
 {
     return character < 0x20 || (character >= 0x7F && character <= 0x9F);
 }
+
+// Not white space to Unicode, but an empty braille cell is a blank a screen shows as a space: a
+// name of nothing else would look like none.
+constexpr juce::juce_wchar brailleBlank = 0x2800;
 } // namespace
 
 bool isInvisible(juce::juce_wchar character)
 {
-    if (isControl(character))
-        return true;
+    return isControl(character) || character == brailleBlank || isIn(name_characters::whiteSpaceOrIgnorable, character);
+}
 
-    const auto range = std::upper_bound(std::begin(invisibleRanges), std::end(invisibleRanges), character,
-                                        [](juce::juce_wchar c, const CharacterRange& r) { return c < r.first; });
-    return range != std::begin(invisibleRanges) && character <= std::prev(range)->last;
+juce::String trimmed(const juce::String& presetName)
+{
+    auto start = presetName.getCharPointer();
+    while (!start.isEmpty() && isInvisible(*start))
+        ++start;
+
+    auto end = presetName.getCharPointer().findTerminatingNull();
+    while (end != start)
+    {
+        auto last = end;
+        --last;
+        if (!isInvisible(*last) || isIn(name_characters::changesThePreviousCharacter, *last))
+            break;
+        end = last;
+    }
+    return juce::String(start, end);
 }
 
 std::optional<juce::String> whyNotAPresetName(const juce::String& presetName)
@@ -42,7 +57,7 @@ std::optional<juce::String> whyNotAPresetName(const juce::String& presetName)
     bool blank = true, control = false;
     for (auto c = presetName.getCharPointer(); !c.isEmpty(); ++c)
     {
-        blank = blank && isInvisible(*c);
+        blank = blank && (isInvisible(*c) || isIn(name_characters::combiningMarks, *c));
         control = control || isControl(*c);
     }
 

@@ -28,7 +28,12 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, "Warm.txt", folder.getChildFile("Warm.txt.qvx")},
         {folder, "a..b", folder.getChildFile("a..b.qvx")},
         {folder, longest, folder.getChildFile(longest + ".qvx")},
-        {folder, " Warm .", folder.getChildFile(" Warm ..qvx")},
+        // Spaces and invisible characters around the name go.
+        {folder, " Warm .", folder.getChildFile("Warm ..qvx")},
+        {folder, "Warm .qvx", folder.getChildFile("Warm.qvx")},
+        {folder, juce::CharPointer_UTF8("\xe2\x80\x8b Warm Tape\xc2\xa0.qvx\xe3\x80\x80"),
+         folder.getChildFile("Warm Tape.qvx")},
+        {folder, " ~evil", std::nullopt, pathRefusal},
         {factory, "Bright", factory.getChildFile("Bright.qvx")},
         {folder, "~evil", std::nullopt, pathRefusal},
         {folder, "~", std::nullopt, pathRefusal},
@@ -47,6 +52,16 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, juce::CharPointer_UTF8("\xe3\x80\x80"), std::nullopt, blankRefusal},             // ideographic space
         {folder, juce::CharPointer_UTF8("\xe2\x80\xa8"), std::nullopt, blankRefusal},             // line separator
         {folder, juce::CharPointer_UTF8("\xe2\x80\x8e\xe2\x81\xa0"), std::nullopt, blankRefusal}, // marks, joiner
+        {folder, juce::CharPointer_UTF8("\xe3\x85\xa4"), std::nullopt, blankRefusal},             // Hangul filler
+        {folder, juce::CharPointer_UTF8("\xe1\x85\x9f\xe1\x85\xa0"), std::nullopt,
+         blankRefusal},                                                               // choseong, jungseong fillers
+        {folder, juce::CharPointer_UTF8("\xef\xbe\xa0"), std::nullopt, blankRefusal}, // half-width filler
+        {folder, juce::CharPointer_UTF8("\xe2\xa0\x80"), std::nullopt, blankRefusal}, // braille blank
+        {folder, juce::CharPointer_UTF8("\xcd\x8f"), std::nullopt, blankRefusal},     // grapheme joiner
+        {folder, juce::CharPointer_UTF8("\xef\xb8\x8f"), std::nullopt, blankRefusal}, // variation selector
+        {folder, juce::CharPointer_UTF8("\xcc\x81"), std::nullopt, blankRefusal},     // acute, no base
+        {folder, juce::CharPointer_UTF8(" \xcc\x81\xe2\x83\x9d"), std::nullopt, blankRefusal}, // marks on a space
+        {folder, juce::CharPointer_UTF8("e\xcc\x81"), folder.getChildFile(juce::CharPointer_UTF8("e\xcc\x81.qvx"))},
         {folder, "\x01", std::nullopt, blankRefusal},
         {folder,
          "a\x01"
@@ -296,6 +311,66 @@ TEST_F(PresetDialogTest, SavesIntoAFolderReachedThroughALink)
     EXPECT_TRUE(problems.empty());
 }
 
+// A name that only looks like one already there ("Warm " beside "Warm") is that name: the dialog
+// asks to replace it, and no second preset that looks the same is made.
+TEST_F(PresetDialogTest, SpacesAndInvisibleCharactersAroundANameAreTrimmedAndTheReplaceQuestionAsked)
+{
+    const std::string oldPreset = "Vornalt 2\n1\nmix\n0.75\n";
+    writeFile(folder.getChildFile("Warm.qvx"), oldPreset);
+    auto manager = makeManager();
+    manager->save();
+
+    // Typed, or pasted (a line copied with its end: the one-line name box makes it a space).
+    const std::pair<juce::String, bool> names[] = {
+        {"Warm ", false},
+        {" Warm", false},
+        {juce::CharPointer_UTF8("Warm\xc2\xa0"), false},     // no-break space
+        {juce::CharPointer_UTF8("Warm\xe2\x80\x8b"), false}, // zero-width space
+        {" Warm .qvx", false},
+        {"Warm\n", true},
+    };
+    for (const auto& [name, pasted] : names)
+    {
+        const auto shown = juce::String(name).replace("\n", "\\n");
+        // A paste puts the text in the name box as the box makes it.
+        auto typed = name;
+        if (pasted)
+        {
+            auto* browser = test::findDescendant<juce::FileBrowserComponent>(*openDialog());
+            ASSERT_NE(browser, nullptr);
+            auto* nameBox = test::findDescendant<juce::TextEditor>(*browser);
+            ASSERT_NE(nameBox, nullptr);
+            nameBox->setText({}, false);
+            nameBox->insertTextAtCaret(name);
+            typed = nameBox->getText();
+            ASSERT_EQ(typed, "Warm ");
+        }
+        confirm(typed);
+
+        auto* question = test::openMessageBox();
+        ASSERT_NE(question, nullptr) << shown;
+        EXPECT_EQ(question->getName(), "Replace preset?") << shown;
+        EXPECT_TRUE(question->getDescription().contains("\"Warm.qvx\" already exists"))
+            << shown << ": " << question->getDescription();
+        if (&name != &names[std::size(names) - 1].first)
+        {
+            ASSERT_TRUE(test::pressDialogButton("Cancel"));
+            runMessageLoop();
+            ASSERT_NE(test::findDescendant<juce::FileBrowserComponent>(*openDialog()), nullptr) << shown;
+        }
+    }
+
+    // The last one replaced: Warm.qvx holds the new preset, and no other file was made.
+    ASSERT_TRUE(test::pressDialogButton("Replace"));
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFilesAndDirectories, false),
+              juce::Array<juce::File>{folder.getChildFile("Warm.qvx")});
+    EXPECT_NE(readFile(folder.getChildFile("Warm.qvx")), oldPreset);
+    EXPECT_EQ(manager->currentPath, folder.getChildFile("Warm.qvx").getFullPathName().toStdString());
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDialogStaysOpen)
 {
     auto manager = makeManager();
@@ -312,6 +387,8 @@ TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDial
         {juce::CharPointer_UTF8("\xe3\x80\x80"), "A preset name cannot be blank."},
         {juce::CharPointer_UTF8("\xe2\x80\xa8"), "A preset name cannot be blank."},
         {"\x01", "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xe3\x85\xa4"), "A preset name cannot be blank."},
+        {juce::CharPointer_UTF8("\xcc\x81"), "A preset name cannot be blank."},
         {"a\x01"
          "b",
          "A preset name cannot contain control characters."},
