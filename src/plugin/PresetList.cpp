@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 namespace quorin::preset_list
 {
@@ -34,6 +36,25 @@ int findCurrentEntry(const std::vector<std::string>& list, const std::string& cu
     const auto byName =
         std::find_if(list.begin(), list.end(), [&](const std::string& path) { return labelOf(path) == currentLabel; });
     return byName != list.end() ? static_cast<int>(byName - list.begin()) : -1;
+}
+
+std::optional<int> positionOfLeftEntry(const std::vector<std::string>& list, const std::vector<std::string>& lastList,
+                                       const std::string& path, int step)
+{
+    const auto left = std::find(lastList.begin(), lastList.end(), path);
+    if (left == lastList.end())
+        return std::nullopt;
+
+    std::unordered_map<std::string_view, int> positions;
+    positions.reserve(list.size());
+    for (size_t entry = 0; entry < list.size(); ++entry)
+        positions.emplace(list[entry], static_cast<int>(entry));
+
+    const auto lastSize = static_cast<int>(lastList.size());
+    for (const int neighbour : stepOrder(static_cast<int>(left - lastList.begin()), step, lastSize))
+        if (const auto found = positions.find(lastList[static_cast<size_t>(neighbour)]); found != positions.end())
+            return found->second - step;
+    return step > 0 ? -1 : static_cast<int>(list.size());
 }
 
 std::vector<int> stepOrder(int position, int step, int size)

@@ -7,6 +7,7 @@
 #include "plugin/PresetTreeRules.h"
 #include "plugin/WholeFileIO.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -67,8 +68,10 @@ PresetManager::PresetManager(juce::AudioProcessorValueTreeState& state, const st
 
 PresetManager::PresetManager(juce::AudioProcessorValueTreeState& state, const juce::File& folder,
                              std::string productNameToUse, std::string extensionToUse, CurrentPreset* kept)
-    : currentPath(kept != nullptr ? kept->path : ownCurrentPreset.path)
-    , label(kept != nullptr ? kept->label : ownCurrentPreset.label)
+    : keptPreset(kept != nullptr ? *kept : ownCurrentPreset)
+    , currentPath(keptPreset.path)
+    , label(keptPreset.label)
+    , list(keptPreset.list)
     , apvts(&state)
     , productName(std::move(productNameToUse))
     , extension(std::move(extensionToUse))
@@ -108,8 +111,22 @@ juce::File PresetManager::getPlatformPresetFolder(const std::string& companyName
 //==============================================================================
 void PresetManager::createList()
 {
-    list = quorin::preset_folder::findPresetFiles(presetFolder,
-                                                  [this](const std::string& name) { return isCorrectSuffix(name); });
+    auto found = quorin::preset_folder::findPresetFiles(presetFolder, [this](const std::string& name)
+                                                        { return isCorrectSuffix(name); });
+
+    // The list before is all that tells where a preset whose file has just left the folder stood.
+    if (!currentPath.empty())
+    {
+        const bool wasListed = std::find(list.begin(), list.end(), currentPath) != list.end();
+        const bool isListed = std::find(found.begin(), found.end(), currentPath) != found.end() ||
+                              quorin::preset_list::findEntry(found, currentPath) >= 0;
+        if (isListed)
+            keptPreset.listItLeft.clear();
+        else if (wasListed)
+            keptPreset.listItLeft = std::move(list);
+    }
+
+    list = std::move(found);
     listSize = static_cast<int>(list.size());
 }
 
@@ -148,7 +165,7 @@ void PresetManager::loadChosenPreset(const std::string& path)
 
     // Previous and next go on from the chosen preset; from one the list does not hold, as from none.
     const auto entry = quorin::preset_list::findEntry(list, path);
-    currentPath = entry >= 0 ? list[static_cast<size_t>(entry)] : std::string();
+    makeCurrent(entry >= 0 ? list[static_cast<size_t>(entry)] : std::string());
     notifyPresetChanged();
 }
 
@@ -211,7 +228,7 @@ bool PresetManager::savePresetInternal(const std::string& path)
         return false;
     }
 
-    currentPath = path;
+    makeCurrent(path);
     label = getLabelText(path);
     createList();
     notifyPresetChanged();
@@ -278,6 +295,12 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
     return {target, {}, juce::File(quorin::preset_tree::shown(quorin::preset_tree::fileWrittenFor(targetPath)))};
 }
 
+void PresetManager::makeCurrent(const std::string& path)
+{
+    currentPath = path;
+    keptPreset.listItLeft.clear();
+}
+
 void PresetManager::notifyPresetChanged()
 {
     if (onPresetChanged)
@@ -316,9 +339,6 @@ void PresetManager::loadPreviousPreset()
 
 void PresetManager::stepThroughList(int step)
 {
-    if (list.empty())
-        return;
-
     const int size = static_cast<int>(list.size());
     // From no current preset, the first step lands on the first or the last entry.
     int position = step > 0 ? -1 : size;
@@ -327,8 +347,18 @@ void PresetManager::stepThroughList(int step)
         position = quorin::preset_list::findCurrentEntry(
             list, currentPath, [this](const std::string& path) { return getLabelText(path); });
         if (position < 0)
-            return;
+        {
+            const auto whereItStood =
+                quorin::preset_list::positionOfLeftEntry(list, keptPreset.listItLeft, currentPath, step);
+            if (!whereItStood)
+                return;
+            reportProblem("\"" + quorin::preset_tree::shown(toPath(currentPath).filename()) +
+                          "\" is no longer in the preset folder.");
+            position = *whereItStood;
+        }
     }
+    if (size == 0)
+        return;
 
     std::vector<juce::String> problems;
     for (const int entry : quorin::preset_list::stepOrder(position, step, size))
@@ -340,7 +370,7 @@ void PresetManager::stepThroughList(int step)
             continue;
         }
 
-        currentPath = candidate;
+        makeCurrent(candidate);
         notifyPresetChanged();
         break;
     }

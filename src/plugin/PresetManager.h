@@ -77,7 +77,10 @@ public:
     // The preset bar's previous and next: read the entry before or after the current one (wrapping
     // round; from an empty currentPath, the last or the first entry) and make it current. The
     // current entry is the one whose path is currentPath, else the first whose display name
-    // matches; when none is, nothing happens. An entry that cannot be read is reported and
+    // matches. When none is because the current preset's file has left the folder (renamed or
+    // deleted) since a scan listed it, the step goes on from where it stood in that scan's list,
+    // to its nearest neighbour there that is still listed, and tells the user it is gone; when
+    // the list never held it, nothing happens. An entry that cannot be read is reported and
     // passed over, and the folder is scanned again afterwards; when none can be read, currentPath
     // stays.
     void loadPreviousPreset();
@@ -112,6 +115,8 @@ public:
 
 private:
     CurrentPreset ownCurrentPreset;
+    // The instance's, or ownCurrentPreset.
+    CurrentPreset& keptPreset;
 
 public:
     // The preset counted as current; set by a save, by previous and next, by a
@@ -126,12 +131,14 @@ public:
     // Runs on the message thread when a preset could not be read or written, with a sentence that
     // tells the user which and why.
     std::function<void(const juce::String& message)> onPresetProblem;
-    // Full paths of the presets found by the last scan, and their number.
+    // Full paths of the presets found by the last scan, and their number. The list is kept with the
+    // current preset, so that the scan of a window opened again can tell where it stood.
     int listSize = 0;
-    std::vector<std::string> list;
+    std::vector<std::string>& list;
 
 private:
     void stepThroughList(int step);
+    void makeCurrent(const std::string& path);
     void loadChosenPreset(const std::string& path);
     bool readPreset(const std::string& path);
     // Each gives the reason, in the user's words, when it could not do its work, and then has

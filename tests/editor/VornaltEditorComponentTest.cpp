@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace
@@ -176,6 +177,68 @@ TEST_F(EditorContentTest, AWindowOpenedAgainShowsTheInstancesPresetAndStepsFromI
     VornaltEditorComponent restoredContent(restored);
     EXPECT_EQ(restored.currentPreset.label, "Default");
     EXPECT_TRUE(restoredContent.getPresetManager().currentPath.empty());
+}
+
+TEST_F(EditorContentTest, StepsGoOnFromWhereTheCurrentPresetStoodOnceItsFileIsRenamedOrDeleted)
+{
+    struct Case
+    {
+        const char* change;
+        QuorinPresetButton::Kind button;
+    };
+    const Case cases[] = {
+        {"deleted", QuorinPresetButton::next},
+        {"deleted", QuorinPresetButton::previous},
+        {"renamed", QuorinPresetButton::next},
+        {"renamed", QuorinPresetButton::previous},
+    };
+    const auto bright = dataHome.presetFolder().getChildFile("Factory/Bright.qvx");
+    for (const auto& [change, button] : cases)
+    {
+        SCOPED_TRACE(std::string(change) + (button == QuorinPresetButton::next ? ", next" : ", previous"));
+        dataHome.presetFolder().deleteRecursively();
+        for (const char* name : {"Alpha.qvx", "Factory/Bright.qvx", "Factory/Dim.qvx", "Zulu.qvx"})
+            writePreset(dataHome.presetFolder().getChildFile(name), 0.0f);
+        content.reset();
+        open();
+        ASSERT_EQ(manager().listSize, 4);
+        // Entry i of the listing sets mix to (i + 1) / 10.
+        for (int entry = 0; entry < 4; ++entry)
+            writePreset(juce::File(manager().list[static_cast<size_t>(entry)]), (entry + 1) / 10.0f);
+        const auto before = manager().list;
+        const auto stood = static_cast<int>(
+            std::find(before.begin(), before.end(), bright.getFullPathName().toStdString()) - before.begin());
+        ASSERT_LT(stood, 4);
+
+        // Loaded, then changed in a file manager while the window is closed.
+        manager().handleLoadDialogResult(bright);
+        test::deliverPendingMessages();
+        ASSERT_EQ(label->mText, "Bright");
+        content.reset();
+        if (std::string(change) == "deleted")
+            ASSERT_TRUE(bright.deleteFile());
+        else
+            ASSERT_TRUE(bright.moveFileTo(bright.getSiblingFile("Brighter.qvx")));
+        open();
+        ASSERT_EQ(label->mText, "Bright");
+        EXPECT_FALSE(notice->isVisible());
+
+        const int step = button == QuorinPresetButton::next ? 1 : -1;
+        const int neighbour = (stood + step + 4) % 4;
+        press(button);
+        EXPECT_FLOAT_EQ(mix(), (neighbour + 1) / 10.0f);
+        EXPECT_EQ(label->mText, juce::String(manager().getLabelText(before[static_cast<size_t>(neighbour)])));
+        EXPECT_EQ(manager().currentPath, before[static_cast<size_t>(neighbour)]);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->getMessage(), "\"Bright.qvx\" is no longer in the preset folder.");
+
+        // From there on, stepping goes through the new list as ever.
+        const auto& after = manager().list;
+        const auto from = std::find(after.begin(), after.end(), manager().currentPath) - after.begin();
+        const auto expectedNext = after[static_cast<size_t>((from + step + manager().listSize) % manager().listSize)];
+        press(button);
+        EXPECT_EQ(manager().currentPath, expectedNext);
+    }
 }
 
 TEST_F(EditorContentTest, WithoutPresetsSteppingKeepsDefault)

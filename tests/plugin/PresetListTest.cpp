@@ -1,5 +1,7 @@
 #include "plugin/PresetTestFixture.h"
 
+#include "plugin/PresetList.h"
+
 namespace
 {
 using namespace preset_test;
@@ -151,6 +153,71 @@ TEST_F(PresetManagerTest, SteppingVisitsEveryPresetOncePerRoundWhateverTheNames)
         EXPECT_EQ(visited, expected) << "step " << step;
     }
     EXPECT_TRUE(problems.empty());
+}
+
+// A preset whose file has left the folder: the step lands on its nearest neighbour in the last
+// list that held it that is still listed, in the step's direction, whatever else changed.
+TEST(PresetStepping, FromAPresetThatLeftTheListTheStepLandsOnItsNearestRemainingNeighbour)
+{
+    const std::vector<std::string> last{"A", "B", "C", "D", "E"};
+    struct Case
+    {
+        const char* left;
+        std::vector<std::string> list;
+        int step;
+        const char* landsOn;
+    };
+    const Case cases[] = {
+        {"C", {"A", "B", "D", "E"}, 1, "D"},
+        {"C", {"A", "B", "D", "E"}, -1, "B"},
+        // Its neighbours gone as well.
+        {"C", {"A", "E"}, 1, "E"},
+        {"C", {"A", "E"}, -1, "A"},
+        // Renamed: its new name listed elsewhere, in a new order.
+        {"C", {"E", "C renamed", "D", "A", "B"}, 1, "D"},
+        {"C", {"E", "C renamed", "D", "A", "B"}, -1, "B"},
+        // At the ends, wrapping round.
+        {"E", {"A", "B", "C", "D"}, 1, "A"},
+        {"A", {"B", "C", "D", "E"}, -1, "E"},
+        // Nothing of the last list left: from the ends.
+        {"C", {"X", "Y", "Z"}, 1, "X"},
+        {"C", {"X", "Y", "Z"}, -1, "Z"},
+    };
+    for (const auto& [left, list, step, landsOn] : cases)
+    {
+        const auto position = quorin::preset_list::positionOfLeftEntry(list, last, left, step);
+        ASSERT_TRUE(position.has_value()) << left << " step " << step;
+        const auto order = quorin::preset_list::stepOrder(*position, step, static_cast<int>(list.size()));
+        EXPECT_EQ(list[static_cast<size_t>(order.front())], landsOn) << left << " step " << step;
+    }
+
+    // Nothing is known of a preset the last list never held.
+    EXPECT_FALSE(quorin::preset_list::positionOfLeftEntry({"A", "B"}, last, "Q", 1).has_value());
+    EXPECT_FALSE(quorin::preset_list::positionOfLeftEntry({"A", "B"}, {}, "C", 1).has_value());
+}
+
+// A scan that no longer finds the current preset (a save, a failed step or a window opened again
+// rescan the folder) keeps where it stood; previous and next go on from there and say it is gone.
+TEST_F(PresetSteppingTest, ARescanAfterTheCurrentPresetsFileWasDeletedKeepsWhereItStood)
+{
+    const auto entries = manager->list;
+    manager->loadNextPreset();
+    manager->loadNextPreset();
+    ASSERT_EQ(manager->currentPath, entries[1]);
+
+    ASSERT_TRUE(juce::File(entries[1]).deleteFile());
+    manager->createList();
+    ASSERT_EQ(manager->listSize, 2);
+    manager->loadPreviousPreset();
+    EXPECT_EQ(loadedEntry(), 0);
+    EXPECT_EQ(manager->currentPath, entries[0]);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "\"" + juce::File(entries[1]).getFileName() + "\" is no longer in the preset folder.");
+
+    // Then stepping goes on through the new list, with nothing more to tell.
+    manager->loadNextPreset();
+    EXPECT_EQ(loadedEntry(), 2);
+    EXPECT_EQ(problems.size(), 1u);
 }
 
 TEST(PresetStepping, EmptyListLoadsNothing)
