@@ -209,6 +209,7 @@ void TopBar::configureNodeEditor(QuorinNodeEditor& row, int node)
     }
     row.gain.setTextValueSuffix(" db");
     row.pull.setTextValueSuffix(" %");
+    row.pull.setShownScale(percentPerPull);
     for (auto* box : {&row.frequency, &row.gain, &row.quality, &row.pull})
         addChildComponent(*box);
 
