@@ -56,23 +56,23 @@ struct ParameterFollowerTest : ::testing::Test
 
 TEST_F(ParameterFollowerTest, AChangeFromAnotherThreadIsShownOnTheMessageThread)
 {
-    setFromAnotherThread(parameter, 0.3f);
+    setFromAnotherThread(parameter, 0.5f);
     EXPECT_EQ(shown, -1.0f) << "told on the other thread";
-    EXPECT_TRUE(test::deliverMessagesUntil([&] { return shown == 30.0f; })) << shown;
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return shown == 50.0f; })) << shown;
 }
 
-// The message thread sets 70; the other thread sets 20 between the store of 70 and its
-// notification, and its own notification comes first. The parameter ends at 20, and so must the
-// control, though the message thread's notification, the last to arrive, carries 70.
+// The message thread sets 75; the other thread sets 25 between the store of 75 and its
+// notification, and its own notification comes first. The parameter ends at 25, and so must the
+// control, though the message thread's notification, the last to arrive, carries 75.
 TEST_F(ParameterFollowerTest, AChangeFromAnotherThreadThatOvertakesOneOfTheMessageThreadIsTheOneShown)
 {
-    parameter.afterMessageThreadStore = [&] { setFromAnotherThread(parameter, 0.2f); };
-    parameter.setValueNotifyingHost(0.7f);
-    ASSERT_EQ(parameter.getValue(), 0.2f);
+    parameter.afterMessageThreadStore = [&] { setFromAnotherThread(parameter, 0.25f); };
+    parameter.setValueNotifyingHost(0.75f);
+    ASSERT_EQ(parameter.getValue(), 0.25f);
 
-    EXPECT_EQ(shown, 20.0f);
+    EXPECT_EQ(shown, 25.0f);
     // Nor does a later collection bring the wrong value back.
     test::deliverPendingMessages(3 * quorin::ParameterFollower::collectionIntervalMs);
-    EXPECT_EQ(shown, 20.0f);
+    EXPECT_EQ(shown, 25.0f);
 }
 } // namespace

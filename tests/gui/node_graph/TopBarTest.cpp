@@ -68,17 +68,18 @@ void expectBoxes(const TopBarLayout& layout, std::initializer_list<Box> expected
 
 TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 {
-    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 132 free, six gaps of 22.
+    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 116 free, six gaps of
+    // 19 and the two pixels left over in the first two.
     const auto layout = TopBarLayout::compute(505, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {82, 41},
-                         {145, 24},
-                         {169, 30},
-                         {221, 24},
-                         {245, 30},
-                         {297, 24},
-                         {321, 16},
-                         {359, 53},
+                         {80, 41},
+                         {141, 24},
+                         {165, 38},
+                         {222, 24},
+                         {246, 38},
+                         {303, 24},
+                         {327, 16},
+                         {362, 53},
                          {434, 21},
                          {455, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 503);
@@ -92,35 +93,35 @@ TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 
 TEST(TopBarLayoutTest, LeftOverPixelsGoToTheFirstGaps)
 {
-    // 136 free: gaps 23, 23, 23, 23, 22, 22.
-    const auto layout = TopBarLayout::compute(509, 17, 54, 41);
+    // 118 free: gaps 20, 20, 20, 20, 19, 19.
+    const auto layout = TopBarLayout::compute(507, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {83, 41},
-                         {147, 24},
-                         {171, 30},
-                         {224, 24},
-                         {248, 30},
-                         {301, 24},
-                         {325, 16},
-                         {363, 53},
-                         {438, 21},
-                         {459, 48}});
-    EXPECT_EQ(layout.pullValue.getRight(), 507);
+                         {80, 41},
+                         {141, 24},
+                         {165, 38},
+                         {223, 24},
+                         {247, 38},
+                         {305, 24},
+                         {329, 16},
+                         {364, 53},
+                         {436, 21},
+                         {457, 48}});
+    EXPECT_EQ(layout.pullValue.getRight(), 505);
 }
 
 TEST(TopBarLayoutTest, ANarrowBarOverlapsItsBoxes)
 {
-    // -73 free: gaps -12, -12, -12, -12, -12, -13; the boxes keep their widths.
+    // -89 free: gaps -14, -15, -15, -15, -15, -15; the boxes keep their widths.
     const auto layout = TopBarLayout::compute(300, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {48, 41},
-                         {77, 24},
-                         {101, 30},
+                         {46, 41},
+                         {72, 24},
+                         {96, 38},
                          {119, 24},
-                         {143, 30},
-                         {161, 24},
-                         {185, 16},
-                         {189, 53},
+                         {143, 38},
+                         {166, 24},
+                         {190, 16},
+                         {191, 53},
                          {229, 21},
                          {250, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 298);
@@ -133,10 +134,11 @@ TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
     EXPECT_EQ(topBar().getBypassButton().getBounds(), juce::Rectangle<int>(6, 0, width, 17));
     EXPECT_EQ(topBar().getPullValue().getRight(), topBar().getWidth() - 2);
 
-    // Values reach over the gap behind their box, so that a value with its unit fits.
-    EXPECT_EQ(topBar().getFrequencyValue().getRight(), topBar().getGainCaption().getX());
-    EXPECT_EQ(topBar().getGainValue().getRight(), topBar().getQualityCaption().getX());
-    EXPECT_EQ(topBar().getQualityValue().getRight(), topBar().getNodeEditor(0).filterType.getX());
+    // Values reach over the gap behind their box, so that a value with its unit fits, up to a few
+    // pixels before what follows.
+    EXPECT_EQ(topBar().getFrequencyValue().getRight(), topBar().getGainCaption().getX() - 4);
+    EXPECT_EQ(topBar().getGainValue().getRight(), topBar().getQualityCaption().getX() - 4);
+    EXPECT_EQ(topBar().getQualityValue().getRight(), topBar().getNodeEditor(0).filterType.getX() - 4);
     EXPECT_EQ(topBar().getFrequencyValue().getX(), topBar().getFrequencyCaption().getRight());
     EXPECT_EQ(topBar().getFrequencyValue().getY(), -1);
 
@@ -448,8 +450,8 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAndKeepsAGapBeforeTheNext
     for (size_t i = 0; i < std::size(boxes); ++i)
     {
         auto* box = boxes[i].first;
-        shown.push_back(
-            {boxes[i].second, box, box->getTextFromValue(box->getValue()), box->getTextEditor().getFont(), followers[i]});
+        shown.push_back({boxes[i].second, box, box->getTextFromValue(box->getValue()), box->getTextEditor().getFont(),
+                         followers[i]});
     }
     for (int index = 0; index < row.filterType.getNumItems(); ++index)
     {
@@ -557,6 +559,7 @@ TEST_F(TopBarTest, PullIsShownTypedAndDraggedInPercent)
     EXPECT_EQ(box.getTextEditor().getText(), "100.0");
     box.getTextEditor().setText("50", false);
     box.getTextEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    settle();
     EXPECT_FLOAT_EQ(valueOf("pull3"), 0.5f);
 
     hostSets("pull0", 0.2f);
