@@ -1,6 +1,7 @@
 #include "gui/Colours.h"
 #include "gui/ComponentProperties.h"
 #include "gui/LookAndFeelDefinitions.h"
+#include "gui/WholeValueClicks.h"
 
 namespace quorin
 {
@@ -234,6 +235,9 @@ juce::TextEditor* QuorinGeneralLookAndFeel::CustomLabel::createEditorComponent()
     textEditor->setMultiLine(false);
     textEditor->setReadOnly(false);
     textEditor->setSelectAllWhenFocused(true);
+    // The box opens on a single click: the second click of a double-click must not put the caret
+    // into the old value.
+    textEditor->addMouseListener(&WholeValueClicks::instance(), false);
     return textEditor;
 }
 

@@ -18,26 +18,28 @@ ParameterFollower::~ParameterFollower()
 
 void ParameterFollower::sendInitialUpdate()
 {
-    pending.store(false, std::memory_order_relaxed);
+    pending.exchange(false, std::memory_order_acq_rel);
     tell(parameter.getValue());
 }
 
-void ParameterFollower::parameterValueChanged(int, float newValue)
+void ParameterFollower::parameterValueChanged(int, float)
 {
+    // The value handed in may be stale already: another thread can set the parameter between its
+    // store and this call, and have its own change collected (and its flag cleared below) first.
+    // Whatever is told is read from the parameter after the flag is cleared, so the last change
+    // of all is the one the control shows.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        pending.store(false, std::memory_order_relaxed);
-        tell(newValue);
+        sendInitialUpdate();
         return;
     }
-    latestValue.store(newValue, std::memory_order_relaxed);
     pending.store(true, std::memory_order_release);
 }
 
 void ParameterFollower::timerCallback()
 {
     if (pending.exchange(false, std::memory_order_acq_rel))
-        tell(latestValue.load(std::memory_order_relaxed));
+        tell(parameter.getValue());
 }
 
 void ParameterFollower::tell(float normalisedValue)

@@ -13,8 +13,9 @@ namespace quorin
 // and raises a flag, both atomic: nothing is allocated, locked or posted (JUCE's own attachment
 // posts a message from there, and posting may grow the message queue and takes its lock). The
 // message thread collects the raised flag on a short timer; a change made on the message thread
-// itself is told at once. Several changes between two collections reach the control as the
-// latest value.
+// itself is told at once. What is told is always read from the parameter after the flag is
+// cleared, so several changes between two collections reach the control as the latest value, and
+// a change from another thread that races one made here is never lost.
 class ParameterFollower final : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
@@ -36,7 +37,6 @@ private:
 
     juce::RangedAudioParameter& parameter;
     const std::function<void(float)> onChange;
-    std::atomic<float> latestValue{0.0f};
     std::atomic<bool> pending{false};
 
     JUCE_DECLARE_NON_COPYABLE(ParameterFollower)

@@ -1,5 +1,8 @@
 #include "plugin/PresetSaveDialog.h"
 
+#include "gui/MessageBoxLookAndFeel.h"
+#include "gui/TransientWindow.h"
+
 namespace
 {
 // The name as the user typed it in the browser's name box: the browser itself only gives the file
@@ -46,6 +49,8 @@ public:
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     juce::FileChooserDialogBox box;
+    // The look of the message below, which it must not outlive.
+    quorin::MessageBoxLookAndFeel messageLookAndFeel;
     // A refusal or a question shown over the browser; closes with the window.
     std::unique_ptr<juce::AlertWindow> message;
     std::weak_ptr<Window> self;
@@ -122,18 +127,27 @@ void PresetSaveDialog::ask(juce::MessageBoxIconType icon, const juce::String& me
                            std::function<void(bool confirmed)> onAnswer)
 {
     auto& box = window->box;
-    window->message.reset(box.getLookAndFeel().createAlertWindow(messageTitle, messageText, buttons[0], buttons[1], {},
-                                                                 icon, buttons.size(), &box));
-    window->message->setAlwaysOnTop(box.isAlwaysOnTop());
-    window->message->enterModalState(true,
-                                     juce::ModalCallbackFunction::create(
-                                         [weakWindow = window->self, onAnswer = std::move(onAnswer)](int result)
-                                         {
-                                             // The first button answers 1, the other or Escape 0.
-                                             if (weakWindow.lock() != nullptr)
-                                                 onAnswer(result != 0);
-                                         }),
-                                     false);
+    auto& look = window->messageLookAndFeel;
+    window->message.reset(
+        look.createAlertWindow(messageTitle, messageText, buttons[0], buttons[1], {}, icon, buttons.size(), &box));
+    auto& message = *window->message;
+    message.setLookAndFeel(&look);
+    message.setAlwaysOnTop(box.isAlwaysOnTop());
+    message.enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [weakWindow = window->self, onAnswer = std::move(onAnswer)](int result)
+                                {
+                                    auto openWindow = weakWindow.lock();
+                                    if (openWindow == nullptr)
+                                        return;
+                                    // Answered, the message goes (it only left the modal state)
+                                    // before the dialog is shown again or closed. The first button
+                                    // answers 1, the other or Escape 0.
+                                    openWindow->message.reset();
+                                    onAnswer(result != 0);
+                                }),
+                            false);
+    quorin::keepAboveOwner(message, box);
 }
 
 void PresetSaveDialog::close(const juce::File& target)

@@ -31,11 +31,21 @@ enum class HostFocus
     leftAlone,
 };
 
-// A host's window on its own connection to the display, with the plug-in's editor embedded in it.
+// Where the plug-in's window lies: embedded in a host's, or a window of its own on the desktop as
+// the Standalone's and a floating host's are.
+enum class PluginWindow
+{
+    embedded,
+    onItsOwn,
+};
+
+// A host's window on its own connection to the display, with the plug-in's editor embedded in it
+// (or, for `PluginWindow::onItsOwn`, the plug-in's own window, driven from that connection alike).
 class ForeignHostWindow
 {
 public:
-    ForeignHostWindow(Template01AudioProcessor& processor, juce::Point<int> onScreen, HostFocus hostFocus)
+    ForeignHostWindow(Template01AudioProcessor& processor, juce::Point<int> onScreen, HostFocus hostFocus,
+                      PluginWindow placement = PluginWindow::embedded)
         : display(XOpenDisplay(nullptr))
         , focus(hostFocus)
     {
@@ -45,6 +55,15 @@ public:
         editor.reset(dynamic_cast<Editor*>(created.release()));
         if (editor == nullptr)
             return;
+        if (placement == PluginWindow::onItsOwn)
+        {
+            editor->setTopLeftPosition(onScreen);
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+            test::deliverMessagesUntil([this, onScreen] { return pluginWindowOnScreen() == onScreen; });
+            test::deliverPendingMessages(20);
+            return;
+        }
 
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True; // placed where asked, with or without a window manager
@@ -74,7 +93,7 @@ public:
             XCloseDisplay(display);
     }
 
-    bool isOpen() const { return editor != nullptr && editor->getPeer() != nullptr && window != 0; }
+    bool isOpen() const { return editor != nullptr && editor->getPeer() != nullptr; }
 
     Template01AudioProcessorEditor& getEditor() { return *editor; }
 
@@ -93,10 +112,11 @@ public:
         clickAgain(target);
     }
 
-    // Two clicks a moment apart.
-    void doubleClick(juce::Component& target)
+    // Two clicks `gapMs` apart, press to press.
+    void doubleClick(juce::Component& target, Time gapMs = 160)
     {
         click(target);
+        time += gapMs - 4 * eventSpacingMs; // enter, motion and press of the second click, release of the first
         clickAgain(target);
     }
 
@@ -129,7 +149,7 @@ public:
 private:
     void clickAgain(juce::Component& target)
     {
-        if (focus == HostFocus::takenOnEveryClick)
+        if (focus == HostFocus::takenOnEveryClick && window != 0)
         {
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
@@ -139,7 +159,7 @@ private:
         sendButton(ButtonPress, Button1, 0, at);
         sendButton(ButtonRelease, Button1, Button1Mask, at);
         // The plug-in takes the focus back on a click; the next event must find it there.
-        if (focus == HostFocus::takenOnEveryClick)
+        if (focus == HostFocus::takenOnEveryClick && window != 0)
             test::deliverMessagesUntil([this] { return focusIsInPlugin(); });
         test::deliverPendingMessages(20);
     }
@@ -224,9 +244,11 @@ private:
         event.same_screen = True;
     }
 
+    static constexpr Time eventSpacingMs = 40;
+
     Time nextTime()
     {
-        time += 40;
+        time += eventSpacingMs;
         return time;
     }
 
@@ -319,6 +341,95 @@ TEST_F(EmbeddedEditorInputWithRealFocus, TypedValuesReachTheBoxesWhenTheHostTake
     host.type({XK_7, XK_Escape});
     EXPECT_TRUE(test::deliverMessagesUntil([&] { return !mixBox.isBeingEdited(); }));
     EXPECT_NEAR(valueOf(processor, "mix"), 0.25f, 1.0e-4f);
+}
+
+// A knob's value box opens on the first click of a double-click with its text selected; the second
+// click lands in the open editor. What is typed then replaces the whole old value, at the gaps a
+// user's double-click has, whether the window is embedded or on its own. Return and a click
+// elsewhere commit it, Escape cancels it.
+TEST_F(EmbeddedEditorInputWithRealFocus, TypingAfterADoubleClickOnAKnobsValueBoxReplacesTheWholeValue)
+{
+    struct Case
+    {
+        const char* name;
+        PluginWindow placement;
+        HostFocus hostFocus;
+        Time gapMs;
+    };
+    const Case cases[] = {
+        {"embedded, the host taking the focus", PluginWindow::embedded, HostFocus::takenOnEveryClick, 160},
+        {"embedded, a slow double-click", PluginWindow::embedded, HostFocus::leftAlone, 350},
+        {"a window of its own", PluginWindow::onItsOwn, HostFocus::leftAlone, 160},
+        {"a window of its own, a slow double-click", PluginWindow::onItsOwn, HostFocus::leftAlone, 350},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        processor.apvts.getParameter("mix")->setValueNotifyingHost(0.5f);
+        processor.apvts.getParameter("input")->setValueNotifyingHost(
+            processor.apvts.getParameter("input")->convertTo0to1(0.0f));
+        ForeignHostWindow host(processor, {40, 40}, each.hostFocus, each.placement);
+        ASSERT_TRUE(host.isOpen());
+        auto& editor = host.getEditor();
+
+        auto& mix = knob(editor, "mix");
+        auto& mixBox = valueBoxOf(mix);
+        host.doubleClick(mixBox, each.gapMs);
+        ASSERT_TRUE(mixBox.isBeingEdited());
+        host.type({XK_2, XK_5, XK_Return});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return std::abs(valueOf(processor, "mix") - 0.25f) < 1.0e-4f; }))
+            << valueOf(processor, "mix");
+
+        // Committed by a click elsewhere.
+        auto& input = knob(editor, "input");
+        auto& inputBox = valueBoxOf(input);
+        host.doubleClick(inputBox, each.gapMs);
+        ASSERT_TRUE(inputBox.isBeingEdited());
+        host.type({XK_3});
+        host.click(mix);
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return std::abs(valueOf(processor, "input") - 3.0f) < 1.0e-4f; }))
+            << valueOf(processor, "input");
+
+        // Cancelled by Escape.
+        host.doubleClick(mixBox, each.gapMs);
+        ASSERT_TRUE(mixBox.isBeingEdited());
+        host.type({XK_7, XK_Escape});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !mixBox.isBeingEdited(); }));
+        EXPECT_NEAR(valueOf(processor, "mix"), 0.25f, 1.0e-4f);
+    }
+}
+
+// The PULL boxes show percent, a node's and a group's alike, and read what is typed as percent.
+TEST_F(EmbeddedEditorInputWithRealFocus, ThePullBoxesReadTypedNumbersInPercentAsTheyShowThem)
+{
+    ForeignHostWindow host(processor, {40, 40}, HostFocus::takenOnEveryClick);
+    ASSERT_TRUE(host.isOpen());
+    auto& nodeGraph = host.getEditor().getEditorComponent().getNodeGraph();
+    auto& selection = nodeGraph.getParameters().selection;
+
+    // One node: "PULL 100 %" typed down to 50.
+    selection.set(1, true);
+    auto& pull = nodeGraph.getTopBar().getNodeEditor(1).pull;
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return pull.isShowing(); }));
+    ASSERT_EQ(pull.getTextFromValue(pull.getValue()), "100 %");
+    host.doubleClick(pull);
+    ASSERT_TRUE(pull.getTextEditor().isVisible());
+    EXPECT_EQ(pull.getTextEditor().getText(), "100.0");
+    host.type({XK_5, XK_0, XK_Return});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return valueOf(processor, "pull1") == 0.5f; }))
+        << valueOf(processor, "pull1");
+
+    // A group, its nodes at 50 % and 100 %: a shift of -20 % moves both by a fifth of the range.
+    selection.set(2, true);
+    auto& groupPull = nodeGraph.getTopBar().getPullValue();
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return groupPull.isShowing(); }));
+    host.doubleClick(groupPull);
+    ASSERT_TRUE(groupPull.isBeingEdited());
+    host.type({XK_minus, XK_2, XK_0, XK_Return});
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return std::abs(valueOf(processor, "pull2") - 0.8f) < 1.0e-4f; }))
+        << valueOf(processor, "pull2");
+    EXPECT_NEAR(valueOf(processor, "pull1"), 0.3f, 1.0e-4f);
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return groupPull.getText() == "-20.0  %"; })) << groupPull.getText();
 }
 
 // Two instances' windows open at once, each embedded in a host window of its own: the wheel turns

@@ -1,5 +1,9 @@
 #include "plugin/PresetTestFixture.h"
 
+#include "support/DesktopMouse.h"
+#include "support/MessageLoop.h"
+#include "support/WindowStacking.h"
+
 namespace
 {
 using namespace preset_test;
@@ -511,4 +515,82 @@ TEST_F(PresetFileLinksTest, ReplacingALinkedPresetNamesItsFileAndLeavesItSteppab
     EXPECT_EQ(manager->label, "Ext");
     EXPECT_TRUE(problems.empty());
 }
+// The icon of a message box (the only strongly coloured thing above its buttons) lies whole inside
+// the box, clear of its edges, in the column left of the text.
+void expectIconInsideTheBox(juce::AlertWindow& message)
+{
+    const auto image = message.createComponentSnapshot(message.getLocalBounds());
+    auto buttonsTop = message.getHeight();
+    for (auto* child : message.getChildren())
+        if (dynamic_cast<juce::Button*>(child) != nullptr)
+            buttonsTop = std::min(buttonsTop, child->getY());
+    juce::Rectangle<int> icon;
+    for (int y = 0; y < juce::jmin(buttonsTop, image.getHeight()); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            const auto channels = {pixel.getRed(), pixel.getGreen(), pixel.getBlue()};
+            if (std::max(channels) - std::min(channels) > 40)
+                icon = icon.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : icon.getUnion({x, y, 1, 1});
+        }
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_TRUE(image.getBounds().reduced(4).contains(icon))
+        << icon.toString() << " in " << image.getBounds().toString();
+    EXPECT_LE(icon.getRight(), 80) << icon.toString();
+}
+
+// Each message of the save dialog, a refusal and the question before a preset is replaced, is a
+// window of its own: it belongs to the dialog and lies above it while it is up, also after a click
+// on the dialog, and goes as soon as it is answered, the dialog staying for another name.
+TEST_F(PresetDialogTest, AMessageStaysAboveItsDialogAndGoesWhenAnswered)
+{
+    writeFile(folder.getChildFile("Warm.qvx"), "Vornalt 2\n1\nmix\n0.75\n");
+    auto manager = makeManager();
+    manager->save();
+    auto* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto dialogWindow = test::xWindowOf(*dialog);
+    ASSERT_NE(dialogWindow, 0u);
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        {juce::CharPointer_UTF8("\xc2\xa0"), "OK"}, // a blank name refused
+        {"Warm", "Cancel"},                         // not replaced after all
+    };
+    for (const auto& [typed, answer] : cases)
+    {
+        SCOPED_TRACE(answer.toStdString());
+        confirm(typed);
+        auto* message = test::openMessageBox();
+        ASSERT_NE(message, nullptr);
+        const auto messageWindow = test::xWindowOf(*message);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return test::isViewable(messageWindow); }));
+        EXPECT_EQ(test::transientForOf(messageWindow), dialogWindow);
+        EXPECT_TRUE(test::isStackedAbove(messageWindow, dialogWindow));
+        expectIconInsideTheBox(*message);
+
+        test::DesktopMouse(*dialog).click(*dialog);
+        test::deliverPendingMessages(50);
+        EXPECT_TRUE(test::isStackedAbove(messageWindow, dialogWindow));
+        ASSERT_EQ(test::openMessageBox(), message);
+
+        auto* button = [&, &answer = answer]() -> juce::Button*
+        {
+            for (auto* child : message->getChildren())
+                if (auto* found = dynamic_cast<juce::Button*>(child);
+                    found != nullptr && found->getButtonText() == answer)
+                    return found;
+            return nullptr;
+        }();
+        ASSERT_NE(button, nullptr);
+        test::DesktopMouse(*message).click(*button);
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !test::isViewable(messageWindow); }));
+        EXPECT_EQ(openDialog(), dialog);
+        EXPECT_TRUE(test::isViewable(dialogWindow));
+    }
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
 } // namespace

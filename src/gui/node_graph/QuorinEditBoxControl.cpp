@@ -53,6 +53,12 @@ void QuorinEditBoxControl::setTextColour(juce::Colour colour)
     repaint();
 }
 
+void QuorinEditBoxControl::setShownScale(float newShownPerValue)
+{
+    jassert(newShownPerValue > 0.0f);
+    shownPerValue = newShownPerValue;
+}
+
 void QuorinEditBoxControl::mouseDoubleClick(const juce::MouseEvent&)
 {
     startTyping();
@@ -73,7 +79,7 @@ void QuorinEditBoxControl::startTyping()
     repaint();
 
     editor.setVisible(true);
-    editor.setText(quorin::node_graph::withOneDecimal(getValue()), false);
+    editor.setText(quorin::node_graph::withOneDecimal(getValue() * static_cast<double>(shownPerValue)), false);
     editor.grabKeyboardFocus();
     // Focus selects everything only in a window that has it; typing must replace the shown value
     // in every case.
@@ -89,7 +95,7 @@ void QuorinEditBoxControl::commitTypedValue()
     if (auto* parameter = state.getParameter(parameterId))
     {
         const auto range = state.getParameterRange(parameterId);
-        const auto typed = editor.getText().getFloatValue();
+        const auto typed = editor.getText().getFloatValue() / shownPerValue;
         const auto normalised = range.convertTo0to1(range.getRange().clipValue(typed));
         gestures.setHeld(*parameter, normalised);
     }

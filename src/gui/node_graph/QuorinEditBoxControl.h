@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One continuous parameter of an equaliser node as plain text: drag it vertically like a knob, or
-// double-click and type a number in the parameter's own units (Hz, dB, quality, pull 0..1). A drag
+// double-click and type a number in the units the box shows (Hz, dB, quality, pull in percent). A drag
 // is one change gesture from press to release; a typed value or a wheel step holds its gesture open
 // for a moment (HeldGestures).
 class QuorinEditBoxControl : public juce::Slider, private juce::TextEditor::Listener
@@ -29,6 +29,10 @@ public:
 
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void resized() override;
+
+    // The value times `shownPerValue` is the number the box shows and so the number typed into it
+    // (100 for a fraction shown in percent); 1 until set.
+    void setShownScale(float shownPerValue);
 
     // The editor used for typing; visible only while a value is typed.
     juce::TextEditor& getTextEditor() noexcept { return editor; }
@@ -60,6 +64,7 @@ private:
     quorin::HeldSliderAttachment attachment;
     QuorinLookAndFeel lookAndFeel;
     juce::TextEditor editor;
+    float shownPerValue = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinEditBoxControl)
 };

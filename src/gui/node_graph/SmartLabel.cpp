@@ -13,12 +13,14 @@ juce::String oneDecimal(float number)
 }
 } // namespace
 
-SmartLabel::SmartLabel(const juce::String& unit, float dragScale)
+SmartLabel::SmartLabel(const juce::String& unit, float dragScale, float shownScale)
     : juce::Label(juce::String(), juce::String())
     , dragUnit(dragScale / 10.0f)
     , suffix(unit)
+    , shownPerValue(shownScale)
 {
     jassert(dragScale > 0.0f);
+    jassert(shownScale > 0.0f);
     onTextChange = [this] { commitEditedText(); };
     onEditorShow = [this] { setUpEditor(); };
 }
@@ -36,7 +38,7 @@ void SmartLabel::setValue(float newValue)
         return;
 
     value = newValue;
-    setText(oneDecimal(newValue) + " " + suffix, juce::dontSendNotification);
+    setText(oneDecimal(newValue * shownPerValue) + " " + suffix, juce::dontSendNotification);
 }
 
 void SmartLabel::mouseDown(const juce::MouseEvent& e)
@@ -86,7 +88,7 @@ void SmartLabel::setUpEditor()
 
 void SmartLabel::commitEditedText()
 {
-    const auto number = leadingNumber(getText());
+    const auto number = leadingNumber(getText()) / shownPerValue;
     if (onValueChange)
         onValueChange(number);
 }

@@ -9,6 +9,10 @@ namespace quorin::node_graph
 // A number with one decimal and a unit that the user drags vertically (steps of 0.01) or types
 // into after a double-click. The label never applies a number: it hands each dragged or typed
 // number to `onValueChange`, and shows only what its owner passes to setValue.
+//
+// The label shows and reads `shownPerValue` times the value its owner deals in (100 for a
+// fraction shown in percent): a typed number is divided by it before it is handed on, so the user
+// types what the label shows. Values, drag steps and what is handed on stay in the owner's units.
 class SmartLabel : public juce::Label
 {
 public:
@@ -17,10 +21,11 @@ public:
     static constexpr const char* typedCharacters = "-+.0987654321";
 
     // `dragScale` > 0: one step of 0.01 takes (dragScale / 10)^2 pixels of vertical movement.
-    SmartLabel(const juce::String& suffix, float dragScale);
+    SmartLabel(const juce::String& suffix, float dragScale, float shownPerValue = 1.0f);
     ~SmartLabel() override;
 
-    // Shows `newValue` with one decimal and the unit; ignored while the text editor is open.
+    // Shows `newValue` (times the shown scale) with one decimal and the unit; ignored while the
+    // text editor is open.
     void setValue(float newValue);
 
     float getValue() const noexcept { return value; }
@@ -43,6 +48,7 @@ private:
     float dragUnit;
     juce::Point<float> lastDragPosition;
     juce::String suffix;
+    float shownPerValue;
     float value = 0.0f;
     float dragValue = 0.0f;
 

@@ -15,7 +15,10 @@ using LookAndFeel = QuorinGeneralLookAndFeel;
 
 // Widths of the fixed boxes, left to right.
 constexpr int captionWidth = 24;
-constexpr int wideValueWidth = 30;
+// A frequency or gain at its widest ("10.0 khz", "-24.0 db", a group's "-10.0  oct") reaches over
+// the gap behind its box; the box is wide enough that the text still ends a few pixels before the
+// next caption at the narrowest bar the editor has.
+constexpr int wideValueWidth = 38;
 constexpr int qualityValueWidth = 16;
 constexpr int filterTypeWidth = 53;
 constexpr int pullCaptionWidth = 21;
@@ -23,7 +26,7 @@ constexpr int pullCaptionWidth = 21;
 // text ("10.0 %", a group's "-1.0  %") in the value font.
 constexpr int pullValueWidth = 48;
 constexpr int fixedWidth = 3 * captionWidth + 2 * wideValueWidth + qualityValueWidth + filterTypeWidth +
-                           pullCaptionWidth + pullValueWidth; // 270
+                           pullCaptionWidth + pullValueWidth; // 286
 constexpr int numGaps = 6;
 constexpr int captionValueSpacing = 2;
 constexpr int topBarButtonStyle = 2;
@@ -38,10 +41,16 @@ juce::Font captionFont()
     return LookAndFeel::sFontArray[LookAndFeel::book].withHeight(11.0f);
 }
 
-// The box widened over the gap up to `next`; the box alone when the gap is closed.
+// Clear space kept between a value and the caption or menu after it, so that the two never read
+// as one word ("1000 hzGAIN").
+constexpr int valueGapBeforeNext = 4;
+
+// The box widened over the gap up to a few pixels before `next`; the box alone when the gap is
+// narrower than that.
 juce::Rectangle<int> overGapUpTo(juce::Rectangle<int> box, juce::Rectangle<int> next)
 {
-    return next.getX() > box.getRight() ? box.withRight(next.getX()) : box;
+    const auto right = next.getX() - valueGapBeforeNext;
+    return right > box.getRight() ? box.withRight(right) : box;
 }
 
 void setSwitchColours(juce::TextButton& button)
@@ -209,6 +218,7 @@ void TopBar::configureNodeEditor(QuorinNodeEditor& row, int node)
     }
     row.gain.setTextValueSuffix(" db");
     row.pull.setTextValueSuffix(" %");
+    row.pull.setShownScale(percentPerPull);
     for (auto* box : {&row.frequency, &row.gain, &row.quality, &row.pull})
         addChildComponent(*box);
 

@@ -61,6 +61,9 @@ class TopBar : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int refreshIntervalMs = 100;
+    // Pull (0 .. 1) is shown in percent, in a node's box and in the group label alike, and so is
+    // what is typed or dragged there.
+    static constexpr float percentPerPull = 100.0f;
 
     // The four objects must outlive the bar; every edit goes out inside its parameter's gesture of
     // `gestures`.
@@ -106,7 +109,7 @@ private:
     SmartLabel frequencyValue{" oct", 3.5f};
     SmartLabel qualityValue{"", 5.0f};
     SmartLabel gainValue{" db", 2.0f};
-    SmartLabel pullValue{" %", 15.0f};
+    SmartLabel pullValue{" %", 15.0f, percentPerPull};
     juce::Label pullLabel;
     juce::TextButton soloButton;
     juce::TextButton bypassButton;

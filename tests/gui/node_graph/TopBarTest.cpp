@@ -68,17 +68,18 @@ void expectBoxes(const TopBarLayout& layout, std::initializer_list<Box> expected
 
 TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 {
-    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 132 free, six gaps of 22.
+    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 116 free, six gaps of
+    // 19 and the two pixels left over in the first two.
     const auto layout = TopBarLayout::compute(505, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {82, 41},
-                         {145, 24},
-                         {169, 30},
-                         {221, 24},
-                         {245, 30},
-                         {297, 24},
-                         {321, 16},
-                         {359, 53},
+                         {80, 41},
+                         {141, 24},
+                         {165, 38},
+                         {222, 24},
+                         {246, 38},
+                         {303, 24},
+                         {327, 16},
+                         {362, 53},
                          {434, 21},
                          {455, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 503);
@@ -92,35 +93,35 @@ TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
 
 TEST(TopBarLayoutTest, LeftOverPixelsGoToTheFirstGaps)
 {
-    // 136 free: gaps 23, 23, 23, 23, 22, 22.
-    const auto layout = TopBarLayout::compute(509, 17, 54, 41);
+    // 118 free: gaps 20, 20, 20, 20, 19, 19.
+    const auto layout = TopBarLayout::compute(507, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {83, 41},
-                         {147, 24},
-                         {171, 30},
-                         {224, 24},
-                         {248, 30},
-                         {301, 24},
-                         {325, 16},
-                         {363, 53},
-                         {438, 21},
-                         {459, 48}});
-    EXPECT_EQ(layout.pullValue.getRight(), 507);
+                         {80, 41},
+                         {141, 24},
+                         {165, 38},
+                         {223, 24},
+                         {247, 38},
+                         {305, 24},
+                         {329, 16},
+                         {364, 53},
+                         {436, 21},
+                         {457, 48}});
+    EXPECT_EQ(layout.pullValue.getRight(), 505);
 }
 
 TEST(TopBarLayoutTest, ANarrowBarOverlapsItsBoxes)
 {
-    // -73 free: gaps -12, -12, -12, -12, -12, -13; the boxes keep their widths.
+    // -89 free: gaps -14, -15, -15, -15, -15, -15; the boxes keep their widths.
     const auto layout = TopBarLayout::compute(300, 17, 54, 41);
     expectBoxes(layout, {{6, 54},
-                         {48, 41},
-                         {77, 24},
-                         {101, 30},
+                         {46, 41},
+                         {72, 24},
+                         {96, 38},
                          {119, 24},
-                         {143, 30},
-                         {161, 24},
-                         {185, 16},
-                         {189, 53},
+                         {143, 38},
+                         {166, 24},
+                         {190, 16},
+                         {191, 53},
                          {229, 21},
                          {250, 48}});
     EXPECT_EQ(layout.pullValue.getRight(), 298);
@@ -133,10 +134,11 @@ TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
     EXPECT_EQ(topBar().getBypassButton().getBounds(), juce::Rectangle<int>(6, 0, width, 17));
     EXPECT_EQ(topBar().getPullValue().getRight(), topBar().getWidth() - 2);
 
-    // Values reach over the gap behind their box, so that a value with its unit fits.
-    EXPECT_EQ(topBar().getFrequencyValue().getRight(), topBar().getGainCaption().getX());
-    EXPECT_EQ(topBar().getGainValue().getRight(), topBar().getQualityCaption().getX());
-    EXPECT_EQ(topBar().getQualityValue().getRight(), topBar().getNodeEditor(0).filterType.getX());
+    // Values reach over the gap behind their box, so that a value with its unit fits, up to a few
+    // pixels before what follows.
+    EXPECT_EQ(topBar().getFrequencyValue().getRight(), topBar().getGainCaption().getX() - 4);
+    EXPECT_EQ(topBar().getGainValue().getRight(), topBar().getQualityCaption().getX() - 4);
+    EXPECT_EQ(topBar().getQualityValue().getRight(), topBar().getNodeEditor(0).filterType.getX() - 4);
     EXPECT_EQ(topBar().getFrequencyValue().getX(), topBar().getFrequencyCaption().getRight());
     EXPECT_EQ(topBar().getFrequencyValue().getY(), -1);
 
@@ -296,7 +298,8 @@ TEST_F(TopBarTest, ALabelBeingTypedIntoKeepsItsText)
 }
 
 //==============================================================================
-// Every value the bar can show fits its box, uncut, at 1x and 2x.
+// Every value the bar can show fits its box, uncut, at 1x and 2x, and keeps a visible gap before the
+// caption or menu that follows it; the last stays within the bar.
 
 namespace
 {
@@ -362,6 +365,33 @@ std::vector<float> sweep(float start, float end, int steps = 2000)
     return values;
 }
 
+// The columns of `control` that hold ink when painted at `scale`, in the top bar's pixels: from
+// the left edge of the first to the right edge of the last. Empty when nothing is painted.
+juce::Range<float> inkInBar(juce::Component& control, juce::Component& bar, float scale)
+{
+    control.setBufferedToImage(false);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(control.getWidth()) * scale),
+                      juce::roundToInt(static_cast<float>(control.getHeight()) * scale), true);
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        control.paintEntireComponent(g, true);
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getAlpha() > 0x40)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    if (first < 0)
+        return {};
+    const auto left = static_cast<float>(bar.getLocalPoint(&control, juce::Point<int>()).x);
+    return {left + static_cast<float>(first) / scale, left + static_cast<float>(last + 1) / scale};
+}
+
 juce::Label& labelOf(juce::ComboBox& box)
 {
     for (auto* child : box.getChildren())
@@ -371,7 +401,7 @@ juce::Label& labelOf(juce::ComboBox& box)
 }
 } // namespace
 
-TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
+TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAndKeepsAGapBeforeTheNextAtEveryScale)
 {
     struct Shown
     {
@@ -379,8 +409,25 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         juce::Component* control;
         juce::String text;
         juce::Font font;
+        juce::Component* next; // nullptr for the last box of the bar
     };
     std::vector<Shown> shown;
+
+    static constexpr float visibleGap = 4.0f;
+    const auto expectGapAfter = [this](juce::Component& value, juce::Component* next, float scale)
+    {
+        const auto ink = inkInBar(value, topBar(), scale);
+        ASSERT_FALSE(ink.isEmpty());
+        if (next == nullptr)
+        {
+            EXPECT_LE(ink.getEnd(), static_cast<float>(topBar().getWidth()));
+            return;
+        }
+        const auto nextInk = inkInBar(*next, topBar(), scale);
+        ASSERT_FALSE(nextInk.isEmpty());
+        EXPECT_GE(nextInk.getStart() - ink.getEnd(), visibleGap)
+            << "ink ends at " << ink.getEnd() << ", the next begins at " << nextInk.getStart();
+    };
 
     // One node's row, each box at the value of its parameter whose text is widest.
     selectAndTick({3});
@@ -398,9 +445,14 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         p.setValueNotifyingHost(normalised);
     }
     tick();
-    for (const auto& [box, id] : boxes)
-        shown.push_back({id, box, box->getTextFromValue(box->getValue()), box->getTextEditor().getFont()});
     auto& type = labelOf(row.filterType);
+    juce::Component* const followers[] = {&topBar().getGainCaption(), &topBar().getQualityCaption(), &type, nullptr};
+    for (size_t i = 0; i < std::size(boxes); ++i)
+    {
+        auto* box = boxes[i].first;
+        shown.push_back({boxes[i].second, box, box->getTextFromValue(box->getValue()), box->getTextEditor().getFont(),
+                         followers[i]});
+    }
     for (int index = 0; index < row.filterType.getNumItems(); ++index)
     {
         row.filterType.setSelectedItemIndex(index, juce::dontSendNotification);
@@ -408,6 +460,7 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         {
             SCOPED_TRACE(type.getText() + " at " + juce::String(scale));
             EXPECT_EQ(paintedGlyphs(type, scale), glyphsOf(type.getText(), type.getFont()));
+            expectGapAfter(type, &topBar().getPullCaption(), scale);
         }
     }
     for (const auto& field : shown)
@@ -415,6 +468,7 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         {
             SCOPED_TRACE(juce::String(field.field) + " \"" + field.text + "\" at " + juce::String(scale));
             EXPECT_EQ(paintedGlyphs(*field.control, scale), glyphsOf(field.text, field.font));
+            expectGapAfter(*field.control, field.next, scale);
         }
 
     // A group's labels, each at its widest shift: the full ranges, up and down.
@@ -424,12 +478,14 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         quorin::node_graph::SmartLabel& label;
         float& offset;
         float range;
+        juce::Component* next;
     };
+    auto& firstType = labelOf(topBar().getNodeEditor(0).filterType);
     const Group groups[] = {
-        {topBar().getFrequencyValue(), graph().mFrequencyOffset, std::log2(1000.0f)},
-        {topBar().getGainValue(), graph().mGainOffset, 48.0f},
-        {topBar().getQualityValue(), graph().mQualityOffset, 4.8f},
-        {topBar().getPullValue(), graph().mPullOffset, 1.0f},
+        {topBar().getFrequencyValue(), graph().mFrequencyOffset, std::log2(1000.0f), &topBar().getGainCaption()},
+        {topBar().getGainValue(), graph().mGainOffset, 48.0f, &topBar().getQualityCaption()},
+        {topBar().getQualityValue(), graph().mQualityOffset, 4.8f, &firstType},
+        {topBar().getPullValue(), graph().mPullOffset, 1.0f, nullptr},
     };
     for (const auto& group : groups)
     {
@@ -444,6 +500,7 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAtEveryScale)
         {
             SCOPED_TRACE("\"" + group.label.getText() + "\" at " + juce::String(scale));
             EXPECT_EQ(paintedGlyphs(group.label, scale), glyphsOf(group.label.getText(), group.label.getFont()));
+            expectGapAfter(group.label, group.next, scale);
         }
     }
 }
@@ -483,10 +540,38 @@ TEST_F(TopBarTest, GainAndPullShiftsStopAtTheRangeEnds)
     EXPECT_FLOAT_EQ(valueOf("filterGain3"), 6.0f);
     EXPECT_EQ(topBar().getGainValue().getText(), "-4.0  db");
 
-    typeInto(topBar().getPullValue(), "0.3");
+    typeInto(topBar().getPullValue(), "30"); // percent, as the label shows
     EXPECT_NEAR(valueOf("pull0"), 0.3f, 1.0e-4f);
     EXPECT_NEAR(valueOf("pull3"), 1.0f, 1.0e-4f);
-    EXPECT_EQ(topBar().getPullValue().getText(), "0.1  %");
+    EXPECT_EQ(topBar().getPullValue().getText(), "10.0  %");
+}
+
+// A node's PULL box and the group's label show percent: what is typed there is percent too, and a
+// drag step of the label is one percent.
+TEST_F(TopBarTest, PullIsShownTypedAndDraggedInPercent)
+{
+    hostSets("pull3", 1.0f);
+    selectAndTick({3});
+    auto& box = topBar().getNodeEditor(3).pull;
+    EXPECT_EQ(box.getTextFromValue(box.getValue()), "100 %");
+    box.mouseDoubleClick(test::makeMouseEvent(box, {5.0f, 5.0f}, {{}, 2, false, {5.0f, 5.0f}}));
+    ASSERT_TRUE(box.getTextEditor().isVisible());
+    EXPECT_EQ(box.getTextEditor().getText(), "100.0");
+    box.getTextEditor().setText("50", false);
+    box.getTextEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    settle();
+    EXPECT_FLOAT_EQ(valueOf("pull3"), 0.5f);
+
+    hostSets("pull0", 0.2f);
+    selectAndTick({0, 3});
+    auto& label = topBar().getPullValue();
+    ASSERT_EQ(label.getText(), "0.0  %");
+    label.mouseDown(test::makeMouseEvent(label, {5.0f, 8.0f}, {test::leftButtonHeld()}));
+    label.mouseDrag(test::makeMouseEvent(label, {5.0f, 5.75f}, {test::leftButtonHeld()})); // 2.25 px: one step
+    EXPECT_NEAR(valueOf("pull0"), 0.21f, 1.0e-4f);
+    EXPECT_NEAR(valueOf("pull3"), 0.51f, 1.0e-4f);
+    tick();
+    EXPECT_EQ(label.getText(), "1.0  %");
 }
 
 TEST_F(TopBarTest, QualityShiftsLandOnTheParametersGrid)
