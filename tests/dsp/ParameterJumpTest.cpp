@@ -84,6 +84,9 @@ const JumpCase jumpCases[] = {
     inputDownOutputUpBehindTheDoubler,
     saturationLowered,
     saturationLoweredUnderARisingInput,
+    colorHalfToFull,
+    colorFullToHalf,
+    mixRaisedUnderFullColor,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
@@ -93,7 +96,7 @@ class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
 TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& c = GetParam();
-    const auto peaks = measureJump<EngineRun>(c.from, c.to);
+    const auto peaks = measureCase<EngineRun>(c, c.from, c.to);
     EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << c.name << ": " << peaks;
 }
 
