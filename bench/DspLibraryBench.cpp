@@ -107,6 +107,29 @@ void BM_ColorBlock(benchmark::State& state)
 }
 BENCHMARK(BM_ColorBlock)->Args({512, 0})->Args({512, 70});
 
+// Automation: a new color value in every block, so the shelves never rest.
+void BM_ColorAutomated(benchmark::State& state)
+{
+    Color color;
+    color.setMix(1.0);
+    color.setColor(0.7);
+    color.prepare(48000.0);
+    const auto input = stereoNoise(static_cast<int>(state.range(0)));
+    auto buffer = input;
+    juce::dsp::AudioBlock<double> block(buffer);
+    bool up = false;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        up = !up;
+        color.setColor(up ? 0.75 : 0.7);
+        color.process(block);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ColorAutomated)->Arg(512);
+
 void BM_VibratoBlock(benchmark::State& state)
 {
     afw::dsp::Vibrato<double> vibrato(27);

@@ -1,9 +1,15 @@
 #include "dsp/modules/Color.h"
 
+#include "dsp/audiodev/FilterIIR.h"
+
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -131,7 +137,7 @@ TEST(Color, ReturnsToBitExactRestAfterTheBoostIsRemoved)
     const juce::AudioBuffer<double> input(buffer);
     runColor(filter, buffer, 512);
 
-    // The coefficients jump but the states carry on: the first samples still
+    // The boost glides away and the states ring out: the first samples still
     // differ from the input, the second second is the input itself.
     EXPECT_NE(buffer.getSample(0, 0), input.getSample(0, 0));
     const int half = buffer.getNumSamples() / 2;
@@ -184,4 +190,181 @@ TEST(Color, ProcessingAndRedesignDoNotAllocate)
     filter.process(block);
     EXPECT_EQ(allocations.count(), 0u);
     EXPECT_TRUE(test::isCleanSignal(buffer));
+}
+
+namespace
+{
+struct ColorSetting
+{
+    double color, mix;
+};
+
+std::string describe(const ColorSetting& setting)
+{
+    return "color " + std::to_string(setting.color) + " mix " + std::to_string(setting.mix);
+}
+
+// Two channels of a signal of `numSamples`: noise on the left, and on the right
+// a sine in the low shelf's band or in the high shelf's band.
+juce::AudioBuffer<double> makeTestSignal(int kind, double sampleRate, int numSamples)
+{
+    juce::AudioBuffer<double> buffer(2, numSamples);
+    const auto noise = test::makeNoise<double>(numSamples, 7, 0.5);
+    const auto sine = test::makeSine<double>(kind == 0 ? 100.0 : 5000.0, sampleRate, numSamples, 0.5);
+    buffer.copyFrom(0, 0, noise.data(), numSamples);
+    buffer.copyFrom(1, 0, sine.data(), numSamples);
+    return buffer;
+}
+} // namespace
+
+TEST(Color, RestingResponseIsTheCookbookShelf)
+{
+    using AudioDev::FilterIIR::BiquadRBJ;
+    for (const auto& setting :
+         {ColorSetting{1.0, 1.0}, ColorSetting{-1.0, 1.0}, ColorSetting{0.5, 0.5}, ColorSetting{-0.3, 0.8}})
+    {
+        for (const double sampleRate : test::testSampleRates())
+        {
+            auto filter = makeColor(sampleRate, setting.color, setting.mix);
+            const auto boostDb = std::abs(setting.color) * setting.mix * Color::maximumBoostDb;
+            BiquadRBJ reference(setting.color >= 0.0 ? BiquadRBJ::highShelf : BiquadRBJ::lowShelf,
+                                Color::shelfFrequency, Color::shelfQuality, boostDb, sampleRate);
+
+            const int length = static_cast<int>(sampleRate / 10.0);
+            juce::AudioBuffer<double> buffer;
+            test::fillAllChannels(buffer, 2, test::makeImpulse<double>(length));
+            runColor(filter, buffer, 512);
+
+            double worst = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = reference.processSample(i == 0 ? 1.0 : 0.0);
+                for (int ch = 0; ch < 2; ++ch)
+                    worst = std::max(worst, std::abs(buffer.getSample(ch, i) - expected));
+            }
+            EXPECT_LT(worst, 1.0e-12) << describe(setting) << " at " << sampleRate;
+        }
+    }
+}
+
+// A preset load or an automation jump moves the knob or the global mix in one
+// block: the shelves glide to the new design, never louder than the louder of
+// the two settings at rest, and end exactly where a filter at the new setting
+// has been all along.
+TEST(Color, JumpsGlideWithinTheLouderSettingToTheNewDesign)
+{
+    struct Jump
+    {
+        ColorSetting from, to;
+    };
+    const Jump jumps[] = {
+        {{0.5, 1.0}, {1.0, 1.0}},  {{1.0, 1.0}, {0.5, 1.0}}, {{1.0, 1.0}, {-1.0, 1.0}},
+        {{-1.0, 1.0}, {0.3, 1.0}}, {{1.0, 0.2}, {1.0, 1.0}}, {{-1.0, 1.0}, {0.0, 1.0}},
+    };
+    constexpr double allowedOverLouderDb = 0.5;
+    for (const auto& jump : jumps)
+    {
+        // The worst case of each measure over every rate, block size and signal.
+        double worstOverLouderDb = -100.0, worstEndDifference = 0.0;
+        std::string worstOverLouder, worstEnd;
+        for (const double sampleRate : test::testSampleRates())
+        {
+            for (const int blockSize : {64, 441, 512})
+            {
+                for (const int signalKind : {0, 1})
+                {
+                    // The jump lands on the first block boundary past 0.1 s.
+                    const int jumpAt = (static_cast<int>(0.1 * sampleRate) / blockSize + 1) * blockSize;
+                    const int length = jumpAt + static_cast<int>(0.25 * sampleRate);
+                    const auto input = makeTestSignal(signalKind, sampleRate, length);
+
+                    auto restingAt = [&](const ColorSetting& setting)
+                    {
+                        auto filter = makeColor(sampleRate, setting.color, setting.mix);
+                        auto output = input;
+                        runColor(filter, output, blockSize);
+                        return output;
+                    };
+                    const auto atFrom = restingAt(jump.from);
+                    const auto atTo = restingAt(jump.to);
+
+                    auto filter = makeColor(sampleRate, jump.from.color, jump.from.mix);
+                    auto jumped = input;
+                    test::processInBlocks(jumped, blockSize,
+                                          [&, done = 0](juce::dsp::AudioBlock<double>& block) mutable
+                                          {
+                                              if (done == jumpAt)
+                                              {
+                                                  filter.setMix(jump.to.mix);
+                                                  filter.setColor(jump.to.color);
+                                              }
+                                              filter.process(block);
+                                              done += static_cast<int>(block.getNumSamples());
+                                          });
+                    const auto where = std::to_string(sampleRate) + " Hz, blocks of " + std::to_string(blockSize) +
+                                       ", signal " + std::to_string(signalKind);
+                    EXPECT_TRUE(test::isCleanSignal(jumped)) << where;
+
+                    const int window = length - jumpAt;
+                    const int tail = static_cast<int>(0.05 * sampleRate);
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const auto louder = std::max(test::peak(atFrom.getReadPointer(ch, jumpAt), window),
+                                                     test::peak(atTo.getReadPointer(ch, jumpAt), window));
+                        const auto overLouderDb =
+                            test::toDecibels(test::peak(jumped.getReadPointer(ch, jumpAt), window) / louder);
+                        if (overLouderDb > worstOverLouderDb)
+                        {
+                            worstOverLouderDb = overLouderDb;
+                            worstOverLouder = where + ", channel " + std::to_string(ch);
+                        }
+
+                        double endDifference = 0.0;
+                        for (int i = length - tail; i < length; ++i)
+                            endDifference = std::max(
+                                endDifference, std::abs(jumped.getSample(ch, i) - atTo.getSample(ch, i)) / louder);
+                        if (endDifference > worstEndDifference)
+                        {
+                            worstEndDifference = endDifference;
+                            worstEnd = where + ", channel " + std::to_string(ch);
+                        }
+                    }
+                }
+            }
+        }
+        const auto what = describe(jump.from) + " -> " + describe(jump.to);
+        EXPECT_LE(worstOverLouderDb, allowedOverLouderDb) << what << ", at " << worstOverLouder;
+        EXPECT_LT(worstEndDifference, 1.0e-9) << what << ", at " << worstEnd;
+    }
+}
+
+// Automation hands a new value every block: the shelf must follow as one smooth
+// move, not as a staircase of block-long steps, which would be heard as a buzz
+// at the block rate (sidebands of a tone at multiples of rate / block size).
+TEST(Color, AutomationMovesWithoutBlockSteps)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double tone = 5000.0;
+    const int length = static_cast<int>(sampleRate);
+    auto filter = makeColor(sampleRate, 0.0, 1.0);
+    juce::AudioBuffer<double> buffer;
+    test::fillAllChannels(buffer, 2, test::makeSine<double>(tone, sampleRate, length, 0.5));
+    test::processInBlocks(buffer, blockSize,
+                          [&, done = 0](juce::dsp::AudioBlock<double>& block) mutable
+                          {
+                              filter.setColor(static_cast<double>(done) / length);
+                              filter.process(block);
+                              done += static_cast<int>(block.getNumSamples());
+                          });
+
+    // Half a second in the middle of the move, where the boost rises by 4.5 dB.
+    const auto* middle = buffer.getReadPointer(0, length / 4);
+    const int window = length / 2;
+    const auto carrier = test::magnitudeAt(middle, window, tone, sampleRate);
+    const double blockRate = sampleRate / blockSize;
+    for (int k = 1; k <= 3; ++k)
+        for (const double sideband : {tone - k * blockRate, tone + k * blockRate})
+            EXPECT_LT(test::toDecibels(test::magnitudeAt(middle, window, sideband, sampleRate) / carrier), -90.0)
+                << sideband << " Hz";
 }

@@ -84,6 +84,9 @@ const JumpCase jumpCases[] = {
     inputDownOutputUpBehindTheDoubler,
     saturationLowered,
     saturationLoweredUnderARisingInput,
+    colorHalfToFull,
+    colorFullToHalf,
+    mixRaisedUnderFullColor,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
@@ -93,7 +96,7 @@ class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
 TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& c = GetParam();
-    const auto peaks = measureJump<EngineRun>(c.from, c.to);
+    const auto peaks = measureCase<EngineRun>(c, c.from, c.to);
     EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << c.name << ": " << peaks;
 }
 
@@ -111,8 +114,9 @@ float normalisedOf(const std::string& id, float value)
 }
 
 // Settings a user would save: every module on at a moderate amount, the
-// equaliser within +-12 dB, its nodes within an octave of their default
-// frequencies and now and then of another type than a peak.
+// color anywhere in its range, the equaliser within +-12 dB, its nodes within
+// an octave of their default frequencies and now and then of another type
+// than a peak. A module's "Bypass" switch is its on switch: 1 runs it.
 Settings musicalSettings(std::mt19937& random)
 {
     std::uniform_real_distribution<float> amount(0.2f, 0.6f), unit(0.0f, 1.0f), octaves(-1.0f, 1.0f),
@@ -121,10 +125,10 @@ Settings musicalSettings(std::mt19937& random)
     for (const std::string module : {"wow", "shake", "hiss", "squeal", "harm", "magnet", "resonator", "phase"})
     {
         settings.emplace_back(module, amount(random));
-        settings.emplace_back(static_cast<char>(std::toupper(module[0])) + module.substr(1) + "Bypass", 0.0f);
+        settings.emplace_back(static_cast<char>(std::toupper(module[0])) + module.substr(1) + "Bypass", 1.0f);
     }
     settings.emplace_back("saturation", amount(random));
-    settings.emplace_back("color", amount(random));
+    settings.emplace_back("color", unit(random));
     settings.emplace_back("pull", unit(random));
     settings.emplace_back("doubler", unit(random) < 0.5f ? 0.0f : 1.0f);
     settings.emplace_back("input", normalisedOf("input", decibels(random)));
@@ -144,6 +148,15 @@ Settings musicalSettings(std::mt19937& random)
     return settings;
 }
 
+// The settings as host-normalised values, "id=value;...", to reproduce a pair.
+std::string describe(const Settings& settings)
+{
+    std::string text;
+    for (const auto& [id, normalised] : settings)
+        text += id + "=" + std::to_string(normalised) + ";";
+    return text;
+}
+
 // Seeded pairs of musical settings, in shards that can run side by side.
 class ParameterJumpSweep : public ::testing::TestWithParam<unsigned>
 {
@@ -159,7 +172,8 @@ TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
         const auto to = musicalSettings(random);
         const auto peaks = measureJump<EngineRun>(from, to);
         EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
-            << "seed " << GetParam() << ", pair " << pair << ": " << peaks;
+            << "seed " << GetParam() << ", pair " << pair << ": " << peaks << "\nA: " << describe(from)
+            << "\nB: " << describe(to);
     }
 }
 

@@ -37,6 +37,8 @@ struct JumpCase
 {
     const char* name;
     Settings from, to;
+    // Jumps there and back again all through the window (measureStepAutomation).
+    bool stepAutomation = false;
 };
 
 inline void PrintTo(const JumpCase& jumpCase, std::ostream* out)
@@ -106,6 +108,17 @@ inline const JumpCase saturationLoweredUnderARisingInput{"saturation lowered und
                                                          {{"saturation", 0.868f}, {"input", 0.3f}},
                                                          {{"saturation", 0.12f}, {"input", 0.7f}}};
 
+// Color's shelves redesigned in one block: the knob moved by half its range,
+// either way, at full mix, and the global mix raised under the knob at full,
+// which deepens the shelf with it. How loud a shelf switched at once rings
+// depends on the signal at that moment, so each jumps there and back many times.
+inline const JumpCase colorHalfToFull{
+    "color half to full", {{"color", 0.75f}, {"mix", 1.0f}}, {{"color", 1.0f}, {"mix", 1.0f}}, true};
+inline const JumpCase colorFullToHalf{
+    "color full to half", {{"color", 1.0f}, {"mix", 1.0f}}, {{"color", 0.75f}, {"mix", 1.0f}}, true};
+inline const JumpCase mixRaisedUnderFullColor{
+    "mix raised under full color", {{"color", 1.0f}, {"mix", 0.2f}}, {{"color", 1.0f}, {"mix", 1.0f}}, true};
+
 // The noise fed, each channel a seeded sequence of its own: the same in every run.
 class Noise
 {
@@ -135,6 +148,15 @@ struct JumpPeaks
     }
 };
 
+// The peak of a settled instance at rest over the window.
+template<typename Run, typename RunSettings>
+double steadyPeakDb(const RunSettings& settings)
+{
+    Run run(settings);
+    run.run(settleSeconds);
+    return decibels(run.run(windowSeconds));
+}
+
 // The steady peaks of A and of B, and the peak after the jump A -> B. A `Run`
 // is a fresh instance fed the noise: constructed with the settings it starts
 // from, `run(seconds)` plays that long and returns the output's peak, and
@@ -142,16 +164,36 @@ struct JumpPeaks
 template<typename Run, typename RunSettings>
 JumpPeaks measureJump(const RunSettings& from, const RunSettings& to)
 {
-    const auto steady = [](const RunSettings& settings)
-    {
-        Run run(settings);
-        run.run(settleSeconds);
-        return decibels(run.run(windowSeconds));
-    };
-
     Run jump(from);
     jump.run(settleSeconds);
     jump.apply(to);
-    return {steady(from), steady(to), decibels(jump.run(windowSeconds))};
+    return {steadyPeakDb<Run>(from), steadyPeakDb<Run>(to), decibels(jump.run(windowSeconds))};
+}
+
+// Step automation between A and B: after A has settled, a jump to B, back to A
+// and so on every `stepSeconds` through the window. Each jump meets the signal
+// at another moment. The peaks at rest are those of measureJump.
+constexpr double stepSeconds = 0.05;
+
+template<typename Run, typename RunSettings>
+JumpPeaks measureStepAutomation(const RunSettings& a, const RunSettings& b)
+{
+    Run stepping(a);
+    stepping.run(settleSeconds);
+    double peak = 0.0;
+    const auto steps = static_cast<int>(std::lround(windowSeconds / stepSeconds));
+    for (int step = 0; step < steps; ++step)
+    {
+        stepping.apply(step % 2 == 0 ? b : a);
+        peak = std::max(peak, stepping.run(stepSeconds));
+    }
+    return {steadyPeakDb<Run>(a), steadyPeakDb<Run>(b), decibels(peak)};
+}
+
+// The peaks of a case as it asks to be measured.
+template<typename Run, typename RunSettings>
+JumpPeaks measureCase(const JumpCase& jumpCase, const RunSettings& from, const RunSettings& to)
+{
+    return jumpCase.stepAutomation ? measureStepAutomation<Run>(from, to) : measureJump<Run>(from, to);
 }
 } // namespace test::jumps

@@ -88,6 +88,9 @@ const PluginJumpCase pluginJumpCases[]{
     {bypassBehindTheDoubler, 0},
     {inputDownOutputUpBehindTheDoubler, 0},
     {saturationLoweredUnderARisingInput, 0},
+    {colorHalfToFull, 0},
+    {colorFullToHalf, 0},
+    {mixRaisedUnderFullColor, 0},
     // A host's automation jump lands inside a block (JUCE's wrapper applies a
     // block's last point from the block's first sample).
     {gainSwapAtFullPull, 200},
@@ -106,7 +109,7 @@ class Vst3ParameterJumps : public ::testing::TestWithParam<PluginJumpCase>
 TEST_P(Vst3ParameterJumps, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& [jump, offset] = GetParam();
-    const auto peaks = measureJump<PluginRun>(changesOf(jump.from, 0), changesOf(jump.to, offset));
+    const auto peaks = measureCase<PluginRun>(jump, changesOf(jump.from, 0), changesOf(jump.to, offset));
     EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << jump.name << " at offset " << offset << ": " << peaks;
 }
 

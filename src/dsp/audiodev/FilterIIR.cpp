@@ -37,12 +37,22 @@ BiquadRBJ::BiquadRBJ(Type newType, double newFrequency, double newQuality, doubl
     redesign();
 }
 
-BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, double quality, double gainDb,
-                                              double sampleRate) noexcept
+double BiquadRBJ::designAngle(double frequency, double sampleRate) noexcept
 {
     // A centre or corner at or above Nyquist would put the poles outside the
     // unit circle (the tape speed moves the squeal's band there at low rates).
-    const double w0 = quorin::limitBelowNyquist(frequency, sampleRate) * designTwoPi / sampleRate;
+    return quorin::limitBelowNyquist(frequency, sampleRate) * designTwoPi / sampleRate;
+}
+
+double BiquadRBJ::shelfDesignQuality(double quality) noexcept
+{
+    return qualityForOctaves(0.3 + 1.2 * (quality - 0.2) / 11.8);
+}
+
+BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, double quality, double gainDb,
+                                              double sampleRate) noexcept
+{
+    const double w0 = designAngle(frequency, sampleRate);
     const double cosW0 = std::cos(w0);
     const double sinW0 = std::sin(w0);
     const double A = std::pow(10.0, gainDb / 40.0);
@@ -50,8 +60,7 @@ BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, doubl
     double alpha;
     if (type == lowShelf || type == highShelf)
     {
-        const double shelfQuality = 0.3 + 1.2 * (quality - 0.2) / 11.8;
-        const double qe = qualityForOctaves(shelfQuality);
+        const double qe = shelfDesignQuality(quality);
         const double slope = 1.0 / ((1.0 / (qe * qe) - 2.0) / (A + 1.0 / A) + 1.0);
         alpha = sinW0 / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
     }

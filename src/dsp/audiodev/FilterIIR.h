@@ -55,6 +55,13 @@ public:
     static Coefficients calcCoeffs(Type type, double frequency, double quality, double gainDb,
                                    double sampleRate) noexcept;
 
+    // The angle w0 (radians per sample) the designs put a frequency at.
+    static double designAngle(double frequency, double sampleRate) noexcept;
+
+    // The cookbook quality a shelf's quality parameter stands for: whatever the
+    // gain, a shelf's alpha is sin w0 / (2 x this).
+    static double shelfDesignQuality(double quality) noexcept;
+
     // Each setter stores its value and redesigns; the filter state is kept, so a
     // running signal continues through the new coefficients.
     void setFrequency(double hz) noexcept;

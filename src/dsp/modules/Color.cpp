@@ -1,7 +1,22 @@
 #include "dsp/modules/Color.h"
 
+#include "dsp/afw/LinearSmoothedBuffer.h"
+#include "dsp/afw/TptSection.h"
+#include "dsp/audiodev/FilterIIR.h"
+
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+using AudioDev::FilterIIR::BiquadRBJ;
+
+// The equaliser's glide time, so that Color and the equaliser move together.
+constexpr double glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
+
+// The cookbook's A is 10^(dB / 40); its square root is e^(dB x this).
+const double rootOfAPerDecibel = std::log(10.0) / 80.0;
+} // namespace
 
 Color::Color() = default;
 
@@ -37,27 +52,124 @@ void Color::redesign() noexcept
     highShelf.setGain(towardsHighs ? boostDb : 0.0);
 }
 
-Color::StereoShelf::StereoShelf(AudioDev::FilterIIR::BiquadRBJ::Type type)
-    : channels{AudioDev::FilterIIR::BiquadRBJ(type, shelfFrequency, shelfQuality, 0.0, 44100.0),
-               AudioDev::FilterIIR::BiquadRBJ(type, shelfFrequency, shelfQuality, 0.0, 44100.0)}
+Color::Shelf::Shelf(Side shelfSide) noexcept
+    : side(shelfSide)
 {
+    prepare(44100.0);
 }
 
-void Color::StereoShelf::setGain(double dB) noexcept
+void Color::Shelf::setGain(double dB) noexcept
 {
-    for (auto& channel : channels)
-        channel.setGain(dB);
+    if (heardSincePrepare)
+        decibels.setTargetValue(dB);
+    else
+        decibels.setCurrentAndTargetValue(dB);
 }
 
-void Color::StereoShelf::prepare(double sampleRate) noexcept
+void Color::Shelf::prepare(double sampleRate) noexcept
 {
-    for (auto& channel : channels)
-        channel.prepare(sampleRate);
+    prewarpedFrequency = std::tan(BiquadRBJ::designAngle(shelfFrequency, sampleRate) / 2.0);
+    damping = 1.0 / BiquadRBJ::shelfDesignQuality(shelfQuality);
+    decibels.reset(sampleRate, glideSeconds);
+    heardSincePrepare = false;
+    states = {};
 }
 
-void Color::StereoShelf::process(juce::dsp::AudioBlock<double>& block) noexcept
+void Color::Shelf::process(juce::dsp::AudioBlock<double>& block) noexcept
 {
-    const auto numChannels = std::min(block.getNumChannels(), channels.size());
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        channels[ch].processInPlace(block.getChannelPointer(ch), static_cast<int>(block.getNumSamples()));
+    if (decibels.isSmoothing())
+        run<true>(block);
+    else if (decibels.getTargetValue() != 0.0)
+        run<false>(block);
+    else
+        passFlat(block);
+    heardSincePrepare = true;
+}
+
+void Color::Shelf::passFlat(juce::dsp::AudioBlock<double>& block) noexcept
+{
+    states = {};
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer(ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            samples[i] = AudioDev::FilterIIR::flushDenormal(samples[i]);
+    }
+}
+
+// The cookbook shelf as the bilinear transform of its analogue prototype,
+// prewarped at the shelf frequency: the section's cutoff sits at the shelf
+// frequency over (low) or times (high) the square root of A, and its outputs
+// mix to (s^2 + kA s + A^2) / (s^2 + k s + 1) for the low shelf and
+// (A^2 s^2 + kA s + 1) / (s^2 + k s + 1) for the high one.
+Color::Shelf::Section Color::Shelf::designFor(double dB) const noexcept
+{
+    const auto rootOfA = std::exp(dB * rootOfAPerDecibel);
+    const auto a = rootOfA * rootOfA;
+
+    Section section;
+    section.g = side == Side::low ? prewarpedFrequency / rootOfA : prewarpedFrequency * rootOfA;
+    section.h = 1.0 / (1.0 + damping * section.g + section.g * section.g);
+    if (side == Side::low)
+    {
+        section.inputMix = 1.0;
+        section.bandPassMix = damping * (a - 1.0);
+        section.lowPassMix = a * a - 1.0;
+    }
+    else
+    {
+        section.inputMix = a * a;
+        section.bandPassMix = damping * a * (1.0 - a);
+        section.lowPassMix = 1.0 - a * a;
+    }
+    return section;
+}
+
+template<bool gliding>
+void Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
+{
+    using AudioDev::FilterIIR::flushDenormal;
+
+    const auto step = [k = damping](const Section& c, double& s1, double& s2, double x)
+    {
+        const auto outputs = afw::dsp::tptStep(c.g, k, c.h, s1, s2, x);
+        return flushDenormal(c.inputMix * x + c.bandPassMix * outputs.bandPass + c.lowPassMix * outputs.lowPass);
+    };
+
+    const auto numChannels = std::min(block.getNumChannels(), states.size());
+    const auto numSamples = block.getNumSamples();
+    if constexpr (gliding)
+    {
+        // Samples outer, channels inner: one design per sample serves both.
+        auto running = states;
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto section = designFor(decibels.getNextValue());
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                auto* samples = block.getChannelPointer(ch);
+                samples[i] = step(section, running[ch][0], running[ch][1], samples[i]);
+            }
+        }
+        states = running;
+    }
+    else
+    {
+        const auto section = designFor(decibels.getTargetValue());
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            // The states in locals, so that they stay in registers over the run.
+            auto s1 = states[ch][0];
+            auto s2 = states[ch][1];
+            auto* samples = block.getChannelPointer(ch);
+            for (size_t i = 0; i < numSamples; ++i)
+                samples[i] = step(section, s1, s2, samples[i]);
+            states[ch] = {s1, s2};
+        }
+    }
+
+    // A state that has died away ends at zero rather than in denormal numbers.
+    for (auto& channelStates : states)
+        for (auto& state : channelStates)
+            state = flushDenormal(state);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/audiodev/FilterIIR.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -11,8 +9,9 @@
 // The boost is scaled by the global mix, so a mix of 0 leaves the sound flat. The
 // shelves only ever boost; a flat shelf passes its input unchanged.
 //
-// New values take effect from the next block without a glide: the coefficients
-// jump and the filter states carry on.
+// A new value glides each shelf's gain in decibels over 20 ms, as the equaliser's
+// gains do, so a preset load or an automation jump neither clicks nor bursts;
+// automation that moves every block follows as one smooth glide.
 class Color
 {
 public:
@@ -27,35 +26,70 @@ public:
     // global mix 0..1
     void setMix(double newMix) noexcept;
 
-    // Clears the filter states and designs both shelves for the rate.
+    // Clears the filter states and lets both shelves jump to their gains for the rate.
     void prepare(double sampleRate) noexcept;
 
     // In place, two channels.
     void process(juce::dsp::AudioBlock<double>& block) noexcept;
 
+    // The gains the shelves rest at once a glide has ended.
     double getLowShelfGainDb() const noexcept { return lowShelf.getGain(); }
     double getHighShelfGainDb() const noexcept { return highShelf.getGain(); }
 
 private:
-    // One shelf design run on two channels with their own state.
-    class StereoShelf
+    // One cookbook shelf run on two channels as a trapezoidal state-variable
+    // section. Its states are the integrators' own and keep their meaning while
+    // the gain moves, so the gain can glide from sample to sample without the
+    // section ringing up; at rest it has the cookbook biquad's response. A shelf
+    // at rest at 0 dB passes the block and clears its state.
+    class Shelf
     {
     public:
-        explicit StereoShelf(AudioDev::FilterIIR::BiquadRBJ::Type type);
+        enum class Side
+        {
+            low,
+            high
+        };
 
+        explicit Shelf(Side side) noexcept;
+
+        // Glides to the gain; before anything was heard since prepare(), jumps there.
         void setGain(double dB) noexcept;
         void prepare(double sampleRate) noexcept;
         void process(juce::dsp::AudioBlock<double>& block) noexcept;
-        double getGain() const noexcept { return channels[0].getGain(); }
+        double getGain() const noexcept { return decibels.getTargetValue(); }
 
     private:
-        std::array<AudioDev::FilterIIR::BiquadRBJ, 2> channels;
+        // The section for one gain: y = x mix + bandPass mix + lowPass mix.
+        struct Section
+        {
+            double g = 0.0;
+            double h = 1.0;
+            double inputMix = 1.0;
+            double bandPassMix = 0.0;
+            double lowPassMix = 0.0;
+        };
+
+        Section designFor(double dB) const noexcept;
+        template<bool gliding>
+        void run(juce::dsp::AudioBlock<double>& block) noexcept;
+        // At rest at 0 dB: the input itself, but for numbers too small to be
+        // normal, which become 0 as the running section's outputs do.
+        void passFlat(juce::dsp::AudioBlock<double>& block) noexcept;
+
+        Side side;
+        // tan(w0 / 2) of the cookbook design and its damping, 1 / Q.
+        double prewarpedFrequency = 0.0;
+        double damping = 0.0;
+        juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> decibels;
+        bool heardSincePrepare = false;
+        std::array<std::array<double, 2>, 2> states{};
     };
 
     void redesign() noexcept;
 
     double color = 0.0;
     double mix = 0.0;
-    StereoShelf lowShelf{AudioDev::FilterIIR::BiquadRBJ::lowShelf};
-    StereoShelf highShelf{AudioDev::FilterIIR::BiquadRBJ::highShelf};
+    Shelf lowShelf{Shelf::Side::low};
+    Shelf highShelf{Shelf::Side::high};
 };
