@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -26,32 +27,33 @@ constexpr int preparedSize = 512;
 constexpr float untouched = 0.25f;
 
 // One block as an honest host makes it: stereo main input and side-chain, stereo
-// output, every buffer exactly `length` samples. A case then changes what it says.
-class HostBlock
+// output, every buffer exactly `length` samples of `Sample` (float or double,
+// which the block's sample size says). A case then changes what it says.
+template<typename Sample>
+class HostBlockOf
 {
 public:
-    explicit HostBlock(int length)
+    explicit HostBlockOf(int length)
         : input(4, length)
         , output(2, length)
     {
-        test::StressSignal signal(48000.0, 1.0);
-        signal.fill(input, length, 2, 2);
+        input.clear();
+        if constexpr (std::is_same_v<Sample, float>)
+            test::StressSignal(48000.0, 1.0).fill(input, length, 2, 2);
         for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill(output.getWritePointer(channel), untouched, length);
+            juce::FloatVectorOperations::fill(output.getWritePointer(channel), Sample(untouched), length);
 
         for (int channel = 0; channel < 4; ++channel)
             inputChannels[static_cast<size_t>(channel)] = input.getWritePointer(channel);
         for (int channel = 0; channel < 2; ++channel)
             outputChannels[static_cast<size_t>(channel)] = output.getWritePointer(channel);
-        inputs[0].numChannels = 2;
-        inputs[0].channelBuffers32 = inputChannels.data();
-        inputs[1].numChannels = 2;
-        inputs[1].channelBuffers32 = inputChannels.data() + 2;
-        outputs[0].numChannels = 2;
-        outputs[0].channelBuffers32 = outputChannels.data();
+        inputs[0].numChannels = inputs[1].numChannels = outputs[0].numChannels = 2;
+        channelsOf(inputs[0]) = inputChannels.data();
+        channelsOf(inputs[1]) = inputChannels.data() + 2;
+        channelsOf(outputs[0]) = outputChannels.data();
 
         data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.symbolicSampleSize = std::is_same_v<Sample, float> ? Steinberg::Vst::kSample32 : Steinberg::Vst::kSample64;
         data.numSamples = length;
         data.numInputs = 2;
         data.numOutputs = 1;
@@ -63,20 +65,30 @@ public:
     {
         for (int channel = 0; channel < 2; ++channel)
             if (juce::FloatVectorOperations::findMinAndMax(output.getReadPointer(channel), output.getNumSamples()) !=
-                juce::Range<float>(untouched, untouched))
+                juce::Range<Sample>(untouched, untouched))
                 return false;
         return true;
     }
 
-    juce::AudioBuffer<float> input, output;
+    juce::AudioBuffer<Sample> input, output;
     // Each array one longer than the block says, its last entry empty: a count that lies by one
     // points at an empty bus or channel, not at another member.
-    std::array<float*, 5> inputChannels{};
-    std::array<float*, 3> outputChannels{};
+    std::array<Sample*, 5> inputChannels{};
+    std::array<Sample*, 3> outputChannels{};
     std::array<AudioBusBuffers, 3> inputs{};
     std::array<AudioBusBuffers, 2> outputs{};
     ProcessData data;
+
+private:
+    static Sample**& channelsOf(AudioBusBuffers& bus)
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return bus.channelBuffers32;
+        else
+            return bus.channelBuffers64;
+    }
 };
+using HostBlock = HostBlockOf<float>;
 
 struct LyingCase
 {
@@ -171,34 +183,9 @@ TEST(Vst3SampleSizes, BuffersOfARefusedSampleSizeAreRefused)
     for (const auto length : {preparedSize, 3 * preparedSize})
     {
         SCOPED_TRACE("length " + std::to_string(length));
-        juce::AudioBuffer<double> input(4, length), output(2, length);
-        input.clear();
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill(output.getWritePointer(channel), double(untouched), length);
-        std::array<AudioBusBuffers, 2> inputs{};
-        std::array<AudioBusBuffers, 1> outputs{};
-        inputs[0].numChannels = inputs[1].numChannels = outputs[0].numChannels = 2;
-        std::array<double*, 4> inputChannels{};
-        std::array<double*, 2> outputChannels{};
-        for (int channel = 0; channel < 4; ++channel)
-            inputChannels[static_cast<size_t>(channel)] = input.getWritePointer(channel);
-        for (int channel = 0; channel < 2; ++channel)
-            outputChannels[static_cast<size_t>(channel)] = output.getWritePointer(channel);
-        inputs[0].channelBuffers64 = inputChannels.data();
-        inputs[1].channelBuffers64 = inputChannels.data() + 2;
-        outputs[0].channelBuffers64 = outputChannels.data();
-        ProcessData data;
-        data.symbolicSampleSize = Steinberg::Vst::kSample64;
-        data.numSamples = length;
-        data.numInputs = 2;
-        data.numOutputs = 1;
-        data.inputs = inputs.data();
-        data.outputs = outputs.data();
-
-        EXPECT_EQ(plugin.processAsGiven(data), Steinberg::kResultFalse);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_EQ(juce::FloatVectorOperations::findMinAndMax(output.getReadPointer(channel), length),
-                      juce::Range<double>(untouched, untouched));
+        HostBlockOf<double> block(length);
+        EXPECT_EQ(plugin.processAsGiven(block.data), Steinberg::kResultFalse);
+        EXPECT_TRUE(block.outputUntouched());
 
         HostBlock honest(length);
         ASSERT_EQ(plugin.processAsGiven(honest.data), Steinberg::kResultTrue);
