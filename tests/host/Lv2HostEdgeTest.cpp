@@ -2,10 +2,12 @@
 // host announces: a sample rate outside the supported range is refused at
 // instantiation, a huge maximum block length costs what the largest prepared
 // block costs (runs of any length go through in pieces of it), and a run
-// length no host can mean reads and writes nothing.
+// length no host can mean reads and writes nothing. Hosts that break what LV2
+// requires of them, and state texts no session holds, are refused.
 
 #include "Lv2RawHost.h"
 #include "PluginHost.h"
+#include "plugin/wrapper/StateBlockLimit.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,6 +40,26 @@ std::string bundle()
 {
     return host::bundlePath(host::Format::lv2).toStdString();
 }
+
+// An active instance at 48 kHz prepared for one block, its audio ports connected to buffers of that
+// block and its atom output connected or not.
+struct ActiveInstance
+{
+    static constexpr int blockSize = 512;
+
+    explicit ActiveInstance(bool eventOutputConnected = true)
+    {
+        if (!connected)
+            return;
+        if (!eventOutputConnected)
+            lv2.disconnectEventOutput();
+        lv2.activate();
+    }
+
+    host::Lv2RawHost lv2{bundle(), VORNALT_LV2_URI, 48000.0, blockSize};
+    juce::AudioBuffer<float> input{4, blockSize}, output{2, blockSize};
+    bool connected = lv2.isLoaded() && connectAudio(lv2, input, output);
+};
 } // namespace
 
 TEST(Lv2HostAnnouncements, RatesOutsideTheSupportedRangeAreRefusedAtInstantiation)
@@ -129,12 +152,10 @@ TEST(Lv2HostAnnouncements, HugeMaximaRunInPiecesOfTheLargestPreparedBlock)
 // has, leaves the output ports as they were; the next run is processed.
 TEST(Lv2HostAnnouncements, ImpossibleRunLengthsReadAndWriteNothing)
 {
-    constexpr int blockSize = 512;
-    host::Lv2RawHost lv2(bundle(), VORNALT_LV2_URI, 48000.0, blockSize);
-    ASSERT_TRUE(lv2.isLoaded());
-    juce::AudioBuffer<float> input(4, blockSize), output(2, blockSize);
-    ASSERT_TRUE(connectAudio(lv2, input, output));
-    lv2.activate();
+    ActiveInstance instance;
+    ASSERT_TRUE(instance.connected);
+    auto& [lv2, input, output, connected] = instance;
+    constexpr auto blockSize = ActiveInstance::blockSize;
 
     test::StressSignal signal(48000.0, 1.0);
     constexpr float untouched = 0.25f;
@@ -153,4 +174,82 @@ TEST(Lv2HostAnnouncements, ImpossibleRunLengthsReadAndWriteNothing)
         lv2.run(blockSize);
         EXPECT_EQ(test::findOutputFault(output, 2, blockSize), "");
     }
+}
+
+// LV2 requires a feature list, NULL-terminated but never NULL itself; a host
+// that passes NULL gets no instance instead of a crash.
+TEST(Lv2HostsBreakingAMust, InstantiationWithoutAFeatureListFails)
+{
+    host::Lv2RawHost lv2(bundle(), VORNALT_LV2_URI, 48000.0, 512);
+    ASSERT_TRUE(lv2.isLoaded());
+    EXPECT_FALSE(lv2.instantiatesWithoutFeatures(48000.0));
+}
+
+// LV2 requires a host to connect every port. One that leaves the atom output
+// unconnected is told nothing, and the plug-in runs on: parameter changes and
+// value requests in, audio out.
+TEST(Lv2HostsBreakingAMust, AnUnconnectedAtomOutputIsToldNothing)
+{
+    ActiveInstance instance(false);
+    ASSERT_TRUE(instance.connected);
+    auto& [lv2, input, output, connected] = instance;
+    constexpr auto blockSize = ActiveInstance::blockSize;
+
+    test::StressSignal signal(48000.0, 0.25);
+    for (int block = 0; !signal.finished(); ++block)
+    {
+        signal.fill(input, blockSize, 2, 2);
+        lv2.setParameter("mix", block % 2 == 0 ? 0.2f : 0.9f);
+        lv2.requestParameterValues();
+        lv2.run(blockSize);
+        ASSERT_EQ(test::findOutputFault(output, 2, blockSize), "") << "block " << block;
+    }
+}
+
+// A state text is JUCE's base64 of the session block: its byte count, a '.', the
+// bytes. One that counts more bytes than a state block may hold is refused
+// before any of it is decoded, whatever it holds (here a session block the
+// reader would take, padded); so is one whose count no block has. The
+// instance keeps its state; the largest block allowed is still restored.
+TEST(Lv2States, TextsCountingMoreThanAStateBlockAreRefused)
+{
+    host::Lv2RawHost source(bundle(), VORNALT_LV2_URI, 48000.0, 512);
+    ASSERT_TRUE(source.isLoaded());
+    source.activate();
+    source.setParameter("mix", 0.3f);
+    source.run(512);
+    juce::MemoryBlock session;
+    ASSERT_TRUE(session.fromBase64Encoding(source.savedStateText()));
+    const auto paddedTo = [&](size_t size)
+    {
+        auto padded = session;
+        padded.setSize(size, true);
+        return padded.toBase64Encoding().toStdString();
+    };
+
+    const std::pair<const char*, std::string> refused[]{
+        {"a session padded one byte past the limit", paddedTo(quorin::wrapper::largestStateBlock + 1)},
+        {"a negative count", "-5." + paddedTo(8).substr(2)},
+        {"the largest unsigned count", "4294967295.ABCD"},
+        {"a count past 64 bits", "99999999999999999999999.ABCD"},
+        {"a count with leading zeros past ten digits", "00000000000005.ABCD"},
+        {"no count", ".ABCD"},
+        {"no '.'", "12345"},
+        {"nothing", ""},
+    };
+    for (const auto& [name, text] : refused)
+    {
+        SCOPED_TRACE(name);
+        host::Lv2RawHost lv2(bundle(), VORNALT_LV2_URI, 48000.0, 512);
+        ASSERT_TRUE(lv2.isLoaded());
+        const auto before = lv2.savedStateText();
+        EXPECT_NE(lv2.restoreStateText(text), LV2_STATE_SUCCESS);
+        EXPECT_EQ(lv2.savedStateText(), before);
+    }
+
+    host::Lv2RawHost lv2(bundle(), VORNALT_LV2_URI, 48000.0, 512);
+    ASSERT_TRUE(lv2.isLoaded());
+    ASSERT_NE(lv2.savedStateText(), source.savedStateText());
+    EXPECT_EQ(lv2.restoreStateText(paddedTo(quorin::wrapper::largestStateBlock)), LV2_STATE_SUCCESS);
+    EXPECT_EQ(lv2.savedStateText(), source.savedStateText());
 }

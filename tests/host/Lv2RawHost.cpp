@@ -29,10 +29,10 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLo
     features.push_back(nullptr);
 
     world = lilv_world_new();
-    auto bundleDir = bundlePath;
-    if (bundleDir.back() != '/')
-        bundleDir += '/';
-    LilvNode* bundleUri = lilv_new_file_uri(world, nullptr, bundleDir.c_str());
+    bundleDirectory = bundlePath;
+    if (bundleDirectory.back() != '/')
+        bundleDirectory += '/';
+    LilvNode* bundleUri = lilv_new_file_uri(world, nullptr, bundleDirectory.c_str());
     lilv_world_load_bundle(world, bundleUri);
     lilv_node_free(bundleUri);
 
@@ -66,6 +66,8 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLo
         }
         else if (lilv_port_is_a(plugin, port, atomClass))
         {
+            if (!isInput)
+                eventOutputPort = i;
             auto& storage = isInput ? eventsIn : eventsOut;
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(storage.data());
             sequence->atom.type = map(this, LV2_ATOM__Sequence);
@@ -103,6 +105,21 @@ Lv2RawHost::~Lv2RawHost()
 void Lv2RawHost::connect(uint32_t port, void* data)
 {
     lilv_instance_connect_port(instance, port, data);
+}
+
+void Lv2RawHost::disconnectEventOutput()
+{
+    lilv_instance_connect_port(instance, eventOutputPort, nullptr);
+}
+
+bool Lv2RawHost::instantiatesWithoutFeatures(double sampleRate) const
+{
+    const auto* descriptor = lilv_instance_get_descriptor(instance);
+    LV2_Handle handle = descriptor->instantiate(descriptor, sampleRate, bundleDirectory.c_str(), nullptr);
+    if (handle == nullptr)
+        return false;
+    descriptor->cleanup(handle);
+    return true;
 }
 
 void Lv2RawHost::activate()
@@ -246,11 +263,12 @@ bool isStateTextKey(const std::string& uri)
     return uri.size() >= suffix.size() && uri.compare(uri.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// What a save stores (`text`), or what a restore hands over (`given`, not copied).
 struct StateText
 {
-    Lv2RawHost* host;
     const std::vector<std::string>* uris;
     std::string text;
+    const std::string* given;
     LV2_URID stringType;
 };
 } // namespace
@@ -259,7 +277,7 @@ std::string Lv2RawHost::savedStateText()
 {
     const auto* state =
         static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
-    StateText saved{this, &uris, {}, map(this, LV2_ATOM__String)};
+    StateText saved{&uris, {}, nullptr, map(this, LV2_ATOM__String)};
     const auto store = [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t,
                           uint32_t) -> LV2_State_Status
     {
@@ -273,23 +291,23 @@ std::string Lv2RawHost::savedStateText()
     return saved.text;
 }
 
-void Lv2RawHost::restoreStateText(const std::string& text)
+LV2_State_Status Lv2RawHost::restoreStateText(const std::string& text)
 {
     const auto* state =
         static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
-    StateText given{this, &uris, text, map(this, LV2_ATOM__String)};
+    StateText given{&uris, {}, &text, map(this, LV2_ATOM__String)};
     const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
                              uint32_t* flags) -> const void*
     {
         auto& from = *static_cast<StateText*>(handle);
         if (!isStateTextKey((*from.uris)[key - 1]))
             return nullptr;
-        *size = from.text.size() + 1;
+        *size = from.given->size() + 1;
         *type = from.stringType;
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return from.text.c_str();
+        return from.given->c_str();
     };
-    state->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, features.data());
+    return state->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, features.data());
 }
 
 LV2_URID Lv2RawHost::map(LV2_URID_Map_Handle handle, const char* uri)

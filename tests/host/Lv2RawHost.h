@@ -3,8 +3,10 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,14 @@ public:
     const std::vector<AudioPort>& getAudioPorts() const { return audioPorts; }
 
     void connect(uint32_t port, void* data);
+
+    // Leaves the plug-in's atom output port unconnected from now on (LV2 requires a host to connect
+    // every port, so this is a broken host).
+    void disconnectEventOutput();
+
+    // Whether the plug-in's descriptor makes an instance when given no feature list at all (NULL,
+    // which LV2 forbids), as a broken host calls it; an instance it makes is freed at once.
+    bool instantiatesWithoutFeatures(double sampleRate) const;
     void activate();
     void run(uint32_t numSamples);
 
@@ -69,7 +79,7 @@ public:
     // chunk), and its restoring from such a text, through the plug-in's state interface as a host
     // does with what its session file holds.
     std::string savedStateText();
-    void restoreStateText(const std::string& text);
+    LV2_State_Status restoreStateText(const std::string& text);
 
 private:
     static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri);
@@ -89,6 +99,8 @@ private:
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     std::vector<AudioPort> audioPorts;
+    std::string bundleDirectory;
+    uint32_t eventOutputPort = UINT32_MAX;
 
     std::vector<uint8_t> eventsIn, eventsOut;
     std::vector<ParameterUpdate> pendingParameters;

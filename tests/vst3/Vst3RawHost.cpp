@@ -146,21 +146,44 @@ private:
     std::vector<ParameterQueue> queues;
 };
 // A stream over bytes in memory, as a host hands a session's state over: it reads what it holds
-// and takes what is written to it.
-class MemoryStream final : public StackObject<IBStream>
+// and takes what is written to it. A sizeable one also tells its size (ISizeableStream), as many
+// hosts' streams do.
+class MemoryStream final : public StackObject<IBStream>, public ISizeableStream
 {
 public:
     MemoryStream() = default;
-    explicit MemoryStream(std::vector<char> content)
-        : bytes(std::move(content))
+    // A stream that reads `size` bytes from `content` (which it does not copy).
+    MemoryStream(const char* content, size_t size, bool isSizeable)
+        : source(content)
+        , sourceSize(size)
+        , sizeable(isSizeable)
     {
     }
 
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (sizeable && FUnknownPrivate::iidEqual(iid, ISizeableStream_iid))
+        {
+            *object = static_cast<ISizeableStream*>(this);
+            return kResultOk;
+        }
+        return StackObject<IBStream>::queryInterface(iid, object);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API getStreamSize(int64& size) override
+    {
+        size = static_cast<int64>(length());
+        return kResultOk;
+    }
+    tresult PLUGIN_API setStreamSize(int64) override { return kResultFalse; }
+
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position);
+        const auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), length() - position);
         if (count > 0)
-            std::memcpy(buffer, bytes.data() + position, count);
+            std::memcpy(buffer, (source != nullptr ? source : bytes.data()) + position, count);
         position += count;
         if (numBytesRead != nullptr)
             *numBytesRead = static_cast<int32>(count);
@@ -169,6 +192,8 @@ public:
 
     tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
+        if (source != nullptr)
+            return kResultFalse;
         const auto count = static_cast<size_t>(std::max(numBytes, 0));
         bytes.resize(std::max(bytes.size(), position + count));
         if (count > 0)
@@ -183,8 +208,8 @@ public:
     {
         const auto base = mode == kIBSeekSet   ? 0
                           : mode == kIBSeekCur ? static_cast<int64>(position)
-                                               : static_cast<int64>(bytes.size());
-        if (base + offset < 0 || base + offset > static_cast<int64>(bytes.size()))
+                                               : static_cast<int64>(length());
+        if (base + offset < 0 || base + offset > static_cast<int64>(length()))
             return kResultFalse;
         position = static_cast<size_t>(base + offset);
         if (result != nullptr)
@@ -202,7 +227,12 @@ public:
     const std::vector<char>& content() const { return bytes; }
 
 private:
+    size_t length() const { return source != nullptr ? sourceSize : bytes.size(); }
+
     std::vector<char> bytes;
+    const char* source = nullptr;
+    size_t sourceSize = 0;
+    bool sizeable = false;
     size_t position = 0;
 };
 } // namespace
@@ -215,9 +245,9 @@ std::vector<char> Vst3RawHost::saveState()
     return stream.content();
 }
 
-tresult Vst3RawHost::restoreState(const std::vector<char>& bytes)
+tresult Vst3RawHost::restoreState(const std::vector<char>& bytes, bool sizeableStream)
 {
-    MemoryStream stream(bytes);
+    MemoryStream stream(bytes.data(), bytes.size(), sizeableStream);
     return component->setState(&stream);
 }
 
@@ -281,10 +311,10 @@ bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainAct
     return processing;
 }
 
-tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive)
+tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive, int32 sampleSize)
 {
     arrangeBuses(sidechainActive);
-    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+    Vst::ProcessSetup setup{Vst::kRealtime, sampleSize, maxBlockSize, sampleRate};
     const auto answer = processor->setupProcessing(setup);
     component->setActive(true);
     processor->setProcessing(true);
@@ -319,6 +349,11 @@ tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const*
     const auto result = processor->process(data);
     lastProcessHeapCalls = heapCalls.count();
     return result;
+}
+
+tresult Vst3RawHost::processAsGiven(Vst::ProcessData& data)
+{
+    return processor->process(data);
 }
 
 Vst::ParamID Vst3RawHost::parameterIdOf(const char* parameterId)

@@ -31,7 +31,8 @@ public:
 
     // The same steps, each taken whatever the plug-in answered before, as a
     // careless host takes them; gives what setupProcessing answered.
-    Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive);
+    Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive,
+                                         Steinberg::int32 sampleSize = Steinberg::Vst::kSample32);
 
     struct ParameterChange
     {
@@ -46,14 +47,18 @@ public:
     Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                                const std::vector<ParameterChange>& changes);
 
+    // One process call with `data` as the host made it, whatever it says.
+    Steinberg::tresult processAsGiven(Steinberg::Vst::ProcessData& data);
+
     // The heap calls (support/AllocationCounter.h) the plug-in made during the
     // last process call, the host's own making of the block left out.
     std::size_t heapCallsOfLastProcess() const { return lastProcessHeapCalls; }
 
     // The component's state as a host saves it in a session (IComponent::getState), and its
-    // restoring from such bytes (IComponent::setState), through a plain stream.
+    // restoring from such bytes (IComponent::setState), through a plain stream or one that also
+    // tells its size.
     std::vector<char> saveState();
-    Steinberg::tresult restoreState(const std::vector<char>& bytes);
+    Steinberg::tresult restoreState(const std::vector<char>& bytes, bool sizeableStream = false);
 
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);

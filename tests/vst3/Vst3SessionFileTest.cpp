@@ -2,9 +2,11 @@
 // (IComponent::setState) and saved again (IComponent::getState).
 
 #include "Vst3RawHost.h"
+#include "plugin/wrapper/StateBlockLimit.h"
 #include "support/SessionFileChecks.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
@@ -40,3 +42,37 @@ private:
 } // namespace
 
 VORNALT_SESSION_FILE_TESTS(Vst3SessionFile, Vst3Instance);
+
+// A state block longer than any the wrapper reads is refused once that many bytes are read, whatever
+// it holds (here a session block the reader would take, padded), through a stream that tells its
+// size and one that does not; the instance keeps its state. The longest block allowed is restored.
+TEST(Vst3StateBlocks, BlocksLongerThanAStateBlockAreRefused)
+{
+    host::Vst3RawHost source(VORNALT_VST3_BUNDLE);
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(source.prepare(48000.0, 512, true));
+    juce::AudioBuffer<float> input(4, 512), output(2, 512);
+    input.clear();
+    ASSERT_EQ(source.process(512, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                             output.getArrayOfWritePointers(), {{host::Vst3RawHost::parameterIdOf("mix"), 0, 0.3}}),
+              Steinberg::kResultTrue);
+    const auto session = source.saveState();
+
+    for (const auto sizeableStream : {false, true})
+    {
+        SCOPED_TRACE(sizeableStream ? "a stream that tells its size" : "a plain stream");
+        host::Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+        ASSERT_TRUE(plugin.isLoaded());
+        const auto before = plugin.saveState();
+        ASSERT_NE(before, session);
+
+        auto padded = session;
+        padded.resize(quorin::wrapper::largestStateBlock + 1);
+        EXPECT_EQ(plugin.restoreState(padded, sizeableStream), Steinberg::kResultFalse);
+        EXPECT_EQ(plugin.saveState(), before);
+
+        padded.resize(quorin::wrapper::largestStateBlock);
+        EXPECT_EQ(plugin.restoreState(padded, sizeableStream), Steinberg::kResultTrue);
+        EXPECT_EQ(plugin.saveState(), session);
+    }
+}

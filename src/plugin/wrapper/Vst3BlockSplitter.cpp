@@ -1,7 +1,5 @@
 #include "plugin/wrapper/Vst3BlockSplitter.h"
 
-#include "plugin/HostLimits.h"
-
 #include <algorithm>
 
 // The pieces of a long block carry no events; a plug-in that takes or makes MIDI
@@ -11,25 +9,9 @@ static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
 
 namespace quorin::wrapper
 {
-namespace
-{
-// A bus without channel pointers has no channels to reach, whatever count it gives.
-size_t channelsOf(const Steinberg::Vst::AudioBusBuffers& bus) noexcept
-{
-    return bus.channelBuffers32 != nullptr ? static_cast<size_t>(std::max(bus.numChannels, 0)) : 0;
-}
-
-void silence(Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses, Steinberg::int32 numSamples) noexcept
-{
-    for (Steinberg::int32 bus = 0; buses != nullptr && bus < numBuses; ++bus)
-        for (size_t channel = 0; channel < channelsOf(buses[bus]); ++channel)
-            if (auto* samples = buses[bus].channelBuffers32[channel])
-                std::fill(samples, samples + numSamples, 0.0f);
-}
-} // namespace
-
 void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& processor)
 {
+    blockCheck.prepare(maxBlockSize, processor);
     preparedSize = maxBlockSize;
     singlePrecision = !processor.isUsingDoublePrecision();
     inputs.reserve(processor, true);
@@ -38,17 +20,11 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
 {
-    if (!HostLimits::acceptsBlockLength(data.numSamples))
+    if (!blockCheck.accepts(data))
         return Steinberg::kResultFalse;
 
     if (data.numSamples <= preparedSize || !singlePrecision)
         return processPiece(data);
-
-    if (preparedSize <= 0 || !inputs.fits(data.inputs, data.numInputs) || !outputs.fits(data.outputs, data.numOutputs))
-    {
-        silence(data.outputs, data.numOutputs, data.numSamples);
-        return Steinberg::kResultFalse;
-    }
 
     auto piece = data;
     piece.inputEvents = nullptr;
@@ -86,17 +62,6 @@ void Vst3BlockSplitter::BusesFromOffset::reserve(const juce::AudioProcessor& pro
     channels.resize(static_cast<size_t>(numChannels));
 }
 
-bool Vst3BlockSplitter::BusesFromOffset::fits(const Steinberg::Vst::AudioBusBuffers* hostBuses,
-                                              Steinberg::int32 numBuses) const noexcept
-{
-    if (numBuses < 0 || static_cast<size_t>(numBuses) > buses.size() || (numBuses > 0 && hostBuses == nullptr))
-        return false;
-    size_t numChannels = 0;
-    for (Steinberg::int32 bus = 0; bus < numBuses; ++bus)
-        numChannels += channelsOf(hostBuses[bus]);
-    return numChannels <= channels.size();
-}
-
 Steinberg::Vst::AudioBusBuffers*
 Vst3BlockSplitter::BusesFromOffset::from(const Steinberg::Vst::AudioBusBuffers* hostBuses, Steinberg::int32 numBuses,
                                          Steinberg::int32 offset) noexcept
@@ -107,7 +72,7 @@ Vst3BlockSplitter::BusesFromOffset::from(const Steinberg::Vst::AudioBusBuffers* 
         const auto& host = hostBuses[bus];
         auto& piece = buses[static_cast<size_t>(bus)];
         piece = host;
-        if (channelsOf(host) == 0)
+        if (host.channelBuffers32 == nullptr)
             continue;
 
         piece.channelBuffers32 = room;

@@ -3,6 +3,7 @@
 // The long-block mend of JUCE's VST3 wrapper, called from the lines our patch
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
+#include "plugin/wrapper/Vst3BlockCheck.h"
 #include "plugin/wrapper/Vst3PieceParameterChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,12 +52,10 @@ public:
     void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
 
     // Calls `processPiece` with `data` itself, or with each piece of it in turn.
-    // A negative length, or one longer than any real host sends, is answered
-    // with kResultFalse and nothing read or written.
-    // A long block whose buses do not fit what was prepared (or that comes before
-    // any preparation) is answered with silence and kResultFalse. Our processor
+    // A block of any length that fails the block check (Vst3BlockCheck.h) is
+    // answered with kResultFalse and nothing read or written. Our processor
     // works in single precision only; were it to run in double precision, its
-    // blocks would go through as JUCE handles them.
+    // blocks would go through whole, as JUCE handles them.
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece);
 
 private:
@@ -66,8 +65,7 @@ private:
     {
     public:
         void reserve(const juce::AudioProcessor& processor, bool isInput);
-        bool fits(const Steinberg::Vst::AudioBusBuffers* hostBuses, Steinberg::int32 numBuses) const noexcept;
-        // Only for buses that fit.
+        // Only for buses that passed the block check.
         Steinberg::Vst::AudioBusBuffers* from(const Steinberg::Vst::AudioBusBuffers* hostBuses,
                                               Steinberg::int32 numBuses, Steinberg::int32 offset) noexcept;
 
@@ -76,6 +74,7 @@ private:
         std::vector<Steinberg::Vst::Sample32*> channels;
     };
 
+    Vst3BlockCheck blockCheck;
     Steinberg::int32 preparedSize = 0;
     bool singlePrecision = true;
     BusesFromOffset inputs, outputs;
