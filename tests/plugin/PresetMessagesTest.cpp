@@ -25,7 +25,7 @@ protected:
     static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
 
     // Types `name` into the open save dialog and confirms it. The message box that answers, its text
-    // and whether it asks a question (two buttons) or refuses (one), then dismissed as the user
+    // (title and message) and whether it asks a question (two buttons) or refuses (one), then dismissed as the user
     // would; empty when none showed.
     struct Answer
     {
@@ -64,14 +64,14 @@ TEST_F(PresetMessagesTest, AFolderNamedLikeAPresetIsCalledAFolderAndNeverOffered
     auto manager = makeManager();
     manager->save();
 
-    // Typed with or without the extension, the name is that of the folder.
-    for (const juce::String typed : {"Drums", "Drums.qvx"})
-    {
-        const auto answer = confirm(typed);
-        EXPECT_FALSE(answer.asks) << typed;
-        EXPECT_EQ(answer.text, "\"Drums.qvx\" is a folder. Type a name for the preset.") << typed;
-        EXPECT_NE(test::openDialog(), nullptr) << "the dialog stays open for another name";
-    }
+    // Typed without the extension, the name is that of the folder.
+    const auto answer = confirm("Drums");
+    EXPECT_FALSE(answer.asks);
+    EXPECT_TRUE(answer.text.endsWith("\"Drums.qvx\" is a folder. Type a name for the preset.")) << answer.text;
+    EXPECT_NE(test::openDialog(), nullptr) << "the dialog stays open for another name";
+
+    // Typed whole, the browser itself takes it for the folder: no question about replacing either.
+    EXPECT_FALSE(confirm("Drums.qvx").asks);
     closeDialog();
 
     // A save that meets the folder (one made after the name was confirmed) says so.
@@ -126,7 +126,8 @@ TEST_F(PresetMessagesTest, LinksThatResolveToNoFileAreRefusedForTheirRealCause)
         const auto reason = "It is a link to " + leadsTo + ", which " + cause;
         const auto answer = confirm(name);
         EXPECT_FALSE(answer.asks) << name;
-        EXPECT_EQ(answer.text, "\"" + juce::String(name) + "\" cannot be replaced. " + reason + ".");
+        EXPECT_TRUE(answer.text.endsWith("\"" + juce::String(name) + "\" cannot be replaced. " + reason + "."))
+            << answer.text;
 
         problems.clear();
         EXPECT_FALSE(manager->savePresetInternal(pathOf(folder.getChildFile(name))));

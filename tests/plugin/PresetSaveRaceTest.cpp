@@ -134,10 +134,37 @@ TEST_F(PresetSaveRaceTest, ALinkInTheMiddleOfAChainRetargetedDuringSavesNeverLea
 
 TEST_F(PresetSaveRaceTest, APresetSwappedForALinkDuringSavesNeverLeadsTheWriteOut)
 {
+    // Plain.qvx is a preset, then a link to the victim, and back. A save that replaces the link
+    // leaves a preset in both places, so the link comes back anew each time: a second name of
+    // the spare preset and a fresh link, each renamed over Plain.qvx.
     const auto plain = folder.getChildFile("Plain.qvx");
-    writeFile(plain, preset);
-    link(spares.getChildFile("Plain.qvx"), victim);
-    saveWhileSwapping(plain, plain, spares.getChildFile("Plain.qvx"));
+    writeFile(spares.getChildFile("Plain.qvx"), preset);
+    const auto plainPath = pathOf(plain), sparePath = pathOf(spares.getChildFile("Plain.qvx"));
+    const auto namePath = pathOf(spares.getChildFile("name")), linkPath = pathOf(spares.getChildFile("link"));
+    const auto victimPath = pathOf(victim);
+    std::atomic<bool> stopping{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper(
+        [&]
+        {
+            while (!stopping.load())
+            {
+                ::link(sparePath.c_str(), namePath.c_str());
+                ::rename(namePath.c_str(), plainPath.c_str());
+                ::symlink(victimPath.c_str(), linkPath.c_str());
+                if (::rename(linkPath.c_str(), plainPath.c_str()) == 0)
+                    swaps.fetch_add(1);
+            }
+        });
+
+    auto manager = makeManager();
+    while (swaps.load() < 10)
+        std::this_thread::yield();
+    for (int save = 0; save < saves; ++save)
+        manager->savePresetInternal(plainPath);
+    stopping.store(true);
+    swapper.join();
+
     expectVictimUntouched();
 }
 

@@ -19,6 +19,15 @@ namespace test
 // a processor with one parameter, and managers on that folder whose problem reports are kept.
 class PresetTreeFixture : public ::testing::Test
 {
+public:
+    // The processor's parameters, for a child process that makes a manager of its own.
+    static juce::AudioProcessorValueTreeState::ParameterLayout oneParameter()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add(std::make_unique<juce::AudioParameterFloat>("mix", "Mix", juce::NormalisableRange<float>(0, 1), 1));
+        return layout;
+    }
+
 protected:
     void SetUp() override
     {
@@ -51,13 +60,6 @@ protected:
     {
         file.getParentDirectory().createDirectory();
         std::ofstream(pathOf(file), std::ios::binary) << bytes;
-    }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout oneParameter()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add(std::make_unique<juce::AudioParameterFloat>("mix", "Mix", juce::NormalisableRange<float>(0, 1), 1));
-        return layout;
     }
 
     TestProcessor processor{oneParameter()};
