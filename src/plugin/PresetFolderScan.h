@@ -24,7 +24,7 @@ struct ScanBounds
     // How many folders deep the scan goes below the root, through links or not: a collection nests
     // a few folders deep, and a pack that nests a thousand deep costs the window milliseconds, not
     // seconds.
-    std::size_t folderDepth = 64;
+    std::size_t folderDepth = 32;
 };
 
 // The files under `root` whose names `isPresetName` accepts: those of the folder and, depth first, of
