@@ -11,7 +11,8 @@
 //   drag     a window at 1x dragged by its corner to 3x in 31 steps (a resize and a paint of the
 //            whole window per step), then left alone until it has settled
 //   presets  a window at 1x opened over a preset tree of 10,000 presets in 100 folders, and over a
-//            small tree with a link to "/" in it (a user who links a huge folder in)
+//            small tree with a link to "/" in it (a user who links a huge folder in), and over a
+//            pack whose folders nest 1000 deep
 //   memory   the resident memory a window at 3x on a display at scale 2 adds to its process, and
 //            what a second window at that size adds (another instance's, the first still open),
 //            with the time each takes to open
@@ -25,6 +26,10 @@
 #include "support/TemporaryDataHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +230,29 @@ void linkEverythingIn(const juce::File& presetFolder)
     juce::File("/").createSymbolicLink(presetFolder.getChildFile("Everything"), true);
 }
 
+// A few presets and one chain of folders nested 1000 deep with a preset in each; one letter a
+// name, so that the deepest path still fits the system's limit and the tree can be removed.
+void nestDeeply(const juce::File& presetFolder)
+{
+    presetFolder.createDirectory();
+    for (int preset = 0; preset < 10; ++preset)
+        presetFolder.getChildFile("Preset " + juce::String(preset) + ".qvx")
+            .replaceWithText("Vornalt 2\n1\nmix\n0.5\n");
+
+    int folder = ::open(presetFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < 1000 && folder >= 0; ++depth)
+    {
+        ::mkdirat(folder, "d", 0755);
+        const int nested = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (const int preset = ::openat(nested, "Deep.qvx", O_WRONLY | O_CREAT | O_CLOEXEC, 0644); preset >= 0)
+            ::close(preset);
+        ::close(folder);
+        folder = nested;
+    }
+    if (folder >= 0)
+        ::close(folder);
+}
+
 int runChild(const std::string& name)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -252,6 +280,11 @@ int runChild(const std::string& name)
         linkEverythingIn(dataHome.presetFolder());
         print(measureOpening(1.0, 1));
     }
+    else if (name == "presets-nested-1000")
+    {
+        nestDeeply(dataHome.presetFolder());
+        print(measureOpening(1.0, 1));
+    }
     else
         return 2;
     return 0;
@@ -270,8 +303,9 @@ Figures runInChild(const std::string& name)
     return figures;
 }
 
-const char* const allCases[] = {"first-1x",      "first-2x", "first-1x-display2", "drag-display1",
-                                "drag-display2", "memory",   "presets-10000",     "presets-linked-root"};
+const char* const allCases[] = {"first-1x",           "first-2x", "first-1x-display2", "drag-display1",
+                                "drag-display2",      "memory",   "presets-10000",     "presets-linked-root",
+                                "presets-nested-1000"};
 
 int runAll(int runs, bool json)
 {
@@ -318,6 +352,7 @@ int runAll(int runs, bool json)
         {"first-1x-display2", "1x, display scale 2"},
         {"presets-10000", "1x, 10,000 presets in 100 folders"},
         {"presets-linked-root", "1x, 10 presets and a link to \"/\""},
+        {"presets-nested-1000", "1x, 10 presets and folders nested 1000 deep"},
     };
     for (const auto& [name, label] : openings)
         std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", label, best[name]["first_ms"],

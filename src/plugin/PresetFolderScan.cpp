@@ -1,9 +1,10 @@
 #include "plugin/PresetFolderScan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,27 +23,44 @@ namespace fs = std::filesystem;
 // What tells one file or folder from another whatever path reaches it.
 using Identity = std::pair<dev_t, ino_t>;
 
-// The folder a path leads to, links followed; none for anything else or a link that leads nowhere.
-std::optional<Identity> folderAt(const fs::path& path)
+using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// Opens the folder `name` within the open folder `parent` for listing, following a link only when
+// `throughLink`: the system looks up one name, not the whole path, however deep the folder lies.
+// Empty for anything that is no folder; a named pipe is never opened, so never waited for.
+Directory openFolder(int parent, const char* name, bool throughLink)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW);
+    const int descriptor = ::openat(parent, name, flags);
+    if (descriptor < 0)
+        return {nullptr, &::closedir};
+
+    DIR* const directory = ::fdopendir(descriptor);
+    if (directory == nullptr)
+        ::close(descriptor);
+    return {directory, &::closedir};
+}
+
+std::optional<Identity> identityOf(DIR* directory)
 {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::fstat(::dirfd(directory), &status) != 0)
         return std::nullopt;
     return Identity{status.st_dev, status.st_ino};
 }
 
-// The regular file a path leads to, links followed; none for anything else.
-std::optional<Identity> regularFileAt(const fs::path& path)
+// The regular file an entry of an open folder leads to, links followed; none for anything else.
+std::optional<Identity> regularFileAt(int folder, const char* name)
 {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(folder, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return Identity{status.st_dev, status.st_ino};
 }
 
 // The kind an entry has itself (a link is a link): from the folder's listing where the file system
 // gives it, which spares a call to the system per entry, else as the system says.
-fs::file_type typeOf(const dirent& entry, const fs::path& path)
+fs::file_type typeOf(DIR* folder, const dirent& entry)
 {
     switch (entry.d_type)
     {
@@ -59,7 +77,7 @@ fs::file_type typeOf(const dirent& entry, const fs::path& path)
     }
 
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
+    if (::fstatat(::dirfd(folder), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return fs::file_type::none;
     if (S_ISREG(status.st_mode))
         return fs::file_type::regular;
@@ -68,26 +86,30 @@ fs::file_type typeOf(const dirent& entry, const fs::path& path)
     return S_ISLNK(status.st_mode) ? fs::file_type::symlink : fs::file_type::unknown;
 }
 
-// The entries of a folder with the kind each has itself, while `more` allows; an unreadable
-// folder or entry is passed over.
+// The entries of an open folder with the kind each has itself, while `more` allows; an unreadable
+// entry is passed over.
 template<typename More, typename Visit>
-void forEachEntry(const fs::path& folder, More more, Visit visit)
+void forEachEntry(DIR* folder, More more, Visit visit)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
-    if (directory == nullptr)
-        return;
-
-    while (const auto* entry = ::readdir(directory.get()))
+    while (const auto* entry = ::readdir(folder))
     {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         if (!more())
             return;
 
-        const auto path = folder / entry->d_name;
-        if (const auto type = typeOf(*entry, path); type != fs::file_type::none)
-            visit(path, type);
+        if (const auto type = typeOf(folder, *entry); type != fs::file_type::none)
+            visit(entry->d_name, type);
     }
+}
+
+// Counts down an allowance of entries; false once it is spent.
+bool take(std::size_t& left)
+{
+    if (left == 0)
+        return false;
+    --left;
+    return true;
 }
 
 class PresetTreeWalk
@@ -104,19 +126,26 @@ public:
 
     std::vector<std::string> run()
     {
-        const auto rootFolder = folderAt(root);
-        if (!rootFolder)
+        // The root as its path names it, links followed: a data folder under a link is common.
+        auto rootFolder = openFolder(AT_FDCWD, root.c_str(), true);
+        const auto rootIdentity = rootFolder != nullptr ? identityOf(rootFolder.get()) : std::nullopt;
+        if (!rootIdentity)
             return {};
 
-        ownFolders.emplace(*rootFolder, root);
-        findOwnFolders(root);
+        ownFolders.emplace(*rootIdentity, root);
+        ownEntriesLeft = bounds.ownEntries;
+        findOwnFolders(rootFolder.get(), root, 0);
+
         // Only a link can reach one of the tree's own presets a second time: without links, the
         // presets are listed without asking the system about each one.
         if (treeHasLinks)
             for (const auto& path : ownPresetPaths)
-                if (const auto identity = regularFileAt(path))
+                if (const auto identity = regularFileAt(AT_FDCWD, path.c_str()))
                     ownFiles.insert(*identity);
-        listFiles(root, nullptr);
+
+        ::rewinddir(rootFolder.get());
+        ownEntriesLeft = bounds.ownEntries;
+        listFiles(rootFolder.get(), root, nullptr, 0);
         return std::move(files);
     }
 
@@ -124,32 +153,34 @@ private:
     // The tree's own folders, those reached without a link, each by the path that first reaches it,
     // so that a link to one of them is not walked in its stead; and the presets they hold, so that
     // a link to one of those is not listed in its stead.
-    void findOwnFolders(const fs::path& folder)
+    void findOwnFolders(DIR* folder, const fs::path& path, std::size_t depth)
     {
         forEachEntry(
-            folder, [] { return true; },
-            [this](const fs::path& path, fs::file_type type)
+            folder, [this] { return take(ownEntriesLeft); },
+            [&](const char* name, fs::file_type type)
             {
-                if (type == fs::file_type::regular && isPresetName(path.filename().u8string()))
-                    ownPresetPaths.push_back(path);
+                if (type == fs::file_type::regular && isPresetName(name))
+                    ownPresetPaths.push_back(path / name);
                 else if (type == fs::file_type::symlink)
                     treeHasLinks = true;
-                else if (type == fs::file_type::directory)
+                else if (type == fs::file_type::directory && depth < bounds.folderDepth)
                 {
-                    if (const auto identity = folderAt(path); identity && ownFolders.emplace(*identity, path).second)
-                        findOwnFolders(path);
+                    const auto subFolder = openFolder(::dirfd(folder), name, false);
+                    const auto identity = subFolder != nullptr ? identityOf(subFolder.get()) : std::nullopt;
+                    if (identity && ownFolders.emplace(*identity, path / name).second)
+                        findOwnFolders(subFolder.get(), path / name, depth + 1);
                 }
             });
     }
 
     // `entriesLeft` is what the link this folder was reached through may still bring in; none for
-    // the tree's own folders.
-    void listFiles(const fs::path& folder, std::size_t* entriesLeft)
+    // the tree's own folders. `depth` is how many folders it lies below the root.
+    void listFiles(DIR* folder, const fs::path& path, std::size_t* entriesLeft, std::size_t depth)
     {
         const auto more = [this, entriesLeft]
         {
             if (entriesLeft == nullptr)
-                return true;
+                return take(ownEntriesLeft);
             if (*entriesLeft == 0 || entriesLeftThroughLinks == 0)
                 return false;
             --*entriesLeft;
@@ -158,17 +189,18 @@ private:
         };
 
         forEachEntry(folder, more,
-                     [this, entriesLeft](const fs::path& path, fs::file_type type)
+                     [&](const char* name, fs::file_type type)
                      {
+                         const int parent = ::dirfd(folder);
                          if (type == fs::file_type::regular && entriesLeft == nullptr)
-                             listOwnFile(path);
+                             listOwnFile(path / name);
                          else if (type == fs::file_type::regular)
-                             listFile(path, path);
-                         else if (type == fs::file_type::symlink && isPresetName(path.filename().u8string()) &&
-                                  regularFileAt(path))
-                             listFile(path, fs::canonical(path, ignored));
+                             listFile(parent, name, path / name, path / name);
+                         else if (type == fs::file_type::symlink && isPresetName(name) && regularFileAt(parent, name))
+                             listFile(parent, name, path / name, fs::canonical(path / name, ignored));
                          else if (type == fs::file_type::directory || type == fs::file_type::symlink)
-                             enterFolder(path, entriesLeft);
+                             enterFolder(parent, name, path / name, type == fs::file_type::symlink, entriesLeft,
+                                         depth + 1);
                      });
     }
 
@@ -180,19 +212,23 @@ private:
     }
 
     // A preset reached through a link, unless the tree's own folders hold it or it was listed already.
-    void listFile(const fs::path& path, const fs::path& leadsTo)
+    void listFile(int folder, const char* name, const fs::path& path, const fs::path& leadsTo)
     {
-        if (!isPresetName(path.filename().u8string()) || !isPresetName(leadsTo.filename().u8string()))
+        if (!isPresetName(name) || !isPresetName(leadsTo.filename().u8string()))
             return;
 
-        const auto identity = regularFileAt(path);
+        const auto identity = regularFileAt(folder, name);
         if (identity && ownFiles.count(*identity) == 0 && listedFiles.insert(*identity).second)
             files.push_back(path.u8string());
     }
 
-    void enterFolder(const fs::path& path, std::size_t* entriesLeft)
+    void enterFolder(int parent, const char* name, const fs::path& path, bool throughLink, std::size_t* entriesLeft,
+                     std::size_t depth)
     {
-        const auto identity = folderAt(path);
+        if (depth > bounds.folderDepth)
+            return;
+        const auto subFolder = openFolder(parent, name, throughLink);
+        const auto identity = subFolder != nullptr ? identityOf(subFolder.get()) : std::nullopt;
         if (!identity)
             return;
 
@@ -200,7 +236,7 @@ private:
         if (own != ownFolders.end())
         {
             if (own->second == path)
-                listFiles(path, entriesLeft);
+                listFiles(subFolder.get(), path, entriesLeft, depth);
             return;
         }
         if (!foldersReachedThroughLinks.insert(*identity).second)
@@ -209,7 +245,7 @@ private:
         // The first step out of the tree's own folders starts the allowance of its link.
         std::size_t allowance = bounds.entriesPerLink;
         auto* const left = entriesLeft != nullptr ? entriesLeft : &allowance;
-        listFiles(path, left);
+        listFiles(subFolder.get(), path, left, depth);
 
         // A folder whose walk the bound cut short may be reached again by another way in (a link to
         // "/" reaches a synced folder linked in as well): that one lists what is left of it.
@@ -221,6 +257,7 @@ private:
     const std::function<bool(const std::string&)>& isPresetName;
     const ScanBounds bounds;
     std::size_t entriesLeftThroughLinks;
+    std::size_t ownEntriesLeft = 0;
     bool treeHasLinks = false;
     std::vector<fs::path> ownPresetPaths;
     std::map<Identity, fs::path> ownFolders;

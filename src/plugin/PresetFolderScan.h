@@ -7,11 +7,10 @@
 
 namespace quorin::preset_folder
 {
-// How much of the folders that links lead to a scan reads. The tree's own folders are read whole.
-// A link may lead anywhere, "/" or a home folder included, and the scan runs while the window opens
-// and after each save: without a bound, one such link makes every open take seconds. The bound
-// counts folder entries, not time, so that a scan lists the same on a slow machine as on a fast
-// one.
+// How much of the preset tree a scan reads: how deep, how much of its own folders, and how much of
+// the folders that links lead to. A link may lead anywhere, "/" or a home folder included, and the scan runs while the
+// window opens and after each save: without a bound, one such link makes every open take seconds. The bound counts
+// folder entries, not time, so that a scan lists the same on a slow machine as on a fast one.
 struct ScanBounds
 {
     // What one link out of the tree's own folders brings in: more than a large preset collection
@@ -20,6 +19,12 @@ struct ScanBounds
     std::size_t entriesPerLink = 20'000;
     // What all links together bring in, however many there are.
     std::size_t entriesThroughLinks = 100'000;
+    // What the tree's own folders bring in: ten times the largest collection above.
+    std::size_t ownEntries = 100'000;
+    // How many folders deep the scan goes below the root, through links or not: a collection nests
+    // a few folders deep, and a pack that nests a thousand deep costs the window milliseconds, not
+    // seconds.
+    std::size_t folderDepth = 32;
 };
 
 // The files under `root` whose names `isPresetName` accepts: those of the folder and, depth first, of
@@ -33,7 +38,8 @@ struct ScanBounds
 // it leads to a regular file whose name `isPresetName` accepts too. Each file is listed once, told
 // apart by device and inode as well: under its own path when the tree's own folders hold it, else
 // under the first way that reaches it. Folders that cannot be read, links that lead nowhere, and
-// what lies past the bounds are left out.
+// what lies past the bounds are left out. Each folder is opened within the one above it, so that
+// the scan costs time in proportion to what it reads, however deep the folders nest.
 std::vector<std::string> findPresetFiles(const std::string& root,
                                          const std::function<bool(const std::string& fileName)>& isPresetName,
                                          const ScanBounds& bounds = {});

@@ -36,15 +36,14 @@ juce::String problemWith(const char* action, const std::string& path, const juce
            reason + (reason.endsWithChar('.') ? "" : ".");
 }
 
-juce::String describe(const std::error_code& error)
-{
-    const auto text = error.message();
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
 PresetSaveTarget refusedWith(const juce::String& reason)
 {
     return {{}, reason, {}};
+}
+
+juce::String isAFolder(const juce::String& name)
+{
+    return "\"" + name + "\" is a folder. Type a name for the preset.";
 }
 
 // The longest file name most file systems take, in bytes.
@@ -186,7 +185,7 @@ std::optional<juce::String> PresetManager::applyPresetFile(const std::string& pa
     std::string bytes;
     const auto result = quorin::whole_file::read(toPath(path), maxPresetFileSize, bytes);
     if (result.status == Status::failed)
-        return describe(result.error);
+        return quorin::preset_tree::described(result.error);
     if (result.status == Status::notAFile)
         return juce::String("It is not a file");
     if (result.status == Status::tooLarge)
@@ -239,17 +238,24 @@ std::optional<juce::String> PresetManager::writePresetFile(const std::string& pa
 {
     if (const auto refusal = quorin::preset_tree::whyNotInTree(presetFolder, toPath(path)))
         return refusal;
-    if (const auto refusal = quorin::preset_tree::whyLinkMayNotBeSavedOver(toPath(path), extension))
-        return refusal;
 
-    // The platform preset folder may not exist before the first preset is saved.
+    // The platform preset folder may not exist before the first preset is saved; when it cannot be
+    // made, that is what the user needs to hear, not that the file is missing.
     const auto folder = toPath(path).parent_path();
-    std::error_code ignored;
     if (folder == toPath(presetFolder).parent_path())
-        fs::create_directories(folder, ignored);
+    {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return quorin::preset_tree::described(error);
+    }
 
-    if (const auto error = quorin::whole_file::replace(toPath(path), presetText()))
-        return describe(error);
+    quorin::preset_tree::WriteTarget target;
+    if (const auto refusal = quorin::preset_tree::openWriteTarget(presetFolder, toPath(path), extension, target))
+        return refusal;
+    if (const auto error = quorin::whole_file::replace(target.folder, target.name, presetText()))
+        return error == std::errc::is_a_directory ? juce::String("It is a folder")
+                                                  : quorin::preset_tree::described(error);
     return std::nullopt;
 }
 
@@ -270,7 +276,7 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
         return refusedWith("A preset name cannot contain \"/\" or \"..\", nor start with \"~\".");
 
     if (chosenFile.isDirectory())
-        return refusedWith("\"" + name + "\" is a folder. Type a name for the preset.");
+        return refusedWith(isAFolder(name));
 
     const auto suffix = juce::String(".") + juce::String(extension);
     const auto presetName =
@@ -284,7 +290,10 @@ PresetSaveTarget PresetManager::resolveSaveTarget(const juce::File& shownFolder,
     if (static_cast<int>(fileName.getNumBytesAsUTF8()) > maxFileNameBytes)
         return refusedWith("The name is too long for a file. Type a shorter one.");
 
+    // With the extension added, the name may still be that of a folder: nothing to replace.
     const auto target = shownFolder.getChildFile(fileName);
+    if (target.isDirectory())
+        return refusedWith(isAFolder(fileName));
     const auto targetPath = toPath(target.getFullPathName().toStdString());
     if (quorin::preset_tree::whyNotInTree(presetFolder, targetPath))
         return refusedWith("Presets are saved in the preset folder and its sub-folders:\n" +

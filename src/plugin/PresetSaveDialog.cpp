@@ -98,9 +98,11 @@ void PresetSaveDialog::finished(int result)
         ask(juce::MessageBoxIconType::WarningIcon, "Preset not saved", target.refusal, {"OK"},
             [this](bool) { window->showBrowser(); });
     }
-    else if (target.file.exists())
+    else if (target.file.exists() && !target.file.isDirectory())
     {
-        // Through a link, the file replaced is another one: the question names it.
+        // A folder is never offered for replacing: the resolver refuses it, and one that appears
+        // meanwhile makes the save fail and say so. Through a link, the file replaced is another
+        // one: the question names it.
         const auto written = target.writtenFile != juce::File() && target.writtenFile != target.file
                                  ? "\n\nIt is a link: saving replaces \"" + target.writtenFile.getFullPathName() + "\"."
                                  : juce::String();

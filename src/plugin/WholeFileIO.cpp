@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace quorin::whole_file
 {
@@ -49,6 +52,7 @@ public:
 
     int get() const noexcept { return descriptor; }
     bool isOpen() const noexcept { return descriptor >= 0; }
+    int release() noexcept { return std::exchange(descriptor, -1); }
 
     // Closes now and reports what close says: on some file systems the last write errors arrive here.
     std::error_code close()
@@ -95,36 +99,41 @@ bool isTemporaryName(const char* name)
 // Removes the temporary files that saves killed on their way left in `folder`, once they are
 // stale. Best effort: a file another instance removes first, or one we may not remove, stays
 // its business.
-void removeStaleTemporaryFiles(const std::filesystem::path& folder)
+void removeStaleTemporaryFiles(const Folder& folder)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
-    if (directory == nullptr)
+    const int listing = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return;
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(listing), &::closedir);
+    if (directory == nullptr)
+    {
+        ::close(listing);
+        return;
+    }
 
     const auto staleBefore = std::time(nullptr) - staleTemporaryFileAge.count();
     while (const auto* entry = ::readdir(directory.get()))
     {
         struct stat status;
         if (isTemporaryName(entry->d_name) &&
-            ::fstatat(::dirfd(directory.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode) && status.st_mtime < staleBefore)
-            ::unlinkat(::dirfd(directory.get()), entry->d_name, 0);
+            ::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            status.st_mtime < staleBefore)
+            ::unlinkat(folder.get(), entry->d_name, 0);
     }
 }
 
-// Opens a new file beside the target whose name no preset scan takes for a preset: hidden, ending
-// in ".tmp", and short whatever the target's name, so that it fits wherever the target fits.
-std::error_code createTemporaryFile(const std::filesystem::path& folder, FileDescriptor& file,
-                                    std::filesystem::path& created)
+// Opens a new file in the folder whose name no preset scan takes for a preset: hidden, ending in
+// ".tmp", and short whatever the target's name, so that it fits wherever the target fits.
+std::error_code createTemporaryFile(const Folder& folder, FileDescriptor& file, std::string& created)
 {
     std::random_device randomSource;
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         char name[40];
         std::snprintf(name, sizeof(name), temporaryNamePattern, randomSource(), randomSource());
-        created = folder / name;
+        created = name;
 
-        file.reset(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        file.reset(::openat(folder.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (file.isOpen())
             return {};
         if (errno != EEXIST)
@@ -133,10 +142,52 @@ std::error_code createTemporaryFile(const std::filesystem::path& folder, FileDes
     return std::make_error_code(std::errc::file_exists);
 }
 
-bool isLink(const std::filesystem::path& path)
+constexpr int folderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The kernel's own way to open a path refusing every link on it (Linux 5.6 on); -1 with ENOSYS
+// where the kernel or a sandbox does not offer it.
+int openWithoutLinksAtOnce(const std::filesystem::path& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = folderOpenFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof(how)));
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// The same, one folder after the other, each opened within the one before without following a
+// link.
+int openWithoutLinksStepByStep(const std::filesystem::path& path)
+{
+    FileDescriptor folder(::open("/", folderOpenFlags));
+    for (const auto& name : path.relative_path())
+    {
+        if (!folder.isOpen())
+            return -1;
+        if (name.empty() || name == "." || name == "..")
+        {
+            errno = EINVAL;
+            return -1;
+        }
+
+        // With O_PATH and O_NOFOLLOW a link would be opened itself: whatever is not a folder fails.
+        FileDescriptor next(::openat(folder.get(), name.c_str(), folderOpenFlags | O_NOFOLLOW));
+        struct stat status;
+        if (next.isOpen() && ::fstat(next.get(), &status) != 0)
+            return -1;
+        if (next.isOpen() && !S_ISDIR(status.st_mode))
+        {
+            errno = S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        folder.reset(next.release());
+    }
+    return folder.release();
 }
 } // namespace
 
@@ -186,25 +237,64 @@ ReadResult read(const std::filesystem::path& path, std::size_t sizeLimit, std::s
     return {ReadResult::Status::read, {}};
 }
 
-std::error_code replace(const std::filesystem::path& target, std::string_view bytes)
+Folder Folder::open(const std::filesystem::path& path, std::error_code& error)
 {
-    // A link stays a link: the file it leads to is the one replaced, with the new file made beside
-    // that one, so that the rename stays within one file system.
-    std::error_code linkError;
-    const auto replaced = isLink(target) ? std::filesystem::canonical(target, linkError) : target;
-    if (linkError)
-        return linkError;
+    error.clear();
+    if (!path.is_absolute())
+    {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
 
-    removeStaleTemporaryFiles(replaced.parent_path());
+    int descriptor = openWithoutLinksAtOnce(path);
+    // Where the kernel has no such call, or a sandbox forbids it.
+    if (descriptor < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG))
+        descriptor = openWithoutLinksStepByStep(path);
+    if (descriptor < 0)
+        error = lastError();
+    return Folder(descriptor);
+}
 
+Folder::~Folder()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1))
+{
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = std::exchange(other.descriptor, -1);
+    }
+    return *this;
+}
+
+std::error_code replace(const Folder& folder, const std::string& name, std::string_view bytes)
+{
+    if (!folder.isOpen() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return std::make_error_code(std::errc::invalid_argument);
+
+    removeStaleTemporaryFiles(folder);
+
+    // The entry itself, not what it may lead to: the rename replaces the entry.
     struct stat existing;
-    const bool replacing = ::stat(replaced.c_str(), &existing) == 0;
-    if (replacing && ::access(replaced.c_str(), W_OK) != 0)
+    const bool replacing = ::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (replacing && S_ISREG(existing.st_mode) && ::faccessat(folder.get(), name.c_str(), W_OK, 0) != 0)
         return lastError();
 
     FileDescriptor file(-1);
-    std::filesystem::path temporary;
-    if (const auto error = createTemporaryFile(replaced.parent_path(), file, temporary))
+    std::string temporary;
+    if (const auto error = createTemporaryFile(folder, file, temporary))
         return error;
 
     std::error_code error;
@@ -217,11 +307,11 @@ std::error_code replace(const std::filesystem::path& target, std::string_view by
     if (const auto closeError = file.close(); !error)
         error = closeError;
 
-    if (!error && ::rename(temporary.c_str(), replaced.c_str()) != 0)
+    if (!error && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
         error = lastError();
 
     if (error)
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
     return error;
 }
 } // namespace quorin::whole_file
