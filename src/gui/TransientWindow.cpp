@@ -17,9 +17,12 @@ void keepAboveOwner(juce::Component& window, juce::Component& owner)
 
     const auto child = reinterpret_cast<::Window>(windowPeer->getNativeHandle());
     auto parent = reinterpret_cast<::Window>(ownerPeer->getNativeHandle());
+    auto* xlib = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::X11Symbols::getInstance()->xChangeProperty(display, child, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32,
-                                                     PropModeReplace, reinterpret_cast<unsigned char*>(&parent), 1);
+    xlib->xChangeProperty(display, child, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&parent), 1);
+    // Stated at once, so that it is there when the window is mapped.
+    xlib->xFlush(display);
 #else
     juce::ignoreUnused(window, owner);
 #endif

@@ -6,7 +6,8 @@ namespace quorin
 {
 // Tells the window manager that the desktop window of `window` belongs to that of `owner` (a
 // message to its dialog): it is kept above its owner, whichever of the two the user clicks, and
-// goes with it. JUCE states no such link for its X11 windows. Both must be on the desktop; nothing
-// is done otherwise or where the window system is not X11. Message thread only.
+// goes with it. JUCE states no such link for its X11 windows. Both must be on the desktop, `window`
+// best before it is shown (a window manager reads the link when the window is mapped); nothing is
+// done otherwise or where the window system is not X11. Message thread only.
 void keepAboveOwner(juce::Component& window, juce::Component& owner);
 } // namespace quorin

@@ -135,6 +135,9 @@ void PresetSaveDialog::ask(juce::MessageBoxIconType icon, const juce::String& me
     auto& message = *window->message;
     message.setLookAndFeel(&look);
     message.setAlwaysOnTop(box.isAlwaysOnTop());
+    // On the desktop, still hidden, so that it belongs to the dialog from the moment it shows.
+    message.addToDesktop(look.getAlertBoxWindowFlags());
+    quorin::keepAboveOwner(message, box);
     message.enterModalState(true,
                             juce::ModalCallbackFunction::create(
                                 [weakWindow = window->self, onAnswer = std::move(onAnswer)](int result)
@@ -149,7 +152,6 @@ void PresetSaveDialog::ask(juce::MessageBoxIconType icon, const juce::String& me
                                     onAnswer(result != 0);
                                 }),
                             false);
-    quorin::keepAboveOwner(message, box);
 }
 
 void PresetSaveDialog::close(const juce::File& target)

@@ -463,6 +463,9 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAndKeepsAGapBeforeTheNext
             expectGapAfter(type, &topBar().getPullCaption(), scale);
         }
     }
+    for (const auto scale : {1.0f, 2.0f})
+        test::saveSnapshot(topBar().createComponentSnapshot(topBar().getLocalBounds(), true, scale),
+                           "top-bar-widest-row-" + juce::String(juce::roundToInt(scale)) + "x");
     for (const auto& field : shown)
         for (const auto scale : {1.0f, 2.0f})
         {
@@ -496,6 +499,10 @@ TEST_F(TopBarTest, TheWidestValueOfEveryFieldFitsItsBoxAndKeepsAGapBeforeTheNext
                                   return group.label.getText();
                               });
         topBar().updateGUI();
+        for (const auto scale : {1.0f, 2.0f})
+            test::saveSnapshot(topBar().createComponentSnapshot(topBar().getLocalBounds(), true, scale),
+                               "top-bar-widest-group-" + juce::String(&group - groups) + "-" +
+                                   juce::String(juce::roundToInt(scale)) + "x");
         for (const auto scale : {1.0f, 2.0f})
         {
             SCOPED_TRACE("\"" + group.label.getText() + "\" at " + juce::String(scale));
