@@ -344,6 +344,36 @@ TEST(EqFilterTest, TypeChangesStayWithinTheLouderOfTheTwoSettings)
         }
 }
 
+// A chain crossfade may start while a node still trades one shelf or peak for
+// another: the frozen copy must carry the leaving one as it was being heard, or
+// the crossfade starts from a chain without it.
+TEST(EqFilterTest, FrozenNodeKeepsTheShelfOrPeakItIsStillTrading)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double tone = 1000.0;
+    const Node boost{sFilterTypesEnum::peak, 1000.0f, 1.0f, 12.0f};
+    auto filter = makeRestingFilter(boost, sampleRate, 256);
+    auto settle = test::makeSine<double>(tone, sampleRate, 4096);
+    filterSignal(*filter, settle, 256);
+
+    // The peak starts to leave for a transparent low shelf; 1 ms into its 20 ms fade the chain is frozen.
+    filter->setParameters(100.0f, 1.0f, 1.0f, sFilterTypesEnum::lowShelf, false);
+    constexpr int fadeSamples = 48;
+    auto fading = test::makeSine<double>(tone, sampleRate, fadeSamples);
+    filterSignal(*filter, fading, fadeSamples);
+    const auto heardDb = test::toDecibels(test::peak(fading.data() + fadeSamples / 2, fadeSamples / 2));
+    auto frozen = filter->freeze();
+
+    constexpr int length = 2048;
+    auto next = test::makeSine<double>(tone, sampleRate, length, 1.0,
+                                       2.0 * juce::MathConstants<double>::pi * tone * fadeSamples / sampleRate);
+    double* channels[] = {next.data()};
+    frozen.process(juce::dsp::AudioBlock<double>(channels, 1, static_cast<size_t>(length)));
+    const auto frozenDb = test::toDecibels(test::peak(next.data() + length / 2, length / 2));
+    EXPECT_GT(heardDb, 10.0);
+    EXPECT_NEAR(frozenDb, heardDb, 1.0);
+}
+
 TEST_P(EqFilterGlideTest, GlideEndsAfterExactlyTheRampLength)
 {
     const auto steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));

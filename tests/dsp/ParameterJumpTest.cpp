@@ -84,6 +84,7 @@ const JumpCase jumpCases[] = {
     inputDownOutputUpBehindTheDoubler,
     saturationLowered,
     saturationLoweredUnderARisingInput,
+    shelfBypassedAsALowPassTurnsShelf,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

@@ -88,6 +88,7 @@ const PluginJumpCase pluginJumpCases[]{
     {bypassBehindTheDoubler, 0},
     {inputDownOutputUpBehindTheDoubler, 0},
     {saturationLoweredUnderARisingInput, 0},
+    {shelfBypassedAsALowPassTurnsShelf, 0},
     // A host's automation jump lands inside a block (JUCE's wrapper applies a
     // block's last point from the block's first sample).
     {gainSwapAtFullPull, 200},
