@@ -9,6 +9,7 @@
 #include <numeric>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -168,11 +169,14 @@ constexpr float lowShelf = 0.25f, highShelf = 0.75f;
 const ControlCase controlCases[] = {
     // Nothing louder is on the tape: only the pulled bank changes.
     {"pull taken off a boost",
-     {{"filterGain2", 12.0f}, {"pull", 1.0f}},
-     {{"filterGain2", 12.0f}, {"pull", 0.0f}},
+     {{"filterType2", highShelf}, {"filterGain2", 12.0f}, {"pull", 1.0f}},
+     {{"filterType2", highShelf}, {"filterGain2", 12.0f}, {"pull", 0.0f}},
      false},
     // The boost comes with the audio it touched; the pulled bank's cut with it, not before.
-    {"boost raised at half pull", {{"pull", 0.5f}}, {{"filterGain2", 12.0f}, {"pull", 0.5f}}, true},
+    {"boost raised at half pull",
+     {{"filterType2", highShelf}, {"pull", 0.5f}},
+     {{"filterType2", highShelf}, {"filterGain2", 12.0f}, {"pull", 0.5f}},
+     true},
     // The new shelf comes with the audio, with no wait on top and no gap with neither shelf.
     {"low shelf turned into a high shelf",
      {{"filterType2", lowShelf}, {"filterGain2", 12.0f}},
@@ -194,6 +198,10 @@ TEST_P(ControlsBehindTheTapeTest, ChangeIsHeardWithTheAudioItTouchedAndNeverTheO
     const auto& c = GetParam();
     const auto t = measureTransition(c.from, c.to);
     const auto allowedLag = allowedLagSeconds + (c.waitsForTheTape ? tapeDelaySeconds : 0.0);
+
+    std::ostringstream measured;
+    measured << t;
+    RecordProperty("measured", measured.str());
 
     ASSERT_GT(std::abs(t.toDb - t.fromDb), 3.0) << t;
     EXPECT_LE(t.lagSeconds, allowedLag) << t;
