@@ -301,7 +301,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     inputGain.process(main);
     inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
     node_graph::BankAState bankA;
-    node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes);
+    node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes, static_cast<int>(std::ceil(spreadDelaySamples())));
     bankA.inputGain = inputGain.getTargetGainLinear();
     bankAHistory.record(blockStart, bankA);
 
@@ -365,7 +365,8 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t
         auto piece = main.getSubBlock(start, std::min(pieceLength, numSamples - start));
         const auto& heardFirst = bankAHistory.at(recordedAt(start, spreadDelay));
         const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
-        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardFirst, heardLast);
+        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast,
+                                   static_cast<int>(std::ceil(spreadDelay)));
 
         // Audio the input gain let through louder than it now does is lowered
         // here by as much until it has passed, so that a higher output gain

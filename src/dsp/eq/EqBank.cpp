@@ -53,7 +53,7 @@ bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) 
 }
 
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
-                    std::array<NodeParameters, numNodes>& applied)
+                    std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples)
 {
     auto& crossfade = bank.crossfade;
     auto& values = applied;
@@ -96,6 +96,9 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         {
             auto& filter = bank.filters[index];
             const auto& node = values[index];
+            // A node that changes type fades a new boost in only once bank B's
+            // matching cut is in place for the audio that takes the longest way.
+            filter.setDelays(0, spreadDelaySamples);
             const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
@@ -115,7 +118,7 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heardFirst, const BankAState& heardLast)
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
@@ -123,24 +126,19 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
     for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
     {
         // The pull acts at once: it changes only this bank. Everything else
-        // follows bank A as the audio in hand went through it; where the audio
-        // spans two settings, the one this bank cuts more wins, so the product
-        // never rises over the louder of them.
-        const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
-        const auto pulledOf = [&](const NodeParameters& node)
-        {
-            const auto type = static_cast<sFilterTypesEnum>(node.type);
-            // Pull never undoes a low- or high-pass: those act in bank A only.
-            const auto off = node.bypass || isPass(type);
-            return off ? 0.0 : pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
-        };
-        const auto& newer = heardLast.nodes[index];
-        const auto& older = heardFirst.nodes[index];
-        const auto& node = pulledOf(older) < pulledOf(newer) ? older : newer;
+        // follows bank A as the audio in hand went through it. Pull never
+        // undoes a low- or high-pass: those act in bank A only, so here they
+        // are off.
+        const auto& node = heard.nodes[index];
         const auto type = static_cast<sFilterTypesEnum>(node.type);
+        const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
+        const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
+        // Where a stage spreads the audio over several delays, some of it still
+        // went through the old settings: a raise here waits for that too.
         auto& filter = filters[index];
-        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulledOf(node))), type,
+        filter.setDelays(spreadDelaySamples, 0);
+        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);
     }
@@ -151,7 +149,7 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block)
 {
     std::array<NodeParameters, numNodes> applied;
-    processEqBankA(nodes, bank, block, applied);
+    processEqBankA(nodes, bank, block, applied, 0);
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
@@ -160,6 +158,6 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
     BankAState asTheyStand;
     for (size_t index = 0; index < asTheyStand.nodes.size(); ++index)
         asTheyStand.nodes[index] = nodes.getNodeParameters(static_cast<int>(index));
-    processEqBankB(nodes, filters, solo, block, asTheyStand, asTheyStand);
+    processEqBankB(nodes, filters, solo, block, asTheyStand, 0);
 }
 } // namespace quorin::node_graph

@@ -66,16 +66,19 @@ bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) 
 
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
 // the solo filter. `applied` receives the node values it applied, for bank B.
+// `spreadDelaySamples` is how much longer than the shortest way some of the
+// audio may take to bank B (see processEqBankB).
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
-                    std::array<NodeParameters, numNodes>& applied);
+                    std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples);
 
 // Bank B over the block, in place: the six shelf and peak nodes with their
 // pulled gains, then the solo filter. The nodes are those of bank A that the
-// block's audio went through: `heardFirst` for the audio that took the longest
-// way between the banks, `heardLast` for the shortest (the same state when no
-// stage spreads the audio over several delays). The pulls are today's.
+// block's audio went through on its shortest way (`heard`); the pulls are
+// today's. Stages that spread the audio over several delays let some of it
+// arrive up to `spreadDelaySamples` later: raises wait that long, so that
+// nothing louder than either setting is heard while it does.
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heardFirst, const BankAState& heardLast);
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples);
 
 // The banks with nothing between them: bank B follows the node values as they stand.
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block);

@@ -136,6 +136,7 @@ void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
     const auto fromDecibels = decibels.getCurrentValue();
     outgoing.decibels.setCurrentAndTargetValue(fromDecibels);
     outgoing.decibels.setTargetValue(0.0);
+    outgoing.waitSamples = fromDecibels < 0.0 ? raiseDelay : 0;
     std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &outgoing.state[0][0]);
 }
 
@@ -150,9 +151,12 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
     }
 
     outgoing.heardInBlock = true;
-    outgoing.decibels.getNextValue();
+    if (outgoing.waitSamples > 0)
+        --outgoing.waitSamples;
+    else
+        outgoing.decibels.getNextValue();
 
-    if (!outgoing.decibels.isSmoothing())
+    if (outgoing.waitSamples == 0 && !outgoing.decibels.isSmoothing())
     {
         // At 0 dB the design is the identity: the section and its state drop out.
         outgoing.active = false;
@@ -232,6 +236,19 @@ void EqFilter<SampleType, inverseBank>::jumpTo(float newFrequency, float newQual
 }
 
 template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept
+{
+    raiseDelay = std::max(0, raiseDelaySamples);
+    fadeInDelay = std::max(0, fadeInDelaySamples);
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::raisesGain(double targetDecibels) const noexcept
+{
+    return isShelfOrPeak(running.type) && targetDecibels > decibels.getCurrentValue();
+}
+
+template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::retarget() noexcept
 {
     // Every change starts from the state in section form, under the design it ran under.
@@ -248,7 +265,7 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
     if (tradesShelfOrPeak(requested))
     {
         startOutgoing();
-        startFadeIn();
+        startFadeIn(fadeInDelay);
         return;
     }
 
@@ -266,7 +283,7 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
         if (running.active)
             startFadeOut();
         else
-            startFadeIn();
+            startFadeIn(0);
         return;
     }
 
@@ -275,6 +292,11 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
         running = requested;
         return;
     }
+
+    // A new glide that raises the gain waits; a target moving within a glide
+    // just redirects it.
+    if (!isGliding() && raisesGain(decibelsOf(requested.gainFactor)))
+        waitSamples = raiseDelay;
 
     running = requested;
     glideTo(running);
@@ -300,14 +322,21 @@ void EqFilter<SampleType, inverseBank>::startFadeOut() noexcept
     quality.setCurrentAndTargetValue(quality.getCurrentValue());
 
     // A shelf or peak is transparent at 0 dB, a low- or high-pass only as its dry input.
+    waitSamples = 0;
     if (isShelfOrPeak(running.type))
+    {
+        if (raisesGain(0.0))
+            waitSamples = raiseDelay;
         decibels.setTargetValue(0.0);
+    }
     else
+    {
         wet.setTargetValue(0.0);
+    }
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::startFadeIn() noexcept
+void EqFilter<SampleType, inverseBank>::startFadeIn(int wait) noexcept
 {
     running = requested;
     phase = Phase::fadingIn;
@@ -321,13 +350,16 @@ void EqFilter<SampleType, inverseBank>::startFadeIn() noexcept
         // From 0 dB and silence the new design starts out exactly transparent.
         wet.setCurrentAndTargetValue(1.0);
         decibels.setCurrentAndTargetValue(0.0);
+        waitSamples = raisesGain(target) ? wait + raiseDelay : 0;
         decibels.setTargetValue(target);
     }
     else
     {
+        // The filter runs unheard through the wait, so it fades in settled.
         decibels.setCurrentAndTargetValue(target);
         wet.setCurrentAndTargetValue(0.0);
         wet.setTargetValue(1.0);
+        waitSamples = wait;
     }
 }
 
@@ -343,7 +375,7 @@ void EqFilter<SampleType, inverseBank>::finishPhase() noexcept
     // Faded out: the old design is transparent and its state is dropped.
     clearRequested = true;
     if (requested.active)
-        startFadeIn();
+        startFadeIn(fadeInDelay);
     else
         jumpToRequested();
 }
@@ -353,6 +385,7 @@ void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
 {
     running = requested;
     phase = Phase::steady;
+    waitSamples = 0;
     logFrequency.setCurrentAndTargetValue(logOf(running.frequency));
     quality.setCurrentAndTargetValue(running.quality);
     decibels.setCurrentAndTargetValue(decibelsOf(running.gainFactor));
@@ -362,6 +395,12 @@ void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::advance() noexcept
 {
+    if (waitSamples > 0)
+    {
+        --waitSamples;
+        return;
+    }
+
     for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
         glide->getNextValue();
 
@@ -549,7 +588,7 @@ void EqFilter<SampleType, inverseBank>::reset() noexcept
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isGliding() const noexcept
 {
-    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady ||
+    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady || waitSamples > 0 ||
            logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
 }
 

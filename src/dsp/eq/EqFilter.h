@@ -29,9 +29,14 @@ namespace quorin::node_graph
 // While anything moves the filter is designed for every sample, a slice of the
 // block at a time; at rest once per block. Nothing allocates.
 //
-// Every change starts at once: the second bank is handed, for the audio it
-// plays, the first bank's settings that audio went through (BankAHistory), so
-// neither bank has to wait for the other.
+// The second bank is handed, for the audio it plays, the first bank's
+// settings that audio went through (BankAHistory), however long the tape held
+// it. Two short waits remain for the stages that spread the audio over several
+// delays at once (the Doubler, Wow and Shake): a rise of the gain waits
+// `raiseDelay` samples before it starts, and a shelf or peak fading in a boost
+// after a fade-out waits `fadeInDelay` samples, while a cut fades in at once,
+// so nothing louder than either setting is heard while the audio from before
+// the change still arrives along the longer ways.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
@@ -74,7 +79,10 @@ public:
     // Clears the filter state, so that the node starts again from silence.
     void reset() noexcept;
 
-    // Whether anything still moves: a glide or a fade.
+    // The waits, in samples, for changes that start from now on.
+    void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
+
+    // Whether anything still moves: a glide, a fade or a wait.
     bool isGliding() const noexcept;
 
     sFilterTypesEnum getType() const noexcept { return running.type; }
@@ -109,7 +117,8 @@ private:
     void retarget() noexcept;
     void glideTo(const Settings& target) noexcept;
     void startFadeOut() noexcept;
-    void startFadeIn() noexcept;
+    bool raisesGain(double targetDecibels) const noexcept;
+    void startFadeIn(int wait) noexcept;
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
     void advance() noexcept;
@@ -122,10 +131,13 @@ private:
 
     double sampleRate = -1.0;
     int glideSteps = 0;
+    int raiseDelay = 0;
+    int fadeInDelay = 0;
 
     Settings requested;
     Settings running;
     Phase phase = Phase::steady;
+    int waitSamples = 0;
     bool clearRequested = false;
 
     // The frequency's natural logarithm and the gain in dB; only the first
@@ -149,6 +161,7 @@ private:
         double frequency = 0.0;
         double quality = 0.0;
         Glide decibels;
+        int waitSamples = 0;
         bool heardInBlock = false;
         double state[maximumChannels][2]{};
     } outgoing;
