@@ -159,11 +159,4 @@ void convertToSectionStates(const DirectFormCoefficients& directForm, const SvfC
     states[1] = (p0 * y1 - y0 * p1) / determinant;
 }
 
-// The state of a filter that has died away is set to zero rather than left to
-// decay through denormal numbers.
-void snapToZero(double& value) noexcept
-{
-    if (!(value < -1.0e-8f || value > 1.0e-8f))
-        value = 0.0;
-}
 } // namespace quorin::node_graph

@@ -73,5 +73,10 @@ void convertToSectionStates(const DirectFormCoefficients& directForm, const SvfC
 
 // The state of a filter that has died away is set to zero rather than left to
 // decay through denormal numbers.
-void snapToZero(double& value) noexcept;
+// Inline, so that the states it is handed stay in registers in the loops around it.
+inline void snapToZero(double& value) noexcept
+{
+    if (!(value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0;
+}
 } // namespace quorin::node_graph
