@@ -151,7 +151,8 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
     }
 
     outgoing.heardInBlock = true;
-    if (outgoing.waitSamples > 0)
+    const auto waited = outgoing.waitSamples > 0;
+    if (waited)
         --outgoing.waitSamples;
     else
         outgoing.decibels.getNextValue();
@@ -162,6 +163,13 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
         outgoing.active = false;
         outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
         outgoingClears[sample] = 1;
+        return;
+    }
+
+    // While it waits nothing moves: the design of the sample before still holds.
+    if (waited && sample > 0)
+    {
+        outgoingCoefficients[sample] = outgoingCoefficients[sample - 1];
         return;
     }
 
@@ -393,12 +401,12 @@ void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::advance() noexcept
+bool EqFilter<SampleType, inverseBank>::advance() noexcept
 {
     if (waitSamples > 0)
     {
         --waitSamples;
-        return;
+        return false;
     }
 
     for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
@@ -408,12 +416,13 @@ void EqFilter<SampleType, inverseBank>::advance() noexcept
     {
         jumpToRequested();
         startupLaw = false;
-        return;
+        return true;
     }
 
     if (phase != Phase::steady && !logFrequency.isSmoothing() && !quality.isSmoothing() && !decibels.isSmoothing() &&
         !wet.isSmoothing())
         finishPhase();
+    return true;
 }
 
 template<typename SampleType, bool inverseBank>
@@ -470,10 +479,19 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
     for (size_t i = 0; i < count; ++i)
     {
         advanceOutgoing(i);
-        advance();
+        const auto moved = advance();
         clearsState[i] = clearRequested ? 1 : 0;
         clearRequested = false;
-        if (directFormState)
+        // A wait moves nothing: the design of the sample before still holds.
+        if (!moved && i > 0)
+        {
+            wets[i] = wets[i - 1];
+            if (directFormState)
+                startupCoefficients[i] = startupCoefficients[i - 1];
+            else
+                coefficients[i] = coefficients[i - 1];
+        }
+        else if (directFormState)
             designCurrent(startupCoefficients[i], wets[i]);
         else
             designCurrent(coefficients[i], wets[i]);

@@ -121,7 +121,8 @@ private:
     void startFadeIn(int wait) noexcept;
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
-    void advance() noexcept;
+    // Moves every glide on by a sample; false while a wait holds them.
+    bool advance() noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;
