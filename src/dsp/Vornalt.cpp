@@ -104,7 +104,7 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
     inputGain.setInitialGainLinear(0.0);
-    outputGain.setInitialGainLinear(0.0);
+    outputGain.setGainLinear(0.0);
 
     for (int k = 0; k < numOversamplers; ++k)
     {
@@ -132,7 +132,9 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     sidechainDetune.prepare(spec);
 
     inputGain.prepare(spec, gainRampSeconds);
-    outputGain.prepare(spec, gainRampSeconds);
+    outputGain.prepare(spec);
+    outputGain.setRampDurationSeconds(gainRampSeconds);
+    outputGain.reset();
     inputRaiseWaitSamples = 0;
 
     const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
@@ -146,6 +148,16 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     phaser.prepare(spec);
     magnet.prepare(spec);
     doubler.prepare(spec);
+
+    // History for the longest way audio may take between the banks: the whole
+    // tape, the oversampler and the Doubler and vibratos at their deepest.
+    const auto longestSpreadSeconds = DoublerProcessor::longestDelaySeconds + Wow::parameters.longestDelaySeconds() +
+                                      Flutter::parameters.longestDelaySeconds();
+    bankAHistory.prepare(detuneStage.getTransport().getTapeCapacity() + latencySamples +
+                         static_cast<std::int64_t>(std::ceil(longestSpreadSeconds * spec.sampleRate)) +
+                         static_cast<std::int64_t>(spec.maximumBlockSize));
+    inputSamples = 0;
+    tapeDelayAtBlockStart = tapeDelaySamples();
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing(spec.maximumBlockSize);
@@ -177,17 +189,8 @@ void Vornalt::takeParameters()
     if (node_graph::eqBankAChangesShape(eqNodesA, eqBankA))
         inputRaiseWaitSamples = std::max(inputRaiseWaitSamples, eqBankA.crossfade.length());
 
-    const auto input = decibelsToGain(valueOf(main, inputSlider) * globalMix);
-    if (input != inputGain.getTargetGainLinear())
-        inputFalling = input < inputGain.getTargetGainLinear();
-    inputFalling = inputFalling && (inputGain.isChanging() || input < inputGain.getTargetGainLinear());
-    inputGain.setGainLinear(input, inputRaiseWaitSamples);
-    // While the input gain falls, the output gain rises only once the audio
-    // the input gain let through louder before, until the end of its ramp, has
-    // come through the delaying stages between them.
-    const auto inputRampSamples = static_cast<int>(std::ceil(gainRampSeconds * spec.sampleRate));
-    outputGain.setGainLinear(decibelsToGain(valueOf(main, outputSlider) * globalMix),
-                             inputFalling ? pathDelaySamples() + inputRampSamples : 0);
+    inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix), inputRaiseWaitSamples);
+    outputTarget = decibelsToGain(valueOf(main, outputSlider) * globalMix);
 
     if (main.takeChange(SliderPosition{mixSlider}))
     {
@@ -294,10 +297,13 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     if (isOn(midBarParameters, sidechainDetuneSwitch))
         sidechainDetune.process(main, sidechainInput);
 
-    const auto pathDelay = pathDelaySamples();
+    const auto blockStart = inputSamples;
     inputGain.process(main);
     inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
-    node_graph::processEqBankA(eqNodesA, eqBankA, main, pathDelay);
+    node_graph::BankAState bankA;
+    node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes, static_cast<int>(std::ceil(spreadDelaySamples())));
+    bankA.inputGain = inputGain.getTargetGainLinear();
+    bankAHistory.record(blockStart, bankA);
 
     resonatorParameters.applyTo(resonatorStage);
     resonatorStage.process(main, resonatorModulation, resonatorModulated);
@@ -320,10 +326,60 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     color.process(main);
     magnet.process(main);
 
-    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, pathDelay);
-
-    outputGain.process(main);
+    processAfterTape(main, blockStart);
+    inputSamples += static_cast<std::int64_t>(numSamples);
     compensateLatency(main);
+}
+
+void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart)
+{
+    const auto numSamples = main.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    const auto tapeDelayAtEnd = tapeDelaySamples();
+    const auto fixedDelay = fixedDelaySamples();
+    const auto spreadDelay = spreadDelaySamples();
+    // The tape's delay moves smoothly; within a block it is taken as a straight line.
+    const auto delayAt = [&](size_t offset)
+    {
+        const auto share = static_cast<double>(offset) / static_cast<double>(numSamples);
+        return fixedDelay + tapeDelayAtBlockStart + share * (tapeDelayAtEnd - tapeDelayAtBlockStart);
+    };
+    const auto recordedAt = [&](size_t offset, double extraDelay)
+    {
+        return blockStart + static_cast<std::int64_t>(offset) -
+               static_cast<std::int64_t>(std::ceil(delayAt(offset) + extraDelay));
+    };
+
+    // Once every sample of the block left bank A after its newest change, the
+    // block goes in one piece; while a change is on its way between the banks
+    // it goes in short pieces, each following the audio it holds.
+    const auto longestDelay = fixedDelay + std::max(tapeDelayAtBlockStart, tapeDelayAtEnd) + spreadDelay;
+    const auto settled = bankAHistory.newestTime() <= blockStart - static_cast<std::int64_t>(std::ceil(longestDelay));
+    constexpr size_t followingPiece = 32;
+    const auto pieceLength = settled ? numSamples : followingPiece;
+
+    for (size_t start = 0; start < numSamples; start += pieceLength)
+    {
+        auto piece = main.getSubBlock(start, std::min(pieceLength, numSamples - start));
+        const auto& heardFirst = bankAHistory.at(recordedAt(start, spreadDelay));
+        const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
+        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast,
+                                   static_cast<int>(std::ceil(spreadDelay)));
+
+        // Audio the input gain let through louder than it now does is lowered
+        // here by as much until it has passed, so that a higher output gain
+        // can act at once and never meets it.
+        const auto inputNow = inputGain.getTargetGainLinear();
+        const auto inputHeard = std::max(heardFirst.inputGain, heardLast.inputGain);
+        const auto stillLouder = inputHeard > inputNow ? inputNow / inputHeard : 1.0;
+        outputGain.setGainLinear(outputTarget * stillLouder);
+        juce::dsp::ProcessContextReplacing<double> context(piece);
+        outputGain.process(context);
+    }
+
+    tapeDelayAtBlockStart = tapeDelayAtEnd;
 }
 
 void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation)
@@ -357,7 +413,18 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
     oversampler.processSamplesDown(main);
 }
 
-int Vornalt::pathDelaySamples() const noexcept
+double Vornalt::tapeDelaySamples() const noexcept
+{
+    const auto& transport = detuneStage.getTransport();
+    return transport.isMoving() ? transport.getDelay() : 0.0;
+}
+
+double Vornalt::fixedDelaySamples() const noexcept
+{
+    return static_cast<double>(oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples());
+}
+
+double Vornalt::spreadDelaySamples() const noexcept
 {
     auto seconds = 0.0;
     if (!doubler.isIdle())
@@ -367,18 +434,13 @@ int Vornalt::pathDelaySamples() const noexcept
     {
         if (!isOn(midBarParameters, onSwitch))
             return 0.0;
-        // A value that is no number counts as the deepest swing: the wait is then the longest
-        // one, never an undefined number of samples.
+        // A value that is no number counts as the deepest swing.
         const auto swing = valueOf(midBarParameters, amount) * globalMix;
         return std::isnan(swing) ? 1.0 : juce::jlimit(0.0, 1.0, swing);
     };
     seconds += Wow::parameters.longestDelaySeconds() * depth(wowAmount, wowOn);
     seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
-
-    const auto oversampling = oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples();
-    // A moving tape may play what it recorded up to its longest delay ago.
-    const auto tapeLag = detuneStage.getTransport().longestDelay();
-    return static_cast<int>(std::ceil(seconds * spec.sampleRate + static_cast<double>(oversampling) + tapeLag));
+    return seconds * spec.sampleRate;
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

@@ -26,6 +26,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 
 namespace quorin
 {
@@ -68,9 +69,17 @@ private:
     juce::dsp::AudioBlock<float> modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
                                                size_t numSamples, bool* activeOut = nullptr);
     void compensateLatency(juce::dsp::AudioBlock<double>& main);
-    // The longest delay, in samples, that audio may take from the input gain and
-    // bank A to bank B and the output gain with the stages as they stand.
-    int pathDelaySamples() const noexcept;
+    // Bank B and the output gain over the block, following what its audio went
+    // through in front of the tape; the block's first sample is input sample
+    // `blockStart`.
+    void processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart);
+    // The read delay of the tape, in samples: 0 while it rests.
+    double tapeDelaySamples() const noexcept;
+    // The delay every sample takes between the banks, besides the tape's: the oversampler's.
+    double fixedDelaySamples() const noexcept;
+    // How much longer than that some of the audio may take, in samples: the
+    // Doubler's copies and the vibratos' swings as they stand.
+    double spreadDelaySamples() const noexcept;
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;
@@ -102,8 +111,13 @@ private:
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
     DelayedRaiseGain inputGain;
-    DelayedRaiseGain outputGain;
-    bool inputFalling = false;
+    juce::dsp::Gain<double> outputGain;
+    double outputTarget = 0.0;
+    // What bank A and the input gain did to the audio, by input sample, and the
+    // input samples taken so far.
+    node_graph::BankAHistory bankAHistory;
+    std::int64_t inputSamples = 0;
+    double tapeDelayAtBlockStart = 0.0;
     // The saturation drive last handed over, and how long a rise of the input
     // gain must still wait: for a lowered drive's fall, or for the equaliser's
     // chain crossfade, to end.

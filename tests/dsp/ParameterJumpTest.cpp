@@ -87,6 +87,7 @@ const JumpCase jumpCases[] = {
     colorHalfToFull,
     colorFullToHalf,
     mixRaisedUnderFullColor,
+    shelfBypassedAsALowPassTurnsShelf,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

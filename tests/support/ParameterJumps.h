@@ -107,6 +107,26 @@ inline const JumpCase saturationLowered{"saturation lowered", {{"saturation", 0.
 inline const JumpCase saturationLoweredUnderARisingInput{"saturation lowered under a rising input",
                                                          {{"saturation", 0.868f}, {"input", 0.3f}},
                                                          {{"saturation", 0.12f}, {"input", 0.7f}}};
+// A loud high shelf bypassed in the block in which a low-pass turns into
+// another high shelf: the chain crossfade must carry both changes together.
+inline const JumpCase shelfBypassedAsALowPassTurnsShelf{"shelf bypassed as a low-pass turns shelf",
+                                                        {{"mix", 0.195785f},
+                                                         {"filterType0", 0.75f},
+                                                         {"filterGain0", 0.865595f},
+                                                         {"pull0", 0.277434f},
+                                                         {"filterType2", 0.75f},
+                                                         {"filterType4", 0.0f},
+                                                         {"filterFreq4", 0.070577f},
+                                                         {"filterGain4", 0.826807f}},
+                                                        {{"mix", 0.195785f},
+                                                         {"filterType0", 0.75f},
+                                                         {"filterGain0", 0.865595f},
+                                                         {"pull0", 0.277434f},
+                                                         {"^filterBypass0", 1.0f},
+                                                         {"filterType2", 0.75f},
+                                                         {"filterType4", 0.75f},
+                                                         {"filterFreq4", 0.070577f},
+                                                         {"filterGain4", 0.826807f}}};
 
 // Color's shelves redesigned in one block: the knob moved by half its range,
 // either way, at full mix, and the global mix raised under the knob at full,

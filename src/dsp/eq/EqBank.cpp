@@ -1,5 +1,7 @@
 #include "dsp/eq/EqBank.h"
 
+#include "dsp/eq/EqNodeRules.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,11 +10,6 @@ namespace quorin::node_graph
 {
 namespace
 {
-bool isPass(sFilterTypesEnum type) noexcept
-{
-    return type == sFilterTypesEnum::lowPass || type == sFilterTypesEnum::highPass;
-}
-
 // The solo switch and the selection are read once, so a switch that flips
 // during the block can never apply a pair that was not designed.
 void applySolo(NodeGraphParameters& nodes, EqSoloFilter& solo,
@@ -33,7 +30,7 @@ void applySolo(NodeGraphParameters& nodes, EqSoloFilter& solo,
 
 double eqGainFactor(double decibels) noexcept
 {
-    return decibels > -100.0 ? std::pow(10.0, decibels / 20.0) : 0.0;
+    return gainFactorOf(decibels);
 }
 
 double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept
@@ -56,10 +53,10 @@ bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) 
 }
 
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
-                    int pathDelaySamples)
+                    std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples)
 {
     auto& crossfade = bank.crossfade;
-    std::array<NodeParameters, numNodes> values;
+    auto& values = applied;
     bool switchesPassShape = false;
     for (size_t index = 0; index < values.size(); ++index)
     {
@@ -99,13 +96,16 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         {
             auto& filter = bank.filters[index];
             const auto& node = values[index];
-
             // A node that changes type fades a new boost in only once bank B's
-            // matching cut can be in place, whatever delays lie between the banks;
-            // a new cut comes at once, ahead of bank B's boost, which waits.
-            filter.setDelays(0, pathDelaySamples);
-            filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(node.gain)),
-                                 static_cast<sFilterTypesEnum>(node.type), node.bypass);
+            // matching cut is in place for the audio that takes the longest way.
+            filter.setDelays(0, spreadDelaySamples);
+            const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
+            const auto type = static_cast<sFilterTypesEnum>(node.type);
+            // The crossfade carries every node from its old values to its new ones at once.
+            if (switchesPassShape && start == 0)
+                filter.jumpTo(node.frequency, node.quality, gainFactor, type, node.bypass);
+            else
+                filter.setParameters(node.frequency, node.quality, gainFactor, type, node.bypass);
             filter.process(context);
         }
 
@@ -118,29 +118,46 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples)
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
 
     for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
     {
-        auto& filter = filters[index];
-        const auto node = nodes.getNodeParameters(static_cast<int>(index));
+        // The pull acts at once: it changes only this bank. Everything else
+        // follows bank A as the audio in hand went through it. Pull never
+        // undoes a low- or high-pass: those act in bank A only, so here they
+        // are off.
+        const auto& node = heard.nodes[index];
         const auto type = static_cast<sFilterTypesEnum>(node.type);
         const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
         const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
-        // Bank B raises a gain only once the audio bank A treated the old way
-        // has passed the delays between the banks; it lowers at once. Pull never
-        // undoes a low- or high-pass: those act in bank A only, so here they are
-        // off.
-        filter.setDelays(pathDelaySamples, 0);
+        // Where a stage spreads the audio over several delays, some of it still
+        // went through the old settings: a raise here waits for that too.
+        auto& filter = filters[index];
+        filter.setDelays(spreadDelaySamples, 0);
         filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);
     }
 
     applySolo(nodes, solo, context);
+}
+
+void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block)
+{
+    std::array<NodeParameters, numNodes> applied;
+    processEqBankA(nodes, bank, block, applied, 0);
+}
+
+void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
+                    juce::dsp::AudioBlock<double>& block)
+{
+    BankAState asTheyStand;
+    for (size_t index = 0; index < asTheyStand.nodes.size(); ++index)
+        asTheyStand.nodes[index] = nodes.getNodeParameters(static_cast<int>(index));
+    processEqBankB(nodes, filters, solo, block, asTheyStand, 0);
 }
 } // namespace quorin::node_graph

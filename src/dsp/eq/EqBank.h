@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/eq/BankAHistory.h"
 #include "dsp/eq/EqChainCrossfade.h"
 #include "dsp/eq/EqFilter.h"
+#include "dsp/eq/EqSoloFilter.h"
 #include "parameters/NodeGraphParameters.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -63,14 +65,23 @@ struct EqBankA
 bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept;
 
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
-// the solo filter. `pathDelaySamples` is the longest delay the audio may take
-// from bank A to bank B; changes are timed so that the product of the banks
-// never rises above either setting's while that audio passes.
+// the solo filter. `applied` receives the node values it applied, for bank B.
+// `spreadDelaySamples` is how much longer than the shortest way some of the
+// audio may take to bank B (see processEqBankB).
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
-                    int pathDelaySamples = 0);
+                    std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples);
 
 // Bank B over the block, in place: the six shelf and peak nodes with their
-// pulled gains, then the solo filter.
+// pulled gains, then the solo filter. The nodes are those of bank A that the
+// block's audio went through on its shortest way (`heard`); the pulls are
+// today's. Stages that spread the audio over several delays let some of it
+// arrive up to `spreadDelaySamples` later: raises wait that long, so that
+// nothing louder than either setting is heard while it does.
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, int pathDelaySamples = 0);
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples);
+
+// The banks with nothing between them: bank B follows the node values as they stand.
+void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block);
+void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
+                    juce::dsp::AudioBlock<double>& block);
 } // namespace quorin::node_graph

@@ -1,6 +1,6 @@
 #include "dsp/eq/EqChainCrossfade.h"
 
-#include "dsp/afw/LinearSmoothedBuffer.h"
+#include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,7 @@ void EqChainCrossfade::prepare(const juce::dsp::ProcessSpec& spec)
 {
     outgoing.setSize(static_cast<int>(maximumChannels),
                      static_cast<int>(std::max<juce::uint32>(1, spec.maximumBlockSize)));
-    // The same length as every node's glide.
-    constexpr auto glideSeconds = afw::dsp::LinearSmoothedBuffer<double>::defaultRampSeconds;
-    lengthSamples =
-        spec.sampleRate > 0.0 ? static_cast<int>(std::floor(static_cast<double>(glideSeconds) * spec.sampleRate)) : 0;
+    lengthSamples = glideSamples(spec.sampleRate);
     share.reset(lengthSamples);
     share.setCurrentAndTargetValue(1.0);
 }

@@ -1,85 +1,16 @@
 #pragma once
 
+#include "dsp/eq/EqNodeDesign.h"
+#include "dsp/eq/FrozenEqNode.h"
 #include "parameters/NodeGraphDescriptor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <type_traits>
-#include <vector>
 
 namespace quorin::node_graph
 {
-// One second-order section as a state-variable filter on trapezoidal
-// integrators, with its outputs mixed into the node's response:
-//   v1 = a1 ic1 + a2 (x - ic2);  v2 = ic2 + a2 ic1 + a3 (x - ic2)
-//   ic1 <- 2 v1 - ic1;  ic2 <- 2 v2 - ic2;  y = m0 x + m1 v1 + m2 v2
-// Its states are the integrators' own, so the coefficients may move from one
-// sample to the next, as in a glide, without the state meaning something else
-// under the new ones and ringing out louder than either design. At rest it
-// has the same response as the cookbook biquad. The defaults are the identity.
-struct SvfCoefficients
-{
-    double a1 = 1.0;
-    double a2 = 0.0;
-    double a3 = 0.0;
-    double m0 = 1.0;
-    double m1 = 0.0;
-    double m2 = 0.0;
-};
-
-// A normalised biquad (a0 = 1) in transposed direct form II:
-//   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y
-// A fresh filter runs its start-up glide in this form, as it always has, so
-// that a new instance starts exactly as before; everything else runs in
-// sections. The defaults are the identity.
-struct DirectFormCoefficients
-{
-    double b0 = 1.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double a1 = 0.0;
-    double a2 = 0.0;
-};
-
-// Designs the section of an equaliser node into `out` without allocating:
-// Butterworth low- and high-pass (the quality is not used) and the cookbook
-// shelves and peak for a linear gain factor, each the bilinear transform
-// prewarped at the node frequency. The gain factor is floored at -300 dB, so a
-// factor of 0 still gives finite coefficients; shelves and peaks use at least
-// 2 Hz. Frequencies are kept below the Nyquist frequency, where the designs
-// would turn unstable. A type that is no filter, or a frequency or quality that
-// is not positive, designs nothing and leaves `out` as it was. Returns whether
-// it designed.
-bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
-                      SvfCoefficients& out) noexcept;
-
-// One sample through a section; `ic1` and `ic2` are its integrator states.
-inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept
-{
-    const auto v3 = x - ic2;
-    const auto v1 = c.a1 * ic1 + c.a2 * v3;
-    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
-    ic1 = 2.0 * v1 - ic1;
-    ic2 = 2.0 * v2 - ic2;
-    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
-}
-
-// A node's design and state frozen where they stood: the outgoing side of a
-// chain crossfade.
-struct FrozenEqNode
-{
-    static constexpr size_t maximumChannels = 4;
-
-    SvfCoefficients design;
-    // The share of the design against the dry input: 0 for a node that is off.
-    double wet = 0.0;
-    double state[maximumChannels][2]{};
-
-    // Filters the block in place; channels past the kept ones pass unchanged.
-    void process(const juce::dsp::AudioBlock<double>& block) noexcept;
-};
-
 // One equaliser node as a multichannel second-order section whose changes
 // glide over 20 ms: the frequency in octaves, the quality linearly and the
 // gain in decibels, so that two filters gliding to opposite gains multiply to
@@ -95,16 +26,17 @@ struct FrozenEqNode
 //   may be far louder than either setting: the node takes its new design (or
 //   its dry input) at once, from silence, and its bank crossfades around it
 //   from a frozen copy of the whole chain (EqChainCrossfade).
-// While anything moves the filter is designed for every sample; at rest once
-// per block. All coefficient storage is made by prepare(), so the audio thread
-// never allocates.
+// While anything moves the filter is designed for every sample, a slice of the
+// block at a time; at rest once per block. Nothing allocates.
 //
-// Two waits keep the two equaliser banks aligned across the delays between
-// them: a rise of the gain waits `raiseDelay` samples before it starts, and a
-// shelf or peak fading in a boost after a fade-out waits `fadeInDelay`
-// samples, while a cut fades in at once. A wait only ever holds
-// the old settings a little longer, so nothing louder than either setting is
-// heard while the audio from before the change passes.
+// The second bank is handed, for the audio it plays, the first bank's
+// settings that audio went through (BankAHistory), however long the tape held
+// it. Two short waits remain for the stages that spread the audio over several
+// delays at once (the Doubler, Wow and Shake): a rise of the gain waits
+// `raiseDelay` samples before it starts, and a shelf or peak fading in a boost
+// after a fade-out waits `fadeInDelay` samples, while a cut fades in at once,
+// so nothing louder than either setting is heard while the audio from before
+// the change still arrives along the longer ways.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
@@ -117,8 +49,7 @@ public:
     // Channels the filter keeps state for; further channels pass unchanged.
     static constexpr size_t maximumChannels = FrozenEqNode::maximumChannels;
 
-    // Sizes the per-sample slots for the maximum block size, lets every value
-    // jump to its target and clears the state.
+    // Takes the sample rate, lets every value jump to its target and clears the state.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // New node values: frequency in Hz, quality, linear gain factor, type, and
@@ -133,8 +64,12 @@ public:
     // The design and state as they stand, for a chain crossfade.
     FrozenEqNode freeze() const noexcept;
 
-    // The waits, in samples, for changes that start from now on.
-    void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
+    // New node values taken at once, with no glide of their own: for a node
+    // whose bank crossfades its whole chain from a frozen copy, which already
+    // carries the way from the old values. A new type, or a node switched on or
+    // off, starts from silence; a shelf or peak still leaving is dropped, as the
+    // frozen copy holds it.
+    void jumpTo(float newFrequency, float newQuality, float newGain, sFilterTypesEnum newType, bool bypass) noexcept;
 
     // Filters the block in place. A transparent shelf or peak (gain factor at
     // rest at exactly 1) clears its state and leaves the block untouched, as
@@ -143,6 +78,9 @@ public:
 
     // Clears the filter state, so that the node starts again from silence.
     void reset() noexcept;
+
+    // The waits, in samples, for changes that start from now on.
+    void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
 
     // Whether anything still moves: a glide, a fade or a wait.
     bool isGliding() const noexcept;
@@ -176,14 +114,15 @@ private:
     bool tradesShelfOrPeak(const Settings& next) const noexcept;
     void startOutgoing() noexcept;
     void advanceOutgoing(size_t sample) noexcept;
-    bool raisesGain(double targetDecibels) const noexcept;
     void retarget() noexcept;
     void glideTo(const Settings& target) noexcept;
     void startFadeOut() noexcept;
+    bool raisesGain(double targetDecibels) const noexcept;
     void startFadeIn(int wait) noexcept;
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
-    void advance() noexcept;
+    // Moves every glide on by a sample; false while a wait holds them.
+    bool advance() noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;
@@ -213,7 +152,7 @@ private:
     bool startupLaw = false;
 
     // A shelf or peak leaving the node: frozen but for its gain, which glides to
-    // 0 dB (after a wait, if that is a rise) in series in front of the new design.
+    // 0 dB in series in front of the new design.
     struct Outgoing
     {
         bool active = false;
@@ -228,52 +167,23 @@ private:
         double state[maximumChannels][2]{};
     } outgoing;
 
-    std::vector<SvfCoefficients> outgoingCoefficients;
-    std::vector<unsigned char> outgoingClears;
+    // While anything moves, the per-sample designs of one slice of the block.
+    static constexpr size_t sliceLength = 64;
+
+    std::array<SvfCoefficients, sliceLength> outgoingCoefficients;
+    std::array<unsigned char, sliceLength> outgoingClears{};
 
     // The start-up glide's designs, and whether the state is still in their form.
-    std::vector<DirectFormCoefficients> startupCoefficients;
+    std::array<DirectFormCoefficients, sliceLength> startupCoefficients;
     bool directFormState = false;
 
-    std::vector<SvfCoefficients> coefficients;
-    std::vector<double> wets;
-    std::vector<unsigned char> clearsState;
+    std::array<SvfCoefficients, sliceLength> coefficients;
+    std::array<double, sliceLength> wets{};
+    std::array<unsigned char, sliceLength> clearsState{};
     double state[maximumChannels][2]{};
 };
 
 extern template class EqFilter<double, false>;
 extern template class EqFilter<double, true>;
 
-// A bank's solo filter: while the solo switch is on it lets only the region
-// of the selected node through. A low-pass (low-pass and low-shelf nodes), a
-// high-pass (high-shelf and high-pass nodes) or, for a peak, a band of 1/Q
-// octaves around the node frequency (a low-pass above it, a high-pass below).
-// Designs are copied into coefficient objects made at construction, so
-// designing never allocates.
-class EqSoloFilter
-{
-public:
-    EqSoloFilter() = default;
-
-    // Keeps the sample rate for the designs and prepares one filter per
-    // channel, with cleared state.
-    void prepare(const juce::dsp::ProcessSpec& spec);
-
-    // Designs the pair for a node (type index 0..4, frequency in Hz, quality);
-    // the filters keep their state. Another type index designs nothing.
-    void design(int typeIndex, float frequency, float quality);
-
-    // Runs the designed stages over the block in place.
-    void process(const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
-
-    // 1 for a low- or high-pass, 2 for a peak's band.
-    int getNumStages() const noexcept { return soloStages; }
-
-private:
-    using Stage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>>;
-
-    std::array<Stage, 2> soloFilters;
-    int soloStages = 1;
-    juce::dsp::ProcessSpec soloSpec{};
-};
 } // namespace quorin::node_graph

@@ -1,0 +1,162 @@
+#include "dsp/eq/EqNodeDesign.h"
+
+#include "dsp/NyquistLimit.h"
+#include "dsp/eq/EqNodeRules.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quorin::node_graph
+{
+namespace
+{
+// Shelves and peaks take the square root of the gain factor as the cookbook's A
+// and divide by it: a factor of 0 would give infinite coefficients, so it is
+// floored at -300 dB.
+const double lowestGainFactor = juce::Decibels::decibelsToGain(-300.0, -301.0);
+
+// The section for the prewarped cutoff `g`, damping `k` and output mix.
+SvfCoefficients makeSection(double g, double k, double m0, double m1, double m2) noexcept
+{
+    SvfCoefficients c;
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    c.m0 = m0;
+    c.m1 = m1;
+    c.m2 = m2;
+    return c;
+}
+
+using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+
+DirectFormCoefficients normalise(const std::array<double, 6>& design) noexcept
+{
+    const auto a0 = design[3];
+    const auto a0Inverse = a0 != 0.0 ? 1.0 / a0 : 0.0;
+
+    return {design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
+            design[5] * a0Inverse};
+}
+
+} // namespace
+
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      SvfCoefficients& out) noexcept
+{
+    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+        return false;
+
+    const auto f = limitBelowNyquist(frequency, sampleRate);
+
+    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
+    if (type == sFilterTypesEnum::lowPass)
+    {
+        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate),
+                          juce::MathConstants<double>::sqrt2, 0.0, 0.0, 1.0);
+        return true;
+    }
+
+    if (type == sFilterTypesEnum::highPass)
+    {
+        const auto k = juce::MathConstants<double>::sqrt2;
+        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate), k, 1.0, -k, -1.0);
+        return true;
+    }
+
+    if (!isShelfOrPeak(type) || !(quality > 0.0))
+        return false;
+
+    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
+    const auto g = std::tan(juce::MathConstants<double>::pi * std::max(f, 2.0) / sampleRate);
+    const auto k = 1.0 / quality;
+
+    if (type == sFilterTypesEnum::lowShelf)
+        out = makeSection(g / std::sqrt(a), k, 1.0, k * (a - 1.0), a * a - 1.0);
+    else if (type == sFilterTypesEnum::peak)
+        out = makeSection(g, k / a, 1.0, k / a * (a * a - 1.0), 0.0);
+    else
+        out = makeSection(g * std::sqrt(a), k, a * a, k * (1.0 - a) * a, 1.0 - a * a);
+
+    return true;
+}
+
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      DirectFormCoefficients& out) noexcept
+{
+    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+        return false;
+
+    const auto f = limitBelowNyquist(frequency, sampleRate);
+
+    if (type == sFilterTypesEnum::lowPass)
+    {
+        out = normalise(Designs::makeLowPass(sampleRate, f));
+        return true;
+    }
+
+    if (type == sFilterTypesEnum::highPass)
+    {
+        out = normalise(Designs::makeHighPass(sampleRate, f));
+        return true;
+    }
+
+    if (!isShelfOrPeak(type) || !(quality > 0.0))
+        return false;
+
+    const auto g = std::max(gainFactor, lowestGainFactor);
+
+    if (type == sFilterTypesEnum::lowShelf)
+        out = normalise(Designs::makeLowShelf(sampleRate, f, quality, g));
+    else if (type == sFilterTypesEnum::peak)
+        out = normalise(Designs::makePeakFilter(sampleRate, f, quality, g));
+    else
+        out = normalise(Designs::makeHighShelf(sampleRate, f, quality, g));
+
+    return true;
+}
+
+double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
+{
+    const auto y = x * c.b0 + s1;
+    s1 = x * c.b1 - y * c.a1 + s2;
+    s2 = x * c.b2 - y * c.a2;
+    return y;
+}
+
+// Integrator states under `section` from which its output, without further
+// input, goes on as the direct-form state `states` under `directForm` would.
+// Both have the same response, so matching the first two samples matches them
+// all. A design that hides part of its state (a shelf or peak at exactly 0 dB,
+// which the direct form still lets ring out) keeps nothing of it.
+void convertToSectionStates(const DirectFormCoefficients& directForm, const SvfCoefficients& section,
+                            double (&states)[2]) noexcept
+{
+    const auto y0 = states[0];
+    const auto y1 = states[1] - directForm.a1 * states[0];
+
+    const auto freeResponse = [&section](double ic1, double ic2, double& r0, double& r1)
+    {
+        r0 = svfStep(section, 0.0, ic1, ic2);
+        r1 = svfStep(section, 0.0, ic1, ic2);
+    };
+    double p0, p1, q0, q1;
+    freeResponse(1.0, 0.0, p0, p1);
+    freeResponse(0.0, 1.0, q0, q1);
+
+    const auto determinant = p0 * q1 - q0 * p1;
+    const auto scale = std::max({std::abs(p0), std::abs(p1), std::abs(q0), std::abs(q1)});
+    if (!(std::abs(determinant) > 1.0e-12 * scale * scale))
+    {
+        states[0] = states[1] = 0.0;
+        return;
+    }
+
+    states[0] = (y0 * q1 - q0 * y1) / determinant;
+    states[1] = (p0 * y1 - y0 * p1) / determinant;
+}
+
+} // namespace quorin::node_graph

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "parameters/NodeGraphDescriptor.h"
+
+namespace quorin::node_graph
+{
+// One second-order section as a state-variable filter on trapezoidal
+// integrators, with its outputs mixed into the node's response:
+//   v1 = a1 ic1 + a2 (x - ic2);  v2 = ic2 + a2 ic1 + a3 (x - ic2)
+//   ic1 <- 2 v1 - ic1;  ic2 <- 2 v2 - ic2;  y = m0 x + m1 v1 + m2 v2
+// Its states are the integrators' own, so the coefficients may move from one
+// sample to the next, as in a glide, without the state meaning something else
+// under the new ones and ringing out louder than either design. At rest it
+// has the same response as the cookbook biquad. The defaults are the identity.
+struct SvfCoefficients
+{
+    double a1 = 1.0;
+    double a2 = 0.0;
+    double a3 = 0.0;
+    double m0 = 1.0;
+    double m1 = 0.0;
+    double m2 = 0.0;
+};
+
+// A normalised biquad (a0 = 1) in transposed direct form II:
+//   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y
+// A fresh filter runs its start-up glide in this form, as it always has, so
+// that a new instance starts exactly as before; everything else runs in
+// sections. The defaults are the identity.
+struct DirectFormCoefficients
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
+// Designs the section of an equaliser node into `out` without allocating:
+// Butterworth low- and high-pass (the quality is not used) and the cookbook
+// shelves and peak for a linear gain factor, each the bilinear transform
+// prewarped at the node frequency. The gain factor is floored at -300 dB, so a
+// factor of 0 still gives finite coefficients; shelves and peaks use at least
+// 2 Hz. Frequencies are kept below the Nyquist frequency, where the designs
+// would turn unstable. A type that is no filter, or a frequency or quality that
+// is not positive, designs nothing and leaves `out` as it was. Returns whether
+// it designed.
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      SvfCoefficients& out) noexcept;
+
+// One sample through a section; `ic1` and `ic2` are its integrator states.
+inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept
+{
+    const auto v3 = x - ic2;
+    const auto v1 = c.a1 * ic1 + c.a2 * v3;
+    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
+}
+
+// The cookbook biquad in direct form for the same node, with the same limits.
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      DirectFormCoefficients& out) noexcept;
+
+// One sample through a direct-form biquad; `s1` and `s2` are its states.
+double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept;
+
+// Integrator states under `section` from which its output, without further
+// input, goes on as the direct-form state `states` under `directForm` would.
+void convertToSectionStates(const DirectFormCoefficients& directForm, const SvfCoefficients& section,
+                            double (&states)[2]) noexcept;
+
+// The state of a filter that has died away is set to zero rather than left to
+// decay through denormal numbers.
+// Inline, so that the states it is handed stay in registers in the loops around it.
+inline void snapToZero(double& value) noexcept
+{
+    if (!(value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0;
+}
+} // namespace quorin::node_graph
