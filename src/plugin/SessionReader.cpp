@@ -20,20 +20,9 @@ namespace
 {
 using node_graph::NodeGraphDescriptor;
 
-// The names JUCE's parameter state gives its parameters' elements and their attributes, and the
-// editor's scale on the root.
-struct SessionNames
-{
-    juce::Identifier parameter{"PARAM"};
-    juce::Identifier parameterId{"id"};
-    juce::Identifier parameterValue{"value"};
-    juce::Identifier scale{"scale_fac_id"};
-};
-
 const SessionNames& names()
 {
-    static const SessionNames sessionNames;
-    return sessionNames;
+    return sessionNames();
 }
 
 bool isName(const XML_Char* name, const juce::Identifier& id) noexcept
@@ -240,6 +229,12 @@ private:
     juce::ValueTree root;
 };
 } // namespace
+
+const SessionNames& sessionNames()
+{
+    static const SessionNames names;
+    return names;
+}
 
 std::optional<juce::ValueTree> readSessionText(std::string_view text, const juce::Identifier& rootType,
                                                const std::vector<SessionParameter>& parameters,
