@@ -135,7 +135,12 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
 
     // JUCE's own window keeps to these limits but does not tell the window manager about them.
     if (runsInTheStandalone(processorToEdit))
+    {
         windowManagerHints = std::make_unique<quorin::WindowManagerSizeHints>(*this);
+        deviceRateNotice = std::make_unique<quorin::DeviceRateNotice>([&processor = audioProcessor]
+                                                                      { return processor.runsUnprepared(); });
+        addChildComponent(*deviceRateNotice);
+    }
 }
 
 Template01AudioProcessorEditor::~Template01AudioProcessorEditor()
@@ -179,4 +184,7 @@ void Template01AudioProcessorEditor::resized()
 
     editorComponent.setTransform(
         juce::AffineTransform::scale(contentFit.scale).translated(contentFit.origin.toFloat()));
+
+    if (deviceRateNotice != nullptr)
+        deviceRateNotice->setBounds(getLocalBounds().withHeight(40));
 }
