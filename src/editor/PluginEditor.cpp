@@ -119,6 +119,12 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     setConstrainer(&windowConstrainer);
     addAndMakeVisible(editorComponent);
     addAndMakeVisible(resizeCorner);
+    if (runsInTheStandalone(processorToEdit))
+    {
+        deviceRateNotice = std::make_unique<quorin::DeviceRateNotice>([&processor = audioProcessor]
+                                                                      { return processor.runsUnprepared(); });
+        addChildComponent(*deviceRateNotice);
+    }
 
     const float scale = quorin::storedEditorScale(audioProcessor.apvts.state.getProperty(scaleFactorId, 1.0));
 
@@ -135,12 +141,7 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
 
     // JUCE's own window keeps to these limits but does not tell the window manager about them.
     if (runsInTheStandalone(processorToEdit))
-    {
         windowManagerHints = std::make_unique<quorin::WindowManagerSizeHints>(*this);
-        deviceRateNotice = std::make_unique<quorin::DeviceRateNotice>([&processor = audioProcessor]
-                                                                      { return processor.runsUnprepared(); });
-        addChildComponent(*deviceRateNotice);
-    }
 }
 
 Template01AudioProcessorEditor::~Template01AudioProcessorEditor()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -369,9 +370,14 @@ withEveryValue(const std::string& session, Template01AudioProcessor& processor,
     for (auto* parameter : processor.getParameters())
     {
         const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&>(*parameter);
-        const auto id = ranged.paramID.toStdString();
+        // As JUCE writes the id in the session ('^' as a character reference).
+        const auto id = ranged.paramID.replace("^", "&#94;").toStdString();
         if (const auto value = valueFor(ranged, valueOf(processor, ranged.paramID)))
+        {
             text = test::withParameterValue(text, id, *value);
+            if (text.empty())
+                throw std::invalid_argument("no value of \"" + id + "\" in the session");
+        }
     }
     return text;
 }

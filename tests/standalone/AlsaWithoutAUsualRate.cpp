@@ -1,7 +1,7 @@
 // Preloaded into the Standalone by standalone-without-a-usual-rate.sh: every ALSA device offers none
 // of the sample rates JUCE tries, as some devices do, so JUCE opens it at 0 Hz. It also tells the
-// script when the device has been handed a number of blocks, by creating the file named in
-// VORNALT_BLOCKS_SEEN once it has.
+// script that blocks reach the device: every 200 blocks it creates the file named in
+// VORNALT_BLOCKS_SEEN, should the script have removed it.
 
 #include <dlfcn.h>
 
@@ -17,7 +17,7 @@ std::atomic<int> blocksSeen{0};
 
 void countBlock()
 {
-    if (++blocksSeen != blocksToSee)
+    if (++blocksSeen % blocksToSee != 0)
         return;
     if (const char* path = std::getenv("VORNALT_BLOCKS_SEEN"))
         if (auto* file = std::fopen(path, "w"))

@@ -2,8 +2,8 @@
 # standalone-without-a-usual-rate.sh <Standalone> <AlsaWithoutAUsualRate library>
 # The Standalone on an ALSA device that offers none of the sample rates JUCE tries (a null device,
 # with ALSA's rate test failing for every rate): JUCE opens it at 0 Hz and hands the plug-in blocks
-# of no channels without preparing it. The Standalone must stay up and keep handing blocks to the
-# device. Its own home, so that neither the user's settings nor their ALSA devices play a part.
+# of no channels without preparing it. The Standalone must stay up, show its window and keep handing
+# blocks to the device. Its own home, so that neither the user's settings nor their ALSA devices play a part.
 set -euo pipefail
 standalone="$1"
 shim="$2"
@@ -12,7 +12,10 @@ shim="$2"
 work="$(mktemp -d)"
 pid=""
 cleanup() {
-    [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,18 +43,35 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LD_PRELOAD="$shim" VORNAL
     "$standalone" >"$work/standalone.log" 2>&1 &
 pid=$!
 
-# Until the device has been handed its blocks; ctest's timeout bounds the wait.
+# Fails when the Standalone has ended; waits otherwise. ctest's timeout bounds every wait.
+still_running() {
+    kill -0 "$pid" 2>/dev/null && return 0
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    echo "FAILED: the Standalone ended with status $status $1" >&2
+    cat "$work/standalone.log" >&2
+    exit 1
+}
+
+# Blocks reach the device, the window shows, and blocks still reach the device after that.
 while [ ! -e "$work/blocks" ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        status=0
-        wait "$pid" || status=$?
-        pid=""
-        echo "FAILED: the Standalone ended with status $status before the device had its blocks" >&2
-        cat "$work/standalone.log" >&2
-        exit 1
-    fi
+    still_running "before the device had its first blocks"
     sleep 0.05
 done
-
-kill -0 "$pid" 2>/dev/null || { echo "FAILED: the Standalone ended after the device had its blocks" >&2; exit 1; }
-echo "ok: the Standalone runs and hands blocks to a device without a usual rate"
+window_shows() {
+    local window
+    window="$(xwininfo -root -tree 2>/dev/null | awk '/"Vornalt 2": \("Vornalt 2"/ { print $1; exit }')"
+    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+until window_shows; do
+    still_running "before its window showed"
+    sleep 0.05
+done
+rm -f "$work/blocks"
+while [ ! -e "$work/blocks" ]; do
+    still_running "after its window showed"
+    sleep 0.05
+done
+still_running "after its window showed"
+echo "ok: the Standalone shows its window and hands blocks to a device without a usual rate"
