@@ -12,8 +12,9 @@ namespace quorin::art_work
 // true on a thread that runs no worker job, such as the message thread.
 bool stopRequested();
 
-// The PNG image in `source`, as juce::PNGImageFormat decodes it, or an invalid image when the data
-// is no PNG or the decoding was asked to stop.
+// The PNG image in `source`, as juce::PNGImageFormat decodes it, row by row, or an invalid image when
+// the data is no whole PNG or the decoding was asked to stop. (JUCE's own reader decodes the whole
+// image in one call, and a fault in the data crashes it.)
 juce::Image decodePng(juce::InputStream& source);
 
 // One thread for the art's work. Its destruction asks the job under way to stop and waits for it:
