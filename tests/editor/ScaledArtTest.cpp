@@ -450,6 +450,14 @@ juce::MemoryBlock noisePng(int width, int height)
     return out.getMemoryBlock();
 }
 
+// Waits on a worker job until the worker asks it to stop; gives up after a minute, so that work
+// that is never asked to stop fails the test instead of holding it.
+void waitForTheStopRequest()
+{
+    for (int waited = 0; !quorin::art_work::stopRequested() && waited < 60000; ++waited)
+        juce::Thread::sleep(1);
+}
+
 // A PNG that hands the decoder its first half, then holds it there until the worker asks the job to
 // stop.
 class HeldHalfway : public juce::MemoryInputStream
@@ -462,8 +470,7 @@ public:
         if (getPosition() >= getTotalLength() / 2)
         {
             halfway.signal();
-            while (!quorin::art_work::stopRequested())
-                juce::Thread::sleep(1);
+            waitForTheStopRequest();
         }
         return juce::MemoryInputStream::read(destination, maxBytes);
     }
@@ -502,8 +509,7 @@ TEST(ArtWorker, ShutdownStopsTheDecodeAndTheResamplingUnderWay)
     resamplingWorker->pool.addJob(
         [&]
         {
-            while (!quorin::art_work::stopRequested())
-                juce::Thread::sleep(1);
+            waitForTheStopRequest();
             smooth = quorin::art_resampling::smooth(ramp, 100, 75);
             nearest = quorin::art_resampling::nearest(ramp, 100, 75);
             resamplingEnded = true;
