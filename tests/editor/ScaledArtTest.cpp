@@ -497,6 +497,7 @@ TEST(ArtWorker, ShutdownStopsTheDecodeAndTheResamplingUnderWay)
     const auto ramp = makeRamp(400, 300);
     std::atomic<bool> decodeEnded{false}, resamplingEnded{false};
     juce::Image decoded, smooth, nearest;
+    juce::WaitableEvent resamplingStarted;
 
     auto worker = std::make_unique<quorin::art_work::Worker>();
     worker->pool.addJob(
@@ -509,6 +510,7 @@ TEST(ArtWorker, ShutdownStopsTheDecodeAndTheResamplingUnderWay)
     resamplingWorker->pool.addJob(
         [&]
         {
+            resamplingStarted.signal();
             waitForTheStopRequest();
             smooth = quorin::art_resampling::smooth(ramp, 100, 75);
             nearest = quorin::art_resampling::nearest(ramp, 100, 75);
@@ -521,6 +523,8 @@ TEST(ArtWorker, ShutdownStopsTheDecodeAndTheResamplingUnderWay)
     EXPECT_FALSE(decoded.isValid());
     EXPECT_LT(source.getPosition(), source.getTotalLength());
 
+    // A job not yet started would be dropped, not stopped.
+    ASSERT_TRUE(resamplingStarted.wait(60000));
     resamplingWorker.reset();
     EXPECT_TRUE(resamplingEnded);
     EXPECT_FALSE(smooth.isValid());
