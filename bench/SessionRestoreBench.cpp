@@ -1,6 +1,7 @@
 // How long the thread that restores a session is held by a session refused: elements nested or spread
 // far beyond what a session of ours holds, from tens of kilobytes to tens of megabytes, the same with
-// an overlong '<', a value of a million references or of 10 MB, an element of 40,000 attributes, a
+// an overlong '<', a value of a million references or of 10 MB, an element of 40,000 attributes and
+// one of 125,000 attributes with short names (under the size limit), a
 // document whose fault shows only at its very end (its root never closes after 30 MB of comment), and
 // the largest text that is read through to its end. Beside them, restoring a real session. Argument:
 // the case.
@@ -57,6 +58,9 @@ test::SessionText session(int index)
             attributes += " a" + std::to_string(i) + "=\"0\"";
         return {"40000 attributes on one element", test::insertedBefore(real, " id=\"mix\"", attributes)};
     }
+    if (index == 13)
+        return {"125000 attributes with short names on one element",
+                test::insertedBefore(real, " id=\"mix\"", test::shortAttributes(125000))};
     if (index == 11)
         return {"10 MB value", test::withParameterValue(real, "mix", std::string(10 * megabytes, '5'))};
     // The largest text that is read through: a value of references that fills it, refused at its end.
@@ -77,4 +81,4 @@ void BM_RestoreSession(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RestoreSession)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestoreSession)->DenseRange(0, 13)->Unit(benchmark::kMicrosecond);

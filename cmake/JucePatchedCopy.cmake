@@ -30,3 +30,14 @@ function(_vornalt_patched_copy original patch_file copy)
     file(MAKE_DIRECTORY "${_folder}")
     file(COPY_FILE "${_work}/${_name}" "${copy}" ONLY_IF_DIFFERENT)
 endfunction()
+
+# Stops the configuration unless `copy`, written by _vornalt_patched_copy, still holds the patched
+# text: nothing written to the copy's folder afterwards may have replaced it with JUCE's own.
+function(_vornalt_check_patched_copy copy)
+    get_filename_component(_name "${copy}" NAME)
+    file(SHA256 "${CMAKE_BINARY_DIR}/juce_patching/${_name}" _patched)
+    file(SHA256 "${copy}" _copied)
+    if(NOT _patched STREQUAL _copied)
+        message(FATAL_ERROR "${copy} is not the mended file: something replaced it after it was patched")
+    endif()
+endfunction()

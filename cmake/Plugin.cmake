@@ -92,6 +92,11 @@ target_link_libraries(Vornalt2
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# The editor's art is decoded with the system's libpng (which the font library needs anyway), row by
+# row, so that the decoding can stop part-way when the plug-in is unloaded.
+find_package(PNG REQUIRED)
+target_link_libraries(Vornalt2 PRIVATE PNG::PNG)
+
 # Session text from a host is read with expat (Debian's libexpat1-dev). It is linked statically
 # where the static library is there, and its symbols are kept inside our binaries: a host needs no
 # expat of its own, and the host's expat (a font library often brings one) cannot stand in for ours.

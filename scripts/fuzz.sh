@@ -2,6 +2,8 @@
 # Fuzzes one reader of text from outside with libFuzzer for a while:
 #   bash scripts/fuzz.sh session 60    the session chunk's XML (seconds to run)
 #   bash scripts/fuzz.sh preset 60     a preset file's text
+# Further arguments go to libFuzzer as they are (e.g. -max_len=1048576 -len_control=0 for inputs
+# up to the session reader's size limit from the start).
 # Builds with clang (installed with apt-get when missing) into build-fuzz (or $VORNALT_BUILD_DIR-fuzz),
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and starts from the seeds in
 # tests/fuzz/corpus/READER; what it learns goes to build-fuzz/corpus/READER, and an input that fails
@@ -10,6 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 reader="${1:?which reader: session or preset}"
 seconds="${2:-60}"
+shift $(($# < 2 ? $# : 2))
 case "$reader" in
     session | preset) ;;
     *) echo "unknown reader: $reader (session or preset)" >&2; exit 2 ;;
@@ -41,4 +44,4 @@ cd "$build"
 # A session text of tens of megabytes is read in milliseconds: one that takes a second is a fault.
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "./tests/fuzz/vornalt_fuzz_$reader" \
     -max_total_time="$seconds" -timeout=2 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
-    "$corpus" "$root/tests/fuzz/corpus/$reader"
+    "$@" "$corpus" "$root/tests/fuzz/corpus/$reader"

@@ -6,8 +6,8 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache patch
-    libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
-    liblilv-dev libx11-dev libxtst-dev xvfb xauth lilv-utils sordi fonts-lato locales procps
+    libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libpng-dev
+    liblilv-dev libx11-dev libxtst-dev xvfb xauth x11-utils lilv-utils sordi fonts-lato locales procps
 )
 
 # The Standalone's JACK support is built against the JACK headers (the library is opened at run

@@ -66,13 +66,19 @@ for kind in "${kinds[@]}"; do
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
     echo "== $kind: running"
-    status=0
-    (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$jobs" "${filter[@]}") ||
-        status=$?
     # The sanitizers' allocators are not safe across fork(): a child JUCE forks
     # to run a helper program (the desktop's dark-mode query) can hang inside
     # them for good, spinning on a core, after its test has ended and passed.
-    # No test is left to check there; the child is ended here.
-    pkill -f -- "$build/tests/" || true
+    # No test is left to check there. The run gets a session of its own, whose
+    # id is its first process's, and what is left of that session when the run
+    # ends (or this script is stopped) is ended: nothing this run did not start.
+    status=0
+    (cd "$build" && exec setsid xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+        ctest --output-on-failure --parallel "$jobs" "${filter[@]}") &
+    run=$!
+    trap 'kill -KILL -- "-$run" 2>/dev/null; exit 130' INT TERM
+    wait "$run" || status=$?
+    kill -KILL -- "-$run" 2>/dev/null || true
+    trap - INT TERM
     [ "$status" -eq 0 ] || exit "$status"
 done

@@ -1,5 +1,7 @@
 #include "editor/ArtResampling.h"
 
+#include "editor/ArtWork.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,6 +10,9 @@ namespace quorin::art_resampling
 {
 namespace
 {
+// How many rows a resampling makes between two looks at whether it should stop.
+constexpr int rowsBetweenChecks = 16;
+
 // One line of the result from one line of the source, `columns` giving each pixel's source offset.
 template<size_t pixelSize>
 void copyPixels(juce::uint8* line, const juce::uint8* sourceLine, const std::vector<size_t>& columns)
@@ -37,16 +42,41 @@ void copyPixels(size_t pixelSize, juce::uint8* line, const juce::uint8* sourceLi
             break;
     }
 }
+
+// What juce::Image::rescaled gives with high quality, drawn a band of rows at a time so that the work
+// can stop between bands; an invalid image when it does.
+juce::Image rescaledByRows(const juce::Image& source, int width, int height)
+{
+    if (!source.isValid() || (source.getWidth() == width && source.getHeight() == height))
+        return source;
+
+    juce::Image result(source.getFormat(), width, height, source.hasAlphaChannel(),
+                       *source.getPixelData()->createType());
+    juce::Graphics g(result);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    const auto transform =
+        juce::AffineTransform::scale(static_cast<float>(width) / static_cast<float>(source.getWidth()),
+                                     static_cast<float>(height) / static_cast<float>(source.getHeight()));
+    for (int top = 0; top < height; top += rowsBetweenChecks)
+    {
+        if (art_work::stopRequested())
+            return {};
+        const juce::Graphics::ScopedSaveState band(g);
+        g.reduceClipRegion(0, top, width, std::min(rowsBetweenChecks, height - top));
+        g.drawImageTransformed(source, transform, false);
+    }
+    return result;
+}
 } // namespace
 
 juce::Image smooth(const juce::Image& source, int width, int height)
 {
     auto image = source;
-    while (image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
-        image = image.rescaled(image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
+    while (image.isValid() && image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
+        image = rescaledByRows(image, image.getWidth() / 2, image.getHeight() / 2);
 
     if (image.getWidth() != width || image.getHeight() != height)
-        image = image.rescaled(width, height, juce::Graphics::highResamplingQuality);
+        image = rescaledByRows(image, width, height);
     return image;
 }
 
@@ -75,6 +105,8 @@ juce::Image nearest(const juce::Image& source, int width, int height)
     const juce::uint8* previousLine = nullptr;
     for (int y = 0; y < height; ++y)
     {
+        if (y % rowsBetweenChecks == 0 && art_work::stopRequested())
+            return {};
         const auto* sourceLine = from.getLinePointer(under(y, height, source.getHeight()));
         auto* line = to.getLinePointer(y);
 

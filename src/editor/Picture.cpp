@@ -1,6 +1,7 @@
 #include "editor/Picture.h"
 
 #include "editor/ArtResampling.h"
+#include "editor/ArtWork.h"
 #include "gui/SharedUntilShutdown.h"
 
 #include <algorithm>
@@ -11,19 +12,9 @@ namespace quorin
 namespace
 {
 // The process's one thread for decoding and resampling art, so that the message thread does not.
-struct Worker
-{
-    // A job is a decode or a resample of finite length. At shutdown the pool is told to wait for
-    // the one running to end, however long a loaded machine takes over it: left to itself the pool
-    // gives up after a few seconds and cancels its thread, which ends the host's process.
-    ~Worker() { pool.removeAllJobs(true, -1); }
-
-    juce::ThreadPool pool{1};
-};
-
 juce::ThreadPool& worker()
 {
-    return afw::gui::SharedUntilShutdown<Worker>::get().pool;
+    return afw::gui::SharedUntilShutdown<art_work::Worker>::get().pool;
 }
 
 // Width and height from a PNG's header; nothing when the data is no PNG.
@@ -105,7 +96,11 @@ struct Picture::Slot
 
 Picture::Level Picture::fromPng(const void* data, size_t numBytes)
 {
-    return {pngSize(data, numBytes), [data, numBytes] { return juce::ImageFileFormat::loadFrom(data, numBytes); }};
+    return {pngSize(data, numBytes), [data, numBytes]
+            {
+                juce::MemoryInputStream source(data, numBytes, false);
+                return art_work::decodePng(source);
+            }};
 }
 
 Picture::Picture(std::vector<Level> levels, int keepMillisecondsUnseen)

@@ -119,6 +119,12 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     setConstrainer(&windowConstrainer);
     addAndMakeVisible(editorComponent);
     addAndMakeVisible(resizeCorner);
+    if (runsInTheStandalone(processorToEdit))
+    {
+        deviceRateNotice = std::make_unique<quorin::DeviceRateNotice>([&processor = audioProcessor]
+                                                                      { return processor.runsUnprepared(); });
+        addChildComponent(*deviceRateNotice);
+    }
 
     const float scale = quorin::storedEditorScale(audioProcessor.apvts.state.getProperty(scaleFactorId, 1.0));
 
@@ -179,4 +185,7 @@ void Template01AudioProcessorEditor::resized()
 
     editorComponent.setTransform(
         juce::AffineTransform::scale(contentFit.scale).translated(contentFit.origin.toFloat()));
+
+    if (deviceRateNotice != nullptr)
+        deviceRateNotice->setBounds(getLocalBounds().withHeight(40));
 }

@@ -83,6 +83,16 @@ juce::var maskToSelection(int mask)
 void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination)
 {
     auto copy = state.copyState();
+
+    // Each parameter's value is written as the parameter holds it. The tree may still hold the text
+    // a session was restored from: a value that rounds to the one the parameter held before never
+    // reaches the parameter, so the parameter never writes it back.
+    const auto& names = sessionNames();
+    for (auto element : copy)
+        if (element.hasType(names.parameter))
+            if (const auto* value = state.getRawParameterValue(element.getProperty(names.parameterId).toString()))
+                element.setProperty(names.parameterValue, value->load(), nullptr);
+
     auto nonAudio = copy.getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);
     nonAudio.setProperty(selectionId(), selectionToMask(nonAudio.getProperty(selectionId())), nullptr);
 

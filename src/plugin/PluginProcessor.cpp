@@ -86,7 +86,11 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     setLatencySamples(engine.latencySamples);
 }
 
-void Template01AudioProcessor::releaseResources() {}
+void Template01AudioProcessor::releaseResources()
+{
+    // No block comes until the next preparation: none comes unprepared.
+    lastBlockUnprepared.store(false, std::memory_order_relaxed);
+}
 
 bool Template01AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -122,15 +126,16 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
     refreshTempo();
     juce::ScopedNoDenormals noDenormals;
 
-    auto main = getBusBuffer(buffer, true, 0);
+    auto main = channelsOfBus(buffer, 0);
     const auto preparedSize = workBuffer.getNumSamples();
+    lastBlockUnprepared.store(preparedSize == 0, std::memory_order_relaxed);
     if (preparedSize == 0)
     {
         passThroughUnprepared(main);
         return;
     }
 
-    const auto sidechain = getBusBuffer(buffer, true, 1);
+    const auto sidechain = channelsOfBus(buffer, 1);
     const auto numSamples = buffer.getNumSamples();
 
     // A host that sends more than it announced still gets the effect and the
@@ -147,7 +152,8 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
 void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock lock(processLock);
-    auto main = getBusBuffer(buffer, true, 0);
+    auto main = channelsOfBus(buffer, 0);
+    lastBlockUnprepared.store(workBuffer.getNumSamples() == 0, std::memory_order_relaxed);
     if (workBuffer.getNumSamples() == 0)
     {
         passThroughUnprepared(main);
@@ -165,12 +171,26 @@ void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& bu
     }
 }
 
+juce::AudioBuffer<float> Template01AudioProcessor::channelsOfBus(juce::AudioBuffer<float>& buffer, int inputBus) const
+{
+    const auto held = buffer.getNumChannels();
+    const auto first = std::min(getChannelIndexInProcessBlockBuffer(true, inputBus, 0), held);
+    const auto count = std::clamp(held - first, 0, getChannelCountOfBus(true, inputBus));
+    if (count == 0)
+        return {};
+    return {buffer.getArrayOfWritePointers() + first, count, buffer.getNumSamples()};
+}
+
 void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
                                                const juce::AudioBuffer<float>& sidechain, int start, int numSamples)
 {
     const auto mainChannels = main.getNumChannels();
     // The engine reads two side-chain channels at most.
     const auto sideChannels = std::min(sidechain.getNumChannels(), sidechainBuffer.getNumChannels());
+
+    // Without a main channel the engine runs on silence, not on what the last block left.
+    if (mainChannels == 0)
+        workBuffer.clear(0, numSamples);
 
     if (numSamples > 0 && mainChannels > 0)
     {

@@ -40,7 +40,15 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Whether the last block came while the processor was not prepared (a rate it cannot run at, a
+    // player that never prepared it): the block passed through unchanged. Any thread.
+    bool runsUnprepared() const noexcept { return lastBlockUnprepared.load(std::memory_order_relaxed); }
+
 private:
+    // The channels of an input bus (0 main, 1 side-chain) that `buffer` really holds: a host or a
+    // player may hand over fewer channels than the buses have, or none, unprepared or not.
+    juce::AudioBuffer<float> channelsOfBus(juce::AudioBuffer<float>& buffer, int inputBus) const;
+
     // Runs one block of at most the prepared size through the engine.
     void processPrepared(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start,
                          int numSamples);
@@ -75,6 +83,7 @@ private:
     // that a bypassed instance stays in time with the tracks the host delays.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay;
     juce::CriticalSection processLock;
+    std::atomic<bool> lastBlockUnprepared{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessor)
 };

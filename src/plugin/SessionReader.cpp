@@ -20,20 +20,9 @@ namespace
 {
 using node_graph::NodeGraphDescriptor;
 
-// The names JUCE's parameter state gives its parameters' elements and their attributes, and the
-// editor's scale on the root.
-struct SessionNames
-{
-    juce::Identifier parameter{"PARAM"};
-    juce::Identifier parameterId{"id"};
-    juce::Identifier parameterValue{"value"};
-    juce::Identifier scale{"scale_fac_id"};
-};
-
 const SessionNames& names()
 {
-    static const SessionNames sessionNames;
-    return sessionNames;
+    return sessionNames();
 }
 
 bool isName(const XML_Char* name, const juce::Identifier& id) noexcept
@@ -61,6 +50,52 @@ std::optional<juce::var> nonAudioValue(const XML_Char* name, std::string_view te
     return std::nullopt;
 }
 
+// Whether no tag of `text` holds more than `most` attributes, found without parsing it: expat collects
+// every attribute of a tag before it hands them over, which for a tag of a hundred thousand costs a
+// tenth of a second. In a well-formed start tag each attribute has one '=' outside the quoted values;
+// comments, CDATA sections and processing instructions are stepped over whole. The count stops at a
+// document type, which the reader refuses as soon as it gets to it. Each byte is looked at once or
+// twice. Text that is not well-formed may be counted wrongly; the parser refuses it anyway.
+bool tagsWithinAttributeLimit(std::string_view text, int most) noexcept
+{
+    constexpr auto none = std::string_view::npos;
+    std::size_t at = 0;
+    const auto opens = [&](std::string_view start) { return text.compare(at, start.size(), start) == 0; };
+    const auto stepPast = [&](std::string_view start, std::string_view end)
+    {
+        const auto found = text.find(end, at + start.size());
+        at = found == none ? text.size() : found + end.size();
+    };
+
+    while ((at = text.find('<', at)) != none)
+    {
+        if (opens("<!--"))
+            stepPast("<!--", "-->");
+        else if (opens("<![CDATA["))
+            stepPast("<![CDATA[", "]]>");
+        else if (opens("<?"))
+            stepPast("<?", "?>");
+        else if (opens("<!"))
+            return true;
+        else
+        {
+            int count = 0;
+            char quote = 0;
+            for (++at; at < text.size() && (quote != 0 || (text[at] != '>' && text[at] != '<')); ++at)
+            {
+                const auto c = text[at];
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '=' && ++count > most)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 struct ParserFree
 {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
@@ -85,7 +120,8 @@ public:
     std::optional<juce::ValueTree> read(std::string_view text)
     {
         if (text.size() > limits.largestText ||
-            text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !isStrictUtf8(text))
+            text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !isStrictUtf8(text) ||
+            !tagsWithinAttributeLimit(text, limits.mostAttributesPerElement))
             return std::nullopt;
 
         // The encoding given here holds whatever the text's declaration says.
@@ -240,6 +276,12 @@ private:
     juce::ValueTree root;
 };
 } // namespace
+
+const SessionNames& sessionNames()
+{
+    static const SessionNames names;
+    return names;
+}
 
 std::optional<juce::ValueTree> readSessionText(std::string_view text, const juce::Identifier& rootType,
                                                const std::vector<SessionParameter>& parameters,

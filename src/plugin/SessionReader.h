@@ -27,6 +27,18 @@ struct SessionLimits
     std::size_t longestTextRun = 4096;        // bytes of text between two tags
 };
 
+// The names JUCE's parameter state gives its parameters' elements and their attributes, and the
+// editor's scale on the root.
+struct SessionNames
+{
+    juce::Identifier parameter{"PARAM"};
+    juce::Identifier parameterId{"id"};
+    juce::Identifier parameterValue{"value"};
+    juce::Identifier scale{"scale_fac_id"};
+};
+
+const SessionNames& sessionNames();
+
 // A parameter as a session stores it: its id, the range its value (in its own units) must lie in,
 // and the value it takes when the session holds none it can use.
 struct SessionParameter

@@ -1,5 +1,6 @@
 #include "editor/ScaledArt.h"
 #include "editor/ArtResampling.h"
+#include "editor/ArtWork.h"
 #include "editor/EditorArt.h"
 #include "editor/Picture.h"
 #include "support/ComponentImages.h"
@@ -433,3 +434,99 @@ TEST(EditorArt, TheSmallerWindowArtIsTheLargeOneResampled)
     EXPECT_EQ(quorin::editor_art::activeTab().getSize(), Size(1976, 616));
 }
 } // namespace
+
+namespace
+{
+// A PNG of noise, which does not compress: the decoder reads it in many pieces.
+juce::MemoryBlock noisePng(int width, int height)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    juce::Random random(42);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint32>(random.nextInt()) | 0xff000000u));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return out.getMemoryBlock();
+}
+
+// Waits on a worker job until the worker asks it to stop; gives up after a minute, so that work
+// that is never asked to stop fails the test instead of holding it.
+void waitForTheStopRequest()
+{
+    for (int waited = 0; !quorin::art_work::stopRequested() && waited < 60000; ++waited)
+        juce::Thread::sleep(1);
+}
+
+// A PNG that hands the decoder its first half, then holds it there until the worker asks the job to
+// stop.
+class HeldHalfway : public juce::MemoryInputStream
+{
+public:
+    using juce::MemoryInputStream::MemoryInputStream;
+
+    int read(void* destination, int maxBytes) override
+    {
+        if (getPosition() >= getTotalLength() / 2)
+        {
+            halfway.signal();
+            waitForTheStopRequest();
+        }
+        return juce::MemoryInputStream::read(destination, maxBytes);
+    }
+
+    juce::WaitableEvent halfway;
+};
+} // namespace
+
+// A host unloading the plug-in shuts the art worker down: a decode under way stops at its next
+// piece of the image, with the rest unread, and gives no image; a resampling asked to stop makes no
+// more rows. The same decode and resampling run through on the message thread.
+TEST(ArtWorker, ShutdownStopsTheDecodeAndTheResamplingUnderWay)
+{
+    const auto png = noisePng(400, 300);
+    {
+        juce::MemoryInputStream whole(png, false);
+        const auto decoded = quorin::art_work::decodePng(whole);
+        ASSERT_EQ(decoded.getBounds(), juce::Rectangle<int>(400, 300));
+        EXPECT_TRUE(quorin::art_resampling::smooth(decoded, 100, 75).isValid());
+        EXPECT_TRUE(quorin::art_resampling::nearest(decoded, 100, 75).isValid());
+    }
+
+    HeldHalfway source(png, false);
+    const auto ramp = makeRamp(400, 300);
+    std::atomic<bool> decodeEnded{false}, resamplingEnded{false};
+    juce::Image decoded, smooth, nearest;
+    juce::WaitableEvent resamplingStarted;
+
+    auto worker = std::make_unique<quorin::art_work::Worker>();
+    worker->pool.addJob(
+        [&]
+        {
+            decoded = quorin::art_work::decodePng(source);
+            decodeEnded = true;
+        });
+    auto resamplingWorker = std::make_unique<quorin::art_work::Worker>();
+    resamplingWorker->pool.addJob(
+        [&]
+        {
+            resamplingStarted.signal();
+            waitForTheStopRequest();
+            smooth = quorin::art_resampling::smooth(ramp, 100, 75);
+            nearest = quorin::art_resampling::nearest(ramp, 100, 75);
+            resamplingEnded = true;
+        });
+
+    ASSERT_TRUE(source.halfway.wait(60000));
+    worker.reset();
+    EXPECT_TRUE(decodeEnded);
+    EXPECT_FALSE(decoded.isValid());
+    EXPECT_LT(source.getPosition(), source.getTotalLength());
+
+    // A job not yet started would be dropped, not stopped.
+    ASSERT_TRUE(resamplingStarted.wait(60000));
+    resamplingWorker.reset();
+    EXPECT_TRUE(resamplingEnded);
+    EXPECT_FALSE(smooth.isValid());
+    EXPECT_FALSE(nearest.isValid());
+}

@@ -165,3 +165,45 @@ TEST_F(StandaloneWindowTest, ASizeFromTheWindowManagerShowsAllOfTheEditor)
     }
 }
 } // namespace
+
+namespace
+{
+// A block as JUCE's Standalone hands it over on a device it opened at 0 Hz: no channels, 512 samples,
+// and no preparation before it.
+void playBlockWithoutChannels(juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> noChannels(0, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock(noChannels, midi);
+}
+} // namespace
+
+// While blocks come to the plug-in unprepared, the window says that the device gives no usable rate,
+// over the editor; once the plug-in is prepared and its blocks run, or the device stops, it says
+// nothing.
+TEST_F(StandaloneWindowTest, SaysWhenTheDeviceGivesNoUsableRate)
+{
+    auto& processor = *window->getAudioProcessor();
+    const auto* notice = editor->getDeviceRateNotice();
+    ASSERT_NE(notice, nullptr);
+    // The notice looks a few times a second; a loaded machine may take far longer.
+    constexpr int noticeDeadlineMs = 20000;
+    EXPECT_FALSE(notice->isVisible());
+
+    playBlockWithoutChannels(processor);
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return notice->isShowing(); }, noticeDeadlineMs));
+    EXPECT_EQ(notice->getWidth(), editor->getWidth());
+    EXPECT_EQ(quorin::DeviceRateNotice::message.upToFirstOccurrenceOf(":", false, false),
+              "The audio device gives no usable sample rate");
+
+    processor.prepareToPlay(48000.0, 512);
+    playBlockWithoutChannels(processor);
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !notice->isVisible(); }, noticeDeadlineMs));
+
+    processor.releaseResources();
+    processor.prepareToPlay(0.0, 512);
+    playBlockWithoutChannels(processor);
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return notice->isShowing(); }, noticeDeadlineMs));
+    processor.releaseResources();
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return !notice->isVisible(); }, noticeDeadlineMs));
+}

@@ -3,6 +3,13 @@
 #include "support/ParameterValues.h"
 #include "support/SessionChunks.h"
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -349,4 +356,103 @@ TEST_F(HostStateRestore, RestoresASessionWhoseCommentsAndValuesHoldTags)
         restore(test::wrapSessionText(c.text));
         EXPECT_EQ(save(processor), session) << c.name;
     }
+}
+
+namespace
+{
+// The text of `session` with each parameter's value replaced by `valueFor` of it: the value's text,
+// or nothing to leave the value as it is.
+std::string
+withEveryValue(const std::string& session, Template01AudioProcessor& processor,
+               const std::function<std::optional<std::string>(const juce::RangedAudioParameter&, float)>& valueFor)
+{
+    auto text = session;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&>(*parameter);
+        // As JUCE writes the id in the session ('^' as a character reference).
+        const auto id = ranged.paramID.replace("^", "&#94;").toStdString();
+        if (const auto value = valueFor(ranged, valueOf(processor, ranged.paramID)))
+        {
+            text = test::withParameterValue(text, id, *value);
+            if (text.empty())
+                throw std::invalid_argument("no value of \"" + id + "\" in the session");
+        }
+    }
+    return text;
+}
+
+std::string asText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
+}
+
+// `value` when the parameter's range holds it.
+std::optional<std::string> withinRange(const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    if (value < range.start || value > range.end)
+        return std::nullopt;
+    return asText(value);
+}
+} // namespace
+
+// Blocks a host may hand back that no instance of ours wrote, yet valid: a switch at 0.111, every
+// value one float step up or down, values a hair above zero. Whatever such a block held, the
+// instance saves each parameter's own value, the same whatever it held before; and what it saves
+// restores and saves again byte for byte, into a fresh instance and into one holding other values.
+TEST_F(HostStateRestore, SavesTheSameBytesForABlockWhateverTheInstanceHeldBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::optional<std::string>(const juce::RangedAudioParameter&, float)> valueFor;
+    };
+    const Case cases[] = {
+        {"every value at 0.1111111111111111",
+         [](const auto& parameter, float) { return withinRange(parameter, 0.1111111111111111); }},
+        {"every value one float step up", [](const auto& parameter, float value)
+         { return withinRange(parameter, std::nextafter(value, std::numeric_limits<float>::max())); }},
+        {"every value one float step down", [](const auto& parameter, float value)
+         { return withinRange(parameter, std::nextafter(value, std::numeric_limits<float>::lowest())); }},
+        {"every value at 1.636447825e-8",
+         [](const auto& parameter, float) { return withinRange(parameter, 1.636447825e-8); }},
+        {"every value a float step above zero",
+         [](const auto& parameter, float) { return withinRange(parameter, std::numeric_limits<float>::denorm_min()); }},
+        {"every value a double step above its own", [](const auto& parameter, float value)
+         { return withinRange(parameter, std::nextafter(static_cast<double>(value), 1.0e300)); }},
+    };
+
+    for (const auto& sessionBlock : {session, save(processor)})
+        for (const auto& c : cases)
+        {
+            Template01AudioProcessor reference;
+            restore(sessionBlock);
+            const auto text = withEveryValue(test::textOfChunk(sessionBlock), processor, c.valueFor);
+            ASSERT_FALSE(text.empty()) << c.name;
+            const auto block = test::wrapSessionText(text);
+
+            reference.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+            const auto saved = save(reference);
+
+            // Into instances holding the session the block was made from, another session, and what
+            // the block itself restores to.
+            for (const auto& held : {sessionBlock, before, saved})
+            {
+                restore(held);
+                restore(block);
+                EXPECT_EQ(test::textOfChunk(save(processor)), test::textOfChunk(saved)) << c.name;
+            }
+
+            for (const auto& held : {juce::MemoryBlock(), before, session, saved})
+            {
+                Template01AudioProcessor again;
+                if (!held.isEmpty())
+                    again.setStateInformation(held.getData(), static_cast<int>(held.getSize()));
+                again.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                EXPECT_EQ(test::textOfChunk(save(again)), test::textOfChunk(saved)) << c.name;
+            }
+        }
 }

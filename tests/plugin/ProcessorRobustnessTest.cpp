@@ -8,6 +8,9 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -269,4 +272,60 @@ TEST(ProcessorRobustness, BypassedBlocksKeepTheReportedLatency)
         for (size_t i = 0; i < output.size(); ++i)
             EXPECT_EQ(output[i], i == static_cast<size_t>(10 + latency) ? 1.0f : 0.0f) << i;
     }
+}
+
+// A player may hand over fewer channels than the buses have: JUCE's Standalone on a device it
+// opened at 0 Hz sends blocks of 0 channels and 512 samples without preparing, and a host may send
+// one channel for a stereo layout. Every channel is its own array of exactly the block's length, so
+// that a read or write past the buffer is a fault the sanitizers see. The processor works on the
+// channels there are, prepared or not, through its effect and the host's bypass: unprepared they
+// pass through unchanged, prepared they come out finite.
+TEST(ProcessorRobustness, WorksOnlyOnTheChannelsABufferHolds)
+{
+    constexpr int numSamples = 512;
+    for (const auto layout : test::everyBusLayout)
+        for (const auto prepared : {false, true})
+            for (const auto bypassed : {false, true})
+                for (int held = 0; held < layout.mainChannels + layout.sideChannels; ++held)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << layout.mainChannels << " main and " << layout.sideChannels
+                                 << " side-chain channels, " << held << " held"
+                                 << (prepared ? ", prepared" : ", unprepared") << (bypassed ? ", bypassed" : ""));
+                    Template01AudioProcessor processor;
+                    ASSERT_TRUE(test::setMainAndSidechain(processor, layout.mainChannels, layout.sideChannels));
+                    if (prepared)
+                        processor.prepareToPlay(48000.0, numSamples);
+
+                    std::vector<std::vector<float>> channels(static_cast<size_t>(held));
+                    std::vector<float*> pointers;
+                    pointers.reserve(4);
+                    for (auto& channel : channels)
+                    {
+                        channel.resize(numSamples);
+                        for (int i = 0; i < numSamples; ++i)
+                            channel[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+                        pointers.push_back(channel.data());
+                    }
+                    const auto input = channels;
+
+                    juce::AudioBuffer<float> buffer(pointers.data(), held, numSamples);
+                    juce::MidiBuffer midi;
+                    for (int block = 0; block < 4; ++block)
+                    {
+                        if (bypassed)
+                            processor.processBlockBypassed(buffer, midi);
+                        else
+                            processor.processBlock(buffer, midi);
+                    }
+
+                    for (size_t channel = 0; channel < channels.size(); ++channel)
+                        for (size_t i = 0; i < static_cast<size_t>(numSamples); ++i)
+                        {
+                            const auto sample = channels[channel][i];
+                            ASSERT_TRUE(std::isfinite(sample)) << "channel " << channel << ", sample " << i;
+                            if (!prepared)
+                                ASSERT_EQ(sample, input[channel][i]) << "channel " << channel << ", sample " << i;
+                        }
+                }
 }

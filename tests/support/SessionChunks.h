@@ -69,6 +69,28 @@ inline std::vector<SessionText> deepAndWideSessions(int depth, int width, std::s
             {"wide and flat under the root", underThePluginsRoot(repeated(std::string(open) + "a/>", width))}};
 }
 
+// `count` attributes with distinct names as short as they go ("a", ..., "Z", "aa", ...), each with an
+// empty value: as many as a text of a given size can hold.
+inline std::string shortAttributes(int count)
+{
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr std::string_view more = "0123456789";
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        text += ' ';
+        auto rest = static_cast<size_t>(i);
+        text += letters[rest % letters.size()];
+        for (rest /= letters.size(); rest > 0; rest = (rest - 1) / (letters.size() + more.size()))
+        {
+            const auto at = (rest - 1) % (letters.size() + more.size());
+            text += at < letters.size() ? letters[at] : more[at - letters.size()];
+        }
+        text += "=''";
+    }
+    return text;
+}
+
 // '<' and "</" in the overlong two-byte form (C0 BC) that strict UTF-8 has no place for.
 inline const std::string overlongOpen = "\xC0\xBC";
 inline const std::string overlongClose = "\xC0\xBC/";
@@ -187,6 +209,10 @@ inline std::vector<SessionCase> sessionFileCases()
         // than a session can.
         {"40000 unknown attributes", Outcome::keepsTheState,
          [attributes](Text session) { return insertedBefore(session, " id=\"mix\"", attributes(40000)); }},
+        // Expat collects every attribute of a tag before the reader sees one: such a tag is refused
+        // before it is parsed.
+        {"125000 unknown attributes with short names", Outcome::keepsTheState,
+         [](Text session) { return insertedBefore(session, " id=\"mix\"", shortAttributes(125000)); }},
         {"unknown attributes", Outcome::restoresTheSession,
          [](Text session)
          {
