@@ -1,10 +1,10 @@
 // What a save that cannot be done tells the user: the real cause, in the save dialog while it is
 // open, or in the notice of a save that failed.
 
+#include "plugin/PresetTestFixture.h"
 #include "support/ChildTaskProcess.h"
 #include "support/Display.h"
 #include "support/FileDialogs.h"
-#include "support/PresetTreeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,15 @@
 
 namespace
 {
-class PresetMessagesTest : public test::PresetTreeFixture
+using namespace preset_test;
+
+class PresetMessagesTest : public preset_test::PresetManagerTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::hasDisplay()) << test::noDisplayMessage;
-        PresetTreeFixture::SetUp();
+        PresetManagerTest::SetUp();
     }
 
     static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
@@ -144,7 +146,7 @@ const test::ChildTask saveWithoutRoot{
     "save-preset-without-root", test::ChildTaskUser::withoutRoot,
     [](const std::vector<std::string>& arguments)
     {
-        test::TestProcessor processor{test::PresetTreeFixture::oneParameter()};
+        test::TestProcessor processor{preset_test::makeLayout()};
         PresetManager manager(processor.state, juce::File(arguments.at(0)), "Vornalt 2", "qvx");
         juce::String reported;
         manager.onPresetProblem = [&](const juce::String& message) { reported = message; };

@@ -2,7 +2,7 @@
 // client, a second machine writing into a shared folder) keeps swapping it: the file the save judged
 // is the file it writes, so a file outside the tree that is no preset is never written.
 
-#include "support/PresetTreeFixture.h"
+#include "plugin/PresetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 
 namespace
 {
+using namespace preset_test;
+
 // Swaps two entries again and again, each swap atomic, until it goes.
 class Swapper
 {
@@ -60,12 +62,12 @@ private:
     std::thread thread;
 };
 
-class PresetSaveRaceTest : public test::PresetTreeFixture
+class PresetSaveRaceTest : public preset_test::PresetManagerTest
 {
 protected:
     void SetUp() override
     {
-        PresetTreeFixture::SetUp();
+        PresetManagerTest::SetUp();
         home = root.getChildFile("Home");
         victim = home.getChildFile(".profile");
         external = root.getChildFile("Other/External.qvx");

@@ -100,6 +100,8 @@ protected:
         return manager;
     }
 
+    static std::string pathOf(const juce::File& file) { return file.getFullPathName().toStdString(); }
+
     float value(const char* id) { return state.getParameter(id)->getValue(); }
     void set(const char* id, float normalised) { state.getParameter(id)->setValueNotifyingHost(normalised); }
 

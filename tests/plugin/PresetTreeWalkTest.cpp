@@ -2,7 +2,7 @@
 // window a bounded time, and within the bounds nothing is left out.
 
 #include "plugin/PresetFolderScan.h"
-#include "support/PresetTreeFixture.h"
+#include "plugin/PresetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 
 namespace
 {
-class PresetTreeWalkTest : public test::PresetTreeFixture
+using namespace preset_test;
+
+class PresetTreeWalkTest : public preset_test::PresetManagerTest
 {
 protected:
     // Nests `depth` folders named "d" in the preset folder, each holding a preset named after how
