@@ -7,12 +7,18 @@ namespace
 {
 // The name as the user typed it in the browser's name box: the browser itself only gives the file
 // it makes of it, with any "." and ".." already folded away.
-juce::String typedNameIn(const juce::FileBrowserComponent& browser)
+juce::TextEditor* nameBoxOf(const juce::FileBrowserComponent& browser)
 {
     for (auto* child : browser.getChildren())
         if (auto* nameBox = dynamic_cast<juce::TextEditor*>(child))
-            return nameBox->getText();
-    return {};
+            return nameBox;
+    return nullptr;
+}
+
+juce::String typedNameIn(const juce::FileBrowserComponent& browser)
+{
+    const auto* nameBox = nameBoxOf(browser);
+    return nameBox != nullptr ? nameBox->getText() : juce::String();
 }
 } // namespace
 
@@ -42,6 +48,9 @@ public:
                                         openWindow->owner.finished(result);
                                 }),
                             false);
+        // Back from a message, the user goes on typing the name where they left it.
+        if (auto* nameBox = nameBoxOf(browser); nameBox != nullptr && box.isShowing())
+            nameBox->grabKeyboardFocus();
     }
 
     PresetSaveDialog& owner;

@@ -538,6 +538,28 @@ void expectIconInsideTheBox(juce::AlertWindow& message)
     EXPECT_LE(icon.getRight(), 80) << icon.toString();
 }
 
+// Whether the dialog's name box (the browser's own text box) has the keyboard focus.
+bool nameBoxHasFocus(juce::Component& dialog)
+{
+    std::function<juce::FileBrowserComponent*(juce::Component&)> findBrowser =
+        [&](juce::Component& parent) -> juce::FileBrowserComponent*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*>(child))
+                return browser;
+            if (auto* inner = findBrowser(*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    if (auto* browser = findBrowser(dialog))
+        for (auto* child : browser->getChildren())
+            if (auto* nameBox = dynamic_cast<juce::TextEditor*>(child))
+                return nameBox->hasKeyboardFocus(false);
+    return false;
+}
+
 // Each message of the save dialog, a refusal and the question before a preset is replaced, is a
 // window of its own: it belongs to the dialog (so that a window manager keeps it above) and lies
 // above it while it is up, and goes as soon as it is answered, the dialog staying for another name.
@@ -580,4 +602,27 @@ TEST_F(PresetDialogTest, AMessageStaysAboveItsDialogAndGoesWhenAnswered)
     EXPECT_EQ(openDialog(), nullptr);
 }
 
+// Needs the display's keyboard focus: a window of a parallel test could take it.
+class PresetDialogWithRealFocus : public PresetDialogTest
+{
+};
+
+// Back from a refusal, the user goes on typing the name without first clicking into its box.
+TEST_F(PresetDialogWithRealFocus, TheNameBoxHasTheFocusAgainOnceAMessageIsAnswered)
+{
+    auto manager = makeManager();
+    manager->save();
+    auto* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    confirm(juce::CharPointer_UTF8("\xc2\xa0"));
+    ASSERT_NE(test::openMessageBox(), nullptr);
+    ASSERT_TRUE(test::pressDialogButton("OK"));
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return test::openMessageBox() == nullptr; }));
+    EXPECT_TRUE(test::deliverMessagesUntil([&] { return nameBoxHasFocus(*dialog); }));
+
+    ASSERT_TRUE(test::pressDialogButton("Cancel"));
+    runMessageLoop();
+    EXPECT_EQ(openDialog(), nullptr);
+}
 } // namespace
