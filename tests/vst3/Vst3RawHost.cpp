@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -346,7 +347,9 @@ tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const*
     data.inputParameterChanges = &parameterChanges;
 
     const test::AllocationCounter heapCalls;
+    const auto started = std::chrono::steady_clock::now();
     const auto result = processor->process(data);
+    lastProcessSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     lastProcessHeapCalls = heapCalls.count();
     return result;
 }

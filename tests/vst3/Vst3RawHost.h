@@ -54,6 +54,10 @@ public:
     // last process call, the host's own making of the block left out.
     std::size_t heapCallsOfLastProcess() const { return lastProcessHeapCalls; }
 
+    // How long the plug-in took over the last process call, the host's own making of the block
+    // left out (for benchmarks).
+    double secondsOfLastProcess() const { return lastProcessSeconds; }
+
     // The component's state as a host saves it in a session (IComponent::getState), and its
     // restoring from such bytes (IComponent::setState), through a plain stream or one that also
     // tells its size.
@@ -71,5 +75,6 @@ private:
     bool sidechain = false;
     bool processing = false;
     std::size_t lastProcessHeapCalls = 0;
+    double lastProcessSeconds = 0.0;
 };
 } // namespace host

@@ -16,6 +16,10 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
     singlePrecision = !processor.isUsingDoublePrecision();
     inputs.reserve(processor, true);
     outputs.reserve(processor, false);
+    // A host sends at most one queue per parameter, the wrapper's bypass and program among them; the
+    // room for twice as many takes in a careless host that sends a parameter in several queues.
+    constexpr int wrapperParameters = 2;
+    parameterChanges.prepare(2 * (processor.getParameters().size() + wrapperParameters));
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)

@@ -1,6 +1,8 @@
 #include "plugin/wrapper/Vst3PieceParameterChanges.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace quorin::wrapper
 {
@@ -15,12 +17,24 @@ Steinberg::tresult answerQuery(Steinberg::FUnknown* self, const Steinberg::TUID 
 }
 } // namespace
 
+void Vst3PieceParameterChanges::prepare(int numQueues)
+{
+    cursors.assign(static_cast<size_t>(std::max(numQueues, 0)), {});
+}
+
 void Vst3PieceParameterChanges::select(Steinberg::Vst::IParameterChanges& hostChanges, Steinberg::int32 start,
                                        Steinberg::int32 length, bool firstPiece, bool lastPiece) noexcept
 {
     using Limits = std::numeric_limits<Steinberg::int32>;
     host = &hostChanges;
-    queue.setWindow(firstPiece ? Limits::min() : start, lastPiece ? Limits::max() : start + length - 1, start);
+    window = {firstPiece ? Limits::min() : start, lastPiece ? Limits::max() : start + length - 1, start};
+    if (firstPiece)
+    {
+        piece = 0;
+        std::fill(cursors.begin(), cursors.end(), QueueCursor{});
+    }
+    else
+        ++piece;
 }
 
 Steinberg::int32 PLUGIN_API Vst3PieceParameterChanges::getParameterCount()
@@ -33,7 +47,8 @@ Steinberg::Vst::IParamValueQueue* PLUGIN_API Vst3PieceParameterChanges::getParam
     auto* hostQueue = host->getParameterData(index);
     if (hostQueue == nullptr)
         return nullptr;
-    queue.show(*hostQueue);
+    const auto hasCursor = index >= 0 && static_cast<size_t>(index) < cursors.size();
+    queue.show(*hostQueue, window, piece, hasCursor ? &cursors[static_cast<size_t>(index)] : nullptr);
     return &queue;
 }
 
@@ -48,12 +63,24 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::queryInterface(const St
     return answerQuery(this, Steinberg::Vst::IParameterChanges_iid, queriedIid, object);
 }
 
-void Vst3PieceParameterChanges::PieceQueue::setWindow(Steinberg::int32 firstOffset, Steinberg::int32 lastOffset,
-                                                      Steinberg::int32 pieceStart) noexcept
+void Vst3PieceParameterChanges::PieceQueue::show(Steinberg::Vst::IParamValueQueue& hostQueue, const Window& pieceWindow,
+                                                 Steinberg::int32 piece, QueueCursor* queueCursor) noexcept
 {
-    first = firstOffset;
-    last = lastOffset;
-    start = pieceStart;
+    host = &hostQueue;
+    window = pieceWindow;
+    cursor = nullptr;
+    if (queueCursor == nullptr)
+        return;
+
+    if (queueCursor->order == QueueCursor::Order::unknown)
+        queueCursor->order = orderOfHostPoints();
+    if (queueCursor->order != QueueCursor::Order::ascending)
+        return;
+
+    // Asked for the same queue again within the piece, the cursor stays.
+    if (queueCursor->piece != piece)
+        advance(*queueCursor, piece);
+    cursor = queueCursor;
 }
 
 Steinberg::Vst::ParamID PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getParameterId()
@@ -63,6 +90,9 @@ Steinberg::Vst::ParamID PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getPar
 
 Steinberg::int32 PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getPointCount()
 {
+    if (cursor != nullptr)
+        return cursor->end - cursor->begin;
+
     Steinberg::int32 count = 0;
     for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end; ++i)
     {
@@ -78,12 +108,22 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getPoint(St
                                                                               Steinberg::int32& sampleOffset,
                                                                               Steinberg::Vst::ParamValue& value)
 {
+    if (cursor != nullptr)
+    {
+        Steinberg::int32 offset = 0;
+        if (index < 0 || index >= cursor->end - cursor->begin ||
+            !hostPointInPiece(cursor->begin + index, offset, value))
+            return Steinberg::kResultFalse;
+        sampleOffset = offset - window.start;
+        return Steinberg::kResultTrue;
+    }
+
     for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end && index >= 0; ++i)
     {
         Steinberg::int32 offset = 0;
         if (hostPointInPiece(i, offset, value) && index-- == 0)
         {
-            sampleOffset = offset - start;
+            sampleOffset = offset - window.start;
             return Steinberg::kResultTrue;
         }
     }
@@ -103,9 +143,52 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::queryInterf
     return answerQuery(this, Steinberg::Vst::IParamValueQueue_iid, queriedIid, object);
 }
 
-bool Vst3PieceParameterChanges::PieceQueue::hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
-                                                             Steinberg::Vst::ParamValue& value)
+Vst3PieceParameterChanges::QueueCursor::Order Vst3PieceParameterChanges::PieceQueue::orderOfHostPoints() const noexcept
 {
-    return host->getPoint(hostIndex, offset, value) == Steinberg::kResultTrue && first <= offset && offset <= last;
+    auto previous = std::numeric_limits<Steinberg::int32>::min();
+    for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end; ++i)
+    {
+        const auto offset = hostOffset(i);
+        if (!offset || *offset < previous)
+            return QueueCursor::Order::other;
+        previous = *offset;
+    }
+    return QueueCursor::Order::ascending;
+}
+
+void Vst3PieceParameterChanges::PieceQueue::advance(QueueCursor& queueCursor, Steinberg::int32 piece) const noexcept
+{
+    const auto count = host->getPointCount();
+    const auto offsetAt = [this, count](Steinberg::int32 hostIndex)
+    { return hostIndex < count ? hostOffset(hostIndex) : std::nullopt; };
+
+    // Points of a piece in which the wrapper did not ask for this queue stay
+    // unread, as they would have in the host's own pieces.
+    auto next = queueCursor.end;
+    for (auto offset = offsetAt(next); offset && *offset < window.first; offset = offsetAt(++next))
+    {
+    }
+    queueCursor.begin = next;
+    for (auto offset = offsetAt(next); offset && *offset <= window.last; offset = offsetAt(++next))
+    {
+    }
+    queueCursor.end = next;
+    queueCursor.piece = piece;
+}
+
+std::optional<Steinberg::int32>
+Vst3PieceParameterChanges::PieceQueue::hostOffset(Steinberg::int32 hostIndex) const noexcept
+{
+    Steinberg::int32 offset = 0;
+    Steinberg::Vst::ParamValue value = 0.0;
+    if (host->getPoint(hostIndex, offset, value) != Steinberg::kResultTrue)
+        return std::nullopt;
+    return offset;
+}
+
+bool Vst3PieceParameterChanges::PieceQueue::hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
+                                                             Steinberg::Vst::ParamValue& value) const
+{
+    return host->getPoint(hostIndex, offset, value) == Steinberg::kResultTrue && window.holds(offset);
 }
 } // namespace quorin::wrapper

@@ -4,6 +4,9 @@
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <optional>
+#include <vector>
+
 namespace quorin::wrapper
 {
 // The host's parameter changes for one block as one piece of it sees them: each
@@ -12,9 +15,20 @@ namespace quorin::wrapper
 // its end with its last, so every point reaches exactly one piece, the one the
 // host would have sent it with had it sent pieces of that size. Read-only, it
 // only refers to the host's queues: nothing is allocated on the audio thread.
+//
+// A queue whose offsets never go down, as hosts send them, is read by a cursor
+// that only moves forward from piece to piece, so a block costs time linear in
+// its points however many pieces it has. Any other queue (offsets out of order,
+// points the host fails to give) is scanned whole for each piece, which keeps
+// every point in the piece its offset names, in the host's order.
 class Vst3PieceParameterChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
+    // Where the wrapper prepares (never on the audio thread): room for the
+    // cursors of `numQueues` queues. Queues past them are scanned.
+    void prepare(int numQueues);
+
+    // The pieces of a block are selected in order, its first piece first.
     void select(Steinberg::Vst::IParameterChanges& hostChanges, Steinberg::int32 start, Steinberg::int32 length,
                 bool firstPiece, bool lastPiece) noexcept;
 
@@ -31,14 +45,37 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    // One host queue's points with offsets from `first` to `last` (both
+    // How far the pieces of the block have read one host queue.
+    struct QueueCursor
+    {
+        enum class Order : Steinberg::uint8
+        {
+            unknown,   // not looked at in this block yet
+            ascending, // every point readable, offsets never going down
+            other
+        };
+        Order order = Order::unknown;
+        // The host's points of the piece numbered `piece`: indices begin to end - 1.
+        Steinberg::int32 begin = 0, end = 0;
+        Steinberg::int32 piece = -1;
+    };
+
+    // The piece's window: points with offsets from `first` to `last` (both
     // included, so that a point at the largest offset a host can give reaches the
     // last piece), moved back by the piece's start.
+    struct Window
+    {
+        Steinberg::int32 first = 0, last = -1, start = 0;
+        bool holds(Steinberg::int32 offset) const noexcept { return first <= offset && offset <= last; }
+    };
+
+    // One host queue's points in the window, found by its cursor or, without
+    // one, by scanning.
     class PieceQueue final : public Steinberg::Vst::IParamValueQueue
     {
     public:
-        void setWindow(Steinberg::int32 firstOffset, Steinberg::int32 lastOffset, Steinberg::int32 pieceStart) noexcept;
-        void show(Steinberg::Vst::IParamValueQueue& hostQueue) noexcept { host = &hostQueue; }
+        void show(Steinberg::Vst::IParamValueQueue& hostQueue, const Window& pieceWindow, Steinberg::int32 piece,
+                  QueueCursor* cursor) noexcept;
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;
         Steinberg::int32 PLUGIN_API getPointCount() override;
@@ -52,16 +89,24 @@ private:
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     private:
-        // Reads the host's point `hostIndex`; true when it falls in the piece. The
-        // host's points are scanned on every call, so that any order they come
-        // in holds; a block carries a few at most.
-        bool hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value);
+        QueueCursor::Order orderOfHostPoints() const noexcept;
+        // Moves the cursor past the points of earlier pieces, then over this piece's.
+        void advance(QueueCursor& queueCursor, Steinberg::int32 piece) const noexcept;
+        // The offset of the host's point `hostIndex`, when the host gives the point.
+        std::optional<Steinberg::int32> hostOffset(Steinberg::int32 hostIndex) const noexcept;
+        // Reads the host's point `hostIndex`; true when it falls in the piece.
+        bool hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
+                              Steinberg::Vst::ParamValue& value) const;
 
         Steinberg::Vst::IParamValueQueue* host = nullptr;
-        Steinberg::int32 first = 0, last = -1, start = 0;
+        Window window;
+        const QueueCursor* cursor = nullptr;
     };
 
     Steinberg::Vst::IParameterChanges* host = nullptr;
+    Window window;
+    Steinberg::int32 piece = 0;
+    std::vector<QueueCursor> cursors;
     PieceQueue queue;
 };
 } // namespace quorin::wrapper
