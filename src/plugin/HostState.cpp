@@ -45,6 +45,27 @@ std::string_view textOfWholeChunk(const void* data, int sizeInBytes)
     return {text, length};
 }
 
+// The value a parameter holding `value` is restored to and saved at again ever after. A restore
+// hands a saved value to its parameter normalised, and the parameter state reads it back: the round
+// trip through the range in floats may move a value by a step (on a logarithmic range), and a value
+// the host set has been through it only once. A few more round trips land on a value that maps onto
+// itself, which every later restore keeps as it is; a restore of the value as held reaches that same
+// value, so a session restores to what it did.
+float valueARestoreKeeps(const juce::RangedAudioParameter& parameter, float value)
+{
+    // Three are the most a float of our ranges takes; the bound only keeps a range that never
+    // settles from holding the host.
+    constexpr int mostRoundTrips = 8;
+    for (int trip = 0; trip < mostRoundTrips; ++trip)
+    {
+        const auto roundTrip = parameter.convertFrom0to1(parameter.convertTo0to1(value));
+        if (roundTrip == value)
+            break;
+        value = roundTrip;
+    }
+    return value;
+}
+
 // What the session stores of each of the processor's parameters.
 std::vector<SessionParameter> sessionParametersOf(juce::AudioProcessorValueTreeState& state)
 {
@@ -84,14 +105,18 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
 {
     auto copy = state.copyState();
 
-    // Each parameter's value is written as the parameter holds it. The tree may still hold the text
-    // a session was restored from: a value that rounds to the one the parameter held before never
-    // reaches the parameter, so the parameter never writes it back.
+    // Each parameter's value is written as the parameter holds it, settled where a restore keeps it.
+    // The tree may still hold the text a session was restored from: a value that rounds to the one
+    // the parameter held before never reaches the parameter, so the parameter never writes it back.
     const auto& names = sessionNames();
     for (auto element : copy)
         if (element.hasType(names.parameter))
-            if (const auto* value = state.getRawParameterValue(element.getProperty(names.parameterId).toString()))
-                element.setProperty(names.parameterValue, value->load(), nullptr);
+        {
+            const auto id = element.getProperty(names.parameterId).toString();
+            if (const auto* parameter = state.getParameter(id))
+                element.setProperty(names.parameterValue,
+                                    valueARestoreKeeps(*parameter, state.getRawParameterValue(id)->load()), nullptr);
+        }
 
     auto nonAudio = copy.getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);
     nonAudio.setProperty(selectionId(), selectionToMask(nonAudio.getProperty(selectionId())), nullptr);

@@ -1,14 +1,18 @@
 #include "plugin/HostState.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ParameterValues.h"
+#include "support/PluginStateHost.h"
 #include "support/SessionChunks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,22 @@ juce::MemoryBlock save(Template01AudioProcessor& processor)
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
 {
     return juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+}
+
+// The first parameter whose saved value differs between two sessions, as "id: before -> after".
+std::string firstParameterThatMoved(const juce::MemoryBlock& before, const juce::MemoryBlock& after)
+{
+    const auto xmlBefore = xmlOf(before), xmlAfter = xmlOf(after);
+    for (auto* parameter : xmlBefore->getChildWithTagNameIterator("PARAM"))
+    {
+        const auto id = parameter->getStringAttribute("id");
+        const auto* moved = xmlAfter->getChildByAttribute("id", id);
+        if (moved == nullptr || moved->getStringAttribute("value") != parameter->getStringAttribute("value"))
+            return (id + ": " + parameter->getStringAttribute("value") + " -> " +
+                    (moved != nullptr ? moved->getStringAttribute("value") : "missing"))
+                .toStdString();
+    }
+    return "no parameter moved";
 }
 
 float valueOf(Template01AudioProcessor& processor, const juce::String& id)
@@ -131,6 +151,61 @@ TEST(HostState, SavesIdenticalBytesTwiceAndRestoresEveryParameter)
     }
     EXPECT_EQ(static_cast<double>(restored.apvts.state.getProperty("scale_fac_id")), 1.5);
     EXPECT_EQ(save(restored), first);
+}
+
+// A session with each value as the parameter holds it, as sessions were written before a saved value
+// was settled where a restore keeps it.
+juce::MemoryBlock sessionOfHeldValues(juce::AudioProcessorValueTreeState& state)
+{
+    auto tree = state.copyState();
+    for (auto element : tree)
+        if (element.hasType("PARAM"))
+            element.setProperty("value", state.getRawParameterValue(element["id"].toString())->load(), nullptr);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), block);
+    return block;
+}
+
+// A host moves every parameter to a normalised value of its own, then saves the session; the session
+// restored into another instance saves again byte for byte. Some values a parameter takes from a host
+// (a logarithmic frequency, say) would move by a float step when restored, so what is saved must
+// already be the value a restore settles on, the one a session of the held values restores to. The
+// other instances are reused from state to state: a restore leaves alone only a parameter that
+// already holds the value restored, so they end where fresh ones would.
+TEST(HostState, SavesWhatItRestoresAfterTheHostSetEveryParameter)
+{
+    test::PluginStateHost source, restored, restoredFromHeldValues;
+    std::mt19937 random(46);
+    std::uniform_real_distribution<float> normalised(0.0f, 1.0f);
+    const auto restoreAndSave = [](test::PluginStateHost& instance, const juce::MemoryBlock& session)
+    {
+        EXPECT_TRUE(quorin::readHostState(instance.state(), session.getData(), static_cast<int>(session.getSize())));
+        juce::MemoryBlock saved;
+        quorin::writeHostState(instance.state(), saved);
+        return saved;
+    };
+
+    for (int state = 0; state < 3000; ++state)
+    {
+        for (auto* parameter : source.processor.getParameters())
+            parameter->setValueNotifyingHost(normalised(random));
+        juce::MemoryBlock saved;
+        quorin::writeHostState(source.state(), saved);
+
+        const auto savedAgain = restoreAndSave(restored, saved);
+        ASSERT_EQ(savedAgain, saved) << "state " << state << ": " << firstParameterThatMoved(saved, savedAgain);
+
+        const auto heldAsSaved = [&](auto* parameter)
+        {
+            const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)->paramID;
+            return source.state().getRawParameterValue(id)->load() == restored.state().getRawParameterValue(id)->load();
+        };
+        const auto& parameters = source.processor.getParameters();
+        if (std::all_of(parameters.begin(), parameters.end(), heldAsSaved))
+            continue;
+        const auto savedFromHeldValues = restoreAndSave(restoredFromHeldValues, sessionOfHeldValues(source.state()));
+        ASSERT_EQ(firstParameterThatMoved(saved, savedFromHeldValues), "no parameter moved") << "state " << state;
+    }
 }
 
 TEST(HostState, LeavesTheStateUntouchedByChunksThatAreNotOurs)
