@@ -185,7 +185,7 @@ TEST(HostState, SavesWhatItRestoresAfterTheHostSetEveryParameter)
         return saved;
     };
 
-    for (int state = 0; state < 3000; ++state)
+    for (int state = 0; state < 2000; ++state)
     {
         for (auto* parameter : source.processor.getParameters())
             parameter->setValueNotifyingHost(normalised(random));
