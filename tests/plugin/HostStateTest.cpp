@@ -169,9 +169,9 @@ juce::MemoryBlock sessionOfHeldValues(juce::AudioProcessorValueTreeState& state)
 // A host moves every parameter to a normalised value of its own, then saves the session; the session
 // restored into another instance saves again byte for byte. Some values a parameter takes from a host
 // (a logarithmic frequency, say) would move by a float step when restored, so what is saved must
-// already be the value a restore settles on, the one a session of the held values restores to. The
-// other instances are reused from state to state: a restore leaves alone only a parameter that
-// already holds the value restored, so they end where fresh ones would.
+// already be the value a restore settles on: where it differs from the value held, a session of the
+// held values restores to it. The other instances are reused from state to state: a restore leaves
+// alone only a parameter that already holds the value restored, so they end where fresh ones would.
 TEST(HostState, SavesWhatItRestoresAfterTheHostSetEveryParameter)
 {
     test::PluginStateHost source, restored, restoredFromHeldValues;
