@@ -119,14 +119,6 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
     return true;
 }
 
-double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
-{
-    const auto y = x * c.b0 + s1;
-    s1 = x * c.b1 - y * c.a1 + s2;
-    s2 = x * c.b2 - y * c.a2;
-    return y;
-}
-
 // Integrator states under `section` from which its output, without further
 // input, goes on as the direct-form state `states` under `directForm` would.
 // Both have the same response, so matching the first two samples matches them

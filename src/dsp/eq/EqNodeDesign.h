@@ -64,7 +64,16 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
                       DirectFormCoefficients& out) noexcept;
 
 // One sample through a direct-form biquad; `s1` and `s2` are its states.
-double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept;
+// Inline, as svfStep is: out of line, the per-sample loops that call it would
+// store and reload their states around every call instead of keeping them in
+// registers, which nearly doubles the cost of a resting equaliser.
+inline double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
+{
+    const auto y = x * c.b0 + s1;
+    s1 = x * c.b1 - y * c.a1 + s2;
+    s2 = x * c.b2 - y * c.a2;
+    return y;
+}
 
 // Integrator states under `section` from which its output, without further
 // input, goes on as the direct-form state `states` under `directForm` would.
