@@ -42,12 +42,20 @@ DirectFormCoefficients normalise(const std::array<double, 6>& design) noexcept
             design[5] * a0Inverse};
 }
 
+// Low- and high-pass nodes design at any frequency, shelves and peaks with a
+// quality as well; anything else designs nothing.
+bool hasDesign(sFilterTypesEnum type, double sampleRate, double frequency, double quality) noexcept
+{
+    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+        return false;
+    return isPass(type) || (isShelfOrPeak(type) && quality > 0.0);
+}
 } // namespace
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       SvfCoefficients& out) noexcept
 {
-    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+    if (!hasDesign(type, sampleRate, frequency, quality))
         return false;
 
     const auto f = limitBelowNyquist(frequency, sampleRate);
@@ -67,9 +75,6 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
         return true;
     }
 
-    if (!isShelfOrPeak(type) || !(quality > 0.0))
-        return false;
-
     const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
     const auto g = std::tan(juce::MathConstants<double>::pi * std::max(f, 2.0) / sampleRate);
     const auto k = 1.0 / quality;
@@ -87,7 +92,7 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       DirectFormCoefficients& out) noexcept
 {
-    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+    if (!hasDesign(type, sampleRate, frequency, quality))
         return false;
 
     const auto f = limitBelowNyquist(frequency, sampleRate);
@@ -103,9 +108,6 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
         out = normalise(Designs::makeHighPass(sampleRate, f));
         return true;
     }
-
-    if (!isShelfOrPeak(type) || !(quality > 0.0))
-        return false;
 
     const auto g = std::max(gainFactor, lowestGainFactor);
 
