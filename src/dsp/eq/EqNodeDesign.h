@@ -64,9 +64,10 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
                       DirectFormCoefficients& out) noexcept;
 
 // One sample through a direct-form biquad; `s1` and `s2` are its states.
-// Inline, as svfStep is: out of line, the per-sample loops that call it would
-// store and reload their states around every call instead of keeping them in
-// registers, which nearly doubles the cost of a resting equaliser.
+// Inline, as svfStep is: states handed by reference to a step the compiler
+// cannot see escape, and then every loop of the function that holds them, the
+// at-rest loop too, stores and reloads them around every sample, which nearly
+// doubles the cost of a resting equaliser.
 inline double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
 {
     const auto y = x * c.b0 + s1;
