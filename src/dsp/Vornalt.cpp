@@ -1,5 +1,7 @@
 #include "dsp/Vornalt.h"
 
+#include "dsp/Decibels.h"
+
 #include <cmath>
 
 namespace quorin
@@ -64,9 +66,11 @@ using afw::parameters::SwitchPosition;
 constexpr float gainRampSeconds = 0.02f;
 constexpr float stageRampSeconds = 0.05f;
 
+// The input and output gains take JUCE's conversion, 10^(dB x 0.05), which
+// rounds differently in the last bit from gainFactorOf()'s 10^(dB / 20).
 double decibelsToGain(double decibels)
 {
-    return decibels > -100.0 ? std::pow(10.0, 0.05 * decibels) : 0.0;
+    return juce::Decibels::decibelsToGain(decibels, silenceDecibels);
 }
 
 template<typename Parameters>

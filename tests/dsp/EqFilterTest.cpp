@@ -1,4 +1,5 @@
 #include "dsp/eq/EqFilter.h"
+#include "dsp/Decibels.h"
 #include "dsp/eq/EqBank.h"
 
 #include "support/AllocationCounter.h"
@@ -29,7 +30,7 @@ struct Node
 
 float gainFactor(float decibels)
 {
-    return static_cast<float>(eqGainFactor(decibels));
+    return static_cast<float>(quorin::gainFactorOf(decibels));
 }
 
 // A filter resting on the node's settings: values given before prepare() take

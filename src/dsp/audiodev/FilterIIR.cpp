@@ -46,7 +46,28 @@ double BiquadRBJ::designAngle(double frequency, double sampleRate) noexcept
 
 double BiquadRBJ::shelfDesignQuality(double quality) noexcept
 {
-    return qualityForOctaves(0.3 + 1.2 * (quality - 0.2) / 11.8);
+    return qualityForOctaves((quality - 0.2) / 11.8 * 1.2 + 0.3);
+}
+
+BiquadRBJ::Coefficients BiquadRBJ::designShelf(Type side, double cosW0, double sinW0, double quality,
+                                               double gainDb) noexcept
+{
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double qe = shelfDesignQuality(quality);
+    const double slope = 1.0 / ((1.0 / (qe * qe) - 2.0) / (A + 1.0 / A) + 1.0);
+    const double alpha = sinW0 / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
+    const double twoSqrtAAlpha = 2.0 * std::sqrt(A) * alpha;
+
+    if (side == lowShelf)
+        return Coefficients::normalised(
+            A * ((A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha), 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0),
+            A * ((A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha), (A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha,
+            -2.0 * ((A - 1.0) + (A + 1.0) * cosW0), (A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha);
+
+    return Coefficients::normalised(
+        A * ((A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha), -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0),
+        A * ((A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha), (A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha,
+        2.0 * ((A - 1.0) - (A + 1.0) * cosW0), (A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha);
 }
 
 BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, double quality, double gainDb,
@@ -55,79 +76,29 @@ BiquadRBJ::Coefficients BiquadRBJ::calcCoeffs(Type type, double frequency, doubl
     const double w0 = designAngle(frequency, sampleRate);
     const double cosW0 = std::cos(w0);
     const double sinW0 = std::sin(w0);
-    const double A = std::pow(10.0, gainDb / 40.0);
 
-    double alpha;
     if (type == lowShelf || type == highShelf)
-    {
-        const double qe = shelfDesignQuality(quality);
-        const double slope = 1.0 / ((1.0 / (qe * qe) - 2.0) / (A + 1.0 / A) + 1.0);
-        alpha = sinW0 / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
-    }
-    else
-    {
-        alpha = sinW0 / (2.0 * qualityForOctaves(quality));
-    }
+        return designShelf(type, cosW0, sinW0, quality, gainDb);
 
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0;
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double alpha = sinW0 / (2.0 * qualityForOctaves(quality));
+
     switch (type)
     {
         case peakingEq:
-            b0 = 1.0 + alpha * A;
-            b1 = -2.0 * cosW0;
-            b2 = 1.0 - alpha * A;
-            a0 = 1.0 + alpha / A;
-            a1 = -2.0 * cosW0;
-            a2 = 1.0 - alpha / A;
-            break;
-        case lowShelf:
-        {
-            const double twoSqrtAAlpha = 2.0 * std::sqrt(A) * alpha;
-            b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha);
-            b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
-            b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha);
-            a0 = (A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha;
-            a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
-            a2 = (A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha;
-            break;
-        }
-        case highShelf:
-        {
-            const double twoSqrtAAlpha = 2.0 * std::sqrt(A) * alpha;
-            b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + twoSqrtAAlpha);
-            b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
-            b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - twoSqrtAAlpha);
-            a0 = (A + 1.0) - (A - 1.0) * cosW0 + twoSqrtAAlpha;
-            a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
-            a2 = (A + 1.0) - (A - 1.0) * cosW0 - twoSqrtAAlpha;
-            break;
-        }
+            return Coefficients::normalised(1.0 + alpha * A, -2.0 * cosW0, 1.0 - alpha * A, 1.0 + alpha / A,
+                                            -2.0 * cosW0, 1.0 - alpha / A);
         case lowPass:
-            b0 = (1.0 - cosW0) / 2.0;
-            b1 = 1.0 - cosW0;
-            b2 = (1.0 - cosW0) / 2.0;
-            a0 = 1.0 + alpha;
-            a1 = -2.0 * cosW0;
-            a2 = 1.0 - alpha;
-            break;
+            return Coefficients::normalised((1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha,
+                                            -2.0 * cosW0, 1.0 - alpha);
         case highPass:
-            b0 = (1.0 + cosW0) / 2.0;
-            b1 = -(1.0 + cosW0);
-            b2 = (1.0 + cosW0) / 2.0;
-            a0 = 1.0 + alpha;
-            a1 = -2.0 * cosW0;
-            a2 = 1.0 - alpha;
+            return Coefficients::normalised((1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha,
+                                            -2.0 * cosW0, 1.0 - alpha);
+        case lowShelf:
+        case highShelf:
             break;
     }
-
-    Coefficients c;
-    c.a0 = a0;
-    c.a1 = a1 / a0;
-    c.a2 = a2 / a0;
-    c.b0 = b0 / a0;
-    c.b1 = b1 / a0;
-    c.b2 = b2 / a0;
-    return c;
+    return Coefficients::normalised(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
 }
 
 void BiquadRBJ::setFrequency(double hz) noexcept

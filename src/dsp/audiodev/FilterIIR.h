@@ -43,6 +43,12 @@ public:
         double b1 = 0.0;
         double b2 = 0.0;
 
+        // The coefficients of a design, each divided by its a0.
+        static Coefficients normalised(double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+        {
+            return {a0, a1 / a0, a2 / a0, b0 / a0, b1 / a0, b2 / a0};
+        }
+
         // Numerator equals denominator: the section passes its input unchanged.
         bool isIdentity() const noexcept { return b0 == 1.0 && b1 == a1 && b2 == a2; }
     };
@@ -61,6 +67,11 @@ public:
     // The cookbook quality a shelf's quality parameter stands for: whatever the
     // gain, a shelf's alpha is sin w0 / (2 x this).
     static double shelfDesignQuality(double quality) noexcept;
+
+    // The cookbook shelf (lowShelf or highShelf) at the angle w0 given by its
+    // cosine and sine, for this section's reading of the quality. The one
+    // design of it: the equaliser view draws its shelves with it too.
+    static Coefficients designShelf(Type side, double cosW0, double sinW0, double quality, double gainDb) noexcept;
 
     // Each setter stores its value and redesigns; the filter state is kept, so a
     // running signal continues through the new coefficients.

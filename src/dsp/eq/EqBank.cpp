@@ -28,11 +28,6 @@ void applySolo(NodeGraphParameters& nodes, EqSoloFilter& solo,
 }
 } // namespace
 
-double eqGainFactor(double decibels) noexcept
-{
-    return gainFactorOf(decibels);
-}
-
 double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept
 {
     return -globalPull * decibels * nodePull;
@@ -99,7 +94,7 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             // A node that changes type fades a new boost in only once bank B's
             // matching cut is in place for the audio that takes the longest way.
             filter.setDelays(0, spreadDelaySamples);
-            const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
+            const auto gainFactor = static_cast<float>(gainFactorOf(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
             if (switchesPassShape && start == 0)
@@ -138,7 +133,7 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
         // went through the old settings: a raise here waits for that too.
         auto& filter = filters[index];
         filter.setDelays(spreadDelaySamples, 0);
-        filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
+        filter.setParameters(node.frequency, node.quality, static_cast<float>(gainFactorOf(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);
     }

@@ -26,9 +26,6 @@ namespace quorin::node_graph
 template<bool inverseBank>
 using EqFilterBank = std::array<EqFilter<double, inverseBank>, static_cast<size_t>(numNodes)>;
 
-// 10^(dB / 20) above -100 dB, otherwise exactly 0.
-double eqGainFactor(double decibels) noexcept;
-
 // The gain in dB with which bank B meets a shelf or peak of `decibels` in bank
 // A: -globalPull x decibels x nodePull.
 double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept;

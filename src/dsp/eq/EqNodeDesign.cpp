@@ -42,89 +42,80 @@ DirectFormCoefficients normalise(const std::array<double, 6>& design) noexcept
             design[5] * a0Inverse};
 }
 
+// Low- and high-pass nodes design at any frequency, shelves and peaks with a
+// quality as well; anything else designs nothing.
+bool hasDesign(sFilterTypesEnum type, double sampleRate, double frequency, double quality) noexcept
+{
+    if (!(sampleRate > 0.0) || !(frequency > 0.0))
+        return false;
+    return isPass(type) || (isShelfOrPeak(type) && quality > 0.0);
+}
+
+// The designs proper, for a node that has one, at a frequency below Nyquist.
+SvfCoefficients sectionFor(sFilterTypesEnum type, double sampleRate, double f, double quality,
+                           double gainFactor) noexcept
+{
+    const auto prewarped = [sampleRate](double hz)
+    { return std::tan(juce::MathConstants<double>::pi * hz / sampleRate); };
+
+    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
+    constexpr auto butterworthDamping = juce::MathConstants<double>::sqrt2;
+    if (type == sFilterTypesEnum::lowPass)
+        return makeSection(prewarped(f), butterworthDamping, 0.0, 0.0, 1.0);
+    if (type == sFilterTypesEnum::highPass)
+        return makeSection(prewarped(f), butterworthDamping, 1.0, -butterworthDamping, -1.0);
+
+    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
+    const auto g = prewarped(std::max(f, 2.0));
+    const auto k = 1.0 / quality;
+
+    if (type == sFilterTypesEnum::lowShelf)
+        return makeSection(g / std::sqrt(a), k, 1.0, k * (a - 1.0), a * a - 1.0);
+    if (type == sFilterTypesEnum::peak)
+        return makeSection(g, k / a, 1.0, k / a * (a * a - 1.0), 0.0);
+    return makeSection(g * std::sqrt(a), k, a * a, k * (1.0 - a) * a, 1.0 - a * a);
+}
+
+DirectFormCoefficients directFormFor(sFilterTypesEnum type, double sampleRate, double f, double quality,
+                                     double gainFactor) noexcept
+{
+    if (type == sFilterTypesEnum::lowPass)
+        return normalise(Designs::makeLowPass(sampleRate, f));
+    if (type == sFilterTypesEnum::highPass)
+        return normalise(Designs::makeHighPass(sampleRate, f));
+
+    const auto g = std::max(gainFactor, lowestGainFactor);
+
+    if (type == sFilterTypesEnum::lowShelf)
+        return normalise(Designs::makeLowShelf(sampleRate, f, quality, g));
+    if (type == sFilterTypesEnum::peak)
+        return normalise(Designs::makePeakFilter(sampleRate, f, quality, g));
+    return normalise(Designs::makeHighShelf(sampleRate, f, quality, g));
+}
+
+template<typename Coefficients>
+bool designWith(Coefficients (*design)(sFilterTypesEnum, double, double, double, double) noexcept,
+                sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                Coefficients& out) noexcept
+{
+    if (!hasDesign(type, sampleRate, frequency, quality))
+        return false;
+
+    out = design(type, sampleRate, limitBelowNyquist(frequency, sampleRate), quality, gainFactor);
+    return true;
+}
 } // namespace
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       SvfCoefficients& out) noexcept
 {
-    if (!(sampleRate > 0.0) || !(frequency > 0.0))
-        return false;
-
-    const auto f = limitBelowNyquist(frequency, sampleRate);
-
-    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
-    if (type == sFilterTypesEnum::lowPass)
-    {
-        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate),
-                          juce::MathConstants<double>::sqrt2, 0.0, 0.0, 1.0);
-        return true;
-    }
-
-    if (type == sFilterTypesEnum::highPass)
-    {
-        const auto k = juce::MathConstants<double>::sqrt2;
-        out = makeSection(std::tan(juce::MathConstants<double>::pi * f / sampleRate), k, 1.0, -k, -1.0);
-        return true;
-    }
-
-    if (!isShelfOrPeak(type) || !(quality > 0.0))
-        return false;
-
-    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
-    const auto g = std::tan(juce::MathConstants<double>::pi * std::max(f, 2.0) / sampleRate);
-    const auto k = 1.0 / quality;
-
-    if (type == sFilterTypesEnum::lowShelf)
-        out = makeSection(g / std::sqrt(a), k, 1.0, k * (a - 1.0), a * a - 1.0);
-    else if (type == sFilterTypesEnum::peak)
-        out = makeSection(g, k / a, 1.0, k / a * (a * a - 1.0), 0.0);
-    else
-        out = makeSection(g * std::sqrt(a), k, a * a, k * (1.0 - a) * a, 1.0 - a * a);
-
-    return true;
+    return designWith(&sectionFor, type, sampleRate, frequency, quality, gainFactor, out);
 }
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       DirectFormCoefficients& out) noexcept
 {
-    if (!(sampleRate > 0.0) || !(frequency > 0.0))
-        return false;
-
-    const auto f = limitBelowNyquist(frequency, sampleRate);
-
-    if (type == sFilterTypesEnum::lowPass)
-    {
-        out = normalise(Designs::makeLowPass(sampleRate, f));
-        return true;
-    }
-
-    if (type == sFilterTypesEnum::highPass)
-    {
-        out = normalise(Designs::makeHighPass(sampleRate, f));
-        return true;
-    }
-
-    if (!isShelfOrPeak(type) || !(quality > 0.0))
-        return false;
-
-    const auto g = std::max(gainFactor, lowestGainFactor);
-
-    if (type == sFilterTypesEnum::lowShelf)
-        out = normalise(Designs::makeLowShelf(sampleRate, f, quality, g));
-    else if (type == sFilterTypesEnum::peak)
-        out = normalise(Designs::makePeakFilter(sampleRate, f, quality, g));
-    else
-        out = normalise(Designs::makeHighShelf(sampleRate, f, quality, g));
-
-    return true;
-}
-
-double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
-{
-    const auto y = x * c.b0 + s1;
-    s1 = x * c.b1 - y * c.a1 + s2;
-    s2 = x * c.b2 - y * c.a2;
-    return y;
+    return designWith(&directFormFor, type, sampleRate, frequency, quality, gainFactor, out);
 }
 
 // Integrator states under `section` from which its output, without further

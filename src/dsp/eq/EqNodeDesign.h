@@ -64,7 +64,17 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
                       DirectFormCoefficients& out) noexcept;
 
 // One sample through a direct-form biquad; `s1` and `s2` are its states.
-double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept;
+// Inline, as svfStep is: states handed by reference to a step the compiler
+// cannot see escape, and then every loop of the function that holds them, the
+// at-rest loop too, stores and reloads them around every sample, which nearly
+// doubles the cost of a resting equaliser.
+inline double directFormStep(const DirectFormCoefficients& c, double x, double& s1, double& s2) noexcept
+{
+    const auto y = x * c.b0 + s1;
+    s1 = x * c.b1 - y * c.a1 + s2;
+    s2 = x * c.b2 - y * c.a2;
+    return y;
+}
 
 // Integrator states under `section` from which its output, without further
 // input, goes on as the direct-form state `states` under `directForm` would.

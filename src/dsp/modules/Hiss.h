@@ -1,14 +1,14 @@
 #pragma once
 
-#include "dsp/ProcessWithSidechain.h"
 #include "dsp/audiodev/Noise.h"
+#include "dsp/modules/AddedNoiseModule.h"
 
 #include <array>
 
 // Tape hiss: white noise, independent per channel, added to the signal at a
 // level that rises with the fourth power of the amount (1/32, -30.1 dBFS peak,
 // at full amount). Blocks of more than two channels pass untouched.
-class Hiss : public ProcessWithSidechain
+class Hiss : public AddedNoiseModule
 {
 public:
     Hiss();
@@ -17,20 +17,8 @@ public:
     static double levelForAmount(float amount) noexcept;
 
 private:
-    void processInternal(juce::dsp::AudioBlock<double> block) override;
-    void processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
-                                      juce::dsp::AudioBlock<const float> amountBlock) override;
-    void reset() override {}
-    void setMixInternal(float newAmount, float newGlobalMix) override;
-    void prepareInternal(const juce::dsp::ProcessSpec& spec) override;
+    void renderNoise(juce::AudioBuffer<double>& out, int numChannels, int numSamples) noexcept override;
+    void prepareNoise(const juce::dsp::ProcessSpec&) override {}
 
-    // How many channels get noise: none for a block of more than two.
-    int channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept;
-    void generateNoise(int numChannels, int numSamples) noexcept;
-    void addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept;
-
-    std::array<AudioDev::Noise::White, 2> noise;
-    juce::AudioBuffer<double> levelBuffer;
-    juce::AudioBuffer<double> noiseBuffer;
-    double level = levelForAmount(0.0f);
+    std::array<AudioDev::Noise::White, maximumChannels> noise;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 
 Squeal::Squeal()
-    : ProcessWithSidechain(/* useAmountAsMix */ false, /* multiplyByGlobalMix */ false)
+    : AddedNoiseModule(&Squeal::levelForAmount)
 {
     peakFilter.setFrequency(baseCentreFrequency);
     peakFilter.setGain(peakGainDb);
@@ -34,15 +34,7 @@ double Squeal::levelForAmount(float amount) noexcept
     return static_cast<double>(static_cast<float>(halfAmount * halfAmount));
 }
 
-int Squeal::channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept
-{
-    const auto channels = static_cast<int>(block.getNumChannels());
-    if (channels > static_cast<int>(noise.size()))
-        return 0;
-    return std::min(channels, noiseBuffer.getNumChannels());
-}
-
-void Squeal::renderBand(int numChannels, int numSamples) noexcept
+void Squeal::renderNoise(juce::AudioBuffer<double>& bandBuffer, int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -60,51 +52,7 @@ void Squeal::renderBand(int numChannels, int numSamples) noexcept
     }
 }
 
-void Squeal::addBand(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept
-{
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::add(block.getChannelPointer(static_cast<size_t>(channel)),
-                                         bandBuffer.getReadPointer(channel), numSamples);
-}
-
-void Squeal::processInternal(juce::dsp::AudioBlock<double> block)
-{
-    const auto numChannels = channelsToProcess(block);
-    const auto numSamples = static_cast<int>(block.getNumSamples());
-
-    renderBand(numChannels, numSamples);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply(bandBuffer.getWritePointer(channel), level, numSamples);
-
-    addBand(block, numChannels, numSamples);
-}
-
-void Squeal::processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
-                                          juce::dsp::AudioBlock<const float> amountBlock)
-{
-    const auto numChannels = channelsToProcess(block);
-    const auto numSamples = static_cast<int>(block.getNumSamples());
-
-    renderBand(numChannels, numSamples);
-
-    const auto* amountPerSample = amountBlock.getChannelPointer(0);
-    auto* levelPerSample = levelBuffer.getWritePointer(0);
-    for (int i = 0; i < numSamples; ++i)
-        levelPerSample[i] = levelForAmount(amountPerSample[i]);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply(bandBuffer.getWritePointer(channel), levelPerSample, numSamples);
-
-    addBand(block, numChannels, numSamples);
-}
-
-void Squeal::setMixInternal(float newAmount, float /* newGlobalMix */)
-{
-    level = levelForAmount(newAmount);
-}
-
-void Squeal::prepareInternal(const juce::dsp::ProcessSpec& spec)
+void Squeal::prepareNoise(const juce::dsp::ProcessSpec& spec)
 {
     noiseDelay.prepare(spec);
 
@@ -115,8 +63,5 @@ void Squeal::prepareInternal(const juce::dsp::ProcessSpec& spec)
     peakFilter.prepare(spec.sampleRate);
     peakFilter.reset();
 
-    const auto maximumBlockSize = static_cast<int>(spec.maximumBlockSize);
-    levelBuffer.setSize(1, maximumBlockSize);
-    noiseBuffer.setSize(static_cast<int>(spec.numChannels), maximumBlockSize);
-    bandBuffer.setSize(static_cast<int>(spec.numChannels), maximumBlockSize);
+    noiseBuffer.setSize(static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/ProcessWithSidechain.h"
 #include "dsp/afw/WholeSampleDelay.h"
 #include "dsp/audiodev/FilterFIR.h"
 #include "dsp/audiodev/Noise.h"
+#include "dsp/modules/AddedNoiseModule.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 // raises is left: |H|^2 - 1, about 2.98 at the centre and nearly nothing away
 // from it. The band is added to the signal at (amount / 2)^2. Blocks of more
 // than two channels pass untouched.
-class Squeal : public ProcessWithSidechain
+class Squeal : public AddedNoiseModule
 {
 public:
     using PeakFilter = AudioDev::FilterFIR::LinearPhasePeakStereo<1024, 250>;
@@ -45,25 +45,13 @@ public:
     static double levelForAmount(float amount) noexcept;
 
 private:
-    void processInternal(juce::dsp::AudioBlock<double> block) override;
-    void processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
-                                      juce::dsp::AudioBlock<const float> amountBlock) override;
-    // The filter and the delay keep their contents while the module rests.
-    void reset() override {}
-    void setMixInternal(float newAmount, float newGlobalMix) override;
-    void prepareInternal(const juce::dsp::ProcessSpec& spec) override;
+    // The unscaled band: filtered noise minus delayed noise.
+    void renderNoise(juce::AudioBuffer<double>& bandBuffer, int numChannels, int numSamples) noexcept override;
+    void prepareNoise(const juce::dsp::ProcessSpec& spec) override;
 
-    // How many channels get the band: none for a block of more than two.
-    int channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept;
-    // Fills bandBuffer with the unscaled band: filtered noise minus delayed noise.
-    void renderBand(int numChannels, int numSamples) noexcept;
-    void addBand(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept;
-
-    juce::AudioBuffer<double> levelBuffer;
+    // The raw noise, later delayed in place.
     juce::AudioBuffer<double> noiseBuffer;
-    juce::AudioBuffer<double> bandBuffer;
-    double level = levelForAmount(0.0f);
-    std::array<AudioDev::Noise::White, 2> noise;
+    std::array<AudioDev::Noise::White, maximumChannels> noise;
     PeakFilter peakFilter;
     // The filter's whole delay: block convolution plus the centre of its response.
     afw::dsp::WholeSampleDelay noiseDelay{PeakFilter::totalLatency};

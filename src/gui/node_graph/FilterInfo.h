@@ -7,9 +7,11 @@ namespace quorin::node_graph
 // The biquad that the equaliser view draws for one node: fill in the five inputs, call update(),
 // then ask for the magnitude at any frequency. Drawing only; the audio path designs its own filters.
 //
-// The designs are the Audio EQ Cookbook's, with three choices of this view: low- and high-pass use
-// one fixed resonance whatever the node's quality, a peak reads the quality as 1 / bandwidth in
-// octaves, and the shelves squeeze the quality into 0.3 .. 0.79 first.
+// The designs are the Audio EQ Cookbook's, and the view reads a node's quality as the cookbook
+// section of the tape stages (AudioDev::FilterIIR::BiquadRBJ) does, not as the equaliser's audio
+// filters do (as the cookbook Q itself): low- and high-pass use one fixed resonance whatever the
+// node's quality, a peak reads the quality as 1 / bandwidth in octaves, and the shelves, designed by
+// BiquadRBJ::designShelf(), squeeze the quality into 0.3 .. 0.79 first.
 struct FilterInfo
 {
     double a0 = 1.0; // as designed, not normalised

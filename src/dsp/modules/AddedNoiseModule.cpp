@@ -1,0 +1,71 @@
+#include "dsp/modules/AddedNoiseModule.h"
+
+#include <algorithm>
+
+AddedNoiseModule::AddedNoiseModule(LevelLaw law)
+    : ProcessWithSidechain(/* useAmountAsMix */ false, /* multiplyByGlobalMix */ false)
+    , levelForAmount(law)
+    , level(law(0.0f))
+{
+}
+
+int AddedNoiseModule::channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept
+{
+    const auto channels = static_cast<int>(block.getNumChannels());
+    if (channels > maximumChannels)
+        return 0;
+    return std::min(channels, noiseBlock.getNumChannels());
+}
+
+void AddedNoiseModule::addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::add(block.getChannelPointer(static_cast<size_t>(channel)),
+                                         noiseBlock.getReadPointer(channel), numSamples);
+}
+
+void AddedNoiseModule::processInternal(juce::dsp::AudioBlock<double> block)
+{
+    const auto numChannels = channelsToProcess(block);
+    const auto numSamples = static_cast<int>(block.getNumSamples());
+
+    renderNoise(noiseBlock, numChannels, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::multiply(noiseBlock.getWritePointer(channel), level, numSamples);
+
+    addNoise(block, numChannels, numSamples);
+}
+
+void AddedNoiseModule::processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
+                                                    juce::dsp::AudioBlock<const float> amountBlock)
+{
+    const auto numChannels = channelsToProcess(block);
+    const auto numSamples = static_cast<int>(block.getNumSamples());
+
+    renderNoise(noiseBlock, numChannels, numSamples);
+
+    const auto* amountPerSample = amountBlock.getChannelPointer(0);
+    auto* levelPerSample = levelBuffer.getWritePointer(0);
+    for (int i = 0; i < numSamples; ++i)
+        levelPerSample[i] = levelForAmount(amountPerSample[i]);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::multiply(noiseBlock.getWritePointer(channel), levelPerSample, numSamples);
+
+    addNoise(block, numChannels, numSamples);
+}
+
+void AddedNoiseModule::setMixInternal(float newAmount, float /* newGlobalMix */)
+{
+    level = levelForAmount(newAmount);
+}
+
+void AddedNoiseModule::prepareInternal(const juce::dsp::ProcessSpec& spec)
+{
+    prepareNoise(spec);
+
+    const auto maximumBlockSize = static_cast<int>(spec.maximumBlockSize);
+    levelBuffer.setSize(1, maximumBlockSize);
+    noiseBlock.setSize(static_cast<int>(spec.numChannels), maximumBlockSize);
+}
