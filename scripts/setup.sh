@@ -8,6 +8,7 @@ packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache patch
     libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libpng-dev
     liblilv-dev libx11-dev libxtst-dev xvfb xauth x11-utils lilv-utils sordi fonts-lato locales procps
+    python3 unicode-data
 )
 
 # The Standalone's JACK support is built against the JACK headers (the library is opened at run

@@ -48,8 +48,6 @@ public:
     // The gain this one is heading for, a waiting raise included.
     double getTargetGainLinear() const noexcept { return pending ? pendingTarget : gain.getGainLinear(); }
 
-    bool isChanging() const noexcept { return pending || gain.isSmoothing(); }
-
     void process(juce::dsp::AudioBlock<double>& block) noexcept
     {
         const auto numSamples = block.getNumSamples();

@@ -8,60 +8,45 @@ namespace quorin
 {
 namespace
 {
-// Positions in the main-tab group.
-enum MainTabSlider
-{
-    inputSlider = 0,
-    mixSlider,
-    outputSlider,
-    colorSlider,
-    saturationSlider,
-    pullSlider,
-    speedSlider
-};
-
-// Positions in the mid-bar group: eight amounts, twelve switches, one choice.
-enum MidBarSlider
-{
-    wowAmount = 0,
-    shakeAmount,
-    hissAmount,
-    squealAmount,
-    harmAmount,
-    magnetAmount,
-    resonatorAmount,
-    phaseAmount,
-    numMidBarSliders
-};
-
-enum MidBarSwitch
-{
-    doublerSwitch = 0,
-    detuneSwitch,
-    sidechainDetuneSwitch,
-    sidechainSwitch,
-    wowOn,
-    shakeOn,
-    hissOn,
-    squealOn,
-    harmOn,
-    magnetOn,
-    resonatorOn,
-    phaseOn,
-    numMidBarSwitches
-};
-
-enum MidBarChoice
-{
-    oversamplingChoice = 0
-};
-
-static_assert(numMidBarSliders == ConfigurationDescriptor::MidBar::numSliders &&
-              numMidBarSwitches == ConfigurationDescriptor::MidBar::numBooleans);
-
 using afw::parameters::ChoicePosition;
 using afw::parameters::SliderPosition;
 using afw::parameters::SwitchPosition;
+
+// The main-tab and mid-bar parameters the engine reads, found by id in their groups' position books.
+// The main tab's "pull" is not among them: the second equaliser bank reads the global pull through
+// the equaliser's parameters.
+constexpr auto& mainTabPositions = ConfigurationDescriptor::MainTab::positions;
+constexpr auto inputSlider = mainTabPositions.slider("input");
+constexpr auto mixSlider = mainTabPositions.slider("mix");
+constexpr auto outputSlider = mainTabPositions.slider("output");
+constexpr auto colorSlider = mainTabPositions.slider("color");
+constexpr auto saturationSlider = mainTabPositions.slider("saturation");
+constexpr auto speedSlider = mainTabPositions.slider("speed");
+
+constexpr auto& midBarPositions = ConfigurationDescriptor::MidBar::positions;
+constexpr auto wowAmount = midBarPositions.slider("wow");
+constexpr auto shakeAmount = midBarPositions.slider("shake");
+constexpr auto hissAmount = midBarPositions.slider("hiss");
+constexpr auto squealAmount = midBarPositions.slider("squeal");
+constexpr auto harmAmount = midBarPositions.slider("harm");
+constexpr auto magnetAmount = midBarPositions.slider("magnet");
+constexpr auto resonatorAmount = midBarPositions.slider("resonator");
+constexpr auto phaseAmount = midBarPositions.slider("phase");
+
+constexpr auto doublerSwitch = midBarPositions.switchAt("doubler");
+constexpr auto detuneSwitch = midBarPositions.switchAt("detune");
+constexpr auto sidechainDetuneSwitch = midBarPositions.switchAt("sidechainDetune");
+constexpr auto sidechainSwitch = midBarPositions.switchAt("sidechain");
+constexpr auto wowOn = midBarPositions.switchAt("WowBypass");
+constexpr auto shakeOn = midBarPositions.switchAt("ShakeBypass");
+constexpr auto hissOn = midBarPositions.switchAt("HissBypass");
+constexpr auto squealOn = midBarPositions.switchAt("SquealBypass");
+constexpr auto harmOn = midBarPositions.switchAt("HarmBypass");
+constexpr auto magnetOn = midBarPositions.switchAt("MagnetBypass");
+constexpr auto resonatorOn = midBarPositions.switchAt("ResonatorBypass");
+constexpr auto phaseOn = midBarPositions.switchAt("PhaseBypass");
+
+constexpr auto oversamplingChoice = midBarPositions.choice("oversampling");
 
 constexpr float gainRampSeconds = 0.02f;
 constexpr float stageRampSeconds = 0.05f;
@@ -74,25 +59,25 @@ double decibelsToGain(double decibels)
 }
 
 template<typename Parameters>
-bool isOn(const Parameters& parameters, int position)
+bool isOn(const Parameters& parameters, SwitchPosition position)
 {
-    return parameters.boolParameters[static_cast<size_t>(position)]->get();
+    return parameters.isOn(position);
 }
 
 // Amount, on switch and global mix of a module in the noise/wobble group.
 template<typename Parameters>
-void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, int amountPosition, int onPosition,
-                         float globalMix)
+void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, SliderPosition amountPosition,
+                         SwitchPosition onPosition, float globalMix)
 {
     module.setEnabled(isOn(parameters, onPosition) ? 1.0f : 0.0f);
-    module.setMix(parameters.floatParameters[static_cast<size_t>(amountPosition)]->get());
+    module.setMix(parameters.valueOf(amountPosition));
     module.setGlobalMix(globalMix);
 }
 
 template<typename Parameters>
-float valueOf(const Parameters& parameters, int position)
+float valueOf(const Parameters& parameters, SliderPosition position)
 {
-    return parameters.floatParameters[static_cast<size_t>(position)]->get();
+    return parameters.valueOf(position);
 }
 } // namespace
 
@@ -243,7 +228,7 @@ void Vornalt::takeParameters()
 
 void Vornalt::changeOversampling()
 {
-    oversamplingIndex = juce::jlimit(0, numOversamplers - 2, midBarParameters.choiceParameters[0]->getIndex());
+    oversamplingIndex = juce::jlimit(0, numOversamplers - 2, midBarParameters.choiceIndexOf(oversamplingChoice));
     auto& oversampler = *oversamplers[static_cast<size_t>(oversamplingIndex)];
     // A factor used before still holds the filter history of that time; it
     // must start clean, or the first block replays stale audio.
@@ -434,7 +419,7 @@ double Vornalt::spreadDelaySamples() const noexcept
     if (!doubler.isIdle())
         seconds += DoublerProcessor::longestDelaySeconds;
     // The vibratos swing over their amount times the global mix of their longest delays.
-    const auto depth = [this](int amount, int onSwitch)
+    const auto depth = [this](SliderPosition amount, SwitchPosition onSwitch)
     {
         if (!isOn(midBarParameters, onSwitch))
             return 0.0;

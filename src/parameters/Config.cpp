@@ -120,6 +120,14 @@ BooleanDescriptor createModuleSwitch(juce::String id, juce::String label, juce::
     return button;
 }
 
+// Debug builds check, once at start-up, that a group holds at each position the id its position
+// book gives; the tests check every book in every build.
+template<typename Group>
+void checkPositions([[maybe_unused]] const Group& group)
+{
+    jassert(afw::parameters::misplacedIds(Group::positions, group).isEmpty());
+}
+
 template<typename Group>
 void sizeLists(Group& group)
 {
@@ -150,6 +158,8 @@ MainTab::MainTab()
                     greyoutAtZero);
     sliders[5] = createPercentageDescriptor("pull", "pull", "Global Pull", 0.5f, false, true);
     sliders[6] = createPercentageDescriptor("speed", "speed", "Speed", 0.0f, true, true);
+
+    checkPositions(*this);
 }
 
 MidBar::MidBar()
@@ -191,6 +201,8 @@ MidBar::MidBar()
     oversampling.header = "oversampling";
     oversampling.showIcon = true;
     oversampling.icon = icons::oversampling_svg;
+
+    checkPositions(*this);
 }
 
 Sidechain::Sidechain()
@@ -237,6 +249,8 @@ Sidechain::Sidechain()
 
     booleans[0] = createSwitchDescriptor("sidechainAttackSyncSwitch", "sync", "Sidechain - Attack Sync Switch");
     booleans[1] = createSwitchDescriptor("sidechainReleaseSyncSwitch", "sync", "Sidechain - Release Sync Switch");
+
+    checkPositions(*this);
 }
 
 Detune::Detune()
@@ -271,6 +285,8 @@ Detune::Detune()
     booleans[2] = createSwitchDescriptor("detuneRewindSync", "sync", "Detune - Rewind Sync Switch");
     booleans[3] = createSwitchDescriptor("freeze", "freeze", "Detune - Freeze");
     booleans[4] = createSwitchDescriptor("tapeStop", "tape stop", "Detune - Tape Stop");
+
+    checkPositions(*this);
 }
 
 SidechainDetune::SidechainDetune()
@@ -311,6 +327,8 @@ SidechainDetune::SidechainDetune()
     booleans[0] = createSwitchDescriptor("sidechainStopSync", "sync", "SC Detune - Stop Sync Switch");
     booleans[1] = createSwitchDescriptor("sidechainRecoverSync", "sync", "SC Detune - Recover Sync Switch");
     booleans[2] = createSwitchDescriptor("sidechainRewindSync", "sync", "SC Detune - Rewind Sync Switch");
+
+    checkPositions(*this);
 }
 
 Phaser::Phaser()

@@ -4,6 +4,7 @@
 // display sets and tempo divisions the group constructors copy are header constants, and including
 // them ahead of the groups guarantees they are built before any group, in every file.
 #include "parameters/Descriptors.h"
+#include "parameters/GroupPositions.h"
 #include "parameters/SyncDivisions.h"
 #include "parameters/ValueConversions.h"
 
@@ -29,14 +30,20 @@ enum Sliders : int
 namespace ConfigurationDescriptor
 {
 // Each group states its list sizes as compile-time constants, for code that sizes per-parameter
-// storage by group type.
+// storage by group type. A group whose parameters the audio side reads one by one also keeps the
+// book of its positions (GroupPositions.h): the ids at each position, from which its sizes follow.
 
 // Global controls of the main tab: gains, mix, colour, saturation, global pull, speed.
 struct MainTab : afw::parameters::ProcessorDescriptor
 {
-    static constexpr int numSliders = 7;
-    static constexpr int numBooleans = 0;
-    static constexpr int numComboBoxes = 0;
+    // "pull" is the equaliser's global pull (NodeGraphDescriptor::pull refers to it): the second
+    // bank and the equaliser view read it through the equaliser's parameters.
+    static constexpr afw::parameters::PositionBook<7, 0, 0> positions{
+        {"input", "mix", "output", "color", "saturation", "pull", "speed"}, {}, {}};
+
+    static constexpr int numSliders = static_cast<int>(positions.sliders.size());
+    static constexpr int numBooleans = static_cast<int>(positions.switches.size());
+    static constexpr int numComboBoxes = static_cast<int>(positions.choices.size());
 
     MainTab();
 };
@@ -45,9 +52,15 @@ struct MainTab : afw::parameters::ProcessorDescriptor
 // side-chain switches, and the oversampling choice.
 struct MidBar : afw::parameters::ProcessorDescriptor
 {
-    static constexpr int numSliders = 8;
-    static constexpr int numBooleans = 12;
-    static constexpr int numComboBoxes = 1;
+    static constexpr afw::parameters::PositionBook<8, 12, 1> positions{
+        {"wow", "shake", "hiss", "squeal", "harm", "magnet", "resonator", "phase"},
+        {"doubler", "detune", "sidechainDetune", "sidechain", "WowBypass", "ShakeBypass", "HissBypass", "SquealBypass",
+         "HarmBypass", "MagnetBypass", "ResonatorBypass", "PhaseBypass"},
+        {"oversampling"}};
+
+    static constexpr int numSliders = static_cast<int>(positions.sliders.size());
+    static constexpr int numBooleans = static_cast<int>(positions.switches.size());
+    static constexpr int numComboBoxes = static_cast<int>(positions.choices.size());
 
     MidBar();
 };
@@ -55,19 +68,41 @@ struct MidBar : afw::parameters::ProcessorDescriptor
 // The side-chain tab: modulation depths, filter, gain and envelope times.
 struct Sidechain : afw::parameters::ProcessorDescriptor
 {
-    static constexpr int numSliders = 15;
-    static constexpr int numBooleans = 2;
-    static constexpr int numComboBoxes = 0;
+    // The eight depths first, at the positions of their quorin::sidechain::Sliders targets.
+    static constexpr afw::parameters::PositionBook<15, 2, 0> positions{
+        {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC", "hpfSC", "lpfSC", "gainSC",
+         "attackSC", "releaseSC", "attackSCSync", "releaseSCSync"},
+        {"sidechainAttackSyncSwitch", "sidechainReleaseSyncSwitch"},
+        {}};
+
+    static constexpr int numSliders = static_cast<int>(positions.sliders.size());
+    static constexpr int numBooleans = static_cast<int>(positions.switches.size());
+    static constexpr int numComboBoxes = static_cast<int>(positions.choices.size());
 
     Sidechain();
 };
 
+// Each modulation target is the position of its depth slider.
+static_assert(Sidechain::positions.slider("phaseSC").index == sidechain::phaser &&
+              Sidechain::positions.slider("resSC").index == sidechain::resonator &&
+              Sidechain::positions.slider("satSC").index == sidechain::saturation &&
+              Sidechain::positions.slider("harmSC").index == sidechain::harm &&
+              Sidechain::positions.slider("wowSC").index == sidechain::wow &&
+              Sidechain::positions.slider("flutterSC").index == sidechain::shake &&
+              Sidechain::positions.slider("hissSC").index == sidechain::hiss &&
+              Sidechain::positions.slider("squealSC").index == sidechain::squeal);
+
 // The detune tab: stop, recover and rewind times, vibrato, freeze and tape stop.
 struct Detune : afw::parameters::ProcessorDescriptor
 {
-    static constexpr int numSliders = 8;
-    static constexpr int numBooleans = 5;
-    static constexpr int numComboBoxes = 0;
+    static constexpr afw::parameters::PositionBook<8, 5, 0> positions{
+        {"downtime", "downimeSync", "uptime", "uptimeSync", "uptime2", "uptime2Sync", "vibratoRange", "vibratoSpeed"},
+        {"detuneStopSync", "detuneRecoverSync", "detuneRewindSync", "freeze", "tapeStop"},
+        {}};
+
+    static constexpr int numSliders = static_cast<int>(positions.sliders.size());
+    static constexpr int numBooleans = static_cast<int>(positions.switches.size());
+    static constexpr int numComboBoxes = static_cast<int>(positions.choices.size());
 
     Detune();
 };
@@ -75,9 +110,15 @@ struct Detune : afw::parameters::ProcessorDescriptor
 // The side-chain detune tab: level detector and the three times.
 struct SidechainDetune : afw::parameters::ProcessorDescriptor
 {
-    static constexpr int numSliders = 10;
-    static constexpr int numBooleans = 3;
-    static constexpr int numComboBoxes = 0;
+    static constexpr afw::parameters::PositionBook<10, 3, 0> positions{
+        {"scbias", "screlease2", "schpf", "sclpf", "scdowntime", "scuptime", "screwindtime", "scdownimeSync",
+         "scuptimeSync", "scuptime2Sync"},
+        {"sidechainStopSync", "sidechainRecoverSync", "sidechainRewindSync"},
+        {}};
+
+    static constexpr int numSliders = static_cast<int>(positions.sliders.size());
+    static constexpr int numBooleans = static_cast<int>(positions.switches.size());
+    static constexpr int numComboBoxes = static_cast<int>(positions.choices.size());
 
     SidechainDetune();
 };

@@ -63,13 +63,6 @@ NodeDescriptor makeNodeDescriptor(int node)
 }
 } // namespace
 
-afw::parameters::SliderDescriptor<float> makeGlobalPullDescriptor()
-{
-    auto descriptor = makeSlider("pull", "Pull", afw::parameters::sNormalisedRange, 0.5f, pullDisplay());
-    descriptor.label = "pull";
-    return descriptor;
-}
-
 juce::var makeEmptySelection()
 {
     juce::Array<juce::var> flags;
@@ -77,7 +70,7 @@ juce::var makeEmptySelection()
     return flags;
 }
 
-NodeGraphDescriptor::NodeGraphDescriptor(int)
+NodeGraphDescriptor::NodeGraphDescriptor()
 {
     nodes.reserve(numNodes);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/Config.h"
 #include "parameters/Descriptors.h"
 #include "parameters/TabManager.h"
 
@@ -22,8 +23,7 @@ inline constexpr int numNodes = 6;
 // Default frequency in Hz of nodes 0 to 5.
 inline constexpr float sDefaultFreqValues[numNodes] = {30.0f, 100.0f, 350.0f, 1200.0f, 4000.0f, 13000.0f};
 
-// The global pull's lookup record and the empty selection (six false flags), built in the .cpp.
-afw::parameters::SliderDescriptor<float> makeGlobalPullDescriptor();
+// The empty selection (six false flags), built in the .cpp.
 juce::var makeEmptySelection();
 
 // The six host parameters of one equaliser node, declared once.
@@ -41,12 +41,12 @@ struct NodeDescriptor
     static inline const juce::StringArray sFilterTypes{"LP", "LO SHELF", "PEAK", "HI SHELF", "HP"};
 };
 
-// The six-node equaliser: its node parameters, the names of its non-automatable state values, and a
-// record of the global pull parameter used only to look that parameter up.
+// The six-node equaliser: its node parameters, the names of its non-automatable state values, and
+// the global pull, by which the equaliser's parameters find that parameter.
 struct NodeGraphDescriptor
 {
-    // Builds the six nodes; the argument is not used.
-    explicit NodeGraphDescriptor(int);
+    // Builds the six nodes.
+    NodeGraphDescriptor();
 
     // Appends the 36 node parameters to a layout in host order: node by node, and within a node
     // type, frequency, gain, quality, bypass, pull.
@@ -55,8 +55,10 @@ struct NodeGraphDescriptor
     // Index = node number.
     std::vector<NodeDescriptor> nodes;
 
-    // Same id and default as the main tab's global pull; never made into a host parameter.
-    static inline const afw::parameters::SliderDescriptor<float> pull = makeGlobalPullDescriptor();
+    // The global pull is a main-tab parameter, declared there; the equaliser only refers to it.
+    // Config.h comes first in every file that includes this header, so the main tab is built first.
+    static inline const afw::parameters::SliderDescriptor<float>& pull =
+        ConfigurationDescriptor::mainTab.sliders[ConfigurationDescriptor::MainTab::positions.slider("pull").index];
 
     static inline const afw::parameters::ValueDescriptor<bool> soloNode{"soloNode", "Solo Node", false};
     static inline const afw::parameters::ValueDescriptor<int> selectedFilter{"selectedFilter", "Selected Filter", -1};
@@ -67,5 +69,5 @@ struct NodeGraphDescriptor
 
 // The equaliser's node declarations. One shared, constant instance; being a header constant it is
 // built before any static object of a file that includes this header.
-inline const NodeGraphDescriptor nodeGraphDescriptor{0};
+inline const NodeGraphDescriptor nodeGraphDescriptor;
 } // namespace quorin::node_graph

@@ -2,6 +2,7 @@
 
 #include "dsp/afw/LinearSmoothedBuffer.h"
 #include "parameters/Descriptors.h"
+#include "parameters/GroupPositions.h"
 #include "parameters/NonAudioParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,24 +16,6 @@
 
 namespace afw::parameters
 {
-// A parameter's position in one of its group's three lists (sliders, switches, choices). The list is
-// part of the type, and a position is only ever made explicitly, so code that asks for a change
-// states which list it means.
-template<typename List>
-struct ListPosition
-{
-    constexpr explicit ListPosition(size_t positionInList) noexcept
-        : index(positionInList)
-    {
-    }
-
-    size_t index;
-};
-
-using SliderPosition = ListPosition<struct SliderList>;
-using SwitchPosition = ListPosition<struct SwitchList>;
-using ChoicePosition = ListPosition<struct ChoiceList>;
-
 // The audio side's view of one parameter group T: pointers to the group's host parameters, one
 // change flag per parameter and a linear ramp per slider and per switch.
 //
@@ -85,6 +68,12 @@ public:
     {
         return takeFlag(choice.index, numComboBoxes, numSliders + numBooleans);
     }
+
+    // Any thread: the parameter's current value (a slider's denormalised value, whether a switch is
+    // on, a choice's index).
+    float valueOf(SliderPosition slider) const noexcept { return floatParameters[slider.index]->get(); }
+    bool isOn(SwitchPosition switchPosition) const noexcept { return boolParameters[switchPosition.index]->get(); }
+    int choiceIndexOf(ChoicePosition choice) const noexcept { return choiceParameters[choice.index]->getIndex(); }
 
     juce::String suffix;
     const T& descriptor;

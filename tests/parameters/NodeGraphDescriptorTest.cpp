@@ -150,7 +150,7 @@ TEST(NodeGraphDescriptor, NodeTextsConvertBothWays)
 
 TEST(NodeGraphDescriptor, NodesDifferOnlyInIndexAndDefaultFrequency)
 {
-    const NodeGraphDescriptor other(5);
+    const NodeGraphDescriptor other;
     ASSERT_EQ(other.nodes.size(), nodeGraphDescriptor.nodes.size());
 
     for (size_t node = 0; node < other.nodes.size(); ++node)
@@ -198,14 +198,9 @@ TEST(NodeGraphDescriptor, FilterTypesAndStateValueNames)
               juce::var(juce::Array<juce::var>{false, false, false, false, false, false}));
     EXPECT_EQ(NodeGraphDescriptor::sSelectedTab.toString(), "selectedTab");
 
-    const auto& pull = NodeGraphDescriptor::pull;
-    EXPECT_EQ(pull.id, "pull");
-    EXPECT_EQ(pull.label, "pull");
-    EXPECT_EQ(pull.name, "Pull");
-    EXPECT_EQ(pull.defaultValue, 0.5f);
-    EXPECT_FLOAT_EQ(pull.range.interval, 0.0001f);
-    EXPECT_EQ(pull.displayParameters.valueToText(0.5f, 0), "50.0");
-    EXPECT_TRUE(pull.displayParameters.suffix.isEmpty());
+    // The global pull is the main tab's parameter, declared once: the equaliser refers to that record.
+    EXPECT_EQ(&NodeGraphDescriptor::pull, &quorin::ConfigurationDescriptor::mainTab.sliders[5]);
+    EXPECT_EQ(NodeGraphDescriptor::pull.id, "pull");
 }
 
 TEST(NodeGraphDescriptor, NodeParametersFollowTheGroupsInThePluginLayout)

@@ -110,7 +110,6 @@ public:
     }
 
     void setBipolar(bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
-    bool isBipolar() const noexcept { return bipolar; }
 
     // Phase in radians, [0, 2 pi). Setting 0 restarts the LFO.
     void setPhase(T newPhase) noexcept { phase = newPhase; }

@@ -1,6 +1,7 @@
 #include "dsp/eq/EqSoloFilter.h"
 
 #include "dsp/NyquistLimit.h"
+#include "parameters/NodeGraphDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +32,13 @@ void EqSoloFilter::design(int typeIndex, float frequency, float quality)
 
     switch (typeIndex)
     {
-        case 0:
-        case 1:
+        case lowPass:
+        case lowShelf:
             first = Designs::makeLowPass(sampleRate, limited(frequency));
             soloStages = 1;
             break;
 
-        case 2:
+        case peak:
         {
             if (!(quality > 0.0f))
                 return;
@@ -50,8 +51,8 @@ void EqSoloFilter::design(int typeIndex, float frequency, float quality)
             break;
         }
 
-        case 3:
-        case 4:
+        case highShelf:
+        case highPass:
             first = Designs::makeHighPass(sampleRate, limited(frequency));
             soloStages = 1;
             break;

@@ -1,39 +1,19 @@
 #include "dsp/modules/DetuneStage.h"
 
-#include "dsp/modules/TempoSync.h"
+#include "dsp/modules/TransportTimes.h"
 
 namespace quorin
 {
 namespace
 {
-// Positions in the Detune group: each time's millisecond slider is followed by
-// its division slider.
-enum DetuneSlider : std::size_t
-{
-    stopSlider = 0,
-    stopDivisionSlider = 1,
-    recoverSlider = 2,
-    recoverDivisionSlider = 3,
-    rewindSlider = 4,
-    rewindDivisionSlider = 5,
-    vibratoRangeSlider = 6,
-    vibratoSpeedSlider = 7
-};
-
-enum DetuneSwitch : std::size_t
-{
-    stopSyncSwitch = 0,
-    recoverSyncSwitch = 1,
-    rewindSyncSwitch = 2,
-    freezeSwitch = 3,
-    tapeStopSwitch = 4
-};
-
-const SyncedTimeParameter stopTime{stopSlider, stopDivisionSlider, stopSyncSwitch};
-const SyncedTimeParameter recoverTime{recoverSlider, recoverDivisionSlider, recoverSyncSwitch};
-// The rewind division's first position reads "off".
-const SyncedTimeParameter rewindTime{rewindSlider, rewindDivisionSlider, rewindSyncSwitch,
-                                     static_cast<float>(Detune::rewindOffMs)};
+constexpr auto& positions = ConfigurationDescriptor::Detune::positions;
+constexpr auto times =
+    transportTimesIn(positions, {"downtime", "downimeSync", "detuneStopSync"},
+                     {"uptime", "uptimeSync", "detuneRecoverSync"}, {"uptime2", "uptime2Sync", "detuneRewindSync"});
+constexpr auto freezeSwitch = positions.switchAt("freeze");
+constexpr auto tapeStopSwitch = positions.switchAt("tapeStop");
+constexpr auto vibratoRangeSlider = positions.slider("vibratoRange");
+constexpr auto vibratoSpeedSlider = positions.slider("vibratoSpeed");
 } // namespace
 
 DetuneStage::DetuneStage(juce::AudioProcessorValueTreeState& state)
@@ -56,23 +36,16 @@ void DetuneStage::setEngaged(bool shouldBeOn) noexcept
 
 void DetuneStage::takeParameters() noexcept
 {
-    if (const auto stop = takeSyncedTimeChange(parameters, stopTime))
-        detune.setStopTime(*stop);
-    if (const auto recover = takeSyncedTimeChange(parameters, recoverTime))
-        detune.setRecoverTime(*recover);
-    if (const auto rewind = takeSyncedTimeChange(parameters, rewindTime))
-        detune.setRewindTime(*rewind);
+    takeTransportTimeChanges(parameters, times, detune);
 
-    using afw::parameters::SliderPosition;
-    using afw::parameters::SwitchPosition;
-    if (parameters.takeChange(SwitchPosition{freezeSwitch}))
-        detune.setFreezeEnabled(parameters.boolParameters[freezeSwitch]->get());
-    if (parameters.takeChange(SwitchPosition{tapeStopSwitch}))
-        detune.setTapeStopEnabled(parameters.boolParameters[tapeStopSwitch]->get());
-    if (parameters.takeChange(SliderPosition{vibratoRangeSlider}))
-        vibrato.setRange(parameters.floatParameters[vibratoRangeSlider]->get());
-    if (parameters.takeChange(SliderPosition{vibratoSpeedSlider}))
-        vibrato.setSpeed(parameters.floatParameters[vibratoSpeedSlider]->get());
+    if (parameters.takeChange(freezeSwitch))
+        detune.setFreezeEnabled(parameters.isOn(freezeSwitch));
+    if (parameters.takeChange(tapeStopSwitch))
+        detune.setTapeStopEnabled(parameters.isOn(tapeStopSwitch));
+    if (parameters.takeChange(vibratoRangeSlider))
+        vibrato.setRange(parameters.valueOf(vibratoRangeSlider));
+    if (parameters.takeChange(vibratoSpeedSlider))
+        vibrato.setSpeed(parameters.valueOf(vibratoSpeedSlider));
 }
 
 void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept

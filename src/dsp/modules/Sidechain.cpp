@@ -8,24 +8,10 @@ namespace quorin
 {
 namespace
 {
-// Positions in the side-chain group beyond the eight depths.
-enum SidechainSlider : std::size_t
-{
-    gainSlider = 10,
-    attackSlider = 11,
-    releaseSlider = 12,
-    attackDivisionSlider = 13,
-    releaseDivisionSlider = 14
-};
-
-enum SidechainSwitch : std::size_t
-{
-    attackSyncSwitch = 0,
-    releaseSyncSwitch = 1
-};
-
-const SyncedTimeParameter attackTime{attackSlider, attackDivisionSlider, attackSyncSwitch};
-const SyncedTimeParameter releaseTime{releaseSlider, releaseDivisionSlider, releaseSyncSwitch};
+constexpr auto& positions = ConfigurationDescriptor::Sidechain::positions;
+constexpr auto gainSlider = positions.slider("gainSC");
+constexpr auto attackTime = syncedTimeIn(positions, {"attackSC", "attackSCSync", "sidechainAttackSyncSwitch"});
+constexpr auto releaseTime = syncedTimeIn(positions, {"releaseSC", "releaseSCSync", "sidechainReleaseSyncSwitch"});
 } // namespace
 
 template<typename SampleType>
@@ -58,8 +44,8 @@ void SidechainProcessor<SampleType>::takeParameters() noexcept
     if (const auto release = takeSyncedTimeChange(parameters, releaseTime))
         ballistics.setReleaseTime(static_cast<SampleType>(*release));
 
-    if (parameters.takeChange(afw::parameters::SliderPosition{gainSlider}))
-        gain.setGainDecibels(static_cast<SampleType>(parameters.floatParameters[gainSlider]->get()));
+    if (parameters.takeChange(gainSlider))
+        gain.setGainDecibels(static_cast<SampleType>(parameters.valueOf(gainSlider)));
 }
 
 template<typename SampleType>

@@ -1,7 +1,7 @@
 #include "dsp/modules/SidechainDetune.h"
 
 #include "dsp/NyquistLimit.h"
-#include "dsp/modules/TempoSync.h"
+#include "dsp/modules/TransportTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,34 +10,14 @@ namespace quorin
 {
 namespace
 {
-// Positions in the side-chain detune group. The three millisecond sliders sit
-// together, and so do the three division sliders.
-enum SidechainDetuneSlider : std::size_t
-{
-    biasSlider = 0,
-    releaseSlider = 1,
-    highPassSlider = 2,
-    lowPassSlider = 3,
-    stopSlider = 4,
-    recoverSlider = 5,
-    rewindSlider = 6,
-    stopDivisionSlider = 7,
-    recoverDivisionSlider = 8,
-    rewindDivisionSlider = 9
-};
-
-enum SidechainDetuneSwitch : std::size_t
-{
-    stopSyncSwitch = 0,
-    recoverSyncSwitch = 1,
-    rewindSyncSwitch = 2
-};
-
-const SyncedTimeParameter stopTime{stopSlider, stopDivisionSlider, stopSyncSwitch};
-const SyncedTimeParameter recoverTime{recoverSlider, recoverDivisionSlider, recoverSyncSwitch};
-// The rewind division's first position reads "off".
-const SyncedTimeParameter rewindTime{rewindSlider, rewindDivisionSlider, rewindSyncSwitch,
-                                     static_cast<float>(Detune::rewindOffMs)};
+constexpr auto& positions = ConfigurationDescriptor::SidechainDetune::positions;
+constexpr auto biasSlider = positions.slider("scbias");
+constexpr auto releaseSlider = positions.slider("screlease2");
+constexpr auto highPassSlider = positions.slider("schpf");
+constexpr auto lowPassSlider = positions.slider("sclpf");
+constexpr auto times = transportTimesIn(positions, {"scdowntime", "scdownimeSync", "sidechainStopSync"},
+                                        {"scuptime", "scuptimeSync", "sidechainRecoverSync"},
+                                        {"screwindtime", "scuptime2Sync", "sidechainRewindSync"});
 
 constexpr float attackMs = 5.0f;
 
@@ -78,11 +58,11 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     // The filters and the release are designed for the rate: a new rate
     // designs them again from the values in force.
     ballistics.setAttackTime(attackMs);
-    ballistics.setReleaseTime(parameters.floatParameters[releaseSlider]->get());
+    ballistics.setReleaseTime(parameters.valueOf(releaseSlider));
     *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
-        spec.sampleRate, limitCutoff(parameters.floatParameters[lowPassSlider]->get(), spec.sampleRate));
+        spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate));
     *highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
-        spec.sampleRate, limitCutoff(parameters.floatParameters[highPassSlider]->get(), spec.sampleRate));
+        spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate));
 }
 
 template<typename SampleType>
@@ -97,23 +77,18 @@ template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::takeParameters() noexcept
 {
     // The coefficient sets are overwritten in place; nothing is allocated.
-    if (parameters.takeChange(afw::parameters::SliderPosition{lowPassSlider}))
+    if (parameters.takeChange(lowPassSlider))
         *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
-            spec.sampleRate, limitCutoff(parameters.floatParameters[lowPassSlider]->get(), spec.sampleRate));
+            spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate));
 
-    if (parameters.takeChange(afw::parameters::SliderPosition{highPassSlider}))
+    if (parameters.takeChange(highPassSlider))
         *highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
-            spec.sampleRate, limitCutoff(parameters.floatParameters[highPassSlider]->get(), spec.sampleRate));
+            spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate));
 
-    if (parameters.takeChange(afw::parameters::SliderPosition{releaseSlider}))
-        ballistics.setReleaseTime(parameters.floatParameters[releaseSlider]->get());
+    if (parameters.takeChange(releaseSlider))
+        ballistics.setReleaseTime(parameters.valueOf(releaseSlider));
 
-    if (const auto stop = takeSyncedTimeChange(parameters, stopTime))
-        detune.setStopTime(*stop);
-    if (const auto recover = takeSyncedTimeChange(parameters, recoverTime))
-        detune.setRecoverTime(*recover);
-    if (const auto rewind = takeSyncedTimeChange(parameters, rewindTime))
-        detune.setRewindTime(*rewind);
+    takeTransportTimeChanges(parameters, times, detune);
 }
 
 template<typename SampleType>
@@ -137,7 +112,7 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
     for (int i = 0; i < length; ++i)
         level[i] = level[i] == 0.0f ? silenceDb : std::max(20.0f * std::log10(std::abs(level[i])), silenceDb);
 
-    juce::FloatVectorOperations::add(level, parameters.floatParameters[biasSlider]->get(), length);
+    juce::FloatVectorOperations::add(level, parameters.valueOf(biasSlider), length);
 }
 
 template<typename SampleType>

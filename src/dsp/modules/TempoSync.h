@@ -4,8 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace quorin
 {
@@ -25,13 +25,31 @@ float getDivisionMilliseconds(float divisionValue, double tempo);
 // switch: positions of its two sliders and its switch in a parameter group.
 struct SyncedTimeParameter
 {
-    std::size_t millisecondsSlider;
-    std::size_t divisionSlider;
-    std::size_t syncSwitch;
+    afw::parameters::SliderPosition millisecondsSlider;
+    afw::parameters::SliderPosition divisionSlider;
+    afw::parameters::SwitchPosition syncSwitch;
     // Time given for division index 0 instead of the table's length, for a
     // division slider whose first position reads "off".
     std::optional<float> firstDivisionMilliseconds = std::nullopt;
 };
+
+// The ids of a synced time's millisecond slider, division slider and sync switch.
+struct SyncedTimeIds
+{
+    std::string_view millisecondsSlider;
+    std::string_view divisionSlider;
+    std::string_view syncSwitch;
+};
+
+// The synced time with these ids in a group's position book; at compile time, so an id the book
+// lacks does not build.
+template<typename Book>
+constexpr SyncedTimeParameter syncedTimeIn(const Book& book, SyncedTimeIds ids,
+                                           std::optional<float> firstDivisionMilliseconds = std::nullopt) noexcept
+{
+    return {book.slider(ids.millisecondsSlider), book.slider(ids.divisionSlider), book.switchAt(ids.syncSwitch),
+            firstDivisionMilliseconds};
+}
 
 // Takes the changes of one synced time from its group's change flags and
 // returns the new time in milliseconds, or nothing when it did not change.
@@ -44,24 +62,21 @@ template<typename Group>
 std::optional<float> takeSyncedTimeChange(afw::parameters::ProcessorDescriptorParameters<Group>& parameters,
                                           const SyncedTimeParameter& time)
 {
-    using afw::parameters::SliderPosition;
-    using afw::parameters::SwitchPosition;
+    const bool millisecondsChanged = parameters.takeChange(time.millisecondsSlider);
+    const bool switchChanged = parameters.takeChange(time.syncSwitch);
 
-    const bool millisecondsChanged = parameters.takeChange(SliderPosition{time.millisecondsSlider});
-    const bool switchChanged = parameters.takeChange(SwitchPosition{time.syncSwitch});
-
-    if (!parameters.boolParameters[time.syncSwitch]->get())
+    if (!parameters.isOn(time.syncSwitch))
     {
         if (millisecondsChanged || switchChanged)
-            return parameters.floatParameters[time.millisecondsSlider]->get();
+            return parameters.valueOf(time.millisecondsSlider);
         return std::nullopt;
     }
 
-    const bool divisionChanged = parameters.takeChange(SliderPosition{time.divisionSlider});
+    const bool divisionChanged = parameters.takeChange(time.divisionSlider);
     if (!divisionChanged && !switchChanged)
         return std::nullopt;
 
-    const auto division = parameters.floatParameters[time.divisionSlider]->get();
+    const auto division = parameters.valueOf(time.divisionSlider);
     if (time.firstDivisionMilliseconds.has_value() && static_cast<int>(division) == 0)
         return time.firstDivisionMilliseconds;
     return getDivisionMilliseconds(division, getHostTempo(parameters.state.processor));
