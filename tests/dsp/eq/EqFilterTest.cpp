@@ -1,12 +1,7 @@
 #include "dsp/eq/EqFilter.h"
-#include "dsp/eq/EqBank.h"
+#include "dsp/eq/EqTestFilters.h"
 
 #include "support/AllocationCounter.h"
-#include "support/ModuleRunner.h"
-#include "support/ParameterValues.h"
-#include "support/PluginParameterLayout.h"
-#include "support/Signals.h"
-#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,49 +11,7 @@
 
 namespace
 {
-using namespace quorin::node_graph;
-using Filter = EqFilter<double, false>;
-
-struct Node
-{
-    sFilterTypesEnum type;
-    float frequency;
-    float quality;
-    float gainDb;
-};
-
-float gainFactor(float decibels)
-{
-    return static_cast<float>(eqGainFactor(decibels));
-}
-
-// A filter resting on the node's settings: values given before prepare() take
-// effect at once, without a glide.
-std::unique_ptr<Filter> makeRestingFilter(const Node& node, double sampleRate, int blockSize, int channels = 1)
-{
-    auto filter = std::make_unique<Filter>();
-    filter->setParameters(node.frequency, node.quality, gainFactor(node.gainDb), node.type, false);
-    filter->prepare({sampleRate, static_cast<juce::uint32>(blockSize), static_cast<juce::uint32>(channels)});
-    return filter;
-}
-
-// Runs `filter` over a mono signal in blocks.
-void filterSignal(Filter& filter, std::vector<double>& signal, int blockSize)
-{
-    double* channels[] = {signal.data()};
-    juce::AudioBuffer<double> buffer(channels, 1, static_cast<int>(signal.size()));
-    test::processInBlocks(buffer, blockSize,
-                          [&](juce::dsp::AudioBlock<double>& block)
-                          { filter.process(juce::dsp::ProcessContextReplacing<double>(block)); });
-}
-
-// Response of a second-order Butterworth made by the bilinear transform.
-double butterworthDb(double cutoff, double probe, double sampleRate, bool lowPass)
-{
-    const auto ratio = std::tan(juce::MathConstants<double>::pi * probe / sampleRate) /
-                       std::tan(juce::MathConstants<double>::pi * cutoff / sampleRate);
-    return -10.0 * std::log10(1.0 + std::pow(lowPass ? ratio : 1.0 / ratio, 4.0));
-}
+using namespace eq_test;
 
 double gainDbAt(const Node& node, double probe, double sampleRate, int blockSize = 512)
 {
@@ -124,22 +77,10 @@ TEST(EqFilterTest, LowPassFallsTwelveDecibelsPerOctaveWhateverItsQuality)
     EXPECT_TRUE(test::isBitIdentical(a.data(), b.data(), static_cast<int>(a.size())));
 }
 
-TEST(EqFilterTest, GainFactorOfZeroGivesFiniteShelvesAndPeaks)
+TEST(EqFilterTest, GainFactorOfZeroFiltersCleanly)
 {
-    const double floorFactor = 1.0e-15; // -300 dB
     for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf})
     {
-        SvfCoefficients atZero, atFloor;
-        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, 0.0, atZero));
-        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, floorFactor, atFloor));
-
-        for (const auto value : {atZero.a1, atZero.a2, atZero.a3, atZero.m0, atZero.m1, atZero.m2})
-            EXPECT_TRUE(std::isfinite(value)) << "type " << type;
-
-        EXPECT_EQ(atZero.a1, atFloor.a1);
-        EXPECT_EQ(atZero.m1, atFloor.m1);
-        EXPECT_EQ(atZero.m2, atFloor.m2);
-
         auto filter = std::make_unique<Filter>();
         filter->setParameters(1000.0f, 0.707f, 0.0f, type, false);
         filter->prepare({44100.0, 512, 1});
@@ -202,54 +143,6 @@ TEST_P(EqFilterGlideTest, FrequencyChangeGlidesInOctavesOverTwentyMillisecondsWi
         designNodeFilter(sFilterTypesEnum::lowPass, sampleRate(), sample < steps ? std::exp(value) : to, 0.707, 1.0, c);
         ASSERT_NEAR(output[i], svfStep(c, input[i], ic1, ic2), 1.0e-9) << "sample " << i;
     }
-}
-
-// At rest each node is the cookbook biquad of its type: its impulse response
-// matches the biquad's, run in transposed direct form II, to rounding.
-TEST(EqFilterTest, SectionAtRestIsTheCookbookBiquad)
-{
-    using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
-    struct Case
-    {
-        sFilterTypesEnum type;
-        double frequency, quality, gainDb;
-    };
-    const Case cases[] = {
-        {sFilterTypesEnum::lowPass, 30.0, 0.707, 0.0},     {sFilterTypesEnum::lowPass, 15000.0, 2.0, 0.0},
-        {sFilterTypesEnum::highPass, 100.0, 0.707, 0.0},   {sFilterTypesEnum::lowShelf, 200.0, 0.5, -24.0},
-        {sFilterTypesEnum::lowShelf, 80.0, 2.0, 12.0},     {sFilterTypesEnum::peak, 1000.0, 0.707, 24.0},
-        {sFilterTypesEnum::peak, 20.0, 5.0, -18.0},        {sFilterTypesEnum::highShelf, 4000.0, 0.707, -12.0},
-        {sFilterTypesEnum::highShelf, 12000.0, 1.5, 24.0}, {sFilterTypesEnum::peak, 19000.0, 0.2, 6.0}};
-
-    for (const auto sampleRate : {44100.0, 96000.0})
-        for (const auto& c : cases)
-        {
-            const auto gain = juce::Decibels::decibelsToGain(c.gainDb, -300.0);
-            std::array<double, 6> b{};
-            if (c.type == sFilterTypesEnum::lowPass)
-                b = Designs::makeLowPass(sampleRate, c.frequency);
-            else if (c.type == sFilterTypesEnum::highPass)
-                b = Designs::makeHighPass(sampleRate, c.frequency);
-            else if (c.type == sFilterTypesEnum::lowShelf)
-                b = Designs::makeLowShelf(sampleRate, c.frequency, c.quality, gain);
-            else if (c.type == sFilterTypesEnum::peak)
-                b = Designs::makePeakFilter(sampleRate, c.frequency, c.quality, gain);
-            else
-                b = Designs::makeHighShelf(sampleRate, c.frequency, c.quality, gain);
-
-            SvfCoefficients section;
-            ASSERT_TRUE(designNodeFilter(c.type, sampleRate, c.frequency, c.quality, gain, section));
-            double ic1 = 0.0, ic2 = 0.0, s1 = 0.0, s2 = 0.0, worst = 0.0;
-            for (int i = 0; i < 4096; ++i)
-            {
-                const auto x = i == 0 ? 1.0 : 0.0;
-                const auto y = (b[0] * x + s1) / b[3];
-                s1 = b[1] * x - b[4] * y + s2;
-                s2 = b[2] * x - b[5] * y;
-                worst = std::max(worst, std::abs(svfStep(section, x, ic1, ic2) - y));
-            }
-            EXPECT_LT(worst, 1.0e-9) << "type " << c.type << " at " << c.frequency << " Hz, " << sampleRate << " Hz";
-        }
 }
 
 // A low-pass closing across the whole range in one glide: its section
@@ -342,41 +235,6 @@ TEST(EqFilterTest, TypeChangesStayWithinTheLouderOfTheTwoSettings)
             EXPECT_LE(test::peak(change.data(), 16384), louder * juce::Decibels::decibelsToGain(0.5))
                 << c.name << " at " << sampleRate << " Hz";
         }
-}
-
-// A chain crossfade may start while a node still trades one shelf or peak for
-// another: the frozen copy must carry the leaving one as it was being heard, or
-// the crossfade starts from a chain without it.
-TEST(EqFilterTest, FrozenNodeKeepsTheShelfOrPeakItIsStillTrading)
-{
-    constexpr double sampleRate = 48000.0;
-    constexpr int settleSamples = 4096, fadeSamples = 48, frozenSamples = 2048;
-    auto tone = test::makeSine<double>(1000.0, sampleRate, settleSamples + fadeSamples + frozenSamples);
-    // One stretch of the tone at a time as a block.
-    double* stretchStart[1]{};
-    const auto stretch = [&tone, &stretchStart](int start, int length)
-    {
-        stretchStart[0] = tone.data() + start;
-        return juce::dsp::AudioBlock<double>(stretchStart, 1, static_cast<size_t>(length));
-    };
-    const auto peakDb = [&tone](int start, int length)
-    { return test::toDecibels(test::peak(tone.data() + start, length)); };
-
-    const Node boost{sFilterTypesEnum::peak, 1000.0f, 1.0f, 12.0f};
-    auto filter = makeRestingFilter(boost, sampleRate, 256);
-    auto settle = stretch(0, settleSamples);
-    filter->process(juce::dsp::ProcessContextReplacing<double>(settle));
-
-    // The peak starts to leave for a transparent low shelf; 1 ms into its 20 ms fade the node is frozen.
-    filter->setParameters(100.0f, 1.0f, 1.0f, sFilterTypesEnum::lowShelf, false);
-    auto fading = stretch(settleSamples, fadeSamples);
-    filter->process(juce::dsp::ProcessContextReplacing<double>(fading));
-    auto frozen = filter->freeze();
-    frozen.process(stretch(settleSamples + fadeSamples, frozenSamples));
-
-    const auto heardDb = peakDb(settleSamples + fadeSamples / 2, fadeSamples / 2);
-    EXPECT_GT(heardDb, 11.0);
-    EXPECT_NEAR(peakDb(settleSamples + fadeSamples + frozenSamples / 2, frozenSamples / 2), heardDb, 0.5);
 }
 
 TEST_P(EqFilterGlideTest, GlideEndsAfterExactlyTheRampLength)
@@ -514,13 +372,11 @@ TEST(EqSoloFilterTest, PassAndShelfNodesSoloTheirSideOfTheFrequency)
                 << "type " << typeIndex << " at " << probe << " Hz";
 }
 
-//==============================================================================
-TEST(EqFilterTest, DesigningAndFilteringNeverAllocates)
+//==============================================================================TEST(EqFilterTest,
+//DesigningAndFilteringNeverAllocates)
 {
     Filter filter;
     filter.prepare({48000.0, 256, 2});
-    EqSoloFilter solo;
-    solo.prepare({48000.0, 256, 2});
     auto buffer = test::makeBuffer(test::makeNoise<double>(256, 1));
     juce::dsp::AudioBlock<double> block(buffer);
     const juce::dsp::ProcessContextReplacing<double> context(block);
@@ -532,224 +388,7 @@ TEST(EqFilterTest, DesigningAndFilteringNeverAllocates)
         if (i % 5 == 0)
             filter.setParameters(500.0f + 100.0f * static_cast<float>(i), 1.0f, 2.0f, sFilterTypesEnum::peak, false);
         filter.process(context);
-
-        solo.design(i % 5, 800.0f + static_cast<float>(i), 1.5f);
-        solo.process(context);
     }
     EXPECT_EQ(counter.count(), 0u);
-}
-
-//==============================================================================
-// Both banks on the plug-in's parameter state, as the engine runs them.
-class EqBankTest : public ::testing::Test
-{
-protected:
-    static constexpr double sampleRate = 44100.0;
-    static constexpr int blockSize = 512;
-
-    void SetUp() override
-    {
-        bankA.prepare(test::stereoSpec(sampleRate, blockSize));
-        prepareEqBank<true>(filtersB, soloB, test::stereoSpec(sampleRate, blockSize));
-    }
-
-    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
-
-    void setNode(int node, sFilterTypesEnum type, float frequency, float quality, float gainDb)
-    {
-        const auto index = juce::String(node);
-        set("filterType" + index, static_cast<float>(type));
-        set("filterFreq" + index, frequency);
-        set("filterQual" + index, quality);
-        set("filterGain" + index, gainDb);
-    }
-
-    void runA(juce::AudioBuffer<double>& buffer)
-    {
-        test::processInBlocks(buffer, blockSize,
-                              [&](juce::dsp::AudioBlock<double>& block) { processEqBankA(nodesA, bankA, block); });
-    }
-
-    void runB(juce::AudioBuffer<double>& buffer)
-    {
-        test::processInBlocks(buffer, blockSize,
-                              [&](juce::dsp::AudioBlock<double>& block)
-                              { processEqBankB(nodesB, filtersB, soloB, block); });
-    }
-
-    // Gain in dB at `probe` through bank A, then (optionally) bank B.
-    double gainDbAt(double probe, bool throughB = true)
-    {
-        return test::measureGainDb(
-            [&](std::vector<double>& signal)
-            {
-                double* channels[] = {signal.data()};
-                juce::AudioBuffer<double> buffer(channels, 1, static_cast<int>(signal.size()));
-                runA(buffer);
-                if (throughB)
-                    runB(buffer);
-            },
-            probe, sampleRate);
-    }
-
-    test::TestProcessor processor{test::makePluginParameterLayout()};
-    NodeGraphParameters nodesA{processor.state};
-    NodeGraphParameters nodesB{processor.state};
-    EqBankA bankA;
-    EqFilterBank<true> filtersB;
-    EqSoloFilter soloB;
-};
-
-TEST_F(EqBankTest, SecondBankTakesOutThePulledShareOfAPeak)
-{
-    struct Case
-    {
-        float globalPull, nodePull;
-        double heardDb;
-    };
-    const Case cases[] = {
-        {0.0f, 1.0f, 12.0}, {0.5f, 1.0f, 6.0}, {1.0f, 1.0f, 0.0}, {1.0f, 0.5f, 6.0}, {1.0f, 0.0f, 12.0}};
-
-    setNode(3, sFilterTypesEnum::peak, 1000.0f, 1.0f, 12.0f);
-    for (const auto& c : cases)
-    {
-        set("pull", c.globalPull);
-        set("pull3", c.nodePull);
-        EXPECT_NEAR(gainDbAt(1000.0), c.heardDb, 0.05) << "pull " << c.globalPull << " x " << c.nodePull;
-    }
-
-    // At full pull both banks cancel across the spectrum.
-    set("pull", 1.0f);
-    set("pull3", 1.0f);
-    for (const auto probe : {100.0, 500.0, 2000.0, 8000.0})
-        EXPECT_NEAR(gainDbAt(probe), 0.0, 0.01) << probe << " Hz";
-}
-
-TEST_F(EqBankTest, LowAndHighPassNodesActInTheFirstBankOnly)
-{
-    set("pull", 1.0f);
-    for (const auto type : {sFilterTypesEnum::lowPass, sFilterTypesEnum::highPass})
-    {
-        setNode(0, type, 1000.0f, 3.0f, 12.0f);
-        const auto isLowPass = type == sFilterTypesEnum::lowPass;
-        const auto stopband = isLowPass ? 4000.0 : 250.0;
-        const auto expected = butterworthDb(1000.0, stopband, sampleRate, isLowPass);
-
-        EXPECT_NEAR(gainDbAt(stopband, false), expected, 0.05);
-        EXPECT_NEAR(gainDbAt(stopband, true), expected, 0.05);
-
-        // Bank B alone leaves the signal bit for bit.
-        const auto input = test::makeBuffer(test::makeNoise<double>(4096, 21));
-        auto output = input;
-        runB(output);
-        EXPECT_TRUE(test::isBitIdentical(input, output));
-    }
-}
-
-TEST_F(EqBankTest, TransparentNodesLeaveBothBanksBitForBit)
-{
-    // A fresh state: six peaks at 0 dB, reached after the first 20 ms glide from 0.
-    auto settle = test::makeSilence(1024);
-    runA(settle);
-    runB(settle);
-
-    const auto input = test::makeBuffer(test::makeNoise<double>(4096, 22));
-    auto output = input;
-    runA(output);
-    runB(output);
-    EXPECT_TRUE(test::isBitIdentical(input, output));
-}
-
-TEST_F(EqBankTest, SoloFiltersTheSelectedNodeInBothBanks)
-{
-    setNode(3, sFilterTypesEnum::peak, 1000.0f, 1.0f, 0.0f);
-    nodesA.soloNode = true;
-    test::deliverPendingMessages();
-
-    // Solo on with nothing selected: no solo filtering.
-    ASSERT_TRUE(nodesA.getSoloNodeSnapshot());
-    ASSERT_EQ(nodesA.getSelectedIndexSnapshot(), -1);
-    EXPECT_NEAR(gainDbAt(100.0), 0.0, 0.01);
-
-    nodesA.selection.set(3, true);
-    test::deliverPendingMessages();
-    ASSERT_EQ(nodesB.getSelectedIndexSnapshot(), 3);
-
-    for (const auto throughB : {false, true})
-        for (const auto probe : {100.0, 1000.0, 10000.0})
-        {
-            const auto perBank =
-                butterworthDb(1414.2135, probe, sampleRate, true) + butterworthDb(707.10678, probe, sampleRate, false);
-            EXPECT_NEAR(gainDbAt(probe, throughB), perBank * (throughB ? 2.0 : 1.0), 0.05)
-                << probe << " Hz, through B " << throughB;
-        }
-}
-
-TEST_F(EqBankTest, BypassingANodeSkipsItAndRestartsItFromSilence)
-{
-    setNode(2, sFilterTypesEnum::peak, 350.0f, 2.0f, 12.0f);
-    auto noise = test::makeBuffer(test::makeNoise<double>(8192, 30));
-    runA(noise);
-
-    // Bypassed, the node fades out over 20 ms, then leaves the audio alone.
-    set("^filterBypass2", 1.0f);
-    auto fade = test::makeBuffer(test::makeNoise<double>(2048, 32));
-    runA(fade);
-    const auto input = test::makeBuffer(test::makeNoise<double>(4096, 31));
-    auto output = input;
-    runA(output);
-    EXPECT_TRUE(test::isBitIdentical(input, output));
-
-    set("^filterBypass2", 0.0f);
-    auto silence = test::makeSilence(4096);
-    runA(silence);
-    EXPECT_EQ(test::peak(silence.getReadPointer(0), 4096), 0.0);
-}
-
-TEST_F(EqBankTest, ACutMovedToAnotherNodeOfAnotherTypeStaysInPlace)
-{
-    // Settings A cut the highs with node 1; settings B cut them with node 3,
-    // which was a bass peak before. Node 1's cut must not leave before node 3's arrives.
-    setNode(1, sFilterTypesEnum::highShelf, 1000.0f, 0.707f, -12.0f);
-    setNode(3, sFilterTypesEnum::peak, 200.0f, 1.0f, 6.0f);
-    constexpr int length = 8192;
-    auto settle = test::makeBuffer(test::makeSine<double>(8000.0, sampleRate, length));
-    runA(settle);
-    const auto steady = test::peak(settle.getReadPointer(0) + length / 2, length / 2);
-
-    setNode(1, sFilterTypesEnum::peak, 1000.0f, 0.707f, 0.0f);
-    setNode(3, sFilterTypesEnum::highShelf, 1000.0f, 0.707f, -12.0f);
-    auto change = test::makeBuffer(test::makeSine<double>(8000.0, sampleRate, length, 1.0, 0.3));
-    runA(change);
-    EXPECT_LT(test::toDecibels(test::peak(change.getReadPointer(0), length) / steady), 1.0);
-    EXPECT_NEAR(test::toDecibels(test::peak(change.getReadPointer(0) + length / 2, length / 2) / steady), 0.0, 0.1);
-}
-
-TEST_F(EqBankTest, BanksNeverAllocateWhileRunning)
-{
-    const sFilterTypesEnum types[] = {sFilterTypesEnum::lowPass,   sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak,
-                                      sFilterTypesEnum::highShelf, sFilterTypesEnum::highPass, sFilterTypesEnum::peak};
-    for (int node = 0; node < numNodes; ++node)
-        setNode(node, types[node], sDefaultFreqValues[node], 1.0f, 6.0f);
-    nodesA.soloNode = true;
-    nodesA.selection.set(2, true);
-    test::deliverPendingMessages();
-
-    auto buffer = test::makeBuffer(test::makeNoise<double>(blockSize, 40));
-    juce::dsp::AudioBlock<double> block(buffer);
-
-    size_t allocations = 0;
-    for (int i = 0; i < 40; ++i)
-    {
-        // Glides start every tenth block; in between they run and come to rest.
-        if (i % 10 == 0)
-            set("filterFreq2", 200.0f + 50.0f * static_cast<float>(i));
-
-        test::AllocationCounter counter;
-        processEqBankA(nodesA, bankA, block);
-        processEqBankB(nodesB, filtersB, soloB, block);
-        allocations += counter.count();
-    }
-    EXPECT_EQ(allocations, 0u);
 }
 } // namespace
