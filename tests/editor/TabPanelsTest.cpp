@@ -202,20 +202,24 @@ protected:
         }
     }
 
-    template<typename Gui>
-    static void expectBuilderMadeNoMore(const Gui& gui, int knobs, int switches)
+    // What a page's builder made: its knobs and switches, each with its attachment, and nothing of
+    // the other kinds it can make.
+    struct Made
     {
-        EXPECT_EQ(gui.sliders.size(), knobs);
-        EXPECT_EQ(gui.sliderAttachments.size(), knobs);
-        EXPECT_EQ(gui.buttons.size(), switches);
-        EXPECT_EQ(gui.buttonAttachments.size(), switches);
-        EXPECT_TRUE(gui.tabButtonManagers.isEmpty());
-        EXPECT_TRUE(gui.bypassButtons.isEmpty());
-        EXPECT_TRUE(gui.toggles.isEmpty());
-        EXPECT_TRUE(gui.comboBoxes.isEmpty());
-        EXPECT_TRUE(gui.booleanManagers.isEmpty());
-        EXPECT_TRUE(gui.valueManagers.isEmpty());
-        EXPECT_TRUE(gui.comboBoxAttachments.isEmpty());
+        const std::vector<juce::Component*>& components;
+        int knobs, knobAttachments, switches, switchAttachments, others;
+    };
+
+    template<typename Gui>
+    static Made madeBy(const Gui& gui)
+    {
+        return {gui.components,
+                gui.sliders.size(),
+                gui.sliderAttachments.size(),
+                gui.buttons.size(),
+                gui.buttonAttachments.size(),
+                gui.tabButtonManagers.size() + gui.bypassButtons.size() + gui.toggles.size() + gui.comboBoxes.size() +
+                    gui.booleanManagers.size() + gui.valueManagers.size() + gui.comboBoxAttachments.size()};
     }
 
     test::TemporaryDataHome dataHome;
@@ -232,35 +236,31 @@ protected:
 
 TEST_F(TabPanelsTest, EveryPageHoldsItsControlsBoundCaptionedAndPlaced)
 {
+    struct Page
     {
-        SCOPED_TRACE("main");
-        expectContents(main.mGui.components, mainTabControls);
-        expectBuilderMadeNoMore(main.mGui, 7, 0);
-    }
+        const char* name;
+        Made made;
+        const std::vector<Control>& controls;
+        int knobs, switches;
+    };
+    const Page pages[] = {
+        {"main", madeBy(main.mGui), mainTabControls, 7, 0},
+        {"phaser", madeBy(phaser.mGui), phaserTabControls, 6, 0},
+        {"side-chain", madeBy(sidechain.mGui), sidechainTabControls, 15, 2},
+        {"detune", madeBy(detune.mGui), detuneTabControls, 8, 5},
+        {"side-chain detune", madeBy(sidechainDetune.mGui), sidechainDetuneTabControls, 10, 3},
+        {"resonator", madeBy(resonator.mGui), resonatorTabControls, 12, 0},
+    };
+
+    for (const auto& page : pages)
     {
-        SCOPED_TRACE("phaser");
-        expectContents(phaser.mGui.components, phaserTabControls);
-        expectBuilderMadeNoMore(phaser.mGui, 6, 0);
-    }
-    {
-        SCOPED_TRACE("side-chain");
-        expectContents(sidechain.mGui.components, sidechainTabControls);
-        expectBuilderMadeNoMore(sidechain.mGui, 15, 2);
-    }
-    {
-        SCOPED_TRACE("detune");
-        expectContents(detune.mGui.components, detuneTabControls);
-        expectBuilderMadeNoMore(detune.mGui, 8, 5);
-    }
-    {
-        SCOPED_TRACE("side-chain detune");
-        expectContents(sidechainDetune.mGui.components, sidechainDetuneTabControls);
-        expectBuilderMadeNoMore(sidechainDetune.mGui, 10, 3);
-    }
-    {
-        SCOPED_TRACE("resonator");
-        expectContents(resonator.mGui.components, resonatorTabControls);
-        expectBuilderMadeNoMore(resonator.mGui, 12, 0);
+        SCOPED_TRACE(page.name);
+        expectContents(page.made.components, page.controls);
+        EXPECT_EQ(page.made.knobs, page.knobs);
+        EXPECT_EQ(page.made.knobAttachments, page.knobs);
+        EXPECT_EQ(page.made.switches, page.switches);
+        EXPECT_EQ(page.made.switchAttachments, page.switches);
+        EXPECT_EQ(page.made.others, 0);
     }
 }
 
