@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 
 namespace
@@ -241,25 +242,28 @@ TEST_F(TabPanelsTest, EveryPageHoldsItsControlsBoundCaptionedAndPlaced)
         const char* name;
         Made made;
         const std::vector<Control>& controls;
-        int knobs, switches;
     };
     const Page pages[] = {
-        {"main", madeBy(main.mGui), mainTabControls, 7, 0},
-        {"phaser", madeBy(phaser.mGui), phaserTabControls, 6, 0},
-        {"side-chain", madeBy(sidechain.mGui), sidechainTabControls, 15, 2},
-        {"detune", madeBy(detune.mGui), detuneTabControls, 8, 5},
-        {"side-chain detune", madeBy(sidechainDetune.mGui), sidechainDetuneTabControls, 10, 3},
-        {"resonator", madeBy(resonator.mGui), resonatorTabControls, 12, 0},
+        {"main", madeBy(main.mGui), mainTabControls},
+        {"phaser", madeBy(phaser.mGui), phaserTabControls},
+        {"side-chain", madeBy(sidechain.mGui), sidechainTabControls},
+        {"detune", madeBy(detune.mGui), detuneTabControls},
+        {"side-chain detune", madeBy(sidechainDetune.mGui), sidechainDetuneTabControls},
+        {"resonator", madeBy(resonator.mGui), resonatorTabControls},
     };
 
     for (const auto& page : pages)
     {
         SCOPED_TRACE(page.name);
         expectContents(page.made.components, page.controls);
-        EXPECT_EQ(page.made.knobs, page.knobs);
-        EXPECT_EQ(page.made.knobAttachments, page.knobs);
-        EXPECT_EQ(page.made.switches, page.switches);
-        EXPECT_EQ(page.made.switchAttachments, page.switches);
+        const auto knobs =
+            static_cast<int>(std::count_if(page.controls.begin(), page.controls.end(),
+                                           [](const Control& c) { return std::holds_alternative<Knob>(c); }));
+        const auto switches = static_cast<int>(page.controls.size()) - knobs;
+        EXPECT_EQ(page.made.knobs, knobs);
+        EXPECT_EQ(page.made.knobAttachments, knobs);
+        EXPECT_EQ(page.made.switches, switches);
+        EXPECT_EQ(page.made.switchAttachments, switches);
         EXPECT_EQ(page.made.others, 0);
     }
 }
