@@ -59,7 +59,9 @@ TEST(PresetNames, BlankMeansWhatUnicodeShowsNothingOf)
         EXPECT_TRUE(blank(" " + textOf(mark.code))) << mark.what << " on a space";
         EXPECT_TRUE(blank(textOf(0x3164) + textOf(mark.code))) << mark.what << " on a Hangul filler";
     }
-    for (const char* name : {"e\xcc\x81", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\xa0\x81", "a\xe2\xa0\x80b"})
+    for (const char* name : {"e\xcc\x81", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\xa0\x81",
+                             "a\xe2\xa0\x80"
+                             "b"})
         EXPECT_FALSE(blank(juce::CharPointer_UTF8(name))) << name;
 }
 

@@ -138,7 +138,7 @@ TEST_P(TopBarLayoutTest, BoxesShareTheBarsWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TopBarLayoutTest, ::testing::ValuesIn(layoutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
 {
