@@ -158,11 +158,12 @@ protected:
 
 TEST_P(SquealTest, BandCentresOnTheSpeedFrequencyAndCancelsElsewhere)
 {
-    for (const double speed : {0.0, 1.0, -1.0, 0.5})
+    // 5 kHz at the tape's own speed, an octave higher or lower for each step of speed.
+    const std::pair<double, double> speedsAndCentres[] = {
+        {0.0, 5000.0}, {1.0, 10000.0}, {-1.0, 2500.0}, {0.5, 7071.07}};
+    for (const auto& [speed, centre] : speedsAndCentres)
     {
-        const double centre = 5000.0 * std::exp2(speed);
         SCOPED_TRACE(centre);
-        ASSERT_DOUBLE_EQ(Squeal::centreFrequencyForSpeed(speed), centre);
 
         auto squeal = makeSettled(1.0f, speed);
         const auto band = run(*squeal, 3.0);
@@ -196,10 +197,9 @@ TEST_P(SquealTest, BandCentresOnTheSpeedFrequencyAndCancelsElsewhere)
 
 TEST_P(SquealTest, LevelIsTheSquareOfHalfTheAmount)
 {
-    EXPECT_EQ(Squeal::levelForAmount(1.0f), 0.25);
-    EXPECT_EQ(Squeal::levelForAmount(0.5f), 0.0625);
-
-    // The same per-sample amount from the side-chain gives the settled level.
+    // The level at amount 1 (a quarter) is measured with the band's centre
+    // above. Half the amount, set or as the side-chain's per-sample amount,
+    // gives a quarter of that.
     struct Case
     {
         const char* name;
@@ -394,9 +394,10 @@ class SquealBeyondNyquistTest : public SquealTest
 TEST_P(SquealBeyondNyquistTest, BandIsHeldJustBelowNyquist)
 {
     const double held = 0.49 * sampleRate();
-    for (const double speed : {0.0, 0.75, 1.0})
+    const std::pair<double, double> speedsAndCentres[] = {{0.0, 5000.0}, {0.75, 8409.0}, {1.0, 10000.0}};
+    for (const auto& [speed, centre] : speedsAndCentres)
     {
-        if (Squeal::centreFrequencyForSpeed(speed) < held)
+        if (centre < held)
             continue;
         SCOPED_TRACE(speed);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 
 namespace
@@ -202,20 +203,24 @@ protected:
         }
     }
 
-    template<typename Gui>
-    static void expectBuilderMadeNoMore(const Gui& gui, int knobs, int switches)
+    // What a page's builder made: its knobs and switches, each with its attachment, and nothing of
+    // the other kinds it can make.
+    struct Made
     {
-        EXPECT_EQ(gui.sliders.size(), knobs);
-        EXPECT_EQ(gui.sliderAttachments.size(), knobs);
-        EXPECT_EQ(gui.buttons.size(), switches);
-        EXPECT_EQ(gui.buttonAttachments.size(), switches);
-        EXPECT_TRUE(gui.tabButtonManagers.isEmpty());
-        EXPECT_TRUE(gui.bypassButtons.isEmpty());
-        EXPECT_TRUE(gui.toggles.isEmpty());
-        EXPECT_TRUE(gui.comboBoxes.isEmpty());
-        EXPECT_TRUE(gui.booleanManagers.isEmpty());
-        EXPECT_TRUE(gui.valueManagers.isEmpty());
-        EXPECT_TRUE(gui.comboBoxAttachments.isEmpty());
+        const std::vector<juce::Component*>& components;
+        int knobs, knobAttachments, switches, switchAttachments, others;
+    };
+
+    template<typename Gui>
+    static Made madeBy(const Gui& gui)
+    {
+        return {gui.components,
+                gui.sliders.size(),
+                gui.sliderAttachments.size(),
+                gui.buttons.size(),
+                gui.buttonAttachments.size(),
+                gui.tabButtonManagers.size() + gui.bypassButtons.size() + gui.toggles.size() + gui.comboBoxes.size() +
+                    gui.booleanManagers.size() + gui.valueManagers.size() + gui.comboBoxAttachments.size()};
     }
 
     test::TemporaryDataHome dataHome;
@@ -232,35 +237,34 @@ protected:
 
 TEST_F(TabPanelsTest, EveryPageHoldsItsControlsBoundCaptionedAndPlaced)
 {
+    struct Page
     {
-        SCOPED_TRACE("main");
-        expectContents(main.mGui.components, mainTabControls);
-        expectBuilderMadeNoMore(main.mGui, 7, 0);
-    }
+        const char* name;
+        Made made;
+        const std::vector<Control>& controls;
+    };
+    const Page pages[] = {
+        {"main", madeBy(main.mGui), mainTabControls},
+        {"phaser", madeBy(phaser.mGui), phaserTabControls},
+        {"side-chain", madeBy(sidechain.mGui), sidechainTabControls},
+        {"detune", madeBy(detune.mGui), detuneTabControls},
+        {"side-chain detune", madeBy(sidechainDetune.mGui), sidechainDetuneTabControls},
+        {"resonator", madeBy(resonator.mGui), resonatorTabControls},
+    };
+
+    for (const auto& page : pages)
     {
-        SCOPED_TRACE("phaser");
-        expectContents(phaser.mGui.components, phaserTabControls);
-        expectBuilderMadeNoMore(phaser.mGui, 6, 0);
-    }
-    {
-        SCOPED_TRACE("side-chain");
-        expectContents(sidechain.mGui.components, sidechainTabControls);
-        expectBuilderMadeNoMore(sidechain.mGui, 15, 2);
-    }
-    {
-        SCOPED_TRACE("detune");
-        expectContents(detune.mGui.components, detuneTabControls);
-        expectBuilderMadeNoMore(detune.mGui, 8, 5);
-    }
-    {
-        SCOPED_TRACE("side-chain detune");
-        expectContents(sidechainDetune.mGui.components, sidechainDetuneTabControls);
-        expectBuilderMadeNoMore(sidechainDetune.mGui, 10, 3);
-    }
-    {
-        SCOPED_TRACE("resonator");
-        expectContents(resonator.mGui.components, resonatorTabControls);
-        expectBuilderMadeNoMore(resonator.mGui, 12, 0);
+        SCOPED_TRACE(page.name);
+        expectContents(page.made.components, page.controls);
+        const auto knobs =
+            static_cast<int>(std::count_if(page.controls.begin(), page.controls.end(),
+                                           [](const Control& c) { return std::holds_alternative<Knob>(c); }));
+        const auto switches = static_cast<int>(page.controls.size()) - knobs;
+        EXPECT_EQ(page.made.knobs, knobs);
+        EXPECT_EQ(page.made.knobAttachments, knobs);
+        EXPECT_EQ(page.made.switches, switches);
+        EXPECT_EQ(page.made.switchAttachments, switches);
+        EXPECT_EQ(page.made.others, 0);
     }
 }
 

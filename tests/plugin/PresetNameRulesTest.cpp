@@ -1,3 +1,4 @@
+#include "plugin/InvisibleCharacters.h"
 #include "plugin/PresetTestFixture.h"
 
 #include "plugin/NameCharacterTables.h"
@@ -38,26 +39,30 @@ TEST(PresetNames, BlankMeansWhatUnicodeShowsNothingOf)
 {
     EXPECT_STREQ(quorin::name_characters::unicodeVersion, "15.0.0");
 
-    const std::pair<juce::juce_wchar, bool> invisible[] = {
-        {0x0020, true},  {0x0009, true},  {0x0001, true},  {0x00A0, true},  {0x00AD, true},   {0x034F, true},
-        {0x115F, true},  {0x1160, true},  {0x1680, true},  {0x180E, true},  {0x200B, true},   {0x200D, true},
-        {0x2028, true},  {0x2060, true},  {0x3000, true},  {0x3164, true},  {0xFE0F, true},   {0xFEFF, true},
-        {0xFFA0, true},  {0xE0001, true}, {0xE01EF, true}, {0x2800, true},  {'A', false},     {0x00E9, false},
-        {0x0301, false}, {0x0600, false}, {0x2E3A, false}, {0x4E00, false}, {0x1F600, false}, {0xFFFD, false},
-    };
-    for (const auto& [character, expected] : invisible)
-        EXPECT_EQ(quorin::preset_names::isInvisible(character), expected) << std::hex << character;
+    const juce::juce_wchar visible[] = {'A', 0x00E9, 0x0301, 0x0600, 0x2E3A, 0x4E00, 0x1F600, 0xFFFD};
+    for (const auto& character : showingNothing)
+        EXPECT_TRUE(quorin::preset_names::isInvisible(character.code)) << character.what;
+    for (const auto character : visible)
+        EXPECT_FALSE(quorin::preset_names::isInvisible(character)) << std::hex << character;
 
-    const auto blank = [](const char* utf8)
+    const auto blank = [](const juce::String& name)
     {
-        const auto refusal = quorin::preset_names::whyNotAPresetName(juce::CharPointer_UTF8(utf8));
+        const auto refusal = quorin::preset_names::whyNotAPresetName(name);
         return refusal && refusal->startsWith("A preset name cannot be blank");
     };
-    // Combining marks with no base (enclosing and spacing ones too), alone or on spaces only.
-    for (const char* name : {"\xcc\x81", "\xe2\x83\x9d", "\xe0\xa4\x83", " \xcc\x81", "\xe3\x85\xa4\xcc\x81"})
-        EXPECT_TRUE(blank(name)) << name;
-    for (const char* name : {"e\xcc\x81", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\xa0\x81", "a\xe2\xa0\x80b"})
-        EXPECT_FALSE(blank(name)) << name;
+    for (const auto& character : showingNothing)
+        EXPECT_TRUE(blank(textOf(character.code))) << character.what;
+    // Combining marks with no base (enclosing and spacing ones too), alone or on what shows nothing.
+    for (const auto& mark : combiningMarks)
+    {
+        EXPECT_TRUE(blank(textOf(mark.code))) << mark.what;
+        EXPECT_TRUE(blank(" " + textOf(mark.code))) << mark.what << " on a space";
+        EXPECT_TRUE(blank(textOf(0x3164) + textOf(mark.code))) << mark.what << " on a Hangul filler";
+    }
+    for (const char* name : {"e\xcc\x81", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\xa0\x81",
+                             "a\xe2\xa0\x80"
+                             "b"})
+        EXPECT_FALSE(blank(juce::CharPointer_UTF8(name))) << name;
 }
 
 TEST(PresetNames, TrimmingTakesOnlyWhatShowsNothingFromTheEnds)

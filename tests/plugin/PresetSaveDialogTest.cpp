@@ -1,3 +1,4 @@
+#include "plugin/InvisibleCharacters.h"
 #include "plugin/PresetTestFixture.h"
 
 #include "support/MessageLoop.h"
@@ -49,23 +50,7 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
         {folder, ".qvx", std::nullopt, blankRefusal},
         {folder, " ", std::nullopt, blankRefusal},
         {folder, " \t .qvx", std::nullopt, blankRefusal},
-        {folder, juce::CharPointer_UTF8("\xc2\xa0"), std::nullopt, blankRefusal},                 // no-break space
-        {folder, juce::CharPointer_UTF8("\xe2\x80\x8b.qvx"), std::nullopt, blankRefusal},         // zero-width space
-        {folder, juce::CharPointer_UTF8("\xef\xbb\xbf"), std::nullopt, blankRefusal},             // byte-order mark
-        {folder, juce::CharPointer_UTF8("\xe3\x80\x80"), std::nullopt, blankRefusal},             // ideographic space
-        {folder, juce::CharPointer_UTF8("\xe2\x80\xa8"), std::nullopt, blankRefusal},             // line separator
-        {folder, juce::CharPointer_UTF8("\xe2\x80\x8e\xe2\x81\xa0"), std::nullopt, blankRefusal}, // marks, joiner
-        {folder, juce::CharPointer_UTF8("\xe3\x85\xa4"), std::nullopt, blankRefusal},             // Hangul filler
-        {folder, juce::CharPointer_UTF8("\xe1\x85\x9f\xe1\x85\xa0"), std::nullopt,
-         blankRefusal},                                                               // choseong, jungseong fillers
-        {folder, juce::CharPointer_UTF8("\xef\xbe\xa0"), std::nullopt, blankRefusal}, // half-width filler
-        {folder, juce::CharPointer_UTF8("\xe2\xa0\x80"), std::nullopt, blankRefusal}, // braille blank
-        {folder, juce::CharPointer_UTF8("\xcd\x8f"), std::nullopt, blankRefusal},     // grapheme joiner
-        {folder, juce::CharPointer_UTF8("\xef\xb8\x8f"), std::nullopt, blankRefusal}, // variation selector
-        {folder, juce::CharPointer_UTF8("\xcc\x81"), std::nullopt, blankRefusal},     // acute, no base
-        {folder, juce::CharPointer_UTF8(" \xcc\x81\xe2\x83\x9d"), std::nullopt, blankRefusal}, // marks on a space
         {folder, juce::CharPointer_UTF8("e\xcc\x81"), folder.getChildFile(juce::CharPointer_UTF8("e\xcc\x81.qvx"))},
-        {folder, "\x01", std::nullopt, blankRefusal},
         {folder,
          "a\x01"
          "b",
@@ -108,6 +93,24 @@ TEST_F(PresetManagerTest, NamesFromTheSaveDialogStayInThePresetFolderOrAreRefuse
             EXPECT_EQ(target.file, juce::File()) << typed;
             EXPECT_TRUE(target.refusal.startsWith(refusalStart)) << typed << ": " << target.refusal;
         }
+    }
+
+    // A name of what shows nothing is blank, with the extension typed or not, alone or together.
+    juce::StringArray blankNames;
+    juce::String everything;
+    for (const auto& character : showingNothing)
+    {
+        blankNames.addArray({textOf(character.code), textOf(character.code) + ".qvx"});
+        everything += textOf(character.code);
+    }
+    for (const auto& mark : combiningMarks)
+        blankNames.addArray({textOf(mark.code), " " + textOf(mark.code) + textOf(combiningMarks[1].code)});
+    blankNames.add(everything);
+    for (const auto& typed : blankNames)
+    {
+        const auto target = manager->resolveSaveTarget(folder, folder.getChildFile(typed), typed);
+        EXPECT_EQ(target.file, juce::File()) << typed;
+        EXPECT_TRUE(target.refusal.startsWith(blankRefusal)) << typed << ": " << target.refusal;
     }
 
     EXPECT_TRUE(manager->resolveSaveTarget(folder, juce::File()).refusal.startsWith("Type a name"));
@@ -379,23 +382,12 @@ TEST_F(PresetDialogTest, NamesThatMakeAHiddenOrBlankPresetAreRefusedWhileTheDial
     auto manager = makeManager();
     manager->save();
 
+    // One name of each kind the dialog refuses; which names are of which kind the save target's
+    // test covers.
     const std::pair<juce::String, juce::String> cases[] = {
-        {".qvx", "A preset name cannot be blank."},
-        {" ", "A preset name cannot be blank."},
-        {" .qvx", "A preset name cannot be blank."},
+        {" " + textOf(0x200B) + ".qvx", "A preset name cannot be blank."},
         {".hidden", "A preset name cannot start with \".\""},
-        {juce::CharPointer_UTF8("\xc2\xa0"), "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xe2\x80\x8b"), "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xef\xbb\xbf"), "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xe3\x80\x80"), "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xe2\x80\xa8"), "A preset name cannot be blank."},
-        {"\x01", "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xe3\x85\xa4"), "A preset name cannot be blank."},
-        {juce::CharPointer_UTF8("\xcc\x81"), "A preset name cannot be blank."},
         {"a\x01"
-         "b",
-         "A preset name cannot contain control characters."},
-        {"a\x7f"
          "b",
          "A preset name cannot contain control characters."},
         {"Cloud/../x", "A preset name cannot contain \"/\" or \"..\""},

@@ -1,4 +1,5 @@
 #include "plugin/PresetTestFixture.h"
+#include "support/ScopedFileSizeLimit.h"
 
 namespace
 {
@@ -118,35 +119,6 @@ TEST_F(PresetSavingTest, WriteErrorsLeaveTheOldPresetAndAreReported)
     }
 }
 
-// Sets a limit on the size of the files this process writes while it lives; a write beyond it
-// fails with "File too large" instead of ending the process.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previousAction);
-        ::getrlimit(RLIMIT_FSIZE, &previousLimit);
-        const rlimit limit{bytes, previousLimit.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-        ::sigaction(SIGXFSZ, &previousAction, nullptr);
-    }
-
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    struct sigaction previousAction = {};
-    rlimit previousLimit = {};
-};
-
 TEST_F(PresetSavingTest, AFullDiskLeavesTheOldPresetAndIsReported)
 {
     // The write stops half-way, as on a full disk.
@@ -156,7 +128,7 @@ TEST_F(PresetSavingTest, AFullDiskLeavesTheOldPresetAndIsReported)
         problems.clear();
         bool saved = true;
         {
-            const ScopedFileSizeLimit limit(20);
+            const test::ScopedFileSizeLimit limit(20);
             saved = manager->savePresetInternal(path(name));
         }
 

@@ -49,41 +49,87 @@ struct Box
     int x, width;
 };
 
-void expectBoxes(const TopBarLayout& layout, std::initializer_list<Box> expected)
+// The bar laid out at one width, with switches 54 (BYPASS) and 41 (SOLO) pixels wide: six gaps
+// share the free width, the pixels left over going to the first gaps; a bar too narrow for its
+// boxes overlaps them, and each box keeps its width.
+struct LayoutCase
 {
+    const char* name;
+    int barWidth;
+    // bypass, solo, then the caption and value of frequency, gain and quality, the type menu, and
+    // the caption and value of pull
+    std::vector<Box> boxes;
+};
+
+class TopBarLayoutTest : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+const LayoutCase layoutCases[] = {
+    // 116 free: six gaps of 19 and the two pixels left over in the first two.
+    {"SixGapsShareTheFreeWidth",
+     505,
+     {{6, 54},
+      {80, 41},
+      {141, 24},
+      {165, 38},
+      {222, 24},
+      {246, 38},
+      {303, 24},
+      {327, 16},
+      {362, 53},
+      {434, 21},
+      {455, 48}}},
+    // 118 free: gaps 20, 20, 20, 20, 19, 19.
+    {"LeftOverPixelsGoToTheFirstGaps",
+     507,
+     {{6, 54},
+      {80, 41},
+      {141, 24},
+      {165, 38},
+      {223, 24},
+      {247, 38},
+      {305, 24},
+      {329, 16},
+      {364, 53},
+      {436, 21},
+      {457, 48}}},
+    // -89 free: gaps -14, -15, -15, -15, -15, -15.
+    {"ANarrowBarOverlapsItsBoxes",
+     300,
+     {{6, 54},
+      {46, 41},
+      {72, 24},
+      {96, 38},
+      {119, 24},
+      {143, 38},
+      {166, 24},
+      {190, 16},
+      {191, 53},
+      {229, 21},
+      {250, 48}}},
+};
+} // namespace
+
+TEST_P(TopBarLayoutTest, BoxesShareTheBarsWidth)
+{
+    const auto& c = GetParam();
+    const auto layout = TopBarLayout::compute(c.barWidth, 17, 54, 41);
     const juce::Rectangle<int> boxes[] = {layout.bypass,         layout.solo,         layout.frequencyCaption,
                                           layout.frequencyValue, layout.gainCaption,  layout.gainValue,
                                           layout.qualityCaption, layout.qualityValue, layout.filterType,
                                           layout.pullCaption,    layout.pullValue};
-    size_t index = 0;
-    for (const auto& box : expected)
+    ASSERT_EQ(c.boxes.size(), std::size(boxes));
+    for (size_t index = 0; index < c.boxes.size(); ++index)
     {
         SCOPED_TRACE(index);
-        EXPECT_EQ(boxes[index].getX(), box.x);
-        EXPECT_EQ(boxes[index].getWidth(), box.width);
-        ++index;
+        EXPECT_EQ(boxes[index].getX(), c.boxes[index].x);
+        EXPECT_EQ(boxes[index].getWidth(), c.boxes[index].width);
     }
-}
-} // namespace
+    // The last value ends two pixels before the bar's right edge.
+    EXPECT_EQ(layout.pullValue.getRight(), c.barWidth - 2);
 
-TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
-{
-    // With switches 54 (BYPASS) and 41 (SOLO) pixels wide: a 505 pixel bar has 116 free, six gaps of
-    // 19 and the two pixels left over in the first two.
-    const auto layout = TopBarLayout::compute(505, 17, 54, 41);
-    expectBoxes(layout, {{6, 54},
-                         {80, 41},
-                         {141, 24},
-                         {165, 38},
-                         {222, 24},
-                         {246, 38},
-                         {303, 24},
-                         {327, 16},
-                         {362, 53},
-                         {434, 21},
-                         {455, 48}});
-    EXPECT_EQ(layout.pullValue.getRight(), 503);
-
+    // Values sit a pixel higher than the captions, switches and menu.
     for (const auto& value : {layout.frequencyValue, layout.gainValue, layout.qualityValue, layout.pullValue})
         EXPECT_EQ(value.getY(), -1);
     for (const auto& other : {layout.bypass, layout.solo, layout.frequencyCaption, layout.filterType})
@@ -91,41 +137,8 @@ TEST(TopBarLayoutTest, SixGapsShareTheFreeWidth)
     EXPECT_EQ(layout.bypass.getHeight(), 17);
 }
 
-TEST(TopBarLayoutTest, LeftOverPixelsGoToTheFirstGaps)
-{
-    // 118 free: gaps 20, 20, 20, 20, 19, 19.
-    const auto layout = TopBarLayout::compute(507, 17, 54, 41);
-    expectBoxes(layout, {{6, 54},
-                         {80, 41},
-                         {141, 24},
-                         {165, 38},
-                         {223, 24},
-                         {247, 38},
-                         {305, 24},
-                         {329, 16},
-                         {364, 53},
-                         {436, 21},
-                         {457, 48}});
-    EXPECT_EQ(layout.pullValue.getRight(), 505);
-}
-
-TEST(TopBarLayoutTest, ANarrowBarOverlapsItsBoxes)
-{
-    // -89 free: gaps -14, -15, -15, -15, -15, -15; the boxes keep their widths.
-    const auto layout = TopBarLayout::compute(300, 17, 54, 41);
-    expectBoxes(layout, {{6, 54},
-                         {46, 41},
-                         {72, 24},
-                         {96, 38},
-                         {119, 24},
-                         {143, 38},
-                         {166, 24},
-                         {190, 16},
-                         {191, 53},
-                         {229, 21},
-                         {250, 48}});
-    EXPECT_EQ(layout.pullValue.getRight(), 298);
-}
+INSTANTIATE_TEST_SUITE_P(Widths, TopBarLayoutTest, ::testing::ValuesIn(layoutCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TopBarTest, SitsAboveTheGraphAndGivesEveryRowTheSameBoxes)
 {

@@ -1,0 +1,80 @@
+#include "dsp/eq/EqNodeDesign.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+using namespace quorin::node_graph;
+
+// At rest each node is the cookbook biquad of its type: its impulse response
+// matches the biquad's, run in transposed direct form II, to rounding.
+TEST(EqNodeDesignTest, SectionAtRestIsTheCookbookBiquad)
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+    struct Case
+    {
+        sFilterTypesEnum type;
+        double frequency, quality, gainDb;
+    };
+    const Case cases[] = {
+        {sFilterTypesEnum::lowPass, 30.0, 0.707, 0.0},     {sFilterTypesEnum::lowPass, 15000.0, 2.0, 0.0},
+        {sFilterTypesEnum::highPass, 100.0, 0.707, 0.0},   {sFilterTypesEnum::lowShelf, 200.0, 0.5, -24.0},
+        {sFilterTypesEnum::lowShelf, 80.0, 2.0, 12.0},     {sFilterTypesEnum::peak, 1000.0, 0.707, 24.0},
+        {sFilterTypesEnum::peak, 20.0, 5.0, -18.0},        {sFilterTypesEnum::highShelf, 4000.0, 0.707, -12.0},
+        {sFilterTypesEnum::highShelf, 12000.0, 1.5, 24.0}, {sFilterTypesEnum::peak, 19000.0, 0.2, 6.0}};
+
+    for (const auto sampleRate : {44100.0, 96000.0})
+        for (const auto& c : cases)
+        {
+            const auto gain = juce::Decibels::decibelsToGain(c.gainDb, -300.0);
+            std::array<double, 6> b{};
+            if (c.type == sFilterTypesEnum::lowPass)
+                b = Designs::makeLowPass(sampleRate, c.frequency);
+            else if (c.type == sFilterTypesEnum::highPass)
+                b = Designs::makeHighPass(sampleRate, c.frequency);
+            else if (c.type == sFilterTypesEnum::lowShelf)
+                b = Designs::makeLowShelf(sampleRate, c.frequency, c.quality, gain);
+            else if (c.type == sFilterTypesEnum::peak)
+                b = Designs::makePeakFilter(sampleRate, c.frequency, c.quality, gain);
+            else
+                b = Designs::makeHighShelf(sampleRate, c.frequency, c.quality, gain);
+
+            SvfCoefficients section;
+            ASSERT_TRUE(designNodeFilter(c.type, sampleRate, c.frequency, c.quality, gain, section));
+            double ic1 = 0.0, ic2 = 0.0, s1 = 0.0, s2 = 0.0, worst = 0.0;
+            for (int i = 0; i < 4096; ++i)
+            {
+                const auto x = i == 0 ? 1.0 : 0.0;
+                const auto y = (b[0] * x + s1) / b[3];
+                s1 = b[1] * x - b[4] * y + s2;
+                s2 = b[2] * x - b[5] * y;
+                worst = std::max(worst, std::abs(svfStep(section, x, ic1, ic2) - y));
+            }
+            EXPECT_LT(worst, 1.0e-9) << "type " << c.type << " at " << c.frequency << " Hz, " << sampleRate << " Hz";
+        }
+}
+
+TEST(EqNodeDesignTest, GainFactorOfZeroGivesFiniteShelvesAndPeaks)
+{
+    const double floorFactor = 1.0e-15; // -300 dB
+    for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf})
+    {
+        SvfCoefficients atZero, atFloor;
+        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, 0.0, atZero));
+        ASSERT_TRUE(designNodeFilter(type, 44100.0, 1000.0, 0.707, floorFactor, atFloor));
+
+        for (const auto value : {atZero.a1, atZero.a2, atZero.a3, atZero.m0, atZero.m1, atZero.m2})
+            EXPECT_TRUE(std::isfinite(value)) << "type " << type;
+
+        EXPECT_EQ(atZero.a1, atFloor.a1);
+        EXPECT_EQ(atZero.m1, atFloor.m1);
+        EXPECT_EQ(atZero.m2, atFloor.m2);
+    }
+}
+} // namespace
