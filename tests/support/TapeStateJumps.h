@@ -73,6 +73,7 @@ constexpr float input0Db = 0.5f, inputMinus12Db = 0.375f;
 constexpr float output0Db = 0.8f, output12Db = 1.0f;
 // Detune times, 1..6000 ms with a skew of 0.4; the rewind's lowest value is "off".
 constexpr float time250Ms = 0.28005814f;
+constexpr float time500Ms = 0.36983557f;
 constexpr float rewindOff = 0.0f;
 } // namespace values
 
@@ -105,6 +106,11 @@ inline const Settings toDryOnRelease{{"detune", on}, {"uptime2", rewindOff}};
 // Stopped and wound back in 0.5 s, after which it crossfades to the input by itself.
 inline const Settings endingItsOwnCycle{
     {"detune", on}, {"uptime2", rewindOff}, {"downtime", time250Ms}, {"uptime", time250Ms}};
+// A 0.5 s rewind: released 1 s into the slow-down, the tape catches up at five times real speed.
+inline const Settings fastRewind{{"detune", on}, {"uptime2", time500Ms}};
+// The stages that spread the audio over several delays of their own, on top.
+inline const Settings spreading{
+    {"doubler", on}, {"WowBypass", on}, {"wow", 0.5f}, {"ShakeBypass", on}, {"shake", 0.5f}};
 inline const std::vector<TimedSettings> releasedAfterOneSecond{{1.0, {{"detune", off}}}};
 } // namespace states
 
@@ -132,6 +138,13 @@ inline const std::vector<TapeStateCase> tapeStateCases{
     // Released before standstill, the tape catches up at twice real speed.
     {"boost at full pull during the rewind", states::slowing, states::releasedAfterOneSecond,
      highShelf(values::gain0Db, 1.0f), highShelf(values::gain12Db, 1.0f), 1.02, 0.15},
+    {"boost at full pull during a fast rewind", states::fastRewind, states::releasedAfterOneSecond,
+     highShelf(values::gain0Db, 1.0f), highShelf(values::gain12Db, 1.0f), 1.02, 0.1},
+    {"shelf lowered at full pull while the looper holds the spread tape",
+     withSettings(states::freezing, states::spreading), states::releasedAfterOneSecond,
+     highShelf(values::gain12Db, 1.0f), highShelf(values::gain0Db, 1.0f), 1.5, 0.4},
+    {"boost at full pull during a fast rewind of the spread tape", withSettings(states::fastRewind, states::spreading),
+     states::releasedAfterOneSecond, highShelf(values::gain0Db, 1.0f), highShelf(values::gain12Db, 1.0f), 1.02, 0.15},
     {"shelf lowered at full pull on a slowing tape with full vibrato",
      states::slowingWithFullVibrato,
      {},
