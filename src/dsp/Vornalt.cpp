@@ -392,11 +392,14 @@ void Vornalt::processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::i
     // its shortest read. Run faster than real time, a change's glide in front
     // of the tape comes through in less time than the glides here take: they
     // start that much earlier, as if the audio were read that much sooner.
+    // Audio recorded within a glide after a change still went partly through
+    // the state before it: each state counts as heard for a glide longer.
     const auto fixedDelay = fixedDelaySamples();
     const auto spreadDelay = spreadDelaySamples();
-    const auto lead = node_graph::glideSamples(spec.sampleRate) * (span.fastestSpeed - 1.0);
+    const auto glide = static_cast<double>(node_graph::glideSamples(spec.sampleRate));
+    const auto lead = glide * (span.fastestSpeed - 1.0);
     const auto shortest = fixedDelay + std::max(0.0, span.shortest - lead);
-    const auto longest = fixedDelay + span.longest + spreadDelay;
+    const auto longest = fixedDelay + span.longest + spreadDelay + glide;
     const auto newest =
         blockStart + static_cast<std::int64_t>(main.getNumSamples()) - static_cast<std::int64_t>(std::floor(shortest));
     const auto oldest = blockStart - static_cast<std::int64_t>(std::ceil(longest));

@@ -81,6 +81,7 @@ TEST_P(TapeStateJumpTest, NeverRisesOverTheLouderSettingAndIsHeardWithTheAudio)
 
     EXPECT_LE(result.overDb, allowedOverLouderDb) << result;
     EXPECT_LE(result.lagSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
+    EXPECT_LE(result.dipSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
 }
 
 INSTANTIATE_TEST_SUITE_P(TapeStates, TapeStateJumpTest,

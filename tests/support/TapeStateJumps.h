@@ -28,6 +28,9 @@ constexpr int blockSize = 512;
 constexpr double windowSeconds = 0.01;
 constexpr double noisePeak = 0.25118864315095796; // -12 dBFS
 constexpr double allowedOverLouderDb = 3.0;
+// A dip is allowed where the way of the audio is not known exactly, but not for
+// longer than the audio takes through the tape, and a little.
+constexpr double allowedDipDb = 3.0;
 // How long after the jump the runs go on.
 constexpr double afterJumpSeconds = 0.8;
 // A change is heard at most this long after the audio it touched.
@@ -219,11 +222,13 @@ struct TapeJumpResult
     double overDb = 0.0, underDb = 0.0;
     // From the jump until the change is 90 % heard (in dB against the held runs).
     double lagSeconds = 0.0;
+    // How long the level lay more than allowedDipDb under the quieter held run, in all.
+    double dipSeconds = 0.0;
 
     friend std::ostream& operator<<(std::ostream& out, const TapeJumpResult& r)
     {
-        return out << "over " << r.overDb << " dB, under " << r.underDb << " dB, 90 % after " << r.lagSeconds * 1000.0
-                   << " ms";
+        return out << "over " << r.overDb << " dB, under " << r.underDb << " dB (more than " << allowedDipDb
+                   << " dB for " << r.dipSeconds * 1000.0 << " ms), 90 % after " << r.lagSeconds * 1000.0 << " ms";
     }
 };
 
@@ -265,7 +270,10 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     for (size_t w = firstWindow; w < windows; ++w)
     {
         result.overDb = std::max(result.overDb, jumping[w] - std::max(heldA[w], heldB[w]));
-        result.underDb = std::max(result.underDb, std::min(heldA[w], heldB[w]) - jumping[w]);
+        const auto under = std::min(heldA[w], heldB[w]) - jumping[w];
+        result.underDb = std::max(result.underDb, under);
+        if (under > allowedDipDb)
+            result.dipSeconds += windowSeconds;
         // Heard once 90 % of the way from A to B, where the two differ audibly.
         const auto change = heldB[w] - heldA[w];
         const auto heard = std::abs(change) < 1.0 || (jumping[w] - heldA[w]) / change >= 0.9;
