@@ -87,12 +87,5 @@ TEST_P(TapeStateJumpTest, NeverRisesOverTheLouderSettingAndIsHeardWithTheAudio)
 INSTANTIATE_TEST_SUITE_P(TapeStates, TapeStateJumpTest,
                          ::testing::Combine(::testing::ValuesIn(tapeStateCases),
                                             ::testing::Values(NoiseColour::white, NoiseColour::pink)),
-                         [](const auto& testInfo)
-                         {
-                             std::string name(std::get<0>(testInfo.param).name);
-                             for (auto& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + (std::get<1>(testInfo.param) == NoiseColour::white ? "_white" : "_pink");
-                         });
+                         [](const auto& testInfo) { return testNameOf(testInfo.param); });
 } // namespace

@@ -15,9 +15,11 @@
 #include "support/Signals.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,6 +171,15 @@ enum class NoiseColour
     white,
     pink
 };
+
+// A row and its noise as a test name: letters and digits kept, the rest underscores.
+inline std::string testNameOf(const std::tuple<TapeStateCase, NoiseColour>& row)
+{
+    std::string name(std::get<0>(row).name);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name + (std::get<1>(row) == NoiseColour::white ? "_white" : "_pink");
+}
 
 // The noise fed to every run: seeded, the same in each, one sequence per channel.
 class TapeNoise
