@@ -1,6 +1,7 @@
 #include "dsp/Vornalt.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/eq/EqNodeRules.h"
 
 #include <cmath>
 
@@ -327,6 +328,18 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t
         return;
 
     const auto tapeDelayAtEnd = tapeDelaySamples();
+    const auto& span = detuneStage.getReadSpan();
+    if (span.severalReads || span.fastestSpeed > 1.0)
+        processAfterSpreadTape(main, blockStart, span);
+    else
+        processAfterPlayingTape(main, blockStart, tapeDelayAtEnd);
+    tapeDelayAtBlockStart = tapeDelayAtEnd;
+}
+
+void Vornalt::processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
+                                      double tapeDelayAtEnd)
+{
+    const auto numSamples = main.getNumSamples();
     const auto fixedDelay = fixedDelaySamples();
     const auto spreadDelay = spreadDelaySamples();
     // The tape's delay moves smoothly; within a block it is taken as a straight line.
@@ -356,19 +369,44 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t
         const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
         node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast,
                                    static_cast<int>(std::ceil(spreadDelay)));
-
-        // Audio the input gain let through louder than it now does is lowered
-        // here by as much until it has passed, so that a higher output gain
-        // can act at once and never meets it.
-        const auto inputNow = inputGain.getTargetGainLinear();
-        const auto inputHeard = std::max(heardFirst.inputGain, heardLast.inputGain);
-        const auto stillLouder = inputHeard > inputNow ? inputNow / inputHeard : 1.0;
-        outputGain.setGainLinear(outputTarget * stillLouder);
-        juce::dsp::ProcessContextReplacing<double> context(piece);
-        outputGain.process(context);
+        applyOutputGain(piece, std::max(heardFirst.inputGain, heardLast.inputGain));
     }
+}
 
-    tapeDelayAtBlockStart = tapeDelayAtEnd;
+void Vornalt::processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
+                                     const Detune::ReadSpan& span)
+{
+    // The block may hold audio recorded at any time between its longest and
+    // its shortest read. Run faster than real time, a change's glide in front
+    // of the tape comes through in less time than the glides here take: they
+    // start that much earlier, as if the audio were read that much sooner.
+    // Audio recorded within a glide after a change still went partly through
+    // the state before it: each state counts as heard for a glide longer.
+    const auto fixedDelay = fixedDelaySamples();
+    const auto spreadDelay = spreadDelaySamples();
+    const auto glide = static_cast<double>(node_graph::glideSamples(spec.sampleRate));
+    const auto lead = glide * (span.fastestSpeed - 1.0);
+    const auto shortest = fixedDelay + std::max(0.0, span.shortest - lead);
+    const auto longest = fixedDelay + span.longest + spreadDelay + glide;
+    const auto newest =
+        blockStart + static_cast<std::int64_t>(main.getNumSamples()) - static_cast<std::int64_t>(std::floor(shortest));
+    const auto oldest = blockStart - static_cast<std::int64_t>(std::ceil(longest));
+
+    const auto heard = node_graph::mostCuttingHeard(bankAHistory, oldest, newest, eqNodesB);
+    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, static_cast<int>(std::ceil(spreadDelay)));
+    applyOutputGain(main, heard.inputGain);
+}
+
+void Vornalt::applyOutputGain(juce::dsp::AudioBlock<double>& block, double heardInputGain)
+{
+    // Audio the input gain let through louder than it now does is lowered
+    // here by as much until it has passed, so that a higher output gain
+    // can act at once and never meets it.
+    const auto inputNow = inputGain.getTargetGainLinear();
+    const auto stillLouder = heardInputGain > inputNow ? inputNow / heardInputGain : 1.0;
+    outputGain.setGainLinear(outputTarget * stillLouder);
+    juce::dsp::ProcessContextReplacing<double> context(block);
+    outputGain.process(context);
 }
 
 void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation)

@@ -73,6 +73,15 @@ private:
     // through in front of the tape; the block's first sample is input sample
     // `blockStart`.
     void processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart);
+    // ... while the tape plays one read, in pieces that follow its delay.
+    void processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart, double tapeDelayAtEnd);
+    // ... while the block holds several reads (a crossfade with the input or
+    // the looper, the vibrato) or runs faster than real time: as the most
+    // cutting of everything the block's audio may have gone through.
+    void processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
+                                const Detune::ReadSpan& span);
+    // The output gain, lowered while audio that a higher input gain let through is still heard.
+    void applyOutputGain(juce::dsp::AudioBlock<double>& block, double heardInputGain);
     // The read delay of the tape, in samples: 0 while it rests.
     double tapeDelaySamples() const noexcept;
     // The delay every sample takes between the banks, besides the tape's: the oversampler's.

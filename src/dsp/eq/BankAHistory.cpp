@@ -59,16 +59,13 @@ const BankAHistory::Entry& BankAHistory::entry(size_t age) const noexcept
     return entries[(newest + entries.size() - age) % entries.size()];
 }
 
-const BankAState& BankAHistory::at(std::int64_t time) const noexcept
+size_t BankAHistory::ageAt(std::int64_t time) const noexcept
 {
-    if (count == 0)
-        return unprepared;
-
     // Entries grow in time towards the newest: find the youngest age whose entry is not after `time`.
     size_t low = 0;
     size_t high = count - 1;
     if (entry(high).time > time)
-        return entry(high).state;
+        return high;
     while (low < high)
     {
         const auto middle = (low + high) / 2;
@@ -77,7 +74,12 @@ const BankAState& BankAHistory::at(std::int64_t time) const noexcept
         else
             low = middle + 1;
     }
-    return entry(low).state;
+    return low;
+}
+
+const BankAState& BankAHistory::at(std::int64_t time) const noexcept
+{
+    return count == 0 ? unprepared : entry(ageAt(time)).state;
 }
 
 std::int64_t BankAHistory::newestTime() const noexcept

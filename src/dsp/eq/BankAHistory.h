@@ -40,6 +40,24 @@ public:
     // The state the audio recorded at input sample `time` went through.
     const BankAState& at(std::int64_t time) const noexcept;
 
+    // Calls `visit` with every state the audio recorded from input sample
+    // `from` to `to` went through, oldest first.
+    template<typename Visit>
+    void forEachBetween(std::int64_t from, std::int64_t to, Visit&& visit) const
+    {
+        if (count == 0)
+        {
+            visit(unprepared);
+            return;
+        }
+        for (auto age = ageAt(from);; --age)
+        {
+            visit(entry(age).state);
+            if (age == 0 || entry(age - 1).time > to)
+                return;
+        }
+    }
+
     // The input sample from which the newest state applies.
     std::int64_t newestTime() const noexcept;
 
@@ -51,6 +69,8 @@ private:
     };
 
     const Entry& entry(size_t age) const noexcept;
+    // The age of the entry in effect at `time`; the oldest kept for earlier times.
+    size_t ageAt(std::int64_t time) const noexcept;
 
     static constexpr size_t capacity = 4096;
     std::vector<Entry> entries;

@@ -141,6 +141,39 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
     applySolo(nodes, solo, context);
 }
 
+BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std::int64_t to,
+                            const NodeGraphParameters& pulls) noexcept
+{
+    const auto globalPull = static_cast<double>(pulls.globalPull->get());
+    const auto pulledDecibels = [&](const NodeParameters& node, size_t index)
+    {
+        if (node.bypass || isPass(static_cast<sFilterTypesEnum>(node.type)))
+            return 0.0;
+        const auto nodePull = static_cast<double>(pulls.nodes[index].pull->get());
+        return pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
+    };
+
+    BankAState most;
+    bool first = true;
+    history.forEachBetween(from, to,
+                           [&](const BankAState& state)
+                           {
+                               if (first)
+                               {
+                                   most = state;
+                                   first = false;
+                                   return;
+                               }
+                               most.inputGain = std::max(most.inputGain, state.inputGain);
+                               // On a tie the newer state wins, as it would for a single read.
+                               for (size_t index = 0; index < most.nodes.size(); ++index)
+                                   if (pulledDecibels(state.nodes[index], index) <=
+                                       pulledDecibels(most.nodes[index], index))
+                                       most.nodes[index] = state.nodes[index];
+                           });
+    return most;
+}
+
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block)
 {
     std::array<NodeParameters, numNodes> applied;

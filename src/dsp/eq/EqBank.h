@@ -77,6 +77,14 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
                     juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples);
 
+// For audio that may come from any input sample between `from` and `to` (the
+// tape crossfading between reads, the looper, the vibrato): per node the state
+// among those it went through that bank B cuts most with today's pulls, and
+// the highest input gain. Where the audio's way is not known exactly, the
+// banks err towards less level: a short dip, never a burst.
+BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std::int64_t to,
+                            const NodeGraphParameters& pulls) noexcept;
+
 // The banks with nothing between them: bank B follows the node values as they stand.
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block);
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,

@@ -24,6 +24,13 @@ int rampSteps(double sampleRate, float seconds)
 }
 } // namespace
 
+void Detune::ReadSpan::include(double delay, double speed) noexcept
+{
+    shortest = std::min(shortest, delay);
+    longest = std::max(longest, delay);
+    fastestSpeed = std::max(fastestSpeed, speed);
+}
+
 Detune::Detune()
 {
     tape.allocate(0);
@@ -180,6 +187,28 @@ void Detune::clearTape() noexcept
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
+Detune::ReadSpan Detune::takeReadSpan() noexcept
+{
+    const auto span = readSpanEmpty ? ReadSpan::atRest() : readSpan;
+    readSpanEmpty = true;
+    return span;
+}
+
+void Detune::noteRead(double delayInSamples, double speed, bool alongsideAnother) noexcept
+{
+    const auto clamped = juce::jlimit(0.0, readLimit, delayInSamples);
+    if (readSpanEmpty)
+    {
+        readSpan = {clamped, clamped, speed, false};
+        readSpanEmpty = false;
+    }
+    else
+    {
+        readSpan.include(clamped, speed);
+    }
+    readSpan.severalReads = readSpan.severalReads || alongsideAnother;
+}
+
 TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
 {
     return tape.read(juce::jlimit(0.0, readLimit, delayInSamples));
@@ -319,6 +348,7 @@ void Detune::process(double& left, double& right) noexcept
     const auto played = readTape(delay);
     left = played.left;
     right = played.right;
+    const auto tapeSpeed = 1.0 - (delay - previousDelay);
 
     if (notFrozen)
         delayStep = delay - previousDelay;
@@ -397,6 +427,22 @@ void Detune::process(double& left, double& right) noexcept
     }
 
     const auto tapeShare = freezeFade.getNextValue();
+    // What this sample's output holds: the tape read unless fully dry, the
+    // untouched input while it fades, the looper's heads while they sound.
+    const bool looperHeard = looperAudible && tapeShare < 1.0;
+    const bool tapeHeard = wet > 0.0 && tapeShare > 0.0;
+    const bool dryHeard = dry > 0.0 && tapeShare > 0.0;
+    if (tapeHeard)
+        noteRead(delay, tapeSpeed, dryHeard || looperHeard);
+    if (dryHeard)
+        noteRead(0.0, 1.0, tapeHeard || looperHeard);
+    if (looperHeard)
+    {
+        const auto looperSpeed = 1.0 - delayStep;
+        noteRead(delay + headPositionA - 1.0, looperSpeed, true);
+        noteRead(delay + headPositionB - 1.0, looperSpeed, true);
+    }
+
     if (looperAudible)
     {
         left = left * tapeShare + frozenOutput.left * (1.0 - tapeShare);

@@ -26,6 +26,23 @@ namespace quorin
 class Detune
 {
 public:
+    // The read delays, in samples, that the output drew on since the span was
+    // last taken, and the fastest the audio ran through them (1 = real time).
+    // Several reads are heard at once while the output crossfades with the
+    // untouched input or with the looper.
+    struct ReadSpan
+    {
+        double shortest = 0.0;
+        double longest = 0.0;
+        double fastestSpeed = 1.0;
+        bool severalReads = false;
+
+        // Widens the span by a read at `delay` running at `speed`.
+        void include(double delay, double speed) noexcept;
+        // The span of one read at rest at real time.
+        static ReadSpan atRest() noexcept { return {}; }
+    };
+
     // Longest stop or recover time the transport accepts. The tape's read delay
     // peaks at stop / 2 + 3 x recover / 2 (the end of the reverse run), so at
     // this limit it stays at 12 s, well inside the tape. Longer times (a
@@ -79,6 +96,8 @@ public:
     double getRecoverSamples() const noexcept { return recoverSamples; }
     double getRewindSamples() const noexcept { return rewindSamples; }
     int getTapeCapacity() const noexcept { return tape.getCapacity(); }
+    // The span since the last call, which starts a new one.
+    ReadSpan takeReadSpan() noexcept;
 
 private:
     using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
@@ -92,6 +111,7 @@ private:
     void resumeStopFromLag() noexcept;
     TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
     forcedinline void advanceHeads() noexcept;
+    void noteRead(double delayInSamples, double speed, bool alongsideAnother) noexcept;
 
     double previousDelay = 0.0;
     double delayStep = 0.0;
@@ -147,5 +167,7 @@ private:
 
     double readLimit = 0.0;
     TapeLine tape;
+    ReadSpan readSpan;
+    bool readSpanEmpty = true;
 };
 } // namespace quorin

@@ -55,6 +55,7 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
     if (!detune.isMoving())
     {
         detune.endCycle();
+        readSpan = Detune::ReadSpan::atRest();
         return;
     }
 
@@ -70,5 +71,11 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
     vibrato.setActive(switchOn && !detune.isFrozen() && tapeMoves);
     vibrato.calculateDepth();
     vibrato.process(block);
+
+    readSpan = detune.takeReadSpan();
+    const auto swing = vibrato.getLongestDelaySamples();
+    readSpan.longest += swing;
+    readSpan.fastestSpeed += vibrato.getFastestSpeedGain();
+    readSpan.severalReads = readSpan.severalReads || swing > 0.0;
 }
 } // namespace quorin

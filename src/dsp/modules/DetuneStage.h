@@ -33,12 +33,15 @@ public:
     void process(juce::dsp::AudioBlock<double> block) noexcept;
 
     const Detune& getTransport() const noexcept { return detune; }
+    // The read delays the last block's output drew on, the vibrato's swing included.
+    const Detune::ReadSpan& getReadSpan() const noexcept { return readSpan; }
     const DetuneVibrato& getVibrato() const noexcept { return vibrato; }
 
 private:
     void takeParameters() noexcept;
 
     bool switchOn = false;
+    Detune::ReadSpan readSpan;
     DetuneVibrato vibrato;
     Detune detune;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Detune> parameters;

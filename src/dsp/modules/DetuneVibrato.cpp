@@ -1,5 +1,6 @@
 #include "dsp/modules/DetuneVibrato.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorin
@@ -12,6 +13,7 @@ DetuneVibrato::DetuneVibrato()
 
 void DetuneVibrato::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    sampleRate = spec.sampleRate;
     for (auto& voice : voices)
         voice.prepare(spec);
 }
@@ -44,6 +46,8 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
 
+    longestDelaySamples = 0.0;
+    fastestSpeedGain = 0.0;
     for (auto& voice : voices)
     {
         if (voice.isAtRest())
@@ -52,8 +56,16 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
             continue;
         }
 
+        const auto depthBefore = voice.getDepth();
         auto lfo = voice.renderLfo(numSamples);
         voice.process(left, right, lfo.getChannelPointer(0), numSamples);
+
+        // The depth glides monotonically within a block; the unipolar sine's
+        // delay changes by at most pi x rate x its swing per second.
+        const auto swing = static_cast<double>(voice.getMaxDelaySamples()) * std::max(depthBefore, voice.getDepth());
+        longestDelaySamples += swing;
+        if (sampleRate > 0.0)
+            fastestSpeedGain += juce::MathConstants<double>::pi * std::abs(voice.getRate()) * swing / sampleRate;
     }
 }
 } // namespace quorin

@@ -148,7 +148,16 @@ public:
 
     const Vibrato<double>& getVoice(std::size_t index) const noexcept { return voices[index]; }
 
+    // Over the last block: the longest delay the voices added together, in
+    // samples, and by how much their sweeps ran the audio faster than real
+    // time at most (0 = not at all).
+    double getLongestDelaySamples() const noexcept { return longestDelaySamples; }
+    double getFastestSpeedGain() const noexcept { return fastestSpeedGain; }
+
 private:
+    double sampleRate = 0.0;
+    double longestDelaySamples = 0.0;
+    double fastestSpeedGain = 0.0;
     float range = 0.0f;
     bool active = false;
     std::array<Vibrato<double>, numVoices> voices;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 // The first bank's states by input sample, as the second bank looks them up.
 namespace
@@ -38,6 +39,30 @@ TEST(BankAHistoryTest, LooksUpTheStateEachSampleWentThrough)
     for (const auto& c : cases)
         EXPECT_EQ(gainAt(history, c.time), c.gain) << "at " << c.time;
     EXPECT_EQ(history.newestTime(), 5000);
+}
+
+// Audio drawn from a stretch of the tape went through every state in effect
+// over that stretch: the one in effect at its start and each one after, up to its end.
+TEST(BankAHistoryTest, VisitsEveryStateInEffectOverAStretch)
+{
+    BankAHistory history;
+    history.prepare(48000);
+    history.record(0, stateWithGain(0.0f));
+    history.record(1000, stateWithGain(6.0f));
+    history.record(5000, stateWithGain(-3.0f));
+
+    const struct
+    {
+        std::int64_t from, to;
+        std::vector<float> gains;
+    } cases[] = {{-100000, -50000, {0.0f}},        {0, 999, {0.0f}},     {500, 1000, {0.0f, 6.0f}},
+                 {999, 6000, {0.0f, 6.0f, -3.0f}}, {1000, 4999, {6.0f}}, {5000, 90000, {-3.0f}}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> visited;
+        history.forEachBetween(c.from, c.to, [&](const BankAState& state) { visited.push_back(state.nodes[2].gain); });
+        EXPECT_EQ(visited, c.gains) << "from " << c.from << " to " << c.to;
+    }
 }
 
 // However fast the changes come, the ring keeps the whole span it was
