@@ -475,11 +475,13 @@ TEST_F(EmbeddedEditorInputWithRealFocus, TheWholeNumberBeingTypedIsInSightInEver
                 SCOPED_TRACE(typed);
                 host.doubleClick(*box);
                 auto& editor = box->getTextEditor();
-                ASSERT_TRUE(editor.isVisible());
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return editor.isVisible(); }));
                 for (const auto key : keysOf(typed))
                     host.type({key});
-                ASSERT_TRUE(test::deliverMessagesUntil([&] { return editor.getText() == typed; })) << editor.getText();
-                EXPECT_TRUE(showsAllOfItsText(editor))
+                // The editor fits its text once it has told of the change, with the next messages.
+                EXPECT_TRUE(
+                    test::deliverMessagesUntil([&] { return editor.getText() == typed && showsAllOfItsText(editor); }))
+                    << editor.getText() << ": "
                     << editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds().toString() << " in "
                     << editor.getLocalBounds().toString();
                 host.type({XK_Return});
@@ -488,18 +490,19 @@ TEST_F(EmbeddedEditorInputWithRealFocus, TheWholeNumberBeingTypedIsInSightInEver
 
         selection.set(2, true);
         ASSERT_TRUE(test::deliverMessagesUntil([&] { return topBar.getQualityValue().isShowing(); }));
-        for (auto* label : {&topBar.getQualityValue(), &topBar.getPullValue(), &topBar.getFrequencyValue(),
-                            &topBar.getGainValue()})
+        for (auto* label :
+             {&topBar.getQualityValue(), &topBar.getPullValue(), &topBar.getFrequencyValue(), &topBar.getGainValue()})
             for (const auto& typed : typedIntoGroupLabels)
             {
                 SCOPED_TRACE(typed);
                 host.doubleClick(*label);
-                ASSERT_TRUE(label->isBeingEdited());
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return label->isBeingEdited(); }));
                 auto& editor = *label->getCurrentTextEditor();
                 for (const auto key : keysOf(typed))
                     host.type({key});
-                ASSERT_TRUE(test::deliverMessagesUntil([&] { return editor.getText() == typed; })) << editor.getText();
-                EXPECT_TRUE(showsAllOfItsText(editor))
+                EXPECT_TRUE(
+                    test::deliverMessagesUntil([&] { return editor.getText() == typed && showsAllOfItsText(editor); }))
+                    << editor.getText() << ": "
                     << editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds().toString() << " in "
                     << editor.getLocalBounds().toString();
                 host.type({XK_Escape});

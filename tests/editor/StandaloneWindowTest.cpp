@@ -264,8 +264,10 @@ TEST_F(StandaloneWindowTest, SaysWhenTheDeviceStopsOfItself)
     ASSERT_NE(notice, nullptr);
     constexpr int noticeDeadlineMs = 20000;
     const auto says = [&](const juce::String& message)
-    { return test::deliverMessagesUntil([&] { return notice->isShowing() && notice->getMessage() == message; },
-                                        noticeDeadlineMs); };
+    {
+        return test::deliverMessagesUntil([&] { return notice->isShowing() && notice->getMessage() == message; },
+                                          noticeDeadlineMs);
+    };
     const auto saysNothing = [&]
     { return test::deliverMessagesUntil([&] { return !notice->isVisible(); }, noticeDeadlineMs); };
 

@@ -733,10 +733,10 @@ TEST_F(PresetDialogWithRealFocus, EscapeClosesTheSaveDialogAndSavesNothing)
 {
     HostWindow keys;
     const std::pair<const char*, std::function<juce::Component*(juce::Component&)>> focusCases[] = {
-        {"the name box", [](juce::Component& dialog) -> juce::Component*
-         { return test::findDescendant<juce::TextEditor>(dialog); }},
-        {"the file list", [](juce::Component& dialog) -> juce::Component*
-         { return test::findDescendant<juce::ListBox>(dialog); }},
+        {"the name box",
+         [](juce::Component& dialog) -> juce::Component* { return test::findDescendant<juce::TextEditor>(dialog); }},
+        {"the file list",
+         [](juce::Component& dialog) -> juce::Component* { return test::findDescendant<juce::ListBox>(dialog); }},
     };
     for (const auto& [where, focusTarget] : focusCases)
     {

@@ -36,8 +36,8 @@ void fitValueText(juce::TextEditor& editor)
 {
     const auto font = editor.getFont().withHorizontalScale(1.0f);
     const auto border = editor.getBorder();
-    const auto room = static_cast<float>(editor.getWidth() - border.getLeftAndRight() - editor.getLeftIndent()) -
-                      caretRoom;
+    const auto room =
+        static_cast<float>(editor.getWidth() - border.getLeftAndRight() - editor.getLeftIndent()) - caretRoom;
     const auto width = font.getStringWidthFloat(editor.getText());
     const auto scale = width > room && room > 0.0f ? room / width : 1.0f;
     editor.applyFontToAllText(font.withHorizontalScale(scale), true);

@@ -256,8 +256,7 @@ TEST(NodeGraphThreading, ACallThatCarriesAStaleValueLeavesThePanelAtTheParameter
 
     // The later change is told first, from the host's thread...
     std::thread([&] { frequency.setValueNotifyingHost(frequency.convertTo0to1(2000.0f)); }).join();
-    ASSERT_TRUE(test::deliverMessagesUntil([&] { return std::abs(panel.told[0] - 2000.0f) < 0.5f; }))
-        << panel.told[0];
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return std::abs(panel.told[0] - 2000.0f) < 0.5f; })) << panel.told[0];
 
     // ...then the earlier one, from another thread (the collection timer) and from the message
     // thread (collected at the next turn of the message loop).
