@@ -166,8 +166,17 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
             test::deliverPendingMessages(5);
         EXPECT_GE(updates.load(), 5 * numNodes);
 
+        // Once the host stops, the last changes reach the panel with the next collection, which a
+        // loaded machine may run late.
         automation.stop();
-        test::deliverPendingMessages(60);
+        const auto dotsFollowTheParameters = [&]
+        {
+            for (int node = 0; node < numNodes; ++node)
+                if (panel.getEqualizer().mHandles[node]->getBounds().getCentre() != expectedCentre(panel, node))
+                    return false;
+            return true;
+        };
+        test::deliverMessagesUntil(dotsFollowTheParameters);
 
         for (int node = 0; node < numNodes; ++node)
             EXPECT_EQ(panel.getEqualizer().mHandles[node]->getBounds().getCentre(), expectedCentre(panel, node))
