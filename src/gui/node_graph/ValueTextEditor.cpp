@@ -34,6 +34,11 @@ void styleValueTextEditor(juce::TextEditor& editor, int maxCharacters, const juc
 
 void fitValueText(juce::TextEditor& editor)
 {
+    // Nothing to fit; nor is an empty editor's font measured, which may still be JUCE's default
+    // one, read from the system's fonts.
+    if (editor.isEmpty())
+        return;
+
     const auto font = editor.getFont().withHorizontalScale(1.0f);
     const auto border = editor.getBorder();
     const auto room =
