@@ -121,9 +121,8 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     addAndMakeVisible(resizeCorner);
     if (runsInTheStandalone(processorToEdit))
     {
-        deviceRateNotice = std::make_unique<quorin::DeviceRateNotice>([&processor = audioProcessor]
-                                                                      { return processor.runsUnprepared(); });
-        addChildComponent(*deviceRateNotice);
+        deviceNotice = std::make_unique<quorin::DeviceNotice>(audioProcessor.getDeviceWatch());
+        addChildComponent(*deviceNotice);
     }
 
     const float scale = quorin::storedEditorScale(audioProcessor.apvts.state.getProperty(scaleFactorId, 1.0));
@@ -186,6 +185,6 @@ void Template01AudioProcessorEditor::resized()
     editorComponent.setTransform(
         juce::AffineTransform::scale(contentFit.scale).translated(contentFit.origin.toFloat()));
 
-    if (deviceRateNotice != nullptr)
-        deviceRateNotice->setBounds(getLocalBounds().withHeight(40));
+    if (deviceNotice != nullptr)
+        deviceNotice->setBounds(getLocalBounds().withHeight(40));
 }

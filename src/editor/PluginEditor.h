@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DeviceRateNotice.h"
+#include "editor/DeviceNotice.h"
 #include "editor/VornaltEditorComponent.h"
 #include "editor/WindowManagerSizeHints.h"
 
@@ -91,8 +91,8 @@ public:
 
     VornaltEditorComponent& getEditorComponent() noexcept { return editorComponent; }
     QuorinResizeCorner& getResizeCorner() noexcept { return resizeCorner; }
-    // The Standalone's notice of a device without a usable rate; null in a host.
-    const quorin::DeviceRateNotice* getDeviceRateNotice() const noexcept { return deviceRateNotice.get(); }
+    // The Standalone's notice of a device that does not run the plug-in; null in a host.
+    const quorin::DeviceNotice* getDeviceNotice() const noexcept { return deviceNotice.get(); }
 
     // Name of the state tree's root property that holds the scale.
     static inline const juce::Identifier scaleFactorId{"scale_fac_id"};
@@ -110,7 +110,7 @@ private:
     // In the Standalone only: a host's window is the host's to describe.
     std::unique_ptr<quorin::WindowManagerSizeHints> windowManagerHints;
     // In the Standalone only: a host tells of its own device.
-    std::unique_ptr<quorin::DeviceRateNotice> deviceRateNotice;
+    std::unique_ptr<quorin::DeviceNotice> deviceNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessorEditor)
 };

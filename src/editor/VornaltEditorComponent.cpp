@@ -137,7 +137,7 @@ void VornaltEditorComponent::setUpPresetBar()
         {mPreviousPresetButton, QuorinPresetButton::previous, [this] { mPresetManager.loadPreviousPreset(); }},
         {mNextPresetButton, QuorinPresetButton::next, [this] { mPresetManager.loadNextPreset(); }},
         {mLoadPresetButton, QuorinPresetButton::load, [this] { mPresetManager.load(); }},
-        {mSavePresetButton, QuorinPresetButton::save, [this] { mPresetManager.save(); }},
+        {mSavePresetButton, QuorinPresetButton::save, [this] { mPresetManager.save(this); }},
     };
 
     for (const auto& action : actions)

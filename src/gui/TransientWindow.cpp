@@ -6,6 +6,48 @@
 
 namespace quorin
 {
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// The window that stands for `window` among the desktop's windows: the nearest of it and its
+// ancestors that a window manager manages (it carries WM_STATE), else the ancestor right below the
+// root (no window manager runs). An embedded editor's window lies inside its host's.
+::Window topLevelWindowOf(::Display* display, ::Window window)
+{
+    auto* xlib = juce::X11Symbols::getInstance();
+    const auto wmState = xlib->xInternAtom(display, "WM_STATE", True);
+
+    for (auto current = window;;)
+    {
+        if (wmState != 0)
+        {
+            ::Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, bytesLeft = 0;
+            unsigned char* data = nullptr;
+            const auto read = xlib->xGetWindowProperty(display, current, wmState, 0, 0, False, AnyPropertyType, &type,
+                                                       &format, &items, &bytesLeft, &data);
+            if (data != nullptr)
+                xlib->xFree(data);
+            if (read == Success && type != 0)
+                return current;
+        }
+
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int numChildren = 0;
+        if (xlib->xQueryTree(display, current, &root, &parent, &children, &numChildren) == 0)
+            return window;
+        if (children != nullptr)
+            xlib->xFree(children);
+        if (parent == 0 || parent == root)
+            return current;
+        current = parent;
+    }
+}
+} // namespace
+#endif
+
 void keepAboveOwner(juce::Component& window, juce::Component& owner)
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -16,9 +58,9 @@ void keepAboveOwner(juce::Component& window, juce::Component& owner)
         return;
 
     const auto child = reinterpret_cast<::Window>(windowPeer->getNativeHandle());
-    auto parent = reinterpret_cast<::Window>(ownerPeer->getNativeHandle());
     auto* xlib = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto parent = topLevelWindowOf(display, reinterpret_cast<::Window>(ownerPeer->getNativeHandle()));
     xlib->xChangeProperty(display, child, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(&parent), 1);
     // Stated at once, so that it is there when the window is mapped.

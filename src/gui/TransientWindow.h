@@ -4,10 +4,12 @@
 
 namespace quorin
 {
-// Tells the window manager that the desktop window of `window` belongs to that of `owner` (a
-// message to its dialog): it is kept above its owner, whichever of the two the user clicks, and
-// goes with it. JUCE states no such link for its X11 windows. Both must be on the desktop, `window`
-// best before it is shown (a window manager reads the link when the window is mapped); nothing is
-// done otherwise or where the window system is not X11. Message thread only.
+// Tells the window manager that the desktop window of `window` belongs to the window that holds
+// `owner` (a message to its dialog, a dialog to the plug-in's window): it is kept above its owner,
+// whichever of the two the user clicks, and goes with it. `owner` may be embedded in a host's
+// window, as a plug-in's editor is: the link then names the host's top-level window that holds it.
+// JUCE states no such link for its X11 windows. Both must be on the desktop, `window` best before
+// it is shown (a window manager reads the link when the window is mapped); nothing is done
+// otherwise or where the window system is not X11. Message thread only.
 void keepAboveOwner(juce::Component& window, juce::Component& owner);
 } // namespace quorin

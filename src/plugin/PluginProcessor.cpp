@@ -54,6 +54,7 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         workBuffer.setSize(2, 0, false, false, true);
         sidechainBuffer.setSize(2, 0, false, false, true);
         setLatencySamples(0);
+        deviceWatch.prepared(sampleRate, samplesPerBlock, false);
         return;
     }
 
@@ -84,12 +85,12 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     }
 
     setLatencySamples(engine.latencySamples);
+    deviceWatch.prepared(sampleRate, samplesPerBlock, workBuffer.getNumSamples() > 0);
 }
 
 void Template01AudioProcessor::releaseResources()
 {
-    // No block comes until the next preparation: none comes unprepared.
-    lastBlockUnprepared.store(false, std::memory_order_relaxed);
+    deviceWatch.released();
 }
 
 bool Template01AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -128,7 +129,7 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
 
     auto main = channelsOfBus(buffer, 0);
     const auto preparedSize = workBuffer.getNumSamples();
-    lastBlockUnprepared.store(preparedSize == 0, std::memory_order_relaxed);
+    deviceWatch.blockArrived(preparedSize == 0);
     if (preparedSize == 0)
     {
         passThroughUnprepared(main);
@@ -153,7 +154,7 @@ void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& bu
 {
     const juce::ScopedLock lock(processLock);
     auto main = channelsOfBus(buffer, 0);
-    lastBlockUnprepared.store(workBuffer.getNumSamples() == 0, std::memory_order_relaxed);
+    deviceWatch.blockArrived(workBuffer.getNumSamples() == 0);
     if (workBuffer.getNumSamples() == 0)
     {
         passThroughUnprepared(main);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Vornalt.h"
+#include "plugin/AudioDeviceWatch.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 
@@ -40,9 +41,10 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // Whether the last block came while the processor was not prepared (a rate it cannot run at, a
-    // player that never prepared it): the block passed through unchanged. Any thread.
-    bool runsUnprepared() const noexcept { return lastBlockUnprepared.load(std::memory_order_relaxed); }
+    // How the blocks come, prepared or not (a rate it cannot run at, a player that never prepared
+    // it: the blocks pass through unchanged), and whether they stopped: what the Standalone's window
+    // tells of its audio device.
+    quorin::AudioDeviceWatch& getDeviceWatch() noexcept { return deviceWatch; }
 
 private:
     // The channels of an input bus (0 main, 1 side-chain) that `buffer` really holds: a host or a
@@ -83,7 +85,7 @@ private:
     // that a bypassed instance stays in time with the tracks the host delays.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay;
     juce::CriticalSection processLock;
-    std::atomic<bool> lastBlockUnprepared{false};
+    quorin::AudioDeviceWatch deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Template01AudioProcessor)
 };

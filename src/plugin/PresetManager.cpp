@@ -331,9 +331,9 @@ void PresetManager::load()
     loadDialogActive = false;
 }
 
-void PresetManager::save()
+void PresetManager::save(juce::Component* ownerWindow)
 {
-    saveChooser->launchAsync([this](const juce::File& target) { handleSaveDialogResult(target); });
+    saveChooser->launchAsync([this](const juce::File& target) { handleSaveDialogResult(target); }, ownerWindow);
 }
 
 void PresetManager::loadNextPreset()

@@ -87,9 +87,10 @@ public:
     void loadNextPreset();
 
     // Open the load or save dialog and return at once; a confirmed choice is read
-    // or written later on the message thread.
+    // or written later on the message thread. The save dialog stays above the window
+    // that holds `ownerWindow`, when given.
     void load();
-    void save();
+    void save(juce::Component* ownerWindow = nullptr);
 
     // What runs when a dialog has been confirmed: post the read or the write of
     // the chosen file to the message thread. Nothing happens if the manager is gone

@@ -22,7 +22,7 @@ juce::String typedNameIn(const juce::FileBrowserComponent& browser)
 }
 } // namespace
 
-class PresetSaveDialog::Window
+class PresetSaveDialog::Window : private juce::KeyListener
 {
 public:
     Window(PresetSaveDialog& ownerToUse, ResultHandler handler)
@@ -35,7 +35,15 @@ public:
         // is written: the owner asks its own.
         , box(owner.title, {}, browser, false, browser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
     {
+        // Escape cancels, wherever the focus is. The dialog's Cancel button only hears it while no
+        // text box has the focus (a text box keeps the key states to itself), and the name box,
+        // where the focus mostly is, takes the key for itself.
+        box.addKeyListener(this);
+        if (auto* nameBox = nameBoxOf(browser))
+            nameBox->onEscapeKey = [this] { cancel(); };
     }
+
+    ~Window() override { box.removeKeyListener(this); }
 
     // Makes the browser the modal window again, or for the first time.
     void showBrowser()
@@ -53,6 +61,9 @@ public:
             nameBox->grabKeyboardFocus();
     }
 
+    // Closes the dialog as its Cancel button does; the answer comes with the next messages.
+    void cancel() { box.exitModalState(0); }
+
     PresetSaveDialog& owner;
     ResultHandler onChosen;
     juce::WildcardFileFilter filter;
@@ -63,6 +74,15 @@ public:
     // A refusal or a question shown over the browser; closes with the window.
     std::unique_ptr<juce::AlertWindow> message;
     std::weak_ptr<Window> self;
+
+private:
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress::escapeKey)
+            return false;
+        cancel();
+        return true;
+    }
 };
 
 PresetSaveDialog::PresetSaveDialog(const juce::String& titleToUse, const juce::File& initialFileToUse,
@@ -80,7 +100,7 @@ PresetSaveDialog::~PresetSaveDialog()
         window->box.exitModalState(0);
 }
 
-void PresetSaveDialog::launchAsync(ResultHandler onChosen)
+void PresetSaveDialog::launchAsync(ResultHandler onChosen, juce::Component* ownerWindow)
 {
     jassert(window == nullptr); // one dialog at a time
     if (window != nullptr)
@@ -89,6 +109,11 @@ void PresetSaveDialog::launchAsync(ResultHandler onChosen)
     window = std::make_shared<Window>(*this, std::move(onChosen));
     window->self = window;
     window->box.centreWithDefaultSize(nullptr);
+    // On the desktop, still hidden: it belongs to the plug-in's window from the moment it shows, so
+    // that a click on that window or on the host's does not bury it with its name box, into which
+    // keys would still go.
+    if (ownerWindow != nullptr)
+        quorin::keepAboveOwner(window->box, *ownerWindow);
     window->showBrowser();
 }
 

@@ -33,9 +33,11 @@ public:
     // Closes a dialog that is still open, with any question it asks; its result is dropped.
     ~PresetSaveDialog();
 
-    // Opens the dialog and returns at once. The handler runs on the message thread with the file
-    // to write once the user has confirmed a usable name; a cancelled dialog calls nothing.
-    void launchAsync(ResultHandler onChosen);
+    // Opens the dialog and returns at once, kept above the window that holds `ownerWindow` (any
+    // component of the plug-in's window; none for a dialog of its own). The handler runs on the
+    // message thread with the file to write once the user has confirmed a usable name; a dialog
+    // cancelled (its button, Escape or closed with its owner) calls nothing.
+    void launchAsync(ResultHandler onChosen, juce::Component* ownerWindow = nullptr);
 
 private:
     class Window;

@@ -432,6 +432,86 @@ TEST_F(EmbeddedEditorInputWithRealFocus, ThePullBoxesReadTypedNumbersInPercentAs
     EXPECT_TRUE(test::deliverMessagesUntil([&] { return groupPull.getText() == "-20.0  %"; })) << groupPull.getText();
 }
 
+namespace
+{
+// The X key symbols that type `text` (digits, "." and "-").
+std::vector<KeySym> keysOf(const juce::String& text)
+{
+    std::vector<KeySym> keys;
+    for (const auto character : text)
+        keys.push_back(character == '.' ? XK_period : character == '-' ? XK_minus : KeySym(character));
+    return keys;
+}
+
+// Whether all of the editor's text lies within the editor, none of it scrolled or wrapped away.
+bool showsAllOfItsText(const juce::TextEditor& editor)
+{
+    const auto text = editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds();
+    return !text.isEmpty() && editor.getLocalBounds().contains(text);
+}
+} // namespace
+
+// Numbers typed into the top bar's boxes, a node's and a group's, are in sight as a whole while they
+// are typed, in the narrow QUAL box too, at 1x and 2x.
+TEST_F(EmbeddedEditorInputWithRealFocus, TheWholeNumberBeingTypedIsInSightInEveryTopBarBox)
+{
+    const juce::String typedIntoNodeBoxes[] = {"1.25", "0.707", "12.345", "888888"};
+    const juce::String typedIntoGroupLabels[] = {"-0.707", "-88.88"};
+    for (const auto scale : {1.0, 2.0})
+    {
+        SCOPED_TRACE("at " + juce::String(scale) + "x");
+        processor.apvts.state.setProperty(Editor::scaleFactorId, scale, nullptr);
+        ForeignHostWindow host(processor, {40, 40}, HostFocus::leftAlone);
+        ASSERT_TRUE(host.isOpen());
+        auto& topBar = host.getEditor().getEditorComponent().getNodeGraph().getTopBar();
+        auto& selection = host.getEditor().getEditorComponent().getNodeGraph().getParameters().selection;
+
+        selection.set(1, true);
+        auto& row = topBar.getNodeEditor(1);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return row.quality.isShowing(); }));
+        for (auto* box : {&row.quality, &row.pull, &row.frequency, &row.gain})
+            for (const auto& typed : typedIntoNodeBoxes)
+            {
+                SCOPED_TRACE(typed);
+                host.doubleClick(*box);
+                auto& editor = box->getTextEditor();
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return editor.isVisible(); }));
+                for (const auto key : keysOf(typed))
+                    host.type({key});
+                // The editor fits its text once it has told of the change, with the next messages.
+                EXPECT_TRUE(
+                    test::deliverMessagesUntil([&] { return editor.getText() == typed && showsAllOfItsText(editor); }))
+                    << editor.getText() << ": "
+                    << editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds().toString() << " in "
+                    << editor.getLocalBounds().toString();
+                host.type({XK_Return});
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return !editor.isVisible(); }));
+            }
+
+        selection.set(2, true);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return topBar.getQualityValue().isShowing(); }));
+        for (auto* label :
+             {&topBar.getQualityValue(), &topBar.getPullValue(), &topBar.getFrequencyValue(), &topBar.getGainValue()})
+            for (const auto& typed : typedIntoGroupLabels)
+            {
+                SCOPED_TRACE(typed);
+                host.doubleClick(*label);
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return label->isBeingEdited(); }));
+                auto& editor = *label->getCurrentTextEditor();
+                for (const auto key : keysOf(typed))
+                    host.type({key});
+                EXPECT_TRUE(
+                    test::deliverMessagesUntil([&] { return editor.getText() == typed && showsAllOfItsText(editor); }))
+                    << editor.getText() << ": "
+                    << editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds().toString() << " in "
+                    << editor.getLocalBounds().toString();
+                host.type({XK_Escape});
+                ASSERT_TRUE(test::deliverMessagesUntil([&] { return !label->isBeingEdited(); }));
+            }
+        selection.reset();
+    }
+}
+
 // Two instances' windows open at once, each embedded in a host window of its own: the wheel turns
 // the knob under the pointer, whichever window was clicked last and however the host windows lie.
 TEST_F(EmbeddedEditorInput, TheWheelTurnsTheKnobUnderThePointerWithTwoInstancesOpen)

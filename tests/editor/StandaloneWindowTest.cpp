@@ -14,6 +14,10 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using Size = juce::Point<int>;
@@ -184,7 +188,7 @@ void playBlockWithoutChannels(juce::AudioProcessor& processor)
 TEST_F(StandaloneWindowTest, SaysWhenTheDeviceGivesNoUsableRate)
 {
     auto& processor = *window->getAudioProcessor();
-    const auto* notice = editor->getDeviceRateNotice();
+    const auto* notice = editor->getDeviceNotice();
     ASSERT_NE(notice, nullptr);
     // The notice looks a few times a second; a loaded machine may take far longer.
     constexpr int noticeDeadlineMs = 20000;
@@ -193,7 +197,8 @@ TEST_F(StandaloneWindowTest, SaysWhenTheDeviceGivesNoUsableRate)
     playBlockWithoutChannels(processor);
     EXPECT_TRUE(test::deliverMessagesUntil([&] { return notice->isShowing(); }, noticeDeadlineMs));
     EXPECT_EQ(notice->getWidth(), editor->getWidth());
-    EXPECT_EQ(quorin::DeviceRateNotice::message.upToFirstOccurrenceOf(":", false, false),
+    EXPECT_EQ(notice->getMessage(), quorin::DeviceNotice::noUsableRateMessage);
+    EXPECT_EQ(quorin::DeviceNotice::noUsableRateMessage.upToFirstOccurrenceOf(":", false, false),
               "The audio device gives no usable sample rate");
 
     processor.prepareToPlay(48000.0, 512);
@@ -206,4 +211,96 @@ TEST_F(StandaloneWindowTest, SaysWhenTheDeviceGivesNoUsableRate)
     EXPECT_TRUE(test::deliverMessagesUntil([&] { return notice->isShowing(); }, noticeDeadlineMs));
     processor.releaseResources();
     EXPECT_TRUE(test::deliverMessagesUntil([&] { return !notice->isVisible(); }, noticeDeadlineMs));
+}
+
+namespace
+{
+// Hands the processor blocks of two silent channels, as a running device does, until stopped.
+class RunningDevice
+{
+public:
+    explicit RunningDevice(juce::AudioProcessor& processorToRun)
+        : processor(processorToRun)
+        , thread([this] { run(); })
+    {
+    }
+
+    ~RunningDevice() { stop(); }
+
+    // The device goes away: no block comes any more.
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            block.clear();
+            processor.processBlock(block, midi);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+} // namespace
+
+// A device that stops of itself while it plays, whether it goes quiet (JUCE's ALSA device when it
+// is unplugged) or is closed from its own thread (JUCE's JACK device when the server goes): the
+// window says that it stopped, until it runs again. A device that the user closes says nothing.
+TEST_F(StandaloneWindowTest, SaysWhenTheDeviceStopsOfItself)
+{
+    auto& processor = *window->getAudioProcessor();
+    const auto* notice = editor->getDeviceNotice();
+    ASSERT_NE(notice, nullptr);
+    constexpr int noticeDeadlineMs = 20000;
+    const auto says = [&](const juce::String& message)
+    {
+        return test::deliverMessagesUntil([&] { return notice->isShowing() && notice->getMessage() == message; },
+                                          noticeDeadlineMs);
+    };
+    const auto saysNothing = [&]
+    { return test::deliverMessagesUntil([&] { return !notice->isVisible(); }, noticeDeadlineMs); };
+
+    // Goes quiet.
+    processor.prepareToPlay(48000.0, 512);
+    {
+        RunningDevice device(processor);
+        EXPECT_TRUE(saysNothing());
+        device.stop();
+        EXPECT_TRUE(says(quorin::DeviceNotice::stoppedMessage));
+    }
+    {
+        // Running again, on the same device.
+        RunningDevice device(processor);
+        EXPECT_TRUE(saysNothing());
+
+        // Closed from its own thread.
+        device.stop();
+        std::thread([&] { processor.releaseResources(); }).join();
+        EXPECT_TRUE(says(quorin::DeviceNotice::stoppedMessage));
+    }
+
+    // Chosen again.
+    processor.prepareToPlay(48000.0, 512);
+    {
+        RunningDevice device(processor);
+        EXPECT_TRUE(saysNothing());
+        // Closed by the user, on the message thread.
+        device.stop();
+        processor.releaseResources();
+    }
+    EXPECT_TRUE(saysNothing());
+    // Still nothing to say once the quiet limit has passed twice over.
+    test::deliverPendingMessages(static_cast<int>(2 * quorin::AudioDeviceWatch::quietLimitMs));
+    EXPECT_FALSE(notice->isVisible());
 }

@@ -618,3 +618,137 @@ TEST_F(PresetDialogWithRealFocus, TheNameBoxHasTheFocusAgainOnceAMessageIsAnswer
     EXPECT_EQ(openDialog(), nullptr);
 }
 } // namespace
+
+// After JUCE: the X headers define names such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace
+{
+// A host's top-level window, made on a connection of its own, in which a plug-in's window can be
+// embedded as the VST3 and LV2 wrappers embed it.
+class HostWindow
+{
+public:
+    HostWindow()
+        : display(XOpenDisplay(nullptr))
+    {
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 60, 600, 600, 0, 0, 0);
+        XMapRaised(display, window);
+        XSync(display, False);
+    }
+
+    ~HostWindow()
+    {
+        if (window != 0)
+            XDestroyWindow(display, window);
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    test::XWindowId id() const { return window; }
+
+    // A key pressed and released in `target`'s desktop window, as the X server delivers it.
+    void pressKey(juce::Component& target, KeySym key)
+    {
+        for (const auto type : {KeyPress, KeyRelease})
+        {
+            XEvent event{};
+            event.type = type;
+            event.xkey.display = display;
+            event.xkey.window = test::xWindowOf(target);
+            event.xkey.root = DefaultRootWindow(display);
+            event.xkey.time = CurrentTime;
+            event.xkey.keycode = XKeysymToKeycode(display, key);
+            event.xkey.same_screen = True;
+            XSendEvent(display, event.xkey.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            XSync(display, False);
+        }
+    }
+
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+private:
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
+// The plug-in's window: on its own on the desktop, or embedded in a host's window.
+struct PluginWindow
+{
+    explicit PluginWindow(HostWindow* host)
+    {
+        component.setSize(300, 200);
+        component.addToDesktop(0, host != nullptr ? reinterpret_cast<void*>(host->id()) : nullptr);
+        component.setVisible(true);
+    }
+
+    juce::Component component;
+    juce::Component button; // a control inside it, which the editor passes as the owner
+};
+} // namespace
+
+// The save dialog belongs to the plug-in's window, or to the host's window that holds it: a window
+// manager keeps it above that window, so that a click there does not bury it while its name box
+// still takes the keys.
+TEST_F(PresetDialogTest, TheSaveDialogBelongsToTheWindowThatHoldsThePlugin)
+{
+    HostWindow host;
+    for (auto* holder : {static_cast<HostWindow*>(nullptr), &host})
+    {
+        SCOPED_TRACE(holder == nullptr ? "a window of its own" : "embedded in a host's window");
+        PluginWindow plugin(holder);
+        plugin.component.addAndMakeVisible(plugin.button);
+        const auto expectedOwner = holder != nullptr ? holder->id() : test::xWindowOf(plugin.component);
+        ASSERT_NE(expectedOwner, 0u);
+
+        auto manager = makeManager();
+        manager->save(&plugin.button);
+        auto* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        const auto dialogWindow = test::xWindowOf(*dialog);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return test::isViewable(dialogWindow); }));
+        EXPECT_EQ(test::transientForOf(dialogWindow), expectedOwner);
+        EXPECT_TRUE(test::isStackedAbove(dialogWindow, expectedOwner));
+
+        ASSERT_TRUE(test::pressDialogButton("Cancel"));
+        runMessageLoop();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+}
+
+// Escape closes the save dialog and saves nothing, wherever its keyboard focus is.
+TEST_F(PresetDialogWithRealFocus, EscapeClosesTheSaveDialogAndSavesNothing)
+{
+    HostWindow keys;
+    const std::pair<const char*, std::function<juce::Component*(juce::Component&)>> focusCases[] = {
+        {"the name box",
+         [](juce::Component& dialog) -> juce::Component* { return test::findDescendant<juce::TextEditor>(dialog); }},
+        {"the file list",
+         [](juce::Component& dialog) -> juce::Component* { return test::findDescendant<juce::ListBox>(dialog); }},
+    };
+    for (const auto& [where, focusTarget] : focusCases)
+    {
+        SCOPED_TRACE(where);
+        auto manager = makeManager();
+        manager->save();
+        auto* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return test::isViewable(test::xWindowOf(*dialog)); }));
+        auto* focused = focusTarget(*dialog);
+        ASSERT_NE(focused, nullptr);
+        focused->grabKeyboardFocus();
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return focused->hasKeyboardFocus(true); }));
+
+        test::findDescendant<juce::TextEditor>(*dialog)->setText("Typed", true);
+        keys.pressKey(*dialog, XK_Escape);
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return openDialog() == nullptr; }));
+        if (openDialog() != nullptr)
+            test::pressDialogButton("Cancel");
+        runMessageLoop();
+        EXPECT_FALSE(folder.getChildFile("Typed.qvx").exists());
+    }
+}

@@ -40,11 +40,12 @@ NodeGraphParameterManager::NodeGraphParameterManager(juce::AudioProcessorValueTr
     mView->selectedFiltersChanged(mParameters.selection.getValueObject().getValue());
     mView->soloNodeChanged(static_cast<bool>(mParameters.soloNode.getValue()));
 
-    for (const auto& parameter : mListened)
+    for (size_t index = 0; index < mListened.size(); ++index)
     {
-        mState.addParameterListener(parameter.id, this);
-        if (const auto* value = mState.getRawParameterValue(parameter.id))
-            parameterChanged(parameter.id, value->load());
+        const auto& id = mListened[index].id;
+        mParameterObjects[index] = mState.getParameter(id);
+        mState.addParameterListener(id, this);
+        raise(index);
     }
 
     startTimer(collectionIntervalMs);
@@ -86,22 +87,27 @@ void NodeGraphParameterManager::valueChanged(juce::Value& value)
         mView->soloNodeChanged(static_cast<bool>(value.getValue()));
 }
 
-void NodeGraphParameterManager::parameterChanged(const juce::String& parameterID, float newValue)
+void NodeGraphParameterManager::parameterChanged(const juce::String& parameterID, float)
 {
+    // The value handed in is not kept: it may be stale already (see collectPendingChanges).
     for (size_t index = 0; index < mListened.size(); ++index)
     {
-        if (mListened[index].id != parameterID)
-            continue;
-
-        mLatestValues[index].store(newValue, std::memory_order_relaxed);
-        mPending[index].store(true, std::memory_order_release);
-        mAnyPending.store(true, std::memory_order_release);
-
-        // Off the message thread the timer collects it: posting from there could allocate and lock.
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            triggerAsyncUpdate();
-        return;
+        if (mListened[index].id == parameterID)
+        {
+            raise(index);
+            return;
+        }
     }
+}
+
+void NodeGraphParameterManager::raise(size_t index)
+{
+    mPending[index].store(true, std::memory_order_release);
+    mAnyPending.store(true, std::memory_order_release);
+
+    // Off the message thread the timer collects it: posting from there could allocate and lock.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void NodeGraphParameterManager::collectPendingChanges()
@@ -114,9 +120,17 @@ void NodeGraphParameterManager::collectPendingChanges()
     if (mSoloPending.exchange(false, std::memory_order_acq_rel))
         mView->soloNodeChanged(static_cast<bool>(mParameters.soloNode.getValue()));
 
+    // Read from the parameter itself after the flag is cleared (the parameter state's copy of the
+    // value is written by each notifying thread in turn and may be stale too): a change that lands
+    // meanwhile raises the flag again and is told at the next collection, so the last value of all
+    // is the one the panel keeps.
     for (size_t index = 0; index < mListened.size(); ++index)
-        if (mPending[index].exchange(false, std::memory_order_acq_rel))
-            dispatch(mListened[index], mLatestValues[index].load(std::memory_order_relaxed));
+    {
+        if (!mPending[index].exchange(false, std::memory_order_acq_rel) || mParameterObjects[index] == nullptr)
+            continue;
+        const auto& parameter = *mParameterObjects[index];
+        dispatch(mListened[index], parameter.convertFrom0to1(parameter.getValue()));
+    }
 }
 
 void NodeGraphParameterManager::handleAsyncUpdate()

@@ -18,10 +18,12 @@ class NodeGraph;
 //
 // Parameter callbacks arrive on whatever thread made the change, the host's audio thread included;
 // a session restore on a host thread also tells the selection and solo values there. On such a
-// thread the manager only stores the value and raises a flag, both atomic: nothing is allocated,
-// locked or posted. The message thread collects the raised flags: at once (next message loop turn)
-// for changes made on it, and on a short timer for changes made elsewhere. Several changes of one
-// parameter between two collections reach the panel as its latest value.
+// thread the manager only raises a flag, an atomic one: nothing is allocated, locked or posted. The
+// message thread collects the raised flags: at once (next message loop turn) for changes made on
+// it, and on a short timer for changes made elsewhere. What the panel is told is read from the
+// parameter after its flag is cleared, never the value a callback carried: that one may be stale
+// (another thread can set the parameter between its store and the call, and have its own change
+// collected first), and several changes between two collections reach the panel as the latest.
 class NodeGraphParameterManager : public juce::Value::Listener,
                                   public juce::AudioProcessorValueTreeState::Listener,
                                   private juce::AsyncUpdater,
@@ -72,6 +74,8 @@ private:
 
     static std::array<Listened, numListenedParameters> makeListenedParameters();
 
+    // Marks the parameter at `index` of mListened as changed, for the next collection.
+    void raise(size_t index);
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void dispatch(const Listened& parameter, float value);
@@ -81,7 +85,8 @@ private:
     NodeGraph* mView;
 
     const std::array<Listened, numListenedParameters> mListened;
-    std::array<std::atomic<float>, numListenedParameters> mLatestValues{};
+    // Each listened parameter, null for an id the state does not have.
+    std::array<juce::RangedAudioParameter*, numListenedParameters> mParameterObjects{};
     std::array<std::atomic<bool>, numListenedParameters> mPending{};
     std::atomic<bool> mSelectionPending{false};
     std::atomic<bool> mSoloPending{false};

@@ -41,6 +41,7 @@ void QuorinEditBoxControl::setFont(const juce::Font& font)
     lookAndFeel.font = font;
     editor.setFont(font);
     editor.applyFontToAllText(font);
+    quorin::node_graph::fitValueText(editor);
     repaint();
 }
 
@@ -67,6 +68,7 @@ void QuorinEditBoxControl::mouseDoubleClick(const juce::MouseEvent&)
 void QuorinEditBoxControl::resized()
 {
     editor.setBounds(getLocalBounds());
+    quorin::node_graph::fitValueText(editor);
     juce::Slider::resized();
 }
 
@@ -80,6 +82,7 @@ void QuorinEditBoxControl::startTyping()
 
     editor.setVisible(true);
     editor.setText(quorin::node_graph::withOneDecimal(getValue() * static_cast<double>(shownPerValue)), false);
+    quorin::node_graph::fitValueText(editor);
     editor.grabKeyboardFocus();
     // Focus selects everything only in a window that has it; typing must replace the shown value
     // in every case.

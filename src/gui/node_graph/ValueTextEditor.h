@@ -5,7 +5,14 @@
 namespace quorin::node_graph
 {
 // Gives a text editor in which a top-bar value is typed its look and its input rules: pale text
-// and selection on the bar with nothing drawn around it, left-aligned, one line of at most
-// `maxCharacters` of `allowedCharacters`.
+// and selection on the bar with nothing drawn around it, left-aligned where the shown value
+// starts, one line of at most `maxCharacters` of `allowedCharacters`, always wholly in sight (see
+// fitValueText). Call it once the editor has its text.
 void styleValueTextEditor(juce::TextEditor& editor, int maxCharacters, const juce::String& allowedCharacters);
+
+// A value box is only as wide as the values it shows, narrower than the longest number that may be
+// typed into it: the editor's font is narrowed, never widened, until the whole text fits its
+// width. styleValueTextEditor makes the editor do this on every change typed; call it after
+// setting a text without a notification, or a new size or font.
+void fitValueText(juce::TextEditor& editor);
 } // namespace quorin::node_graph

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -165,8 +166,17 @@ TEST(NodeGraphThreading, AutomationReachesTheOpenPanelAndNothingReachesAClosedOn
             test::deliverPendingMessages(5);
         EXPECT_GE(updates.load(), 5 * numNodes);
 
+        // Once the host stops, the last changes reach the panel with the next collection, which a
+        // loaded machine may run late.
         automation.stop();
-        test::deliverPendingMessages(60);
+        const auto dotsFollowTheParameters = [&]
+        {
+            for (int node = 0; node < numNodes; ++node)
+                if (panel.getEqualizer().mHandles[node]->getBounds().getCentre() != expectedCentre(panel, node))
+                    return false;
+            return true;
+        };
+        test::deliverMessagesUntil(dotsFollowTheParameters);
 
         for (int node = 0; node < numNodes; ++node)
             EXPECT_EQ(panel.getEqualizer().mHandles[node]->getBounds().getCentre(), expectedCentre(panel, node))
@@ -220,4 +230,49 @@ TEST(NodeGraphThreading, ASessionRestoredOnAHostThreadReachesThePanelOnTheMessag
     EXPECT_FALSE(panel.calledOffTheMessageThread.load());
     EXPECT_TRUE(panel.getEqualizer().mHandles[3]->mSelected);
     EXPECT_EQ(panel.getEqualizer().mReferenceNode, 3);
+}
+
+namespace
+{
+// A panel that notes the last frequency it was told for each node.
+class FrequencyNotingNodeGraph : public NodeGraph
+{
+public:
+    using NodeGraph::NodeGraph;
+
+    void frequencyChanged(int node, float hz) override
+    {
+        told[static_cast<size_t>(node)] = hz;
+        NodeGraph::frequencyChanged(node, hz);
+    }
+
+    std::array<float, numNodes> told{};
+};
+} // namespace
+
+// Two threads set a parameter at once, and the call that tells the panel of the earlier value comes
+// last (JUCE reads the value, keeps it and calls the listeners in three steps, and the other thread
+// can pass in between): the panel must end at the value the parameter holds, not at the value the
+// last call carried.
+TEST(NodeGraphThreading, ACallThatCarriesAStaleValueLeavesThePanelAtTheParameterValue)
+{
+    test::TestProcessor processor(test::makePluginParameterLayout());
+    test::SilentSpectrum source;
+    quorin::HeldGestures gestures;
+    FrequencyNotingNodeGraph panel(processor, processor.state, source, gestures);
+    panel.setBounds(0, 0, 525, 230);
+    auto& frequency = *processor.state.getParameter("filterFreq0");
+
+    // The later change is told first, from the host's thread...
+    std::thread([&] { frequency.setValueNotifyingHost(frequency.convertTo0to1(2000.0f)); }).join();
+    ASSERT_TRUE(test::deliverMessagesUntil([&] { return std::abs(panel.told[0] - 2000.0f) < 0.5f; })) << panel.told[0];
+
+    // ...then the earlier one, from another thread (the collection timer) and from the message
+    // thread (collected at the next turn of the message loop).
+    std::thread([&] { panel.getParameterManager().parameterChanged("filterFreq0", 500.0f); }).join();
+    panel.getParameterManager().parameterChanged("filterFreq0", 500.0f);
+    test::deliverPendingMessages(3 * quorin::node_graph::NodeGraphParameterManager::collectionIntervalMs);
+
+    EXPECT_NEAR(panel.told[0], 2000.0f, 0.5f);
+    EXPECT_EQ(panel.getEqualizer().mHandles[0]->getBounds().getCentre(), expectedCentre(panel, 0));
 }
