@@ -3,6 +3,7 @@
 #include "dsp/Vornalt.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
+#include "plugin/RefusableState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,7 +13,7 @@
 // The host-facing processor: buses, the parameter state, the engine and the
 // spectrum source. Audio runs in double precision inside the engine; the host
 // sees single precision only.
-class Template01AudioProcessor : public juce::AudioProcessor
+class Template01AudioProcessor : public juce::AudioProcessor, public quorin::RefusableState
 {
 public:
     Template01AudioProcessor();
@@ -38,6 +39,7 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    bool restoreState(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // Whether the last block came while the processor was not prepared (a rate it cannot run at, a
