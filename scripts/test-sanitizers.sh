@@ -2,13 +2,15 @@
 # Builds the unit tests with sanitizers, each kind in a build folder of its own,
 # and runs them:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer, every unit test (the
-#         JUCE modules with AddressSanitizer only), and the built VST3 given
+#         JUCE modules with AddressSanitizer only), the built VST3 given
 #         blocks longer than it was prepared for and the sample rates, block
-#         sizes and block lengths a broken host announces (vornalt_vst3_tests)
+#         sizes and block lengths a broken host announces (vornalt_vst3_tests),
+#         and the built LV2 given the states and events of hosts that break
+#         LV2's rules (vornalt_lv2_tests)
 #   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
 #         several threads, and the editor's art made on a worker thread
 #         (their own executable, vornalt_threading_tests)
-# With no argument both run. The plug-in formats other than the VST3, the host
+# With no argument both run. The Standalone, the host
 # tests and the benchmarks are not built here. Folders: build-asan and build-tsan (or
 # $VORNALT_BUILD_DIR-asan / -tsan).
 set -euo pipefail
@@ -36,7 +38,7 @@ for kind in "${kinds[@]}"; do
             sanitize=address,undefined,float-cast-overflow
             sanitizeJuce=address
             excluded=vptr,alignment,null
-            targets=(vornalt_tests vornalt_vst3_tests)
+            targets=(vornalt_tests vornalt_vst3_tests vornalt_lv2_tests)
             filter=()
             export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
             export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

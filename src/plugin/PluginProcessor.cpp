@@ -251,7 +251,12 @@ void Template01AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void Template01AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    quorin::readHostState(apvts, data, sizeInBytes);
+    restoreState(data, sizeInBytes);
+}
+
+bool Template01AudioProcessor::restoreState(const void* data, int sizeInBytes)
+{
+    return quorin::readHostState(apvts, data, sizeInBytes);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

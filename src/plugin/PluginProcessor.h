@@ -4,6 +4,7 @@
 #include "plugin/AudioDeviceWatch.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
+#include "plugin/RefusableState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -13,7 +14,7 @@
 // The host-facing processor: buses, the parameter state, the engine and the
 // spectrum source. Audio runs in double precision inside the engine; the host
 // sees single precision only.
-class Template01AudioProcessor : public juce::AudioProcessor
+class Template01AudioProcessor : public juce::AudioProcessor, public quorin::RefusableState
 {
 public:
     Template01AudioProcessor();
@@ -39,6 +40,7 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    bool restoreState(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // How the blocks come, prepared or not (a rate it cannot run at, a player that never prepared

@@ -11,6 +11,7 @@
 #include <lv2/atom/util.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstring>
 
 namespace host
@@ -21,6 +22,8 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLo
 {
     options = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                 map(this, LV2_ATOM__Int), &maxBlock},
+               {LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__sequenceSize), sizeof(int32_t),
+                map(this, LV2_ATOM__Int), &sequenceSize},
                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     featureStorage = {
         {LV2_URID__map, &uridMap}, {LV2_BUF_SIZE__boundedBlockLength, nullptr}, {LV2_OPTIONS__options, options.data()}};
@@ -49,7 +52,7 @@ Lv2RawHost::Lv2RawHost(const std::string& bundlePath, const std::string& uriToLo
 
     const auto numPorts = lilv_plugin_get_num_ports(plugin);
     controlValues.assign(numPorts, 0.0f);
-    eventsIn.assign(4096, 0);
+    eventsIn.assign(eventBufferSize, 0);
     eventsOut.assign(65536, 0);
 
     instance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
@@ -128,8 +131,30 @@ void Lv2RawHost::activate()
     activated = true;
 }
 
+void Lv2RawHost::sendRawEvents(const std::vector<uint8_t>& body, uint32_t claimedSize)
+{
+    rawEvents = body;
+    rawEventsClaimedSize = claimedSize;
+    sendsRawEvents = true;
+}
+
 void Lv2RawHost::run(uint32_t numSamples)
 {
+    if (sendsRawEvents)
+    {
+        sendsRawEvents = false;
+        std::fill(eventsIn.begin(), eventsIn.end(), 0);
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(eventsIn.data());
+        sequence->atom.type = map(this, LV2_ATOM__Sequence);
+        sequence->atom.size = rawEventsClaimedSize;
+        std::memcpy(eventsIn.data() + sizeof(LV2_Atom), rawEvents.data(),
+                    std::min(rawEvents.size(), eventsIn.size() - sizeof(LV2_Atom)));
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut.data());
+        out->atom.size = static_cast<uint32_t>(eventsOut.size() - sizeof(LV2_Atom));
+        lilv_instance_run(instance, numSamples);
+        return;
+    }
+
     // The input sequence carries the parameter messages set since the last run.
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &uridMap);
@@ -270,6 +295,7 @@ struct StateText
     std::string text;
     const std::string* given;
     LV2_URID stringType;
+    size_t sizeBeyond = 1;
 };
 } // namespace
 
@@ -291,18 +317,33 @@ std::string Lv2RawHost::savedStateText()
     return saved.text;
 }
 
-LV2_State_Status Lv2RawHost::restoreStateText(const std::string& text)
+LV2_State_Status Lv2RawHost::saveStateWithoutStoreFunction()
 {
     const auto* state =
         static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
-    StateText given{&uris, {}, &text, map(this, LV2_ATOM__String)};
+    return state->save(lilv_instance_get_handle(instance), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                       features.data());
+}
+
+LV2_State_Status Lv2RawHost::restoreStateWithoutRetrieveFunction()
+{
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    return state->restore(lilv_instance_get_handle(instance), nullptr, nullptr, 0, features.data());
+}
+
+LV2_State_Status Lv2RawHost::restoreStateText(const std::string& text, size_t sizeBeyond)
+{
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    StateText given{&uris, {}, &text, map(this, LV2_ATOM__String), sizeBeyond};
     const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
                              uint32_t* flags) -> const void*
     {
         auto& from = *static_cast<StateText*>(handle);
         if (!isStateTextKey((*from.uris)[key - 1]))
             return nullptr;
-        *size = from.given->size() + 1;
+        *size = from.given->size() + from.sizeBeyond;
         *type = from.stringType;
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return from.given->c_str();

@@ -49,6 +49,15 @@ public:
     // control does. `id` is the parameter's id.
     void setParameter(const std::string& id, float value);
 
+    // The URID the host maps `uri` to.
+    LV2_URID urid(const std::string& uri) { return map(this, uri.c_str()); }
+
+    // The next run's input sequence is `body` (the bytes behind the sequence's header, events as a
+    // host lays them out) whatever it holds, with the size the header claims; the buffer holds what
+    // the host announced (eventBufferSize) and `body` at most that.
+    void sendRawEvents(const std::vector<uint8_t>& body, uint32_t claimedSize);
+    static constexpr size_t eventBufferSize = 4096;
+
     // Asks the plug-in for the current value of a parameter with the next run (patch:Get), as a
     // host does that wants to show it; an empty `id` asks for every parameter. `subject` is the
     // resource asked about; empty: the plug-in itself, which is what hosts leave out.
@@ -78,8 +87,15 @@ public:
     // The plug-in's state as the text value it stores (JUCE's wrapper: the base64 of its session
     // chunk), and its restoring from such a text, through the plug-in's state interface as a host
     // does with what its session file holds.
+    // The restoring hands over the text with the size of its bytes and `sizeBeyond` more (1: its
+    // null, as LV2 counts a string).
     std::string savedStateText();
-    LV2_State_Status restoreStateText(const std::string& text);
+    LV2_State_Status restoreStateText(const std::string& text, size_t sizeBeyond = 1);
+
+    // A save or a restore through the plug-in's state interface with no store or retrieve function
+    // (NULL), as a broken host calls it.
+    LV2_State_Status saveStateWithoutStoreFunction();
+    LV2_State_Status restoreStateWithoutRetrieveFunction();
 
 private:
     static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri);
@@ -88,6 +104,7 @@ private:
     std::vector<std::string> uris;
     LV2_URID_Map uridMap{this, &Lv2RawHost::map};
     int32_t maxBlock;
+    int32_t sequenceSize = static_cast<int32_t>(eventBufferSize);
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> featureStorage;
     std::vector<const LV2_Feature*> features;
@@ -109,6 +126,9 @@ private:
         std::string id, subject;
     };
     std::vector<ValueRequest> pendingRequests;
+    std::vector<uint8_t> rawEvents;
+    uint32_t rawEventsClaimedSize = 0;
+    bool sendsRawEvents = false;
     std::vector<float> controlValues;
     bool activated = false;
 };

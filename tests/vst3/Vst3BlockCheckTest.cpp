@@ -170,6 +170,41 @@ TEST(Vst3HonestBlocks, AnInactiveSidechainMayComeWithoutChannels)
         }
 }
 
+// Some hosts switch the side-chain off while the plug-in is active and then hand
+// it over with its channel pointers missing, which is allowed for a bus that is
+// off; switched on again, it is read again. Every block meanwhile is processed.
+TEST(Vst3HonestBlocks, ASidechainSwitchedWhileActiveIsFollowed)
+{
+    Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+    ASSERT_TRUE(plugin.isLoaded()) << VORNALT_VST3_BUNDLE;
+    ASSERT_TRUE(plugin.prepare(48000.0, preparedSize, true));
+
+    const auto sidechainWithoutPointers = [](HostBlock& b) { b.inputChannels[2] = b.inputChannels[3] = nullptr; };
+    for (const auto length : {preparedSize, 3 * preparedSize})
+    {
+        SCOPED_TRACE("length " + std::to_string(length));
+        ASSERT_EQ(plugin.switchSidechain(false), Steinberg::kResultTrue);
+        for (int block = 0; block < 4; ++block)
+        {
+            HostBlock switchedOff(length);
+            sidechainWithoutPointers(switchedOff);
+            ASSERT_EQ(plugin.processAsGiven(switchedOff.data), Steinberg::kResultTrue);
+            EXPECT_EQ(test::findOutputFault(switchedOff.output, 2, length), "");
+            EXPECT_FALSE(switchedOff.outputUntouched());
+        }
+
+        ASSERT_EQ(plugin.switchSidechain(true), Steinberg::kResultTrue);
+        HostBlock switchedOn(length);
+        ASSERT_EQ(plugin.processAsGiven(switchedOn.data), Steinberg::kResultTrue);
+        EXPECT_FALSE(switchedOn.outputUntouched());
+        // Running again, its pointers are read again, so they must be there.
+        HostBlock missing(length);
+        sidechainWithoutPointers(missing);
+        EXPECT_EQ(plugin.processAsGiven(missing.data), Steinberg::kResultFalse);
+        EXPECT_TRUE(missing.outputUntouched());
+    }
+}
+
 // A host that asked for 64-bit processing, was refused and sends 64-bit buffers
 // anyway gets them refused: read as 32-bit samples, they gave the host levels
 // of hundreds of dB from its own buffers, half of them never written.

@@ -153,17 +153,17 @@ class MemoryStream final : public StackObject<IBStream>, public ISizeableStream
 {
 public:
     MemoryStream() = default;
-    // A stream that reads `size` bytes from `content` (which it does not copy).
-    MemoryStream(const char* content, size_t size, bool isSizeable)
+    // A stream that reads `size` bytes from `content` (which it does not copy), as `manner` says.
+    MemoryStream(const char* content, size_t size, const Vst3RawHost::StreamManner& manner)
         : source(content)
         , sourceSize(size)
-        , sizeable(isSizeable)
+        , habits(manner)
     {
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
     {
-        if (sizeable && FUnknownPrivate::iidEqual(iid, ISizeableStream_iid))
+        if (habits.sizeable && FUnknownPrivate::iidEqual(iid, ISizeableStream_iid))
         {
             *object = static_cast<ISizeableStream*>(this);
             return kResultOk;
@@ -175,19 +175,28 @@ public:
 
     tresult PLUGIN_API getStreamSize(int64& size) override
     {
-        size = static_cast<int64>(length());
+        size = habits.reportedSize >= 0 ? habits.reportedSize : static_cast<int64>(length());
         return kResultOk;
     }
     tresult PLUGIN_API setStreamSize(int64) override { return kResultFalse; }
 
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), length() - position);
+        if (position >= habits.failsAt)
+        {
+            if (numBytesRead != nullptr)
+                *numBytesRead = 0;
+            return kResultFalse;
+        }
+        auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), length() - position);
+        count = std::min(count, habits.failsAt - position);
+        if (habits.mostPerRead > 0)
+            count = std::min<size_t>(count, static_cast<size_t>(habits.mostPerRead));
         if (count > 0)
             std::memcpy(buffer, (source != nullptr ? source : bytes.data()) + position, count);
         position += count;
         if (numBytesRead != nullptr)
-            *numBytesRead = static_cast<int32>(count);
+            *numBytesRead = static_cast<int32>(count) + (count > 0 ? habits.overstated : 0);
         return kResultTrue;
     }
 
@@ -233,7 +242,7 @@ private:
     std::vector<char> bytes;
     const char* source = nullptr;
     size_t sourceSize = 0;
-    bool sizeable = false;
+    Vst3RawHost::StreamManner habits;
     size_t position = 0;
 };
 } // namespace
@@ -248,7 +257,14 @@ std::vector<char> Vst3RawHost::saveState()
 
 tresult Vst3RawHost::restoreState(const std::vector<char>& bytes, bool sizeableStream)
 {
-    MemoryStream stream(bytes.data(), bytes.size(), sizeableStream);
+    StreamManner manner;
+    manner.sizeable = sizeableStream;
+    return restoreState(bytes, manner);
+}
+
+tresult Vst3RawHost::restoreState(const std::vector<char>& bytes, const StreamManner& manner)
+{
+    MemoryStream stream(bytes.data(), bytes.size(), manner);
     return component->setState(&stream);
 }
 
@@ -321,6 +337,12 @@ tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool
     processor->setProcessing(true);
     processing = true;
     return answer;
+}
+
+tresult Vst3RawHost::switchSidechain(bool active)
+{
+    sidechain = active;
+    return component->activateBus(Vst::kAudio, Vst::kInput, 1, active);
 }
 
 tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,

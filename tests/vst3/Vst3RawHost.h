@@ -34,6 +34,10 @@ public:
     Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive,
                                          Steinberg::int32 sampleSize = Steinberg::Vst::kSample32);
 
+    // Switches the side-chain on or off (IComponent::activateBus) while the plug-in stays active, as
+    // some hosts do while playing; gives the plug-in's answer.
+    Steinberg::tresult switchSidechain(bool active);
+
     struct ParameterChange
     {
         Steinberg::Vst::ParamID id;
@@ -63,6 +67,21 @@ public:
     // tells its size.
     std::vector<char> saveState();
     Steinberg::tresult restoreState(const std::vector<char>& bytes, bool sizeableStream = false);
+
+    // How a host's stream hands its bytes over on a restore, as IBStream allows or as a broken host does.
+    struct StreamManner
+    {
+        bool sizeable = false;
+        // The size a sizeable stream reports; negative: its true size.
+        Steinberg::int64 reportedSize = -1;
+        // The most bytes one read gives; 0: as many as asked for.
+        Steinberg::int32 mostPerRead = 0;
+        // Every read fails once this many bytes are read.
+        size_t failsAt = SIZE_MAX;
+        // How many bytes more than it gave each read says it gave.
+        Steinberg::int32 overstated = 0;
+    };
+    Steinberg::tresult restoreState(const std::vector<char>& bytes, const StreamManner& manner);
 
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);

@@ -43,20 +43,31 @@ private:
 
 VORNALT_SESSION_FILE_TESTS(Vst3SessionFile, Vst3Instance);
 
+namespace
+{
+// The component's state after "mix" was moved from its default.
+std::vector<char> changedSession()
+{
+    host::Vst3RawHost source(VORNALT_VST3_BUNDLE);
+    if (!source.isLoaded() || !source.prepare(48000.0, 512, true))
+        return {};
+    juce::AudioBuffer<float> input(4, 512), output(2, 512);
+    input.clear();
+    if (source.process(512, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                       output.getArrayOfWritePointers(),
+                       {{host::Vst3RawHost::parameterIdOf("mix"), 0, 0.3}}) != Steinberg::kResultTrue)
+        return {};
+    return source.saveState();
+}
+} // namespace
+
 // A state block longer than any the wrapper reads is refused once that many bytes are read, whatever
 // it holds (here a session block the reader would take, padded), through a stream that tells its
 // size and one that does not; the instance keeps its state. The longest block allowed is restored.
 TEST(Vst3StateBlocks, BlocksLongerThanAStateBlockAreRefused)
 {
-    host::Vst3RawHost source(VORNALT_VST3_BUNDLE);
-    ASSERT_TRUE(source.isLoaded());
-    ASSERT_TRUE(source.prepare(48000.0, 512, true));
-    juce::AudioBuffer<float> input(4, 512), output(2, 512);
-    input.clear();
-    ASSERT_EQ(source.process(512, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
-                             output.getArrayOfWritePointers(), {{host::Vst3RawHost::parameterIdOf("mix"), 0, 0.3}}),
-              Steinberg::kResultTrue);
-    const auto session = source.saveState();
+    const auto session = changedSession();
+    ASSERT_FALSE(session.empty());
 
     for (const auto sizeableStream : {false, true})
     {
@@ -74,5 +85,49 @@ TEST(Vst3StateBlocks, BlocksLongerThanAStateBlockAreRefused)
         padded.resize(quorin::wrapper::largestStateBlock);
         EXPECT_EQ(plugin.restoreState(padded, sizeableStream), Steinberg::kResultTrue);
         EXPECT_EQ(plugin.saveState(), session);
+    }
+}
+
+// A stream may give fewer bytes a read than asked for, and hosts' streams report sizes too small or
+// too large: the state is read on to the stream's end and restored. A stream that fails on the way or
+// says it gave more bytes than it did, and a block the session reader refuses, are answered with
+// kResultFalse, and the instance keeps its state.
+TEST(Vst3StateBlocks, StreamsAreReadToTheirEnd)
+{
+    const auto session = changedSession();
+    ASSERT_FALSE(session.empty());
+    const auto half = static_cast<Steinberg::int64>(session.size() / 2);
+    auto refusedBlock = session;
+    refusedBlock[20] = '<';
+
+    using Manner = host::Vst3RawHost::StreamManner;
+    struct Case
+    {
+        const char* name;
+        Manner manner;
+        bool restored;
+        const std::vector<char>& bytes;
+    };
+    const Case cases[]{
+        {"100 bytes a read", {true, -1, 100}, true, session},
+        {"100 bytes a read, its size untold", {false, -1, 100}, true, session},
+        {"half its size reported", {true, half}, true, session},
+        {"half its size reported, 100 bytes a read", {true, half, 100}, true, session},
+        {"twice its size reported", {true, 4 * half}, true, session},
+        {"failing half-way", {true, -1, 0, session.size() / 2}, false, session},
+        {"failing half-way, its size untold", {false, -1, 0, session.size() / 2}, false, session},
+        {"4 KB more said than given", {true, -1, 100, SIZE_MAX, 4096}, false, session},
+        {"4 KB more said than given, its size untold", {false, -1, 100, SIZE_MAX, 4096}, false, session},
+        {"a block the session reader refuses", {true}, false, refusedBlock},
+    };
+    for (const auto& [name, manner, restored, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        host::Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+        ASSERT_TRUE(plugin.isLoaded());
+        const auto before = plugin.saveState();
+        ASSERT_NE(before, session);
+        EXPECT_EQ(plugin.restoreState(bytes, manner), restored ? Steinberg::kResultTrue : Steinberg::kResultFalse);
+        EXPECT_EQ(plugin.saveState(), restored ? session : before);
     }
 }

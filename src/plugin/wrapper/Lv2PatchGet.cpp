@@ -7,6 +7,17 @@
 
 namespace quorin::wrapper::lv2
 {
+namespace
+{
+// The URID an atom holds, or null when it is of another type or too short for one.
+const LV2_URID* uridIn(const LV2_Atom* atom, LV2_URID atomUrid) noexcept
+{
+    if (atom == nullptr || atom->type != atomUrid || atom->size < sizeof(LV2_URID))
+        return nullptr;
+    return &reinterpret_cast<const LV2_Atom_URID*>(atom)->body;
+}
+} // namespace
+
 void PatchGetRequest::markRequested(const std::map<LV2_URID, size_t>& indexOfParameter,
                                     juce::FlaggedFloatCache<3>& changes, std::uint32_t changedBit) const noexcept
 {
@@ -35,7 +46,7 @@ PatchGetReader::PatchGetReader(const LV2_URID_Map& map, const char* pluginUri)
 
 PatchGetRequest PatchGetReader::read(const LV2_Atom_Event& event) const noexcept
 {
-    if (event.body.type != atomObject)
+    if (event.body.type != atomObject || event.body.size < sizeof(LV2_Atom_Object_Body))
         return {};
 
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event.body);
@@ -48,15 +59,15 @@ PatchGetRequest PatchGetReader::read(const LV2_Atom_Event& event) const noexcept
     lv2_atom_object_query(object, query);
 
     // Without a subject the request is for the plug-in itself.
-    const auto forThePlugin = subject == nullptr || (subject->type == atomUrid &&
-                                                     reinterpret_cast<const LV2_Atom_URID*>(subject)->body == plugin);
+    const auto* subjectUrid = uridIn(subject, atomUrid);
+    const auto forThePlugin = subject == nullptr || (subjectUrid != nullptr && *subjectUrid == plugin);
     if (!forThePlugin)
         return {};
 
     if (property == nullptr)
         return {PatchGetRequest::Kind::everyParameter, 0};
-    if (property->type == atomUrid)
-        return {PatchGetRequest::Kind::oneParameter, reinterpret_cast<const LV2_Atom_URID*>(property)->body};
+    if (const auto* propertyUrid = uridIn(property, atomUrid))
+        return {PatchGetRequest::Kind::oneParameter, *propertyUrid};
     return {};
 }
 } // namespace quorin::wrapper::lv2

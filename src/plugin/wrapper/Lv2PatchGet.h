@@ -52,6 +52,9 @@ public:
     // allocate in their map).
     PatchGetReader(const LV2_URID_Map& map, const char* pluginUri);
 
+    // Of an event that lies whole within its sequence, its properties within it
+    // (as InputEvents hands them on); a subject or property too short for a URID
+    // asks for nothing.
     PatchGetRequest read(const LV2_Atom_Event& event) const noexcept;
 
 private:

@@ -3,6 +3,7 @@
 #include "plugin/wrapper/StateBlockLimit.h"
 
 #include <array>
+#include <cstring>
 
 namespace quorin::wrapper::lv2
 {
@@ -52,6 +53,15 @@ bool decodeStateText(const char* text, std::size_t length, juce::MemoryBlock& bl
             continue;
         block.setBitRange(position, 6, bitsOfCharacter[code - firstCharacter]);
         position += 6;
+    }
+    // The text must end within the length given: a host that gives more than
+    // its buffer holds is read no further than the text's end, and one whose
+    // text has no end within it is refused.
+    if (character == end ||
+        (*character != 0 && std::memchr(character, 0, static_cast<std::size_t>(end - character)) == nullptr))
+    {
+        block.reset();
+        return false;
     }
     return true;
 }

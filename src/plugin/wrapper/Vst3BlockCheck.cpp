@@ -10,8 +10,14 @@ void Vst3BlockCheck::prepare(int maxBlockSize, const juce::AudioProcessor& proce
 {
     prepared = maxBlockSize > 0;
     sampleSize = processor.isUsingDoublePrecision() ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32;
-    inputs = arrangedBusesOf(processor, true);
-    outputs = arrangedBusesOf(processor, false);
+    arrange(inputs, processor, true);
+    arrange(outputs, processor, false);
+}
+
+void Vst3BlockCheck::followRunningBuses(const juce::AudioProcessor& processor) noexcept
+{
+    followRunning(inputs, processor, true);
+    followRunning(outputs, processor, false);
 }
 
 bool Vst3BlockCheck::accepts(const Steinberg::Vst::ProcessData& data) const noexcept
@@ -20,15 +26,24 @@ bool Vst3BlockCheck::accepts(const Steinberg::Vst::ProcessData& data) const noex
            busesFit(data.inputs, data.numInputs, inputs) && busesFit(data.outputs, data.numOutputs, outputs);
 }
 
-Vst3BlockCheck::ArrangedBuses Vst3BlockCheck::arrangedBusesOf(const juce::AudioProcessor& processor, bool isInput)
+void Vst3BlockCheck::arrange(ArrangedBuses& arranged, const juce::AudioProcessor& processor, bool isInput)
 {
-    ArrangedBuses arranged;
-    for (int index = 0; index < processor.getBusCount(isInput); ++index)
-    {
-        const auto* bus = processor.getBus(isInput, index);
-        arranged.push_back({bus->getLastEnabledLayout().size(), bus->isEnabled()});
-    }
-    return arranged;
+    const auto numBuses = static_cast<size_t>(processor.getBusCount(isInput));
+    if (arranged.size() != numBuses)
+        arranged = ArrangedBuses(numBuses);
+    for (size_t index = 0; index < numBuses; ++index)
+        arranged[index].numChannels = processor.getBus(isInput, static_cast<int>(index))->getLastEnabledLayout().size();
+    followRunning(arranged, processor, isInput);
+}
+
+void Vst3BlockCheck::followRunning(ArrangedBuses& arranged, const juce::AudioProcessor& processor,
+                                   bool isInput) noexcept
+{
+    // Before the first preparation nothing is arranged yet; preparing takes the state then.
+    const auto numBuses = std::min(arranged.size(), static_cast<size_t>(processor.getBusCount(isInput)));
+    for (size_t index = 0; index < numBuses; ++index)
+        arranged[index].running.store(processor.getBus(isInput, static_cast<int>(index))->isEnabled(),
+                                      std::memory_order_release);
 }
 
 bool Vst3BlockCheck::busesFit(const Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses,
@@ -48,7 +63,7 @@ bool Vst3BlockCheck::busesFit(const Steinberg::Vst::AudioBusBuffers* buses, Stei
         if (channels == nullptr)
             continue;
         if (bus.numChannels > arrangedBus.numChannels ||
-            (arrangedBus.running &&
+            (arrangedBus.running.load(std::memory_order_acquire) &&
              std::any_of(channels, channels + bus.numChannels, [](const auto* channel) { return channel == nullptr; })))
             return false;
     }

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <atomic>
 #include <vector>
 
 namespace quorin::wrapper
@@ -25,6 +26,10 @@ namespace quorin::wrapper
 // processor runs. A bus without a channel array gives no channels whatever
 // count it names, as JUCE reads hosts that name more buses than they fill; a
 // bus the processor does not run may leave its channels out.
+//
+// Which buses run is what the processor has switched on at the time of the
+// block: some hosts switch a bus (the side-chain) off or on again while the
+// plug-in is active, and then hand over no channels for it while it is off.
 class Vst3BlockCheck
 {
 public:
@@ -33,17 +38,23 @@ public:
     // no block passes.
     void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
 
+    // Where the wrapper has switched a bus of the processor on or off (on the
+    // host's thread, prepared or not): takes which buses the processor runs now.
+    void followRunningBuses(const juce::AudioProcessor& processor) noexcept;
+
     bool accepts(const Steinberg::Vst::ProcessData& data) const noexcept;
 
 private:
     struct ArrangedBus
     {
-        int numChannels;
-        bool running;
+        int numChannels = 0;
+        // Switched on the host's thread, read on the audio thread.
+        std::atomic<bool> running{false};
     };
     using ArrangedBuses = std::vector<ArrangedBus>;
 
-    static ArrangedBuses arrangedBusesOf(const juce::AudioProcessor& processor, bool isInput);
+    static void arrange(ArrangedBuses& arranged, const juce::AudioProcessor& processor, bool isInput);
+    static void followRunning(ArrangedBuses& arranged, const juce::AudioProcessor& processor, bool isInput) noexcept;
     static bool busesFit(const Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses,
                          const ArrangedBuses& arranged) noexcept;
 

@@ -51,6 +51,12 @@ public:
     // layouts.
     void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
 
+    // Where the wrapper has switched a bus on or off (Vst3BlockCheck::followRunningBuses).
+    void followRunningBuses(const juce::AudioProcessor& processor) noexcept
+    {
+        blockCheck.followRunningBuses(processor);
+    }
+
     // Calls `processPiece` with `data` itself, or with each piece of it in turn.
     // A block of any length that fails the block check (Vst3BlockCheck.h) is
     // answered with kResultFalse and nothing read or written. Our processor
