@@ -156,6 +156,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     bankAHistory.prepare(detuneStage.getTransport().getTapeCapacity() + latencySamples +
                          static_cast<std::int64_t>(std::ceil(longestSpreadSeconds * spec.sampleRate)) +
                          static_cast<std::int64_t>(spec.maximumBlockSize));
+    bankALoudness.prepare(spec.sampleRate);
     inputSamples = 0;
     tapeDelayAtBlockStart = tapeDelaySamples();
 
@@ -303,6 +304,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     node_graph::BankAState bankA;
     node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes, static_cast<int>(std::ceil(spreadDelaySamples())));
     bankA.inputGain = inputGain.getTargetGainLinear();
+    bankA.outputGain = outputTarget;
     bankAHistory.record(blockStart, bankA);
 
     resonatorParameters.applyTo(resonatorStage);
@@ -365,16 +367,23 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t
         auto piece = main.getSubBlock(start, std::min(pieceLength, numSamples - start));
         const auto& heardFirst = bankAHistory.at(recordedAt(start, spreadDelay));
         const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
-        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast,
+        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast, heardFirst,
                                    static_cast<int>(std::ceil(spreadDelay)));
 
-        // Audio the input gain let through louder than it now does is lowered
-        // here by as much until it has passed, so that a higher output gain
-        // can act at once and never meets it.
-        const auto inputNow = inputGain.getTargetGainLinear();
-        const auto inputHeard = std::max(heardFirst.inputGain, heardLast.inputGain);
-        const auto stillLouder = inputHeard > inputNow ? inputNow / inputHeard : 1.0;
-        outputGain.setGainLinear(outputTarget * stillLouder);
+        // The output gain is set for the input gain and bank A as they are
+        // now. Audio still on its way that went through them when they let it
+        // through louder may meet a higher output gain only as far as it then
+        // stays within the louder setting: at most the output gain set for it
+        // then, or the new one lowered by as much as it may be louder.
+        const auto& now = bankAHistory.newestState();
+        const auto outputFor = [&](const node_graph::BankAState& heard)
+        {
+            if (heard.sameSound(now))
+                return outputTarget;
+            const auto louderBy = bankALoudness.louderBy(heard, now);
+            return std::min(outputTarget, std::max(heard.outputGain, outputTarget / louderBy));
+        };
+        outputGain.setGainLinear(std::min(outputFor(heardFirst), outputFor(heardLast)));
         juce::dsp::ProcessContextReplacing<double> context(piece);
         outputGain.process(context);
     }

@@ -3,6 +3,7 @@
 #include "dsp/DelayedRaiseGain.h"
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/HalfBandOversampler.h"
+#include "dsp/eq/BankALoudness.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/modules/Color.h"
 #include "dsp/modules/DetuneStage.h"
@@ -116,6 +117,7 @@ private:
     // What bank A and the input gain did to the audio, by input sample, and the
     // input samples taken so far.
     node_graph::BankAHistory bankAHistory;
+    node_graph::BankALoudness bankALoudness;
     std::int64_t inputSamples = 0;
     double tapeDelayAtBlockStart = 0.0;
     // The saturation drive last handed over, and how long a rise of the input

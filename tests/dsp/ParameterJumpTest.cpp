@@ -126,6 +126,30 @@ TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
     }
 }
 
+// Step automation between two such settings every 50 ms, with every module,
+// the Doubler included, on: each jump meets changes still on their way
+// between the banks.
+TEST_P(ParameterJumpSweep, MusicalSettingsSteppedEveryFiftyMillisecondsWithinTheLouderSetting)
+{
+    constexpr int pairsPerShard = 8;
+    std::mt19937 random(GetParam() + 1000u);
+    const auto everyModuleOn = [&random]
+    {
+        auto settings = musicalSettings(random);
+        settings.emplace_back("doubler", 1.0f);
+        return settings;
+    };
+    for (int pair = 0; pair < pairsPerShard; ++pair)
+    {
+        const auto a = everyModuleOn();
+        const auto b = everyModuleOn();
+        const auto peaks = measureStepAutomation<EngineRun>(a, b);
+        EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
+            << "seed " << GetParam() << ", pair " << pair << ": " << peaks << "\nA: " << describe(a)
+            << "\nB: " << describe(b);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ParameterJumpSweep, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 } // namespace

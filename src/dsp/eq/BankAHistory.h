@@ -8,13 +8,21 @@
 
 namespace quorin::node_graph
 {
+// Whether two nodes' values are the same.
+bool sameNode(const NodeParameters& a, const NodeParameters& b) noexcept;
+
 // What the audio went through in front of the tape stages: bank A's node
-// values as it applied them and the input gain it was heading for.
+// values as it applied them and the input gain it was heading for, and the
+// output gain set for it then.
 struct BankAState
 {
     std::array<NodeParameters, numNodes> nodes{};
     double inputGain = 1.0;
+    // The output gain set for audio through these nodes.
+    double outputGain = 1.0;
 
+    // Whether the audio went through the same input gain and nodes.
+    bool sameSound(const BankAState& other) const noexcept;
     bool operator==(const BankAState& other) const noexcept;
     bool operator!=(const BankAState& other) const noexcept { return !(*this == other); }
 };
@@ -39,6 +47,9 @@ public:
 
     // The state the audio recorded at input sample `time` went through.
     const BankAState& at(std::int64_t time) const noexcept;
+
+    // The newest state recorded.
+    const BankAState& newestState() const noexcept;
 
     // The input sample from which the newest state applies.
     std::int64_t newestTime() const noexcept;

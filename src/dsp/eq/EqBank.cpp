@@ -96,9 +96,10 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         {
             auto& filter = bank.filters[index];
             const auto& node = values[index];
-            // A node that changes type fades a new boost in only once bank B's
-            // matching cut is in place for the audio that takes the longest way.
-            filter.setDelays(0, spreadDelaySamples);
+            // Bank B follows the audio on its shortest way, so its matching cut
+            // is in place before any of the boosted audio arrives: a new type
+            // fades in at once.
+            filter.setDelays(0, 0);
             const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
@@ -118,7 +119,8 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples)
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, const BankAState& heardLongest,
+                    int spreadDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
@@ -134,10 +136,13 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
         const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
         const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
-        // Where a stage spreads the audio over several delays, some of it still
-        // went through the old settings: a raise here waits for that too.
+        // Where a stage spreads the audio over several delays, some of it may
+        // still have gone through the node's old settings: a change that could
+        // make that audio louder waits for it. A change of the pull alone
+        // meets audio that all went through the same node, and acts at once.
         auto& filter = filters[index];
-        filter.setDelays(spreadDelaySamples, 0);
+        const auto inFlight = !sameNode(node, heardLongest.nodes[index]);
+        filter.setDelays(inFlight ? spreadDelaySamples : 0, 0);
         filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);
@@ -158,6 +163,6 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
     BankAState asTheyStand;
     for (size_t index = 0; index < asTheyStand.nodes.size(); ++index)
         asTheyStand.nodes[index] = nodes.getNodeParameters(static_cast<int>(index));
-    processEqBankB(nodes, filters, solo, block, asTheyStand, 0);
+    processEqBankB(nodes, filters, solo, block, asTheyStand, asTheyStand, 0);
 }
 } // namespace quorin::node_graph

@@ -112,6 +112,7 @@ private:
     bool isTransparentAtRest() const noexcept;
     bool switchesPassShape(const Settings& next) const noexcept;
     bool tradesShelfOrPeak(const Settings& next) const noexcept;
+    bool movesUnderRaiseWait(const Settings& next) const noexcept;
     void startOutgoing() noexcept;
     void advanceOutgoing(size_t sample) noexcept;
     void retarget() noexcept;
