@@ -96,10 +96,9 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         {
             auto& filter = bank.filters[index];
             const auto& node = values[index];
-            // Bank B follows the audio on its shortest way, so its matching cut
-            // is in place before any of the boosted audio arrives: a new type
-            // fades in at once.
-            filter.setDelays(0, 0);
+            // A node that changes type fades a new boost in only once bank B's
+            // matching cut is in place for the audio that takes the longest way.
+            filter.setDelays(0, spreadDelaySamples);
             const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
@@ -124,6 +123,9 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
+    // The history hands out one entry per state: the same entry at both ends
+    // means no change of bank A lies between.
+    const auto changeOnItsWay = &heard != &heardLongest;
 
     for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
     {
@@ -137,12 +139,11 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
         const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
         // Where a stage spreads the audio over several delays, some of it may
-        // still have gone through the node's old settings: a change that could
-        // make that audio louder waits for it. A change of the pull alone
-        // meets audio that all went through the same node, and acts at once.
+        // still have gone through other settings: a change that could make that
+        // audio louder waits for it. A change of the pull alone meets audio that
+        // all went through the same nodes, and acts at once.
         auto& filter = filters[index];
-        const auto inFlight = !sameNode(node, heardLongest.nodes[index]);
-        filter.setDelays(inFlight ? spreadDelaySamples : 0, 0);
+        filter.setDelays(changeOnItsWay ? spreadDelaySamples : 0, 0);
         filter.setParameters(node.frequency, node.quality, static_cast<float>(eqGainFactor(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);

@@ -75,10 +75,10 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 // pulled gains, then the solo filter. The nodes are those of bank A that the
 // block's audio went through on its shortest way (`heard`); the pulls are
 // today's. Stages that spread the audio over several delays let some of it
-// arrive up to `spreadDelaySamples` later, through the nodes of
-// `heardLongest`: a node that differs between the two makes the changes that
-// could raise that audio wait that long, so that nothing louder than either
-// setting is heard while it does.
+// arrive up to `spreadDelaySamples` later, through the state `heardLongest`:
+// when that is another entry of the history than `heard`, changes that could
+// raise that audio wait that long, so that nothing louder than either setting
+// is heard while it does.
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
                     juce::dsp::AudioBlock<double>& block, const BankAState& heard, const BankAState& heardLongest,
                     int spreadDelaySamples);
