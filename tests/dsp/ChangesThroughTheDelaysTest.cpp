@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -108,18 +107,22 @@ const Kind kinds[] = {
      highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}}, true},
     {"boost raised at half pull", highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
      highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}}, true},
-    {"type trade", lowShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, true},
+    {"type trade without pull", lowShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
+     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, true},
     {"pulled cut moved up",
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                          {"pull", 1.0f},
                           {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                          {"pull", 1.0f},
                           {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
      true},
     {"pulled cut moved down",
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                          {"pull", 1.0f},
                           {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                          {"pull", 1.0f},
                           {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
      true},
     {"pull taken off a boost", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 1.0f}},
@@ -127,7 +130,8 @@ const Kind kinds[] = {
     {"output up", highShelf + Settings{{"output", 0.7f}}, highShelf + Settings{{"output", 0.9f}}, false},
     {"input down, output up", highShelf + Settings{{"input", 0.5f}, {"output", 0.7f}},
      highShelf + Settings{{"input", normalisedOf("input", -6.0f)}, {"output", normalisedOf("output", 0.0f)}}, false},
-    {"boost off, output up", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
+    {"boost off, output up",
+     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
      highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}}, true},
 };
 
@@ -177,16 +181,11 @@ const TapeState playing{"playing", {}, 0.5, 0.0};
 const TapeState tapeStates[] = {
     {"slowing", {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 2000.0f)}}, 0.8, 1.0},
     {"stopped",
-     {{"detune", 1.0f},
-      {"downtime", normalisedOf("downtime", 250.0f)},
-      {"uptime", normalisedOf("uptime", 250.0f)}},
+     {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 250.0f)}, {"uptime", normalisedOf("uptime", 250.0f)}},
      1.2,
      0.5},
     {"held by the looper", {{"detune", 1.0f}, {"freeze", 1.0f}}, 1.2, 1.0},
-    {"vibrato",
-     {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 20000.0f)}, {"vibratoRange", 1.0f}},
-     0.8,
-     0.2},
+    {"vibrato", {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 20000.0f)}, {"vibratoRange", 1.0f}}, 0.8, 0.2},
 };
 
 constexpr double afterSeconds = 1.0;
@@ -243,29 +242,37 @@ const Row rows[] = {
      highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}},
      0.125, true},
     {"doubler, pulled cut moved up",
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                   {"filterGain2", decibelsOfGain(-12.0f)},
+                                   {"pull", 1.0f},
                                    {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(-12.0f)}, {"pull", 1.0f},
+     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                   {"filterGain2", decibelsOfGain(-12.0f)},
+                                   {"pull", 1.0f},
                                    {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
      0.04, true},
     {"doubler, pulled cut moved up at half pull",
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(-12.0f)},
+     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                   {"filterGain2", decibelsOfGain(-12.0f)},
                                    {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(-12.0f)},
+     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                   {"filterGain2", decibelsOfGain(-12.0f)},
                                    {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
      0.04, true},
     {"wow and shake, boost raised at half pull",
      highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}},
-     0.125, true},
+     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}}, 0.125,
+     true},
     {"wow and shake, low shelf to high shelf",
      highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}},
-     0.125, true},
+     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
+    {"wow and shake at full mix, low shelf to high shelf without pull",
+     highShelf + wowAndShakeAtFull +
+         Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
+     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, 0.125, true},
     {"wow and shake at full mix, low shelf to high shelf",
      highShelf + wowAndShakeAtFull + Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
-     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}},
-     0.125, true},
+     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
 };
 
 class ChangeFoundToBurst : public ::testing::TestWithParam<Row>
@@ -278,7 +285,6 @@ TEST_P(ChangeFoundToBurst, ErrsTowardsLessLevel)
     for (const auto colour : {Colour::white, Colour::pink})
     {
         const auto f = measureChange<EngineRun>(row.from, row.to, colour, 0.5, afterSeconds);
-        std::cout << row.name << (colour == Colour::white ? " white: " : " pink: ") << f << std::endl;
         EXPECT_LE(f.overDb, allowedOverLouderDb) << row.name << ": " << f;
         EXPECT_LE(f.dipSeconds, row.audioDelaySeconds + allowedLagSeconds) << row.name << ": " << f;
         EXPECT_LE(f.lagSeconds, allowedLagSeconds + (row.actsInFront ? row.audioDelaySeconds : 0.0))
@@ -291,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChangeFoundToBurst, ::testing::ValuesIn(rows),
                          {
                              std::string name(testInfo.param.name);
                              std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name;
                          });
 
@@ -312,7 +319,8 @@ std::string delaysAndColourName(const Delays& delay, Colour colour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, ChangesWithTheTapePlaying,
-                         ::testing::Combine(::testing::ValuesIn(delays), ::testing::Values(Colour::white, Colour::pink)),
+                         ::testing::Combine(::testing::ValuesIn(delays),
+                                            ::testing::Values(Colour::white, Colour::pink)),
                          [](const auto& testInfo)
                          { return delaysAndColourName(std::get<0>(testInfo.param), std::get<1>(testInfo.param)); });
 

@@ -105,9 +105,8 @@ struct ChangeFigures
 
     friend std::ostream& operator<<(std::ostream& out, const ChangeFigures& f)
     {
-        return out << "A " << f.fromDb << " dB, B " << f.toDb << " dB, over " << f.overDb << " dB, under "
-                   << f.underDb << " dB, dip " << f.dipSeconds * 1000.0 << " ms, lag " << f.lagSeconds * 1000.0
-                   << " ms";
+        return out << "A " << f.fromDb << " dB, B " << f.toDb << " dB, over " << f.overDb << " dB, under " << f.underDb
+                   << " dB, dip " << f.dipSeconds * 1000.0 << " ms, lag " << f.lagSeconds * 1000.0 << " ms";
     }
 };
 

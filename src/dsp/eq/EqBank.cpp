@@ -56,6 +56,7 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
                     std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples)
 {
     auto& crossfade = bank.crossfade;
+    const auto globalPull = static_cast<double>(nodes.globalPull->get());
     auto& values = applied;
     bool switchesPassShape = false;
     for (size_t index = 0; index < values.size(); ++index)
@@ -98,7 +99,9 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             const auto& node = values[index];
             // A node that changes type fades a new boost in only once bank B's
             // matching cut is in place for the audio that takes the longest way.
-            filter.setDelays(0, spreadDelaySamples);
+            // Without pull bank B has no cut to wait for: it fades in at once.
+            const auto pulled = globalPull * static_cast<double>(nodes.nodes[index].pull->get()) != 0.0;
+            filter.setDelays(0, pulled ? spreadDelaySamples : 0);
             const auto gainFactor = static_cast<float>(eqGainFactor(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
