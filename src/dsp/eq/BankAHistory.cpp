@@ -5,11 +5,14 @@
 
 namespace quorin::node_graph
 {
+namespace
+{
 bool sameNode(const NodeParameters& a, const NodeParameters& b) noexcept
 {
     return a.frequency == b.frequency && a.quality == b.quality && a.gain == b.gain && a.type == b.type &&
            a.bypass == b.bypass;
 }
+} // namespace
 
 bool BankAState::sameSound(const BankAState& other) const noexcept
 {

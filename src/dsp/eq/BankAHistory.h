@@ -8,9 +8,6 @@
 
 namespace quorin::node_graph
 {
-// Whether two nodes' values are the same.
-bool sameNode(const NodeParameters& a, const NodeParameters& b) noexcept;
-
 // What the audio went through in front of the tape stages: bank A's node
 // values as it applied them and the input gain it was heading for, and the
 // output gain set for it then.
