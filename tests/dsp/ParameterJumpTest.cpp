@@ -90,6 +90,7 @@ const JumpCase jumpCases[] = {
     colorFullToHalf,
     mixRaisedUnderFullColor,
     shelfBypassedAsALowPassTurnsShelf,
+    boostOffWhileTheOutputRisesBehindWowAndShake,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
