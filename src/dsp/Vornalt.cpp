@@ -146,6 +146,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     bankAHistory.prepare(detuneStage.getTransport().getTapeCapacity() + latencySamples +
                          static_cast<std::int64_t>(std::ceil(longestSpreadSeconds * spec.sampleRate)) +
                          static_cast<std::int64_t>(spec.maximumBlockSize));
+    bankALoudness.prepare(spec.sampleRate);
     inputSamples = 0;
     tapeDelayAtBlockStart = tapeDelaySamples();
 
@@ -293,6 +294,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     node_graph::BankAState bankA;
     node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes, static_cast<int>(std::ceil(spreadDelaySamples())));
     bankA.inputGain = inputGain.getTargetGainLinear();
+    bankA.outputGain = outputTarget;
     bankAHistory.record(blockStart, bankA);
 
     resonatorParameters.applyTo(resonatorStage);
@@ -367,9 +369,13 @@ void Vornalt::processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::
         auto piece = main.getSubBlock(start, std::min(pieceLength, numSamples - start));
         const auto& heardFirst = bankAHistory.at(recordedAt(start, spreadDelay));
         const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
-        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast,
+        // The history hands out one entry per state: another entry at the far
+        // end means a change of bank A lies between.
+        const auto changeOnItsWay = &heardFirst != &heardLast;
+        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast, changeOnItsWay,
                                    static_cast<int>(std::ceil(spreadDelay)));
-        applyOutputGain(piece, std::max(heardFirst.inputGain, heardLast.inputGain));
+
+        applyOutputGain(piece, std::min(outputGainFor(heardFirst), outputGainFor(heardLast)));
     }
 }
 
@@ -393,18 +399,32 @@ void Vornalt::processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::i
     const auto oldest = blockStart - static_cast<std::int64_t>(std::ceil(longest));
 
     const auto heard = node_graph::mostCuttingHeard(bankAHistory, oldest, newest, eqNodesB);
-    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, static_cast<int>(std::ceil(spreadDelay)));
-    applyOutputGain(main, heard.inputGain);
+    // The block may hold audio of several states: raises wait for the spread.
+    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, true,
+                               static_cast<int>(std::ceil(spreadDelay)));
+    auto output = outputTarget;
+    bankAHistory.forEachBetween(
+        oldest, newest, [&](const node_graph::BankAState& state) { output = std::min(output, outputGainFor(state)); });
+    applyOutputGain(main, output);
 }
 
-void Vornalt::applyOutputGain(juce::dsp::AudioBlock<double>& block, double heardInputGain)
+double Vornalt::outputGainFor(const node_graph::BankAState& heard)
 {
-    // Audio the input gain let through louder than it now does is lowered
-    // here by as much until it has passed, so that a higher output gain
-    // can act at once and never meets it.
-    const auto inputNow = inputGain.getTargetGainLinear();
-    const auto stillLouder = heardInputGain > inputNow ? inputNow / heardInputGain : 1.0;
-    outputGain.setGainLinear(outputTarget * stillLouder);
+    // The output gain is set for the input gain and bank A as they are now.
+    // Audio still on its way that went through them when they let it through
+    // louder may meet a higher output gain only as far as it then stays within
+    // the louder setting: at most the output gain set for it then, or the new
+    // one lowered by as much as it may be louder.
+    const auto& now = bankAHistory.newestState();
+    if (heard.sameSound(now))
+        return outputTarget;
+    const auto louderBy = bankALoudness.louderBy(heard, now);
+    return std::min(outputTarget, std::max(heard.outputGain, outputTarget / louderBy));
+}
+
+void Vornalt::applyOutputGain(juce::dsp::AudioBlock<double>& block, double gain)
+{
+    outputGain.setGainLinear(gain);
     juce::dsp::ProcessContextReplacing<double> context(block);
     outputGain.process(context);
 }

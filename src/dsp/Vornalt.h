@@ -3,6 +3,7 @@
 #include "dsp/DelayedRaiseGain.h"
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/HalfBandOversampler.h"
+#include "dsp/eq/BankALoudness.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/modules/Color.h"
 #include "dsp/modules/DetuneStage.h"
@@ -80,8 +81,10 @@ private:
     // cutting of everything the block's audio may have gone through.
     void processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
                                 const Detune::ReadSpan& span);
-    // The output gain, lowered while audio that a higher input gain let through is still heard.
-    void applyOutputGain(juce::dsp::AudioBlock<double>& block, double heardInputGain);
+    // The output gain for audio that went through the bank-A state `heard`:
+    // lowered while that audio may be louder than the present state lets through.
+    double outputGainFor(const node_graph::BankAState& heard);
+    void applyOutputGain(juce::dsp::AudioBlock<double>& block, double gain);
     // The read delay of the tape, in samples: 0 while it rests.
     double tapeDelaySamples() const noexcept;
     // The delay every sample takes between the banks, besides the tape's: the oversampler's.
@@ -125,6 +128,7 @@ private:
     // What bank A and the input gain did to the audio, by input sample, and the
     // input samples taken so far.
     node_graph::BankAHistory bankAHistory;
+    node_graph::BankALoudness bankALoudness;
     std::int64_t inputSamples = 0;
     double tapeDelayAtBlockStart = 0.0;
     // The saturation drive last handed over, and how long a rise of the input

@@ -1,5 +1,5 @@
 #include "dsp/Vornalt.h"
-#include "parameters/NodeGraphDescriptor.h"
+#include "support/MusicalSettings.h"
 #include "support/ParameterJumps.h"
 #include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
@@ -21,6 +21,8 @@
 namespace
 {
 using namespace test::jumps;
+using test::musical::describe;
+using test::musical::musicalSettings;
 
 // One engine on its own parameter state, every parameter at its default but
 // those of the settings given.
@@ -88,6 +90,7 @@ const JumpCase jumpCases[] = {
     colorFullToHalf,
     mixRaisedUnderFullColor,
     shelfBypassedAsALowPassTurnsShelf,
+    boostOffWhileTheOutputRisesBehindWowAndShake,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>
@@ -103,60 +106,6 @@ TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 
 INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases),
                          [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
-
-// The host-normalised value of a parameter's plain value.
-float normalisedOf(const std::string& id, float value)
-{
-    static const test::TestProcessor ranges{test::makePluginParameterLayout()};
-    auto* parameter = ranges.state.getParameter(id);
-    if (parameter == nullptr)
-        throw std::invalid_argument("no parameter " + id);
-    return parameter->convertTo0to1(value);
-}
-
-// Settings a user would save: every module on at a moderate amount, the
-// color anywhere in its range, the equaliser within +-12 dB, its nodes within
-// an octave of their default frequencies and now and then of another type
-// than a peak. A module's "Bypass" switch is its on switch: 1 runs it.
-Settings musicalSettings(std::mt19937& random)
-{
-    std::uniform_real_distribution<float> amount(0.2f, 0.6f), unit(0.0f, 1.0f), octaves(-1.0f, 1.0f),
-        decibels(-12.0f, 12.0f), quality(0.5f, 1.5f);
-    Settings settings;
-    for (const std::string module : {"wow", "shake", "hiss", "squeal", "harm", "magnet", "resonator", "phase"})
-    {
-        settings.emplace_back(module, amount(random));
-        settings.emplace_back(static_cast<char>(std::toupper(module[0])) + module.substr(1) + "Bypass", 1.0f);
-    }
-    settings.emplace_back("saturation", amount(random));
-    settings.emplace_back("color", unit(random));
-    settings.emplace_back("pull", unit(random));
-    settings.emplace_back("doubler", unit(random) < 0.5f ? 0.0f : 1.0f);
-    settings.emplace_back("input", normalisedOf("input", decibels(random)));
-
-    constexpr int peakIndex = 2, lastTypeIndex = 4;
-    for (int node = 0; node < 6; ++node)
-    {
-        const auto index = std::to_string(node);
-        const auto frequency = quorin::node_graph::sDefaultFreqValues[node] * std::exp2(octaves(random));
-        settings.emplace_back("filterFreq" + index, normalisedOf("filterFreq" + index, frequency));
-        settings.emplace_back("filterGain" + index, normalisedOf("filterGain" + index, decibels(random)));
-        settings.emplace_back("filterQual" + index, normalisedOf("filterQual" + index, quality(random)));
-        const auto type =
-            unit(random) < 0.7f ? peakIndex : std::uniform_int_distribution<int>(0, lastTypeIndex)(random);
-        settings.emplace_back("filterType" + index, static_cast<float>(type) / static_cast<float>(lastTypeIndex));
-    }
-    return settings;
-}
-
-// The settings as host-normalised values, "id=value;...", to reproduce a pair.
-std::string describe(const Settings& settings)
-{
-    std::string text;
-    for (const auto& [id, normalised] : settings)
-        text += id + "=" + std::to_string(normalised) + ";";
-    return text;
-}
 
 // Seeded pairs of musical settings, in shards that can run side by side.
 class ParameterJumpSweep : public ::testing::TestWithParam<unsigned>
@@ -175,6 +124,30 @@ TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
         EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
             << "seed " << GetParam() << ", pair " << pair << ": " << peaks << "\nA: " << describe(from)
             << "\nB: " << describe(to);
+    }
+}
+
+// Step automation between two such settings every 50 ms, with every module,
+// the Doubler included, on: each jump meets changes still on their way
+// between the banks. Off until the pairs it still finds are mended.
+TEST_P(ParameterJumpSweep, DISABLED_MusicalSettingsSteppedEveryFiftyMillisecondsWithinTheLouderSetting)
+{
+    constexpr int pairsPerShard = 8;
+    std::mt19937 random(GetParam() + 1000u);
+    const auto everyModuleOn = [&random]
+    {
+        auto settings = musicalSettings(random);
+        settings.emplace_back("doubler", 1.0f);
+        return settings;
+    };
+    for (int pair = 0; pair < pairsPerShard; ++pair)
+    {
+        const auto a = everyModuleOn();
+        const auto b = everyModuleOn();
+        const auto peaks = measureStepAutomation<EngineRun>(a, b);
+        EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
+            << "seed " << GetParam() << ", pair " << pair << ": " << peaks << "\nA: " << describe(a)
+            << "\nB: " << describe(b);
     }
 }
 

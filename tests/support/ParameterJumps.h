@@ -128,6 +128,34 @@ inline const JumpCase shelfBypassedAsALowPassTurnsShelf{"shelf bypassed as a low
                                                          {"filterFreq4", 0.070577f},
                                                          {"filterGain4", 0.826807f}}};
 
+// A loud high shelf taken off while the output rises to make up for it, at
+// full mix with Wow and Shake at full between the banks: the output must not
+// rise before the boosted audio has left their delays.
+inline const JumpCase boostOffWhileTheOutputRisesBehindWowAndShake{
+    "boost off while the output rises behind wow and shake",
+    {{"mix", 1.0f},
+     {"saturation", 0.0f},
+     {"filterType2", 0.75f},
+     {"filterFreq2", 0.4f},
+     {"filterGain2", 0.75f},
+     {"pull", 0.0f},
+     {"output", 0.7f},
+     {"wow", 1.0f},
+     {"WowBypass", 1.0f},
+     {"shake", 1.0f},
+     {"ShakeBypass", 1.0f}},
+    {{"mix", 1.0f},
+     {"saturation", 0.0f},
+     {"filterType2", 0.75f},
+     {"filterFreq2", 0.4f},
+     {"filterGain2", 0.5f},
+     {"pull", 0.0f},
+     {"output", 0.9f},
+     {"wow", 1.0f},
+     {"WowBypass", 1.0f},
+     {"shake", 1.0f},
+     {"ShakeBypass", 1.0f}}};
+
 // Color's shelves redesigned in one block: the knob moved by half its range,
 // either way, at full mix, and the global mix raised under the knob at full,
 // which deepens the shelf with it. How loud a shelf switched at once rings

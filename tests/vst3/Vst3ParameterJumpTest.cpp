@@ -92,6 +92,7 @@ const PluginJumpCase pluginJumpCases[]{
     {colorFullToHalf, 0},
     {mixRaisedUnderFullColor, 0},
     {shelfBypassedAsALowPassTurnsShelf, 0},
+    {boostOffWhileTheOutputRisesBehindWowAndShake, 0},
     // A host's automation jump lands inside a block (JUCE's wrapper applies a
     // block's last point from the block's first sample).
     {gainSwapAtFullPull, 200},

@@ -5,14 +5,23 @@
 
 namespace quorin::node_graph
 {
+namespace
+{
+bool sameNode(const NodeParameters& a, const NodeParameters& b) noexcept
+{
+    return a.frequency == b.frequency && a.quality == b.quality && a.gain == b.gain && a.type == b.type &&
+           a.bypass == b.bypass;
+}
+} // namespace
+
+bool BankAState::sameSound(const BankAState& other) const noexcept
+{
+    return inputGain == other.inputGain && std::equal(nodes.begin(), nodes.end(), other.nodes.begin(), sameNode);
+}
+
 bool BankAState::operator==(const BankAState& other) const noexcept
 {
-    const auto sameNode = [](const NodeParameters& a, const NodeParameters& b)
-    {
-        return a.frequency == b.frequency && a.quality == b.quality && a.gain == b.gain && a.type == b.type &&
-               a.bypass == b.bypass;
-    };
-    return inputGain == other.inputGain && std::equal(nodes.begin(), nodes.end(), other.nodes.begin(), sameNode);
+    return outputGain == other.outputGain && sameSound(other);
 }
 
 void BankAHistory::prepare(std::int64_t spanSamples)
@@ -80,6 +89,11 @@ size_t BankAHistory::ageAt(std::int64_t time) const noexcept
 const BankAState& BankAHistory::at(std::int64_t time) const noexcept
 {
     return count == 0 ? unprepared : entry(ageAt(time)).state;
+}
+
+const BankAState& BankAHistory::newestState() const noexcept
+{
+    return count > 0 ? entries[newest].state : unprepared;
 }
 
 std::int64_t BankAHistory::newestTime() const noexcept

@@ -9,12 +9,17 @@
 namespace quorin::node_graph
 {
 // What the audio went through in front of the tape stages: bank A's node
-// values as it applied them and the input gain it was heading for.
+// values as it applied them and the input gain it was heading for, and the
+// output gain set for it then.
 struct BankAState
 {
     std::array<NodeParameters, numNodes> nodes{};
     double inputGain = 1.0;
+    // The output gain set for audio through these nodes.
+    double outputGain = 1.0;
 
+    // Whether the audio went through the same input gain and nodes.
+    bool sameSound(const BankAState& other) const noexcept;
     bool operator==(const BankAState& other) const noexcept;
     bool operator!=(const BankAState& other) const noexcept { return !(*this == other); }
 };
@@ -57,6 +62,9 @@ public:
                 return;
         }
     }
+
+    // The newest state recorded.
+    const BankAState& newestState() const noexcept;
 
     // The input sample from which the newest state applies.
     std::int64_t newestTime() const noexcept;

@@ -51,6 +51,7 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
                     std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples)
 {
     auto& crossfade = bank.crossfade;
+    const auto globalPull = static_cast<double>(nodes.globalPull->get());
     auto& values = applied;
     bool switchesPassShape = false;
     for (size_t index = 0; index < values.size(); ++index)
@@ -93,7 +94,9 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             const auto& node = values[index];
             // A node that changes type fades a new boost in only once bank B's
             // matching cut is in place for the audio that takes the longest way.
-            filter.setDelays(0, spreadDelaySamples);
+            // Without pull bank B has no cut to wait for: it fades in at once.
+            const auto pulled = globalPull * static_cast<double>(nodes.nodes[index].pull->get()) != 0.0;
+            filter.setDelays(0, pulled ? spreadDelaySamples : 0);
             const auto gainFactor = static_cast<float>(gainFactorOf(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
@@ -113,7 +116,8 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 }
 
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples)
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, bool changeOnItsWay,
+                    int spreadDelaySamples)
 {
     const juce::dsp::ProcessContextReplacing<double> context(block);
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
@@ -129,10 +133,12 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
         const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
         const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
 
-        // Where a stage spreads the audio over several delays, some of it still
-        // went through the old settings: a raise here waits for that too.
+        // Where a stage spreads the audio over several delays, some of it may
+        // still have gone through other settings: a change that could make that
+        // audio louder waits for it. A change of the pull alone meets audio that
+        // all went through the same nodes, and acts at once.
         auto& filter = filters[index];
-        filter.setDelays(spreadDelaySamples, 0);
+        filter.setDelays(changeOnItsWay ? spreadDelaySamples : 0, 0);
         filter.setParameters(node.frequency, node.quality, static_cast<float>(gainFactorOf(pulled)), type,
                              node.bypass || isPass(type));
         filter.process(context);
@@ -186,6 +192,6 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
     BankAState asTheyStand;
     for (size_t index = 0; index < asTheyStand.nodes.size(); ++index)
         asTheyStand.nodes[index] = nodes.getNodeParameters(static_cast<int>(index));
-    processEqBankB(nodes, filters, solo, block, asTheyStand, 0);
+    processEqBankB(nodes, filters, solo, block, asTheyStand, false, 0);
 }
 } // namespace quorin::node_graph

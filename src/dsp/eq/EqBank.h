@@ -70,12 +70,14 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
 
 // Bank B over the block, in place: the six shelf and peak nodes with their
 // pulled gains, then the solo filter. The nodes are those of bank A that the
-// block's audio went through on its shortest way (`heard`); the pulls are
-// today's. Stages that spread the audio over several delays let some of it
-// arrive up to `spreadDelaySamples` later: raises wait that long, so that
-// nothing louder than either setting is heard while it does.
+// block's audio went through (`heard`); the pulls are today's. Stages that
+// spread the audio over several delays let some of it arrive up to
+// `spreadDelaySamples` later: while a change of bank A is on its way
+// (`changeOnItsWay`), changes here that could raise that audio wait that long,
+// so that nothing louder than either setting is heard while it does.
 void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, int spreadDelaySamples);
+                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, bool changeOnItsWay,
+                    int spreadDelaySamples);
 
 // For audio that may come from any input sample between `from` and `to` (the
 // tape crossfading between reads, the looper, the vibrato): per node the state

@@ -126,6 +126,18 @@ bool EqFilter<SampleType, inverseBank>::tradesShelfOrPeak(const Settings& next) 
 }
 
 template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::movesUnderRaiseWait(const Settings& next) const noexcept
+{
+    // Moving a shelf or peak raises the sound where it leaves a cut or reaches
+    // with a boost. While raises wait, the old design stays in series with the
+    // new one as in a trade: the cuts of both hold and boosts fade out at once,
+    // and a new boost fades in only after the wait.
+    const auto moves = next.frequency != running.frequency || next.quality != running.quality;
+    return raiseDelay > 0 && moves && running.active && next.active && next.type == running.type &&
+           isShelfOrPeak(running.type) && !(isTransparentAtRest() && next.gainFactor == 1.0);
+}
+
+template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
 {
     // The old design goes on with its state where it stands; the new one starts from silence.
@@ -270,7 +282,7 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
     if (outgoing.active)
         return;
 
-    if (tradesShelfOrPeak(requested))
+    if (tradesShelfOrPeak(requested) || movesUnderRaiseWait(requested))
     {
         startOutgoing();
         startFadeIn(fadeInDelay);

@@ -36,7 +36,9 @@ namespace quorin::node_graph
 // `raiseDelay` samples before it starts, and a shelf or peak fading in a boost
 // after a fade-out waits `fadeInDelay` samples, while a cut fades in at once,
 // so nothing louder than either setting is heard while the audio from before
-// the change still arrives along the longer ways.
+// the change still arrives along the longer ways. For the same reason a shelf
+// or peak that moves its frequency or quality while raises wait keeps its old
+// design in series with the new one, as in a change of type.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
@@ -112,6 +114,7 @@ private:
     bool isTransparentAtRest() const noexcept;
     bool switchesPassShape(const Settings& next) const noexcept;
     bool tradesShelfOrPeak(const Settings& next) const noexcept;
+    bool movesUnderRaiseWait(const Settings& next) const noexcept;
     void startOutgoing() noexcept;
     void advanceOutgoing(size_t sample) noexcept;
     void retarget() noexcept;
