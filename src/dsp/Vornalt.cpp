@@ -323,6 +323,12 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     compensateLatency(main);
 }
 
+void Vornalt::seedNoise(std::uint64_t seed) noexcept
+{
+    hiss.seedNoise(seed);
+    squeal.seedNoise(seed + 1);
+}
+
 void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart)
 {
     const auto numSamples = main.getNumSamples();
@@ -398,13 +404,22 @@ void Vornalt::processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::i
         blockStart + static_cast<std::int64_t>(main.getNumSamples()) - static_cast<std::int64_t>(std::floor(shortest));
     const auto oldest = blockStart - static_cast<std::int64_t>(std::ceil(longest));
 
-    const auto heard = node_graph::mostCuttingHeard(bankAHistory, oldest, newest, eqNodesB);
-    // The block may hold audio of several states: raises wait for the spread.
-    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, true,
-                               static_cast<int>(std::ceil(spreadDelay)));
     auto output = outputTarget;
-    bankAHistory.forEachBetween(
-        oldest, newest, [&](const node_graph::BankAState& state) { output = std::min(output, outputGainFor(state)); });
+    const node_graph::BankAState* oldestHeard = nullptr;
+    auto changeOnItsWay = false;
+    bankAHistory.forEachBetween(oldest, newest,
+                                [&](const node_graph::BankAState& state)
+                                {
+                                    output = std::min(output, outputGainFor(state));
+                                    if (oldestHeard == nullptr)
+                                        oldestHeard = &state;
+                                    else
+                                        changeOnItsWay = changeOnItsWay || !state.sameSound(*oldestHeard);
+                                });
+
+    const auto heard = node_graph::mostCuttingHeard(bankAHistory, oldest, newest, eqNodesB);
+    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, changeOnItsWay,
+                               static_cast<int>(std::ceil(spreadDelay)));
     applyOutputGain(main, output);
 }
 

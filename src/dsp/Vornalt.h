@@ -55,6 +55,10 @@ public:
     // has 0, 1 or 2 channels and as many samples.
     void process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechain);
 
+    // Puts the hiss and the squeal on fixed noise sequences, the same in every
+    // run, so that runs side by side differ only by what they were told.
+    void seedNoise(std::uint64_t seed) noexcept;
+
     // The constant latency the host is told about: that of the x16 oversampler,
     // so that every selectable factor can be delayed up to it.
     int latencySamples = 0;

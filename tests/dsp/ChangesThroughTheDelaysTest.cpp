@@ -37,6 +37,8 @@ public:
     {
         apply(settings);
         engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+        // The runs compared side by side hear the same hiss and squeal.
+        engine.seedNoise(1);
         work.setSize(2, blockSize);
     }
 
@@ -324,13 +326,14 @@ INSTANTIATE_TEST_SUITE_P(Delays, ChangesWithTheTapePlaying,
                          [](const auto& testInfo)
                          { return delaysAndColourName(std::get<0>(testInfo.param), std::get<1>(testInfo.param)); });
 
-// The same table with the tape away from real time. These cells depend on how
-// the tape hands its delay to the stages behind it.
+// The same table with the tape away from real time: slowing, stopped, held by
+// the looper and swinging with the vibrato, where the audio between the banks
+// may come from several reads at once.
 class ChangesWithTheTapeMoving : public ::testing::TestWithParam<std::tuple<TapeState, Delays>>
 {
 };
 
-TEST_P(ChangesWithTheTapeMoving, DISABLED_EveryKindOfChangeErrsTowardsLessLevel)
+TEST_P(ChangesWithTheTapeMoving, EveryKindOfChangeErrsTowardsLessLevel)
 {
     expectEveryKindWithinLimits({std::get<0>(GetParam()), std::get<1>(GetParam()), Colour::white});
 }

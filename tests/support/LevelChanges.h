@@ -135,8 +135,10 @@ inline ChangeFigures compareLevels(const std::vector<double>& heldA, const std::
         if (under > dipDb)
             f.dipSeconds = end;
 
+        // Only windows where the two settings sound apart tell how far the
+        // change has come: where the tape brings them together, it tells nothing.
         const auto way = direction * (heldB[w] - heldA[w]);
-        if (changes && direction * (jumped[w] - heldA[w]) < 0.9 * way)
+        if (changes && way > dipDb && direction * (jumped[w] - heldA[w]) < 0.9 * way)
             f.lagSeconds = end;
     }
     return f;

@@ -12,6 +12,7 @@
 // changes of level cancel out. Shared by the engine's rows and those through
 // the built plug-in.
 
+#include "support/LevelChanges.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -25,18 +26,18 @@
 
 namespace test::tape_jumps
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr double windowSeconds = 0.01;
-constexpr double noisePeak = 0.25118864315095796; // -12 dBFS
-constexpr double allowedOverLouderDb = 3.0;
+using levels::allowedLagSeconds;
+using levels::allowedOverLouderDb;
+using levels::blockSize;
+using levels::noisePeak;
+using levels::sampleRate;
+using levels::WindowLevels;
+using levels::windowSeconds;
 // A dip is allowed where the way of the audio is not known exactly, but not for
 // longer than the audio takes through the tape, and a little.
-constexpr double allowedDipDb = 3.0;
+constexpr double allowedDipDb = levels::dipDb;
 // How long after the jump the runs go on.
 constexpr double afterJumpSeconds = 0.8;
-// A change is heard at most this long after the audio it touched.
-constexpr double allowedLagSeconds = 0.1;
 
 // Host-normalised values by parameter id.
 using Settings = std::vector<std::pair<std::string, float>>;
@@ -203,30 +204,6 @@ private:
     std::vector<double> channels[2];
 };
 
-// The level of each 10 ms window, in dB, as the run plays.
-class WindowLevels
-{
-public:
-    void add(double left, double right)
-    {
-        energy += left * left + right * right;
-        if (++inWindow == windowSamples)
-        {
-            levels.push_back(10.0 * std::log10(std::max(energy / (2.0 * windowSamples), 1.0e-24)));
-            energy = 0.0;
-            inWindow = 0;
-        }
-    }
-
-    const std::vector<double>& get() const { return levels; }
-
-private:
-    static constexpr int windowSamples = static_cast<int>(windowSeconds * sampleRate);
-    std::vector<double> levels;
-    double energy = 0.0;
-    int inWindow = 0;
-};
-
 struct TapeJumpResult
 {
     // Furthest over the louder held run and under the quieter one, in dB.
@@ -263,7 +240,7 @@ std::vector<double> playTimeline(const TapeStateCase& c, const TapeNoise& noise,
         run.apply(move.settings);
     }
     run.playUntil(c.jumpSeconds + afterJumpSeconds);
-    return run.levels.get();
+    return run.levels.take();
 }
 
 template<typename Run>

@@ -160,6 +160,7 @@ BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std:
     };
 
     BankAState most;
+    std::array<bool, numNodes> shapesDiffer{};
     bool first = true;
     history.forEachBetween(from, to,
                            [&](const BankAState& state)
@@ -171,12 +172,24 @@ BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std:
                                    return;
                                }
                                most.inputGain = std::max(most.inputGain, state.inputGain);
-                               // On a tie the newer state wins, as it would for a single read.
                                for (size_t index = 0; index < most.nodes.size(); ++index)
-                                   if (pulledDecibels(state.nodes[index], index) <=
-                                       pulledDecibels(most.nodes[index], index))
-                                       most.nodes[index] = state.nodes[index];
+                               {
+                                   const auto& node = state.nodes[index];
+                                   auto& chosen = most.nodes[index];
+                                   shapesDiffer[index] = shapesDiffer[index] || node.type != chosen.type ||
+                                                         node.frequency != chosen.frequency ||
+                                                         node.quality != chosen.quality;
+                                   // On a tie the newer state wins, as it would for a single read.
+                                   if (pulledDecibels(node, index) <= pulledDecibels(chosen, index))
+                                       chosen = node;
+                               }
                            });
+
+    // A boost here undoes a cut in front of the tape only where that cut was:
+    // while the audio may have gone through cuts of other shapes, no boost.
+    for (size_t index = 0; index < most.nodes.size(); ++index)
+        if (shapesDiffer[index] && pulledDecibels(most.nodes[index], index) > 0.0)
+            most.nodes[index].bypass = true;
     return most;
 }
 

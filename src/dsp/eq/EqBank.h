@@ -82,8 +82,9 @@ void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqS
 // For audio that may come from any input sample between `from` and `to` (the
 // tape crossfading between reads, the looper, the vibrato): per node the state
 // among those it went through that bank B cuts most with today's pulls, and
-// the highest input gain. Where the audio's way is not known exactly, the
-// banks err towards less level: a short dip, never a burst.
+// the highest input gain; a node that would boost while those states differ
+// in shape is left out. Where the audio's way is not known exactly, the banks
+// err towards less level: a short dip, never a burst.
 BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std::int64_t to,
                             const NodeGraphParameters& pulls) noexcept;
 

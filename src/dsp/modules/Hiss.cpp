@@ -1,5 +1,11 @@
 #include "dsp/modules/Hiss.h"
 
+void Hiss::seedNoise(std::uint64_t seed) noexcept
+{
+    for (size_t channel = 0; channel < noise.size(); ++channel)
+        noise[channel].reseed(seed, channel);
+}
+
 Hiss::Hiss()
     : AddedNoiseModule(&Hiss::levelForAmount)
 {
