@@ -1,8 +1,6 @@
-#include "dsp/Vornalt.h"
+#include "support/EngineWithSettings.h"
 #include "support/LevelChanges.h"
 #include "support/MusicalSettings.h"
-#include "support/PluginParameterLayout.h"
-#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,48 +31,26 @@ class EngineRun
 {
 public:
     EngineRun(const Settings& settings, Colour colour)
-        : noise(colour)
+        : engine(settings, sampleRate, blockSize)
+        , noise(colour)
     {
-        apply(settings);
-        engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-        // The runs compared side by side hear the same hiss and squeal.
-        engine.seedNoise(1);
-        work.setSize(2, blockSize);
     }
 
-    void apply(const Settings& settings)
-    {
-        for (const auto& [id, normalised] : settings)
-        {
-            auto* parameter = processor.state.getParameter(id);
-            if (parameter == nullptr)
-                throw std::invalid_argument("no parameter " + id);
-            parameter->setValueNotifyingHost(normalised);
-        }
-    }
+    void apply(const Settings& settings) { engine.apply(settings); }
 
     std::vector<double> levels(double seconds)
     {
         const auto total = static_cast<size_t>(seconds * sampleRate);
         for (size_t done = 0; done < total; done += static_cast<size_t>(blockSize))
-        {
-            const auto length = std::min(static_cast<size_t>(blockSize), total - done);
-            for (int channel = 0; channel < 2; ++channel)
-                for (size_t i = 0; i < length; ++i)
-                    work.setSample(channel, static_cast<int>(i), noise.next(channel));
-            auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
-            const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
-            engine.process(block, noSidechain);
-            for (size_t i = 0; i < length; ++i)
-                windows.add(work.getSample(0, static_cast<int>(i)), work.getSample(1, static_cast<int>(i)));
-        }
+            engine.processBlock(
+                std::min(static_cast<size_t>(blockSize), total - done),
+                [this](int channel, size_t) { return noise.next(channel); },
+                [this](double left, double right) { windows.add(left, right); });
         return windows.take();
     }
 
 private:
-    test::TestProcessor processor{test::makePluginParameterLayout()};
-    quorin::Vornalt engine{processor.state};
-    juce::AudioBuffer<double> work;
+    test::EngineWithSettings engine;
     Noise noise;
     WindowLevels windows;
 };
@@ -102,40 +78,45 @@ struct Kind
     bool actsInFront;
 };
 
-const Kind kinds[] = {
-    {"gain up", highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, true},
-    {"gain down", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}}, true},
-    {"boost raised at half pull", highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}}, true},
-    {"type trade without pull", lowShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, true},
-    {"pulled cut moved up",
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
-                          {"pull", 1.0f},
-                          {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
-                          {"pull", 1.0f},
-                          {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
-     true},
-    {"pulled cut moved down",
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
-                          {"pull", 1.0f},
-                          {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
-                          {"pull", 1.0f},
-                          {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     true},
-    {"pull taken off a boost", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 1.0f}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, false},
-    {"output up", highShelf + Settings{{"output", 0.7f}}, highShelf + Settings{{"output", 0.9f}}, false},
-    {"input down, output up", highShelf + Settings{{"input", 0.5f}, {"output", 0.7f}},
-     highShelf + Settings{{"input", normalisedOf("input", -6.0f)}, {"output", normalisedOf("output", 0.0f)}}, false},
-    {"boost off, output up",
-     highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
-     highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}}, true},
-};
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> table{
+        {"gain up", highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, true},
+        {"gain down", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}}, true},
+        {"boost raised at half pull", highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}}, true},
+        {"type trade without pull", lowShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, true},
+        {"pulled cut moved up",
+         highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                              {"pull", 1.0f},
+                              {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                              {"pull", 1.0f},
+                              {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
+         true},
+        {"pulled cut moved down",
+         highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                              {"pull", 1.0f},
+                              {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(-12.0f)},
+                              {"pull", 1.0f},
+                              {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
+         true},
+        {"pull taken off a boost", highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 1.0f}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, false},
+        {"output up", highShelf + Settings{{"output", 0.7f}}, highShelf + Settings{{"output", 0.9f}}, false},
+        {"input down, output up", highShelf + Settings{{"input", 0.5f}, {"output", 0.7f}},
+         highShelf + Settings{{"input", normalisedOf("input", -6.0f)}, {"output", normalisedOf("output", 0.0f)}},
+         false},
+        {"boost off, output up",
+         highShelf + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
+         highShelf + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}}, true},
+    };
+    return table;
+}
 
 // The stages between the banks that delay the audio, with the longest delay they give it.
 struct Delays
@@ -180,15 +161,22 @@ struct TapeState
 
 const TapeState playing{"playing", {}, 0.5, 0.0};
 
-const TapeState tapeStates[] = {
-    {"slowing", {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 2000.0f)}}, 0.8, 1.0},
-    {"stopped",
-     {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 250.0f)}, {"uptime", normalisedOf("uptime", 250.0f)}},
-     1.2,
-     0.5},
-    {"held by the looper", {{"detune", 1.0f}, {"freeze", 1.0f}}, 1.2, 1.0},
-    {"vibrato", {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 20000.0f)}, {"vibratoRange", 1.0f}}, 0.8, 0.2},
-};
+const std::vector<TapeState>& tapeStates()
+{
+    static const std::vector<TapeState> table{
+        {"slowing", {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 2000.0f)}}, 0.8, 1.0},
+        {"stopped",
+         {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 250.0f)}, {"uptime", normalisedOf("uptime", 250.0f)}},
+         1.2,
+         0.5},
+        {"held by the looper", {{"detune", 1.0f}, {"freeze", 1.0f}}, 1.2, 1.0},
+        {"vibrato",
+         {{"detune", 1.0f}, {"downtime", normalisedOf("downtime", 20000.0f)}, {"vibratoRange", 1.0f}},
+         0.8,
+         0.2},
+    };
+    return table;
+}
 
 constexpr double afterSeconds = 1.0;
 
@@ -210,7 +198,7 @@ std::string nameOf(const Cell& cell, const Kind& kind)
 // Every kind of change in one cell of tape state and delaying stages.
 void expectEveryKindWithinLimits(const Cell& cell)
 {
-    for (const auto& kind : kinds)
+    for (const auto& kind : kinds())
     {
         const auto f = measureChange<EngineRun>(cell.tape.settings + cell.delay.settings + kind.from,
                                                 cell.tape.settings + cell.delay.settings + kind.to, cell.colour,
@@ -234,48 +222,59 @@ struct Row
 
 const Settings highShelfAtHalfMix{{"saturation", 0.0f}, {"filterType2", 0.75f}, {"filterFreq2", 0.4f}};
 
-const Row rows[] = {
-    {"doubler, boost off while the output rises",
-     highShelf + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
-     highShelf + Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}},
-     0.04, true},
-    {"wow and shake, boost off while the output rises",
-     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
-     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}},
-     0.125, true},
-    {"doubler, pulled cut moved up",
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
-                                   {"filterGain2", decibelsOfGain(-12.0f)},
-                                   {"pull", 1.0f},
-                                   {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
-                                   {"filterGain2", decibelsOfGain(-12.0f)},
-                                   {"pull", 1.0f},
-                                   {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
-     0.04, true},
-    {"doubler, pulled cut moved up at half pull",
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
-                                   {"filterGain2", decibelsOfGain(-12.0f)},
-                                   {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
-     highShelfAtHalfMix + Settings{{"doubler", 1.0f},
-                                   {"filterGain2", decibelsOfGain(-12.0f)},
-                                   {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
-     0.04, true},
-    {"wow and shake, boost raised at half pull",
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}}, 0.125,
-     true},
-    {"wow and shake, low shelf to high shelf",
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
-     highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
-    {"wow and shake at full mix, low shelf to high shelf without pull",
-     highShelf + wowAndShakeAtFull +
-         Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
-     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, 0.125, true},
-    {"wow and shake at full mix, low shelf to high shelf",
-     highShelf + wowAndShakeAtFull + Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
-     highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
-};
+// Built on first use, once the tests run: the values are read from parameters
+// that must not be made while the program starts.
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table{
+        {"doubler, boost off while the output rises",
+         highShelf +
+             Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
+         highShelf +
+             Settings{{"doubler", 1.0f}, {"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}},
+         0.04, true},
+        {"wow and shake, boost off while the output rises",
+         highShelf + wowAndShakeAtFull +
+             Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}, {"output", 0.7f}},
+         highShelf + wowAndShakeAtFull +
+             Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.0f}, {"output", 0.9f}},
+         0.125, true},
+        {"doubler, pulled cut moved up",
+         highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                       {"filterGain2", decibelsOfGain(-12.0f)},
+                                       {"pull", 1.0f},
+                                       {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
+         highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                       {"filterGain2", decibelsOfGain(-12.0f)},
+                                       {"pull", 1.0f},
+                                       {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
+         0.04, true},
+        {"doubler, pulled cut moved up at half pull",
+         highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                       {"filterGain2", decibelsOfGain(-12.0f)},
+                                       {"filterFreq2", normalisedOf("filterFreq2", 160.0f)}},
+         highShelfAtHalfMix + Settings{{"doubler", 1.0f},
+                                       {"filterGain2", decibelsOfGain(-12.0f)},
+                                       {"filterFreq2", normalisedOf("filterFreq2", 7000.0f)}},
+         0.04, true},
+        {"wow and shake, boost raised at half pull",
+         highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(0.0f)}, {"pull", 0.5f}},
+         highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.5f}},
+         0.125, true},
+        {"wow and shake, low shelf to high shelf",
+         highShelfAtHalfMix + wowAndShakeAtFull +
+             Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
+         highShelfAtHalfMix + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
+        {"wow and shake at full mix, low shelf to high shelf without pull",
+         highShelf + wowAndShakeAtFull +
+             Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}},
+         highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}, {"pull", 0.0f}}, 0.125, true},
+        {"wow and shake at full mix, low shelf to high shelf",
+         highShelf + wowAndShakeAtFull + Settings{{"filterType2", 0.25f}, {"filterGain2", decibelsOfGain(12.0f)}},
+         highShelf + wowAndShakeAtFull + Settings{{"filterGain2", decibelsOfGain(12.0f)}}, 0.125, true},
+    };
+    return table;
+}
 
 class ChangeFoundToBurst : public ::testing::TestWithParam<Row>
 {
@@ -294,7 +293,7 @@ TEST_P(ChangeFoundToBurst, ErrsTowardsLessLevel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ChangeFoundToBurst, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(Rows, ChangeFoundToBurst, ::testing::ValuesIn(rows()),
                          [](const auto& testInfo)
                          {
                              std::string name(testInfo.param.name);
@@ -339,7 +338,7 @@ TEST_P(ChangesWithTheTapeMoving, EveryKindOfChangeErrsTowardsLessLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(TapeStates, ChangesWithTheTapeMoving,
-                         ::testing::Combine(::testing::ValuesIn(tapeStates), ::testing::ValuesIn(delays)),
+                         ::testing::Combine(::testing::ValuesIn(tapeStates()), ::testing::ValuesIn(delays)),
                          [](const auto& testInfo)
                          {
                              auto name = std::string(std::get<0>(testInfo.param).name) + "_" +

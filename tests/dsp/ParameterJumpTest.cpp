@@ -1,9 +1,7 @@
-#include "dsp/Vornalt.h"
+#include "support/EngineWithSettings.h"
 #include "support/MusicalSettings.h"
 #include "support/ParameterJumps.h"
-#include "support/PluginParameterLayout.h"
 #include "support/Signals.h"
-#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +28,11 @@ class EngineRun
 {
 public:
     explicit EngineRun(const Settings& settings)
+        : engine(settings, sampleRate, blockSize)
     {
-        apply(settings);
-        engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-        // The runs compared side by side hear the same hiss and squeal.
-        engine.seedNoise(1);
-        work.setSize(2, blockSize);
     }
 
-    void apply(const Settings& settings)
-    {
-        for (const auto& [id, normalised] : settings)
-        {
-            auto* parameter = processor.state.getParameter(id);
-            if (parameter == nullptr)
-                throw std::invalid_argument("no parameter " + id);
-            parameter->setValueNotifyingHost(normalised);
-        }
-    }
+    void apply(const Settings& settings) { engine.apply(settings); }
 
     // Runs `seconds` of the noise and returns the peak of both channels.
     double run(double seconds)
@@ -55,25 +40,17 @@ public:
         const auto total = static_cast<size_t>(seconds * sampleRate);
         double peak = 0.0;
         for (size_t done = 0; done < total; done += static_cast<size_t>(blockSize))
-        {
-            const auto length = std::min(static_cast<size_t>(blockSize), total - done);
-            for (int channel = 0; channel < 2; ++channel)
-                for (size_t i = 0; i < length; ++i)
-                    work.setSample(channel, static_cast<int>(i), noise.next(channel));
-            auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
-            const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
-            engine.process(block, noSidechain);
-            for (int channel = 0; channel < 2; ++channel)
-                for (size_t i = 0; i < length; ++i)
-                    peak = std::max(peak, std::abs(work.getSample(channel, static_cast<int>(i))));
-        }
+            engine.processBlock(
+                std::min(static_cast<size_t>(blockSize), total - done),
+                [this](int channel, size_t) { return noise.next(channel); },
+                [&peak](double left, double right) {
+                    peak = std::max({peak, std::abs(left), std::abs(right)});
+                });
         return peak;
     }
 
 private:
-    test::TestProcessor processor{test::makePluginParameterLayout()};
-    quorin::Vornalt engine{processor.state};
-    juce::AudioBuffer<double> work;
+    test::EngineWithSettings engine;
     Noise noise;
 };
 

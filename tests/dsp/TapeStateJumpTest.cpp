@@ -1,7 +1,5 @@
-#include "dsp/Vornalt.h"
-#include "support/PluginParameterLayout.h"
+#include "support/EngineWithSettings.h"
 #include "support/TapeStateJumps.h"
-#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +18,27 @@ class EngineRun
 {
 public:
     EngineRun(const Settings& settings, const TapeNoise& noiseToPlay)
-        : noise(noiseToPlay)
+        : engine(settings, sampleRate, blockSize)
+        , noise(noiseToPlay)
     {
-        apply(settings);
-        engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-        work.setSize(2, blockSize);
     }
 
-    void apply(const Settings& settings)
-    {
-        for (const auto& [id, normalised] : settings)
-        {
-            auto* parameter = processor.state.getParameter(id);
-            if (parameter == nullptr)
-                throw std::invalid_argument("no parameter " + id);
-            parameter->setValueNotifyingHost(normalised);
-        }
-    }
+    void apply(const Settings& settings) { engine.apply(settings); }
 
     void playUntil(double seconds)
     {
         const auto end = static_cast<size_t>(seconds * sampleRate);
-        while (played < end)
-        {
-            const auto length = static_cast<size_t>(blockSize);
-            for (int channel = 0; channel < 2; ++channel)
-                for (size_t i = 0; i < length; ++i)
-                    work.setSample(channel, static_cast<int>(i), noise.at(channel, played + i));
-            auto block = juce::dsp::AudioBlock<double>(work);
-            const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
-            engine.process(block, noSidechain);
-            for (size_t i = 0; i < length; ++i)
-                levels.add(work.getSample(0, static_cast<int>(i)), work.getSample(1, static_cast<int>(i)));
-            played += length;
-        }
+        for (; played < end; played += static_cast<size_t>(blockSize))
+            engine.processBlock(
+                static_cast<size_t>(blockSize), [this](int channel, size_t i) { return noise.at(channel, played + i); },
+                [this](double left, double right) { levels.add(left, right); });
     }
 
     WindowLevels levels;
 
 private:
+    test::EngineWithSettings engine;
     const TapeNoise& noise;
-    test::TestProcessor processor{test::makePluginParameterLayout()};
-    quorin::Vornalt engine{processor.state};
-    juce::AudioBuffer<double> work;
     size_t played = 0;
 };
 
