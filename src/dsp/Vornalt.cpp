@@ -365,7 +365,9 @@ void Vornalt::processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::
     // Once every sample of the block left bank A after its newest change, the
     // block goes in one piece; while a change is on its way between the banks
     // it goes in short pieces, each following the audio it holds.
-    const auto longestDelay = fixedDelay + std::max(tapeDelayAtBlockStart, tapeDelayAtEnd) + spreadDelay;
+    const auto glide = static_cast<std::int64_t>(node_graph::glideSamples(spec.sampleRate));
+    const auto longestDelay =
+        fixedDelay + std::max(tapeDelayAtBlockStart, tapeDelayAtEnd) + spreadDelay + static_cast<double>(glide);
     const auto settled = bankAHistory.newestTime() <= blockStart - static_cast<std::int64_t>(std::ceil(longestDelay));
     constexpr size_t followingPiece = 32;
     const auto pieceLength = settled ? numSamples : followingPiece;
@@ -378,7 +380,16 @@ void Vornalt::processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::
         // The history hands out one entry per state: another entry at the far
         // end means a change of bank A lies between.
         const auto changeOnItsWay = &heardFirst != &heardLast;
-        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heardLast, changeOnItsWay,
+        // Audio recorded within a glide after a change still went partly through
+        // the state before it (a chain crossfade carries both whole chains):
+        // while any state but the newest may be in the piece, each node takes the
+        // most cutting of them, so that a change errs towards less level.
+        const auto oldestRecorded = recordedAt(start, spreadDelay) - glide;
+        const auto heard =
+            &bankAHistory.at(oldestRecorded) == &heardLast
+                ? heardLast
+                : node_graph::mostCuttingHeard(bankAHistory, oldestRecorded, recordedAt(start, 0.0), eqNodesB);
+        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heard, changeOnItsWay,
                                    static_cast<int>(std::ceil(spreadDelay)));
 
         applyOutputGain(piece, std::min(outputGainFor(heardFirst), outputGainFor(heardLast)));

@@ -111,24 +111,6 @@ TEST_P(ParameterJumpSweep, MusicalSettingsChangeWithinTheLouderSetting)
 // between the banks.
 TEST_P(ParameterJumpSweep, MusicalSettingsSteppedEveryFiftyMillisecondsWithinTheLouderSetting)
 {
-    // Pairs still open, each held to what it reaches now (3.88 dB) so that it
-    // can only get better: several nodes trading types while one turns into a
-    // pass filter, which crossfades bank A's whole chain at once.
-    struct OpenPair
-    {
-        unsigned seed;
-        int pair;
-        double overLouderDb;
-    };
-    static constexpr OpenPair openPairs[] = {{1u, 4, 3.9}};
-    const auto allowedFor = [this](int pair)
-    {
-        for (const auto& open : openPairs)
-            if (open.seed == GetParam() && open.pair == pair)
-                return open.overLouderDb;
-        return allowedOverLouderDb;
-    };
-
     constexpr int pairsPerShard = 8;
     std::mt19937 random(GetParam() + 1000u);
     const auto everyModuleOn = [&random]
@@ -142,8 +124,9 @@ TEST_P(ParameterJumpSweep, MusicalSettingsSteppedEveryFiftyMillisecondsWithinThe
         const auto a = everyModuleOn();
         const auto b = everyModuleOn();
         const auto peaks = measureStepAutomation<EngineRun>(a, b);
-        EXPECT_LE(peaks.overLouderDb(), allowedFor(pair)) << "seed " << GetParam() << ", pair " << pair << ": " << peaks
-                                                          << "\nA: " << describe(a) << "\nB: " << describe(b);
+        EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb)
+            << "seed " << GetParam() << ", pair " << pair << ": " << peaks << "\nA: " << describe(a)
+            << "\nB: " << describe(b);
     }
 }
 
