@@ -70,6 +70,9 @@ const JumpCase jumpCases[] = {
     mixRaisedUnderFullColor,
     shelfBypassedAsALowPassTurnsShelf,
     boostOffWhileTheOutputRisesBehindWowAndShake,
+    boostOffWhileTheOutputRisesBehindTheDoubler,
+    pulledCutMovedDownBehindTheDoubler,
+    pulledCutMovedDownBehindWowAndShake,
 };
 
 class ParameterJumpTest : public ::testing::TestWithParam<JumpCase>

@@ -156,6 +156,65 @@ inline const JumpCase boostOffWhileTheOutputRisesBehindWowAndShake{
      {"shake", 1.0f},
      {"ShakeBypass", 1.0f}}};
 
+// The same gain-matched change behind the Doubler at full mix.
+inline const JumpCase boostOffWhileTheOutputRisesBehindTheDoubler{"boost off while the output rises behind the doubler",
+                                                                  {{"mix", 1.0f},
+                                                                   {"saturation", 0.0f},
+                                                                   {"filterType2", 0.75f},
+                                                                   {"filterFreq2", 0.4f},
+                                                                   {"filterGain2", 0.75f},
+                                                                   {"pull", 0.0f},
+                                                                   {"output", 0.7f},
+                                                                   {"doubler", 1.0f}},
+                                                                  {{"mix", 1.0f},
+                                                                   {"saturation", 0.0f},
+                                                                   {"filterType2", 0.75f},
+                                                                   {"filterFreq2", 0.4f},
+                                                                   {"filterGain2", 0.5f},
+                                                                   {"pull", 0.0f},
+                                                                   {"output", 0.9f},
+                                                                   {"doubler", 1.0f}}};
+
+// A -12 dB high shelf at full pull moved from 7 kHz down to 160 Hz while the
+// Doubler, or Wow and Shake at full, spread the audio between the banks: bank
+// B's matching boost must not move before the audio cut at 7 kHz has passed.
+inline const JumpCase pulledCutMovedDownBehindTheDoubler{"pulled cut moved down behind the doubler",
+                                                         {{"mix", 1.0f},
+                                                          {"saturation", 0.0f},
+                                                          {"filterType2", 0.75f},
+                                                          {"filterFreq2", 0.84804f},
+                                                          {"filterGain2", 0.25f},
+                                                          {"pull", 1.0f},
+                                                          {"doubler", 1.0f}},
+                                                         {{"mix", 1.0f},
+                                                          {"saturation", 0.0f},
+                                                          {"filterType2", 0.75f},
+                                                          {"filterFreq2", 0.30103f},
+                                                          {"filterGain2", 0.25f},
+                                                          {"pull", 1.0f},
+                                                          {"doubler", 1.0f}}};
+inline const JumpCase pulledCutMovedDownBehindWowAndShake{"pulled cut moved down behind wow and shake",
+                                                          {{"mix", 1.0f},
+                                                           {"saturation", 0.0f},
+                                                           {"filterType2", 0.75f},
+                                                           {"filterFreq2", 0.84804f},
+                                                           {"filterGain2", 0.25f},
+                                                           {"pull", 1.0f},
+                                                           {"wow", 1.0f},
+                                                           {"WowBypass", 1.0f},
+                                                           {"shake", 1.0f},
+                                                           {"ShakeBypass", 1.0f}},
+                                                          {{"mix", 1.0f},
+                                                           {"saturation", 0.0f},
+                                                           {"filterType2", 0.75f},
+                                                           {"filterFreq2", 0.30103f},
+                                                           {"filterGain2", 0.25f},
+                                                           {"pull", 1.0f},
+                                                           {"wow", 1.0f},
+                                                           {"WowBypass", 1.0f},
+                                                           {"shake", 1.0f},
+                                                           {"ShakeBypass", 1.0f}}};
+
 // Color's shelves redesigned in one block: the knob moved by half its range,
 // either way, at full mix, and the global mix raised under the knob at full,
 // which deepens the shelf with it. How loud a shelf switched at once rings

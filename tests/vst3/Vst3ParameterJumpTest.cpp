@@ -93,6 +93,9 @@ const PluginJumpCase pluginJumpCases[]{
     {mixRaisedUnderFullColor, 0},
     {shelfBypassedAsALowPassTurnsShelf, 0},
     {boostOffWhileTheOutputRisesBehindWowAndShake, 0},
+    {boostOffWhileTheOutputRisesBehindTheDoubler, 0},
+    {pulledCutMovedDownBehindTheDoubler, 0},
+    {pulledCutMovedDownBehindWowAndShake, 0},
     // A host's automation jump lands inside a block (JUCE's wrapper applies a
     // block's last point from the block's first sample).
     {gainSwapAtFullPull, 200},
