@@ -49,15 +49,7 @@ class TapeStateJumpTest : public ::testing::TestWithParam<std::tuple<TapeStateCa
 TEST_P(TapeStateJumpTest, NeverRisesOverTheLouderSettingAndIsHeardWithTheAudio)
 {
     const auto& [c, colour] = GetParam();
-    const auto result = measureTapeJump<EngineRun>(c, colour);
-
-    std::ostringstream measured;
-    measured << result;
-    RecordProperty("measured", measured.str());
-
-    EXPECT_LE(result.overDb, allowedOverLouderDb) << result;
-    EXPECT_LE(result.lagSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
-    EXPECT_LE(result.dipSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
+    expectTapeJumpWithinLimits<EngineRun>(c, colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(TapeStates, TapeStateJumpTest,

@@ -128,92 +128,57 @@ inline const JumpCase shelfBypassedAsALowPassTurnsShelf{"shelf bypassed as a low
                                                          {"filterFreq4", 0.070577f},
                                                          {"filterGain4", 0.826807f}}};
 
-// A loud high shelf taken off while the output rises to make up for it, at
-// full mix with Wow and Shake at full between the banks: the output must not
-// rise before the boosted audio has left their delays.
-inline const JumpCase boostOffWhileTheOutputRisesBehindWowAndShake{
-    "boost off while the output rises behind wow and shake",
-    {{"mix", 1.0f},
-     {"saturation", 0.0f},
-     {"filterType2", 0.75f},
-     {"filterFreq2", 0.4f},
-     {"filterGain2", 0.75f},
-     {"pull", 0.0f},
-     {"output", 0.7f},
-     {"wow", 1.0f},
-     {"WowBypass", 1.0f},
-     {"shake", 1.0f},
-     {"ShakeBypass", 1.0f}},
-    {{"mix", 1.0f},
-     {"saturation", 0.0f},
-     {"filterType2", 0.75f},
-     {"filterFreq2", 0.4f},
-     {"filterGain2", 0.5f},
-     {"pull", 0.0f},
-     {"output", 0.9f},
-     {"wow", 1.0f},
-     {"WowBypass", 1.0f},
-     {"shake", 1.0f},
-     {"ShakeBypass", 1.0f}}};
+// A high shelf on node 2 at full mix with the saturation out of the way, its
+// gain and position as given, the pull and more settings added.
+inline Settings highShelfOnNode2(float gain, float frequency, float pull, Settings more)
+{
+    Settings settings{{"mix", 1.0f},         {"saturation", 0.0f}, {"filterType2", 0.75f}, {"filterFreq2", frequency},
+                      {"filterGain2", gain}, {"pull", pull}};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settings;
+}
 
-// The same gain-matched change behind the Doubler at full mix.
-inline const JumpCase boostOffWhileTheOutputRisesBehindTheDoubler{"boost off while the output rises behind the doubler",
-                                                                  {{"mix", 1.0f},
-                                                                   {"saturation", 0.0f},
-                                                                   {"filterType2", 0.75f},
-                                                                   {"filterFreq2", 0.4f},
-                                                                   {"filterGain2", 0.75f},
-                                                                   {"pull", 0.0f},
-                                                                   {"output", 0.7f},
-                                                                   {"doubler", 1.0f}},
-                                                                  {{"mix", 1.0f},
-                                                                   {"saturation", 0.0f},
-                                                                   {"filterType2", 0.75f},
-                                                                   {"filterFreq2", 0.4f},
-                                                                   {"filterGain2", 0.5f},
-                                                                   {"pull", 0.0f},
-                                                                   {"output", 0.9f},
-                                                                   {"doubler", 1.0f}}};
+// Normalised values of the rows below: node gain -24..24 dB, node frequency
+// 20 Hz x 1000^value, output -48..12 dB.
+namespace jump_values
+{
+constexpr float boost12Db = 0.75f, flat = 0.5f, cut12Db = 0.25f;
+constexpr float shelfAt1Khz = 0.4f, shelfAt160Hz = 0.30103f, shelfAt7Khz = 0.84804f;
+constexpr float outputMinus12Db = 0.7f, output0Db = 0.9f;
+inline const Settings doubler{{"doubler", 1.0f}};
+inline const Settings wowAndShakeAtFull{{"wow", 1.0f}, {"WowBypass", 1.0f}, {"shake", 1.0f}, {"ShakeBypass", 1.0f}};
+} // namespace jump_values
+
+// A loud high shelf taken off while the output rises to make up for it, at
+// full mix with Wow and Shake at full, or the Doubler, between the banks: the
+// output must not rise before the boosted audio has left their delays.
+inline JumpCase boostOffWhileTheOutputRises(const char* name, const Settings& between)
+{
+    using namespace jump_values;
+    auto from = highShelfOnNode2(boost12Db, shelfAt1Khz, 0.0f, between);
+    auto to = highShelfOnNode2(flat, shelfAt1Khz, 0.0f, between);
+    from.emplace_back("output", outputMinus12Db);
+    to.emplace_back("output", output0Db);
+    return {name, from, to};
+}
+inline const JumpCase boostOffWhileTheOutputRisesBehindWowAndShake = boostOffWhileTheOutputRises(
+    "boost off while the output rises behind wow and shake", jump_values::wowAndShakeAtFull);
+inline const JumpCase boostOffWhileTheOutputRisesBehindTheDoubler =
+    boostOffWhileTheOutputRises("boost off while the output rises behind the doubler", jump_values::doubler);
 
 // A -12 dB high shelf at full pull moved from 7 kHz down to 160 Hz while the
 // Doubler, or Wow and Shake at full, spread the audio between the banks: bank
 // B's matching boost must not move before the audio cut at 7 kHz has passed.
-inline const JumpCase pulledCutMovedDownBehindTheDoubler{"pulled cut moved down behind the doubler",
-                                                         {{"mix", 1.0f},
-                                                          {"saturation", 0.0f},
-                                                          {"filterType2", 0.75f},
-                                                          {"filterFreq2", 0.84804f},
-                                                          {"filterGain2", 0.25f},
-                                                          {"pull", 1.0f},
-                                                          {"doubler", 1.0f}},
-                                                         {{"mix", 1.0f},
-                                                          {"saturation", 0.0f},
-                                                          {"filterType2", 0.75f},
-                                                          {"filterFreq2", 0.30103f},
-                                                          {"filterGain2", 0.25f},
-                                                          {"pull", 1.0f},
-                                                          {"doubler", 1.0f}}};
-inline const JumpCase pulledCutMovedDownBehindWowAndShake{"pulled cut moved down behind wow and shake",
-                                                          {{"mix", 1.0f},
-                                                           {"saturation", 0.0f},
-                                                           {"filterType2", 0.75f},
-                                                           {"filterFreq2", 0.84804f},
-                                                           {"filterGain2", 0.25f},
-                                                           {"pull", 1.0f},
-                                                           {"wow", 1.0f},
-                                                           {"WowBypass", 1.0f},
-                                                           {"shake", 1.0f},
-                                                           {"ShakeBypass", 1.0f}},
-                                                          {{"mix", 1.0f},
-                                                           {"saturation", 0.0f},
-                                                           {"filterType2", 0.75f},
-                                                           {"filterFreq2", 0.30103f},
-                                                           {"filterGain2", 0.25f},
-                                                           {"pull", 1.0f},
-                                                           {"wow", 1.0f},
-                                                           {"WowBypass", 1.0f},
-                                                           {"shake", 1.0f},
-                                                           {"ShakeBypass", 1.0f}}};
+inline JumpCase pulledCutMovedDown(const char* name, const Settings& between)
+{
+    using namespace jump_values;
+    return {name, highShelfOnNode2(cut12Db, shelfAt7Khz, 1.0f, between),
+            highShelfOnNode2(cut12Db, shelfAt160Hz, 1.0f, between)};
+}
+inline const JumpCase pulledCutMovedDownBehindTheDoubler =
+    pulledCutMovedDown("pulled cut moved down behind the doubler", jump_values::doubler);
+inline const JumpCase pulledCutMovedDownBehindWowAndShake =
+    pulledCutMovedDown("pulled cut moved down behind wow and shake", jump_values::wowAndShakeAtFull);
 
 // Color's shelves redesigned in one block: the knob moved by half its range,
 // either way, at full mix, and the global mix raised under the knob at full,

@@ -15,10 +15,13 @@
 #include "support/LevelChanges.h"
 #include "support/Signals.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -270,4 +273,21 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     }
     return result;
 }
+// Plays the case through `Run` and checks the jump: never more than 3 dB over
+// the louder setting, heard and any dip over no later than the audio it
+// touched and a little more.
+template<typename Run>
+void expectTapeJumpWithinLimits(const TapeStateCase& c, NoiseColour colour)
+{
+    const auto result = measureTapeJump<Run>(c, colour);
+
+    std::ostringstream measured;
+    measured << result;
+    ::testing::Test::RecordProperty("measured", measured.str());
+
+    EXPECT_LE(result.overDb, allowedOverLouderDb) << result;
+    EXPECT_LE(result.lagSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
+    EXPECT_LE(result.dipSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
+}
+
 } // namespace test::tape_jumps

@@ -77,15 +77,7 @@ class Vst3TapeStateJumps : public ::testing::TestWithParam<std::tuple<TapeStateC
 TEST_P(Vst3TapeStateJumps, NeverRisesOverTheLouderSettingAndIsHeardWithTheAudio)
 {
     const auto& [c, colour] = GetParam();
-    const auto result = measureTapeJump<PluginRun>(c, colour);
-
-    std::ostringstream measured;
-    measured << result;
-    RecordProperty("measured", measured.str());
-
-    EXPECT_LE(result.overDb, allowedOverLouderDb) << result;
-    EXPECT_LE(result.lagSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
-    EXPECT_LE(result.dipSeconds, c.audioDelaySeconds + allowedLagSeconds) << result;
+    expectTapeJumpWithinLimits<PluginRun>(c, colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(TapeStates, Vst3TapeStateJumps,
