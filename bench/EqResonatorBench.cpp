@@ -112,7 +112,7 @@ BENCHMARK(BM_EqDesignPerSampleInPlace)->Arg(512);
 void BM_EqSixNodesResting(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    EqFilterBank<false> filters;
+    EqFilterBank filters;
     const sFilterTypesEnum types[] = {sFilterTypesEnum::lowPass,   sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak,
                                       sFilterTypesEnum::highShelf, sFilterTypesEnum::highPass, sFilterTypesEnum::peak};
     for (size_t node = 0; node < filters.size(); ++node)

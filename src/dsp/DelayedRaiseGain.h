@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorin
 {
@@ -20,6 +21,8 @@ public:
         gain.prepare(spec);
         gain.setRampDurationSeconds(rampSeconds);
         gain.reset();
+        rampSamples = static_cast<int>(std::floor(rampSeconds * spec.sampleRate));
+        rampLeft = 0;
         waitSamples = 0;
         pending = false;
     }
@@ -35,7 +38,7 @@ public:
         {
             pending = false;
             waitSamples = 0;
-            gain.setGainLinear(target);
+            rampTo(target);
             return;
         }
 
@@ -47,6 +50,9 @@ public:
 
     // The gain this one is heading for, a waiting raise included.
     double getTargetGainLinear() const noexcept { return pending ? pendingTarget : gain.getGainLinear(); }
+
+    // The samples until the gain has arrived at that target.
+    int samplesToArrive() const noexcept { return pending ? waitSamples + rampSamples : rampLeft; }
 
     void process(juce::dsp::AudioBlock<double>& block) noexcept
     {
@@ -63,11 +69,12 @@ public:
             }
 
             waitSamples -= static_cast<int>(held);
+            rampLeft = std::max(0, rampLeft - static_cast<int>(held));
             start = held;
             if (waitSamples == 0)
             {
                 pending = false;
-                gain.setGainLinear(pendingTarget);
+                rampTo(pendingTarget);
             }
         }
 
@@ -75,12 +82,22 @@ public:
         {
             auto rest = block.getSubBlock(start, numSamples - start);
             gain.process(juce::dsp::ProcessContextReplacing<double>(rest));
+            rampLeft = std::max(0, rampLeft - static_cast<int>(numSamples - start));
         }
     }
 
 private:
+    void rampTo(double target) noexcept
+    {
+        if (target != gain.getGainLinear())
+            rampLeft = rampSamples;
+        gain.setGainLinear(target);
+    }
+
     juce::dsp::Gain<double> gain;
     double pendingTarget = 0.0;
+    int rampSamples = 0;
+    int rampLeft = 0;
     int waitSamples = 0;
     bool pending = false;
 };

@@ -55,6 +55,8 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
     const auto numSamples = static_cast<int>(block.getNumSamples());
 
     enableDryWet.pushDrySamples(block);
+    if (origins != nullptr)
+        origins->keepAsDry();
 
     if (useAmountAsMix)
         amountDryWet.pushDrySamples(block);
@@ -93,7 +95,10 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
     if (useAmountAsMix)
         amountDryWet.mixWetSamples(block, amountBlock);
 
+    const auto restingEnabled = enableDryWet.mixRamp.restingValue();
     enableDryWet.mixWetSamplesByRamp(block);
+    if (origins != nullptr)
+        origins->mixWithDry(useAmountAsMix ? std::nullopt : restingEnabled);
 }
 
 void ProcessWithSidechain::setMix(float newAmount)

@@ -2,6 +2,7 @@
 
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/LinearSmoothedBuffer.h"
+#include "dsp/origins/SampleOrigins.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -60,6 +61,11 @@ public:
     // modulation are both on.
     void setSidechainEnabled(bool enabled);
 
+    // For a module that delays its audio: the origins of the blocks it is
+    // given, which it takes the same way as their samples and which the
+    // crossfades with the untouched input mix back in. Owned by the caller.
+    void followOrigins(quorin::SampleOrigins* blockOrigins) noexcept { origins = blockOrigins; }
+
     static constexpr float rampSeconds = 0.05f;
 
 protected:
@@ -67,6 +73,7 @@ protected:
     ~ProcessWithSidechain() = default;
 
     float getAmount() const noexcept { return amount; }
+    quorin::SampleOrigins* getOrigins() const noexcept { return origins; }
     float getGlobalMixInput() const noexcept { return globalMixInput; }
     // Whether the amount ramp was moving as the block being processed began
     // (a change of the amount, as against side-chain modulation).
@@ -109,4 +116,5 @@ private:
     afw::dsp::LinearSmoothedBuffer<float> globalMixRamp;
     SimpleDryWet<double> enableDryWet;
     SimpleDryWet<double> amountDryWet;
+    quorin::SampleOrigins* origins = nullptr;
 };

@@ -94,7 +94,8 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
     inputGain.setInitialGainLinear(0.0);
-    outputGain.setGainLinear(0.0);
+    wow.followOrigins(&origins);
+    shake.followOrigins(&origins);
 
     for (int k = 0; k < numOversamplers; ++k)
     {
@@ -122,9 +123,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     sidechainDetune.prepare(spec);
 
     inputGain.prepare(spec, gainRampSeconds);
-    outputGain.prepare(spec);
-    outputGain.setRampDurationSeconds(gainRampSeconds);
-    outputGain.reset();
+    outputGain.prepare(spec, gainRampSeconds);
     inputRaiseWaitSamples = 0;
 
     const auto delaySize = static_cast<int>(2 * spec.maximumBlockSize) + latencySamples;
@@ -133,22 +132,27 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     latencyFifo.reset();
 
     eqBankA.prepare(spec);
-    node_graph::prepareEqBank<true>(eqFiltersB, eqSoloB, spec);
+    eqBankB.prepare(spec);
     sidechain.prepare(spec);
     phaser.prepare(spec);
     magnet.prepare(spec);
     doubler.prepare(spec);
 
-    // History for the longest way audio may take between the banks: the whole
-    // tape, the oversampler and the Doubler and vibratos at their deepest.
+    // The longest way audio may take between the banks besides the tape: the
+    // oversampler, the Detune's vibrato, the Doubler and Wow and Shake at their deepest.
+    auto longestOversampling = 0.0;
+    for (const auto& oversampler : oversamplers)
+        longestOversampling = std::max(longestOversampling, oversampler->getLatencyInSamples());
     const auto longestSpreadSeconds = DoublerProcessor::longestDelaySeconds + Wow::parameters.longestDelaySeconds() +
-                                      Flutter::parameters.longestDelaySeconds();
-    bankAHistory.prepare(detuneStage.getTransport().getTapeCapacity() + latencySamples +
-                         static_cast<std::int64_t>(std::ceil(longestSpreadSeconds * spec.sampleRate)) +
-                         static_cast<std::int64_t>(spec.maximumBlockSize));
-    bankALoudness.prepare(spec.sampleRate);
+                                      Flutter::parameters.longestDelaySeconds() +
+                                      DetuneVibrato::longestDelaySeconds();
+    chainDelaySamples = longestOversampling + longestSpreadSeconds * spec.sampleRate;
+    bankAHistory.prepare();
     inputSamples = 0;
-    tapeDelayAtBlockStart = tapeDelaySamples();
+    origins.prepare(spec.maximumBlockSize);
+    for (auto& runs : heardRuns)
+        runs.prepare(spec.maximumBlockSize);
+    oversampledOrigins.prepare(static_cast<int>(std::ceil(longestOversampling)), SampleOrigins::numChannels);
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing(spec.maximumBlockSize);
@@ -235,6 +239,7 @@ void Vornalt::changeOversampling()
     // A factor used before still holds the filter history of that time; it
     // must start clean, or the first block replays stale audio.
     oversampler.reset();
+    oversampledOrigins.reset();
     const auto latencyOfChoice = oversampler.getLatencyInSamples();
 
     // Restart the compensation delay holding exactly the difference to the
@@ -289,22 +294,24 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
         sidechainDetune.process(main, sidechainInput);
 
     const auto blockStart = inputSamples;
+    const auto inputGainArrivesAfter = inputGain.samplesToArrive();
     inputGain.process(main);
     inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
-    node_graph::BankAState bankA;
-    node_graph::processEqBankA(eqNodesA, eqBankA, main, bankA.nodes, static_cast<int>(std::ceil(spreadDelaySamples())));
-    bankA.inputGain = inputGain.getTargetGainLinear();
-    bankA.outputGain = outputTarget;
-    bankAHistory.record(blockStart, bankA);
+    const auto nodesChanged = node_graph::processEqBankA(eqNodesA, eqBankA, main, bankACourse);
+    bankACourse.settings.inputGain = inputGain.getTargetGainLinear();
+    bankACourse.settings.outputGain = outputTarget;
+    bankACourse.inputGainArrivesAfter = inputGainArrivesAfter;
+    recordBankA(blockStart, bankACourse, nodesChanged);
+    origins.startBlock(blockStart, numSamples);
 
     resonatorParameters.applyTo(resonatorStage);
     resonatorStage.process(main, resonatorModulation, resonatorModulated);
 
-    detuneStage.process(main);
+    detuneStage.process(main, &origins);
     processSaturation(main, saturationModulation);
 
     if (main.getNumChannels() == 2)
-        doubler.process(main);
+        doubler.process(main, &origins);
     phaser.process(main, phaserModulation, phaserModulated);
 
     noiseDryWet.pushDrySamples(main);
@@ -318,7 +325,7 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     color.process(main);
     magnet.process(main);
 
-    processAfterTape(main, blockStart);
+    processAfterTape(main);
     inputSamples += static_cast<std::int64_t>(numSamples);
     compensateLatency(main);
 }
@@ -329,130 +336,41 @@ void Vornalt::seedNoise(std::uint64_t seed) noexcept
     squeal.seedNoise(seed + 1);
 }
 
-void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart)
+void Vornalt::recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged)
 {
-    const auto numSamples = main.getNumSamples();
+    // Look-ups reach back as far as the tape may yet read, and the stages behind it add.
+    const auto reach = detuneStage.getTransport().longestDelay() + chainDelaySamples + spec.maximumBlockSize;
+    bankAHistory.setReach(static_cast<std::int64_t>(std::ceil(reach)));
+
+    const auto& newest = bankAHistory.newest().course;
+    if (bankAHistory.size() == 0 || nodesChanged || course.settings != newest.settings)
+        bankAHistory.record(blockStart, course);
+}
+
+void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
+{
+    const auto numSamples = std::min(main.getNumSamples(), origins.size());
     if (numSamples == 0)
         return;
 
-    const auto tapeDelayAtEnd = tapeDelaySamples();
-    const auto& span = detuneStage.getReadSpan();
-    if (span.severalReads || span.fastestSpeed > 1.0)
-        processAfterSpreadTape(main, blockStart, span);
-    else
-        processAfterPlayingTape(main, blockStart, tapeDelayAtEnd);
-    tapeDelayAtBlockStart = tapeDelayAtEnd;
-}
+    // Channels that came the same way are followed together.
+    const auto alike = origins.channelsAlike();
+    const auto groups = alike ? std::size_t{1} : SampleOrigins::numChannels;
+    const auto channelsPerGroup = alike ? SampleOrigins::numChannels : std::size_t{1};
+    for (std::size_t group = 0; group < groups; ++group)
+        heardRuns[group].split(origins.earliest(group), origins.latest(group), numSamples, bankAHistory);
+    if (alike)
+        heardRuns[1].continueFrom(heardRuns[0]);
 
-void Vornalt::processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
-                                      double tapeDelayAtEnd)
-{
-    const auto numSamples = main.getNumSamples();
-    const auto fixedDelay = fixedDelaySamples();
-    const auto spreadDelay = spreadDelaySamples();
-    // The tape's delay moves smoothly; within a block it is taken as a straight line.
-    const auto delayAt = [&](size_t offset)
-    {
-        const auto share = static_cast<double>(offset) / static_cast<double>(numSamples);
-        return fixedDelay + tapeDelayAtBlockStart + share * (tapeDelayAtEnd - tapeDelayAtBlockStart);
-    };
-    const auto recordedAt = [&](size_t offset, double extraDelay)
-    {
-        return blockStart + static_cast<std::int64_t>(offset) -
-               static_cast<std::int64_t>(std::ceil(delayAt(offset) + extraDelay));
-    };
+    auto block = main.getSubBlock(0, numSamples);
+    eqBankB.beginBlock(eqNodesB, bankAHistory);
+    for (std::size_t group = 0; group < groups; ++group)
+        eqBankB.process(block, group, channelsPerGroup, heardRuns[group], bankAHistory);
+    eqBankB.endBlock(eqNodesB, block);
 
-    // Once every sample of the block left bank A after its newest change, the
-    // block goes in one piece; while a change is on its way between the banks
-    // it goes in short pieces, each following the audio it holds.
-    const auto glide = static_cast<std::int64_t>(node_graph::glideSamples(spec.sampleRate));
-    const auto longestDelay =
-        fixedDelay + std::max(tapeDelayAtBlockStart, tapeDelayAtEnd) + spreadDelay + static_cast<double>(glide);
-    const auto settled = bankAHistory.newestTime() <= blockStart - static_cast<std::int64_t>(std::ceil(longestDelay));
-    constexpr size_t followingPiece = 32;
-    const auto pieceLength = settled ? numSamples : followingPiece;
-
-    for (size_t start = 0; start < numSamples; start += pieceLength)
-    {
-        auto piece = main.getSubBlock(start, std::min(pieceLength, numSamples - start));
-        const auto& heardFirst = bankAHistory.at(recordedAt(start, spreadDelay));
-        const auto& heardLast = bankAHistory.at(recordedAt(start, 0.0));
-        // The history hands out one entry per state: another entry at the far
-        // end means a change of bank A lies between.
-        const auto changeOnItsWay = &heardFirst != &heardLast;
-        // Audio recorded within a glide after a change still went partly through
-        // the state before it (a chain crossfade carries both whole chains):
-        // while any state but the newest may be in the piece, each node takes the
-        // most cutting of them, so that a change errs towards less level.
-        const auto oldestRecorded = recordedAt(start, spreadDelay) - glide;
-        const auto heard =
-            &bankAHistory.at(oldestRecorded) == &heardLast
-                ? heardLast
-                : node_graph::mostCuttingHeard(bankAHistory, oldestRecorded, recordedAt(start, 0.0), eqNodesB);
-        node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, piece, heard, changeOnItsWay,
-                                   static_cast<int>(std::ceil(spreadDelay)));
-
-        applyOutputGain(piece, std::min(outputGainFor(heardFirst), outputGainFor(heardLast)));
-    }
-}
-
-void Vornalt::processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
-                                     const Detune::ReadSpan& span)
-{
-    // The block may hold audio recorded at any time between its longest and
-    // its shortest read. Run faster than real time, a change's glide in front
-    // of the tape comes through in less time than the glides here take: they
-    // start that much earlier, as if the audio were read that much sooner.
-    // Audio recorded within a glide after a change still went partly through
-    // the state before it: each state counts as heard for a glide longer.
-    const auto fixedDelay = fixedDelaySamples();
-    const auto spreadDelay = spreadDelaySamples();
-    const auto glide = static_cast<double>(node_graph::glideSamples(spec.sampleRate));
-    const auto lead = glide * (span.fastestSpeed - 1.0);
-    const auto shortest = fixedDelay + std::max(0.0, span.shortest - lead);
-    const auto longest = fixedDelay + span.longest + spreadDelay + glide;
-    const auto newest =
-        blockStart + static_cast<std::int64_t>(main.getNumSamples()) - static_cast<std::int64_t>(std::floor(shortest));
-    const auto oldest = blockStart - static_cast<std::int64_t>(std::ceil(longest));
-
-    auto output = outputTarget;
-    const node_graph::BankAState* oldestHeard = nullptr;
-    auto changeOnItsWay = false;
-    bankAHistory.forEachBetween(oldest, newest,
-                                [&](const node_graph::BankAState& state)
-                                {
-                                    output = std::min(output, outputGainFor(state));
-                                    if (oldestHeard == nullptr)
-                                        oldestHeard = &state;
-                                    else
-                                        changeOnItsWay = changeOnItsWay || !state.sameSound(*oldestHeard);
-                                });
-
-    const auto heard = node_graph::mostCuttingHeard(bankAHistory, oldest, newest, eqNodesB);
-    node_graph::processEqBankB(eqNodesB, eqFiltersB, eqSoloB, main, heard, changeOnItsWay,
-                               static_cast<int>(std::ceil(spreadDelay)));
-    applyOutputGain(main, output);
-}
-
-double Vornalt::outputGainFor(const node_graph::BankAState& heard)
-{
-    // The output gain is set for the input gain and bank A as they are now.
-    // Audio still on its way that went through them when they let it through
-    // louder may meet a higher output gain only as far as it then stays within
-    // the louder setting: at most the output gain set for it then, or the new
-    // one lowered by as much as it may be louder.
-    const auto& now = bankAHistory.newestState();
-    if (heard.sameSound(now))
-        return outputTarget;
-    const auto louderBy = bankALoudness.louderBy(heard, now);
-    return std::min(outputTarget, std::max(heard.outputGain, outputTarget / louderBy));
-}
-
-void Vornalt::applyOutputGain(juce::dsp::AudioBlock<double>& block, double gain)
-{
-    outputGain.setGainLinear(gain);
-    juce::dsp::ProcessContextReplacing<double> context(block);
-    outputGain.process(context);
+    outputGain.setTarget(outputTarget);
+    for (std::size_t group = 0; group < groups; ++group)
+        outputGain.process(block, group, channelsPerGroup, heardRuns[group]);
 }
 
 void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation)
@@ -484,36 +402,11 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
     saturationDryWet.mixWetSamplesByRamp(up);
 
     oversampler.processSamplesDown(main);
-}
 
-double Vornalt::tapeDelaySamples() const noexcept
-{
-    const auto& transport = detuneStage.getTransport();
-    return transport.isMoving() ? transport.getDelay() : 0.0;
-}
-
-double Vornalt::fixedDelaySamples() const noexcept
-{
-    return static_cast<double>(oversamplers[static_cast<size_t>(oversamplingIndex)]->getLatencyInSamples());
-}
-
-double Vornalt::spreadDelaySamples() const noexcept
-{
-    auto seconds = 0.0;
-    if (!doubler.isIdle())
-        seconds += DoublerProcessor::longestDelaySeconds;
-    // The vibratos swing over their amount times the global mix of their longest delays.
-    const auto depth = [this](SliderPosition amount, SwitchPosition onSwitch)
-    {
-        if (!isOn(midBarParameters, onSwitch))
-            return 0.0;
-        // A value that is no number counts as the deepest swing.
-        const auto swing = valueOf(midBarParameters, amount) * globalMix;
-        return std::isnan(swing) ? 1.0 : juce::jlimit(0.0, 1.0, swing);
-    };
-    seconds += Wow::parameters.longestDelaySeconds() * depth(wowAmount, wowOn);
-    seconds += Flutter::parameters.longestDelaySeconds() * depth(shakeAmount, shakeOn);
-    return seconds * spec.sampleRate;
+    // The audio comes out of the oversampler's filters that much later.
+    const auto latency = oversampler.getLatencyInSamples();
+    for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+        oversampledOrigins.process(origins, channel, latency);
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "dsp/DelayedRaiseGain.h"
+#include "dsp/HeardOutputGain.h"
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/HalfBandOversampler.h"
-#include "dsp/eq/BankALoudness.h"
+#include "dsp/eq/BankAHistory.h"
 #include "dsp/eq/EqBank.h"
+#include "dsp/eq/EqBankB.h"
+#include "dsp/eq/HeardRuns.h"
 #include "dsp/modules/Color.h"
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/Doubler.h"
@@ -19,6 +22,8 @@
 #include "dsp/modules/SidechainDetune.h"
 #include "dsp/modules/Squeal.h"
 #include "dsp/modules/Wow.h"
+#include "dsp/origins/OriginLine.h"
+#include "dsp/origins/SampleOrigins.h"
 #include "parameters/Config.h"
 #include "parameters/NodeGraphParameters.h"
 #include "parameters/ProcessorDescriptorParameters.h"
@@ -74,28 +79,12 @@ private:
     juce::dsp::AudioBlock<float> modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
                                                size_t numSamples, bool* activeOut = nullptr);
     void compensateLatency(juce::dsp::AudioBlock<double>& main);
-    // Bank B and the output gain over the block, following what its audio went
-    // through in front of the tape; the block's first sample is input sample
-    // `blockStart`.
-    void processAfterTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart);
-    // ... while the tape plays one read, in pieces that follow its delay.
-    void processAfterPlayingTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart, double tapeDelayAtEnd);
-    // ... while the block holds several reads (a crossfade with the input or
-    // the looper, the vibrato) or runs faster than real time: as the most
-    // cutting of everything the block's audio may have gone through.
-    void processAfterSpreadTape(juce::dsp::AudioBlock<double>& main, std::int64_t blockStart,
-                                const Detune::ReadSpan& span);
-    // The output gain for audio that went through the bank-A state `heard`:
-    // lowered while that audio may be louder than the present state lets through.
-    double outputGainFor(const node_graph::BankAState& heard);
-    void applyOutputGain(juce::dsp::AudioBlock<double>& block, double gain);
-    // The read delay of the tape, in samples: 0 while it rests.
-    double tapeDelaySamples() const noexcept;
-    // The delay every sample takes between the banks, besides the tape's: the oversampler's.
-    double fixedDelaySamples() const noexcept;
-    // How much longer than that some of the audio may take, in samples: the
-    // Doubler's copies and the vibratos' swings as they stand.
-    double spreadDelaySamples() const noexcept;
+    // Keeps what bank A and the gains around it do to the audio from input
+    // sample `blockStart` on, when anything of it changed.
+    void recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged);
+    // Bank B and the output gain over the block, each sample following what
+    // its audio went through in front of the tape, by the origins it carries.
+    void processAfterTape(juce::dsp::AudioBlock<double>& main);
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;
@@ -121,20 +110,26 @@ private:
     node_graph::NodeGraphParameters eqNodesA;
     node_graph::EqBankA eqBankA;
     node_graph::NodeGraphParameters eqNodesB;
-    node_graph::EqFilterBank<true> eqFiltersB;
-    node_graph::EqSoloFilter eqSoloB;
+    node_graph::EqBankB eqBankB;
 
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MainTab> mainTabParameters;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::MidBar> midBarParameters;
     DelayedRaiseGain inputGain;
-    juce::dsp::Gain<double> outputGain;
+    HeardOutputGain outputGain;
     double outputTarget = 0.0;
-    // What bank A and the input gain did to the audio, by input sample, and the
-    // input samples taken so far.
+    // What bank A and the gains around it did to the audio, by input sample,
+    // and the input samples taken so far.
     node_graph::BankAHistory bankAHistory;
-    node_graph::BankALoudness bankALoudness;
+    node_graph::BankACourse bankACourse;
     std::int64_t inputSamples = 0;
-    double tapeDelayAtBlockStart = 0.0;
+    // Where each sample of the block in hand came from, and the stretches of
+    // each channel's block that went through the same part of the history.
+    SampleOrigins origins;
+    std::array<node_graph::HeardRuns, SampleOrigins::numChannels> heardRuns;
+    // The origins of the samples inside the oversampler's filters.
+    OriginLine oversampledOrigins;
+    // The longest delay the stages between the banks add besides the tape's, in samples.
+    double chainDelaySamples = 0.0;
     // The saturation drive last handed over, and how long a rise of the input
     // gain must still wait: for a lowered drive's fall, or for the equaliser's
     // chain crossfade, to end.

@@ -2,6 +2,7 @@
 
 #include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
+#include "dsp/origins/OriginLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,11 +39,14 @@ public:
                 : 0;
         delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
         delayLine.prepare(spec);
+        originLine.prepare(static_cast<int>(maxDelaySamples), spec.numChannels);
         lfo.prepare(spec);
     }
 
-    // Depth 0 leaves the signal as it is (a delay of 0), 1 swings over the full range.
-    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, float depth)
+    // Depth 0 leaves the signal as it is (a delay of 0), 1 swings over the
+    // full range. The block's origins, when given, go the same way.
+    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, float depth,
+                 quorin::SampleOrigins* origins = nullptr)
     {
         auto& block = context.getOutputBlock();
         auto delays = lfo.render(block.getNumSamples());
@@ -56,17 +60,21 @@ public:
             first.multiplyBy(static_cast<float>(maxDelaySamples));
             delayLine.processStereo(block.getChannelPointer(0), block.getChannelPointer(1), first.getChannelPointer(0),
                                     static_cast<int>(block.getNumSamples()));
+            if (origins != nullptr)
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    originLine.process(*origins, channel, first.getChannelPointer(0));
             return;
         }
 
         delays.multiplyBy(depth);
         delays.multiplyBy(static_cast<float>(maxDelaySamples));
-        runDelayLine(block, delays);
+        runDelayLine(block, delays, origins);
     }
 
     // The same with a depth per sample and channel; `depth` needs at least the
     // prepared number of channels and the block's number of samples.
-    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, juce::dsp::AudioBlock<const float> depth)
+    void process(juce::dsp::ProcessContextReplacing<SampleType>& context, juce::dsp::AudioBlock<const float> depth,
+                 quorin::SampleOrigins* origins = nullptr)
     {
         auto& block = context.getOutputBlock();
         const auto numSamples = block.getNumSamples();
@@ -76,11 +84,15 @@ public:
             juce::FloatVectorOperations::multiply(delays.getChannelPointer(ch), depth.getChannelPointer(ch),
                                                   numDepthSamples);
         delays.multiplyBy(static_cast<float>(maxDelaySamples));
-        runDelayLine(block, delays);
+        runDelayLine(block, delays, origins);
     }
 
     // Empties the delay line without reallocating; the LFO keeps its phase.
-    void clearDelayLine() noexcept { delayLine.reset(); }
+    void clearDelayLine() noexcept
+    {
+        delayLine.reset();
+        originLine.reset();
+    }
 
     MultiLfo<float>& getLfo() noexcept { return lfo; }
     const MultiLfo<float>& getLfo() const noexcept { return lfo; }
@@ -88,17 +100,23 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays)
+    void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays,
+                      quorin::SampleOrigins* origins)
     {
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
             delayLine.process(static_cast<int>(ch), block.getChannelPointer(ch), delays.getChannelPointer(ch),
                               static_cast<int>(block.getNumSamples()));
+            if (origins != nullptr)
+                originLine.process(*origins, ch, delays.getChannelPointer(ch));
+        }
     }
 
     double sampleRate = -1.0;
     double maxDelayMs;
     std::size_t maxDelaySamples = 0;
     LinearDelayLine<SampleType> delayLine;
+    quorin::OriginLine originLine;
     MultiLfo<float> lfo;
 };
 } // namespace dsp

@@ -1,7 +1,7 @@
 #include "dsp/eq/BankAHistory.h"
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 namespace quorin::node_graph
 {
@@ -24,80 +24,84 @@ bool BankAState::operator==(const BankAState& other) const noexcept
     return outputGain == other.outputGain && sameSound(other);
 }
 
-void BankAHistory::prepare(std::int64_t spanSamples)
+void BankAHistory::prepare()
 {
     entries.resize(capacity);
-    const auto span = std::max<std::int64_t>(1, spanSamples);
-    const auto spacings = static_cast<std::int64_t>(capacity - 1);
-    shortestSpacing = std::max<std::int64_t>(1, (span + spacings - 1) / spacings);
-    newest = 0;
+    newestIndex = 0;
     count = 0;
+    shortestSpacing = 1;
 }
 
-void BankAHistory::record(std::int64_t time, const BankAState& state) noexcept
+void BankAHistory::setReach(std::int64_t samples) noexcept
+{
+    const auto reach = std::max<std::int64_t>(1, samples);
+    const auto spacings = static_cast<std::int64_t>(capacity - 1);
+    shortestSpacing = std::max<std::int64_t>(1, (reach + spacings - 1) / spacings);
+}
+
+void BankAHistory::record(std::int64_t time, const BankACourse& course) noexcept
 {
     if (entries.empty())
         return;
 
-    // The first state after preparation stands for all audio before it too.
+    auto settles = course.inputGainArrivesAfter;
+    for (const auto& node : course.nodes)
+        settles = std::max(settles, node.settlesAfter());
+    for (const auto& pull : course.pulls)
+        settles = std::max(settles, pull.arrivesAfter());
+
+    // The first course after preparation stands for all audio before it too.
     if (count == 0)
     {
-        entries[newest] = {std::numeric_limits<std::int64_t>::min(), state};
+        entries[newestIndex] = {std::numeric_limits<std::int64_t>::min(), course, settles};
         count = 1;
         return;
     }
 
-    auto& last = entries[newest];
-    if (state == last.state)
-        return;
-
-    // Too close to the last change to keep both over the whole span: the newer values take its place.
+    // Too close to the last change to keep both over the whole reach: the newer course takes its place.
+    auto& last = entries[newestIndex];
     if (count > 1 && time - last.time < shortestSpacing)
     {
-        last.state = state;
+        last.course = course;
+        last.settlesAfter = settles;
         return;
     }
 
-    newest = (newest + 1) % entries.size();
-    entries[newest] = {time, state};
+    newestIndex = (newestIndex + 1) % entries.size();
+    entries[newestIndex] = {time, course, settles};
     count = std::min(count + 1, entries.size());
 }
 
-const BankAHistory::Entry& BankAHistory::entry(size_t age) const noexcept
+const BankAHistory::Entry& BankAHistory::entry(std::size_t age) const noexcept
 {
-    return entries[(newest + entries.size() - age) % entries.size()];
+    if (count == 0)
+        return unprepared;
+    return entries[(newestIndex + entries.size() - std::min(age, count - 1)) % entries.size()];
 }
 
-size_t BankAHistory::ageAt(std::int64_t time) const noexcept
+std::int64_t BankAHistory::endOf(std::size_t age) const noexcept
 {
+    return age == 0 || count == 0 ? std::numeric_limits<std::int64_t>::max() : entry(age - 1).time;
+}
+
+std::size_t BankAHistory::ageAt(double time) const noexcept
+{
+    if (count == 0)
+        return 0;
+
     // Entries grow in time towards the newest: find the youngest age whose entry is not after `time`.
-    size_t low = 0;
-    size_t high = count - 1;
-    if (entry(high).time > time)
+    std::size_t low = 0;
+    std::size_t high = count - 1;
+    if (static_cast<double>(entry(high).time) > time)
         return high;
     while (low < high)
     {
         const auto middle = (low + high) / 2;
-        if (entry(middle).time <= time)
+        if (static_cast<double>(entry(middle).time) <= time)
             high = middle;
         else
             low = middle + 1;
     }
     return low;
-}
-
-const BankAState& BankAHistory::at(std::int64_t time) const noexcept
-{
-    return count == 0 ? unprepared : entry(ageAt(time)).state;
-}
-
-const BankAState& BankAHistory::newestState() const noexcept
-{
-    return count > 0 ? entries[newest].state : unprepared;
-}
-
-std::int64_t BankAHistory::newestTime() const noexcept
-{
-    return count > 0 ? entries[newest].time : 0;
 }
 } // namespace quorin::node_graph

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "dsp/eq/NodeCourse.h"
 #include "parameters/NodeGraphParameters.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace quorin::node_graph
 {
-// What the audio went through in front of the tape stages: bank A's node
-// values as it applied them and the input gain it was heading for, and the
-// output gain set for it then.
+// The settings the audio went through in front of the tape stages: bank A's
+// node values as it applied them and the input gain it was heading for, and
+// the output gain set for it then.
 struct BankAState
 {
     std::array<NodeParameters, numNodes> nodes{};
@@ -24,67 +26,67 @@ struct BankAState
     bool operator!=(const BankAState& other) const noexcept { return !(*this == other); }
 };
 
-// The recent bank-A states, each stamped with the input sample from which it
-// applied, so that the stages behind the tape can look up what the audio they
-// play now went through: the tape, the vibratos and the Doubler may hand on
-// audio recorded seconds ago. Only changes are kept, in a ring sized by
-// prepare() for the longest delay; changes closer together than the ring can
-// hold over that span share one entry, stamped with the earlier one. A look-up
-// older than the oldest entry kept gives that entry. Nothing allocates after
-// prepare().
+// What the first bank and the gains around it do to the audio from one input
+// sample on: each node's course, the settings as they stood, and the course of
+// each node's pull (the global pull times its own), which the second bank
+// meets the audio with.
+struct BankACourse
+{
+    std::array<NodeCourse, numNodes> nodes{};
+    BankAState settings;
+    std::array<GlideCourse, numNodes> pulls{};
+    // Samples until the input gain has arrived at the one in `settings`.
+    std::int32_t inputGainArrivesAfter = 0;
+};
+
+// The first bank's courses, each stamped with the input sample from which it
+// applied, so that the stages behind the tape can tell what any sample they
+// play went through, however long ago and in whatever order the tape recorded
+// it. A new course is kept for each change; changes closer together than the
+// ring can hold over the reach asked for share one entry, stamped with the
+// earlier one. A look-up older than the oldest entry kept gives that entry.
+// Nothing allocates after prepare().
 class BankAHistory
 {
 public:
-    // Room for `spanSamples` of history, emptied.
-    void prepare(std::int64_t spanSamples);
-
-    // The state that applies from input sample `time` on; times only grow. The
-    // first state recorded after prepare() applies to all earlier times too.
-    void record(std::int64_t time, const BankAState& state) noexcept;
-
-    // The state the audio recorded at input sample `time` went through.
-    const BankAState& at(std::int64_t time) const noexcept;
-
-    // Calls `visit` with every state the audio recorded from input sample
-    // `from` to `to` went through, oldest first.
-    template<typename Visit>
-    void forEachBetween(std::int64_t from, std::int64_t to, Visit&& visit) const
-    {
-        if (count == 0)
-        {
-            visit(unprepared);
-            return;
-        }
-        for (auto age = ageAt(from);; --age)
-        {
-            visit(entry(age).state);
-            if (age == 0 || entry(age - 1).time > to)
-                return;
-        }
-    }
-
-    // The newest state recorded.
-    const BankAState& newestState() const noexcept;
-
-    // The input sample from which the newest state applies.
-    std::int64_t newestTime() const noexcept;
-
-private:
     struct Entry
     {
-        std::int64_t time = 0;
-        BankAState state;
+        std::int64_t time = std::numeric_limits<std::int64_t>::min();
+        BankACourse course;
+        // Samples after `time` from which neither a node nor the input gain moves any more.
+        std::int32_t settlesAfter = 0;
     };
 
-    const Entry& entry(size_t age) const noexcept;
-    // The age of the entry in effect at `time`; the oldest kept for earlier times.
-    size_t ageAt(std::int64_t time) const noexcept;
+    // Allocates the ring and empties it.
+    void prepare();
 
-    static constexpr size_t capacity = 4096;
+    // How far back from the newest input sample look-ups may reach from now
+    // on, in samples; sets how close together two changes may be kept.
+    void setReach(std::int64_t samples) noexcept;
+
+    // The course that applies from input sample `time` on; times only grow.
+    // The first course recorded after prepare() applies to all earlier times too.
+    void record(std::int64_t time, const BankACourse& course) noexcept;
+
+    // Entries by age: 0 is the newest, size() - 1 the oldest kept.
+    std::size_t size() const noexcept { return count; }
+    const Entry& entry(std::size_t age) const noexcept;
+    // The input sample at which the entry of `age` gives way to the next
+    // newer one; the largest time for the newest.
+    std::int64_t endOf(std::size_t age) const noexcept;
+
+    // The age of the entry in effect at input sample `time`; the oldest kept for earlier times.
+    std::size_t ageAt(double time) const noexcept;
+
+    const Entry& newest() const noexcept { return entry(0); }
+
+    static constexpr std::size_t capacity = 2048;
+
+private:
     std::vector<Entry> entries;
-    size_t newest = 0;
-    size_t count = 0;
+    std::size_t newestIndex = 0;
+    std::size_t count = 0;
     std::int64_t shortestSpacing = 1;
-    BankAState unprepared;
+    Entry unprepared;
 };
 } // namespace quorin::node_graph

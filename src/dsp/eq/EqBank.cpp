@@ -10,27 +10,28 @@ namespace quorin::node_graph
 {
 namespace
 {
-// The solo switch and the selection are read once, so a switch that flips
-// during the block can never apply a pair that was not designed.
-void applySolo(NodeGraphParameters& nodes, EqSoloFilter& solo,
-               const juce::dsp::ProcessContextReplacing<double>& context)
+// What a node asked for applies to the audio as the second bank sees it.
+Emphasis emphasisOf(const NodeParameters& node) noexcept
 {
-    if (!nodes.getSoloNodeSnapshot())
-        return;
-
-    const auto selected = nodes.getSelectedIndexSnapshot();
-    if (selected < 0 || selected >= numNodes)
-        return;
-
-    const auto node = nodes.getNodeParameters(selected);
-    solo.design(node.type, node.frequency, node.quality);
-    solo.process(context);
+    const auto type = static_cast<sFilterTypesEnum>(node.type);
+    return {type, node.frequency, node.quality, node.bypass || !isShelfOrPeak(type) ? 0.0 : node.gain};
 }
 } // namespace
 
 double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept
 {
     return -globalPull * decibels * nodePull;
+}
+
+void EqBankA::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& filter : filters)
+        filter.prepare(spec);
+    solo.prepare(spec);
+    crossfade.prepare(spec);
+    for (auto& pull : pulls)
+        pull.reset(glideSamples(spec.sampleRate));
+    pullsKnown = false;
 }
 
 bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept
@@ -47,17 +48,41 @@ bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) 
     return false;
 }
 
-void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
-                    std::array<NodeParameters, numNodes>& applied, int spreadDelaySamples)
+void processSolo(const NodeGraphParameters& nodes, EqSoloFilter& solo,
+                 const juce::dsp::ProcessContextReplacing<double>& context)
+{
+    if (!nodes.getSoloNodeSnapshot())
+        return;
+
+    const auto selected = nodes.getSelectedIndexSnapshot();
+    if (selected < 0 || selected >= numNodes)
+        return;
+
+    const auto node = nodes.getNodeParameters(selected);
+    solo.design(node.type, node.frequency, node.quality);
+    solo.process(context);
+}
+
+bool processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block,
+                    BankACourse& course)
 {
     auto& crossfade = bank.crossfade;
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
-    auto& values = applied;
+    auto& values = course.settings.nodes;
     bool switchesPassShape = false;
+    auto pullsChanged = false;
     for (size_t index = 0; index < values.size(); ++index)
     {
         auto& node = values[index];
         node = nodes.getNodeParameters(static_cast<int>(index));
+        auto& pull = bank.pulls[index];
+        const auto pullTarget = globalPull * static_cast<double>(nodes.nodes[index].pull->get());
+        pullsChanged = pullsChanged || pullTarget != pull.getTargetValue();
+        if (bank.pullsKnown)
+            pull.setTargetValue(pullTarget);
+        else
+            pull.setCurrentAndTargetValue(pullTarget);
+        course.pulls[index] = pull.course();
         const auto& filter = bank.filters[index];
         const auto type = static_cast<sFilterTypesEnum>(node.type);
         if (!filter.switchesPassShape(type, node.bypass))
@@ -74,8 +99,16 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             switchesPassShape = true;
         }
     }
+
+    // The chain crossfade carries the old emphasis out and the new one in
+    // along its fade; the second bank follows the same way.
+    std::array<HeardNode, numNodes> before;
     if (switchesPassShape)
+    {
+        for (size_t index = 0; index < before.size(); ++index)
+            before[index] = bank.filters[index].course().at(-1.0);
         crossfade.start(bank.filters);
+    }
 
     // While a crossfade runs the block goes in pieces the outgoing chain can hold.
     const auto numSamples = block.getNumSamples();
@@ -92,11 +125,6 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
         {
             auto& filter = bank.filters[index];
             const auto& node = values[index];
-            // A node that changes type fades a new boost in only once bank B's
-            // matching cut is in place for the audio that takes the longest way.
-            // Without pull bank B has no cut to wait for: it fades in at once.
-            const auto pulled = globalPull * static_cast<double>(nodes.nodes[index].pull->get()) != 0.0;
-            filter.setDelays(0, pulled ? spreadDelaySamples : 0);
             const auto gainFactor = static_cast<float>(gainFactorOf(node.gain));
             const auto type = static_cast<sFilterTypesEnum>(node.type);
             // The crossfade carries every node from its old values to its new ones at once.
@@ -104,107 +132,35 @@ void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
                 filter.jumpTo(node.frequency, node.quality, gainFactor, type, node.bypass);
             else
                 filter.setParameters(node.frequency, node.quality, gainFactor, type, node.bypass);
+            if (start == 0)
+                course.nodes[index] = switchesPassShape ? NodeCourse::crossfading(before[index], emphasisOf(node),
+                                                                                  crossfade.length())
+                                                        : filter.course();
             filter.process(context);
         }
 
         if (crossfading)
             crossfade.mixInto(piece);
     }
+    if (numSamples == 0)
+        for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
+            course.nodes[index] = bank.filters[index].course();
+
+    auto changed = switchesPassShape || pullsChanged || !bank.pullsKnown;
+    for (auto& filter : bank.filters)
+        changed = filter.takeChange() || changed;
+    for (auto& pull : bank.pulls)
+        pull.skip(static_cast<int>(numSamples));
+    bank.pullsKnown = true;
 
     const juce::dsp::ProcessContextReplacing<double> context(block);
-    applySolo(nodes, bank.solo, context);
-}
-
-void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block, const BankAState& heard, bool changeOnItsWay,
-                    int spreadDelaySamples)
-{
-    const juce::dsp::ProcessContextReplacing<double> context(block);
-    const auto globalPull = static_cast<double>(nodes.globalPull->get());
-
-    for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
-    {
-        // The pull acts at once: it changes only this bank. Everything else
-        // follows bank A as the audio in hand went through it. Pull never
-        // undoes a low- or high-pass: those act in bank A only, so here they
-        // are off.
-        const auto& node = heard.nodes[index];
-        const auto type = static_cast<sFilterTypesEnum>(node.type);
-        const auto nodePull = static_cast<double>(nodes.nodes[index].pull->get());
-        const auto pulled = pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
-
-        // Where a stage spreads the audio over several delays, some of it may
-        // still have gone through other settings: a change that could make that
-        // audio louder waits for it. A change of the pull alone meets audio that
-        // all went through the same nodes, and acts at once.
-        auto& filter = filters[index];
-        filter.setDelays(changeOnItsWay ? spreadDelaySamples : 0, 0);
-        filter.setParameters(node.frequency, node.quality, static_cast<float>(gainFactorOf(pulled)), type,
-                             node.bypass || isPass(type));
-        filter.process(context);
-    }
-
-    applySolo(nodes, solo, context);
-}
-
-BankAState mostCuttingHeard(const BankAHistory& history, std::int64_t from, std::int64_t to,
-                            const NodeGraphParameters& pulls) noexcept
-{
-    const auto globalPull = static_cast<double>(pulls.globalPull->get());
-    const auto pulledDecibels = [&](const NodeParameters& node, size_t index)
-    {
-        if (node.bypass || isPass(static_cast<sFilterTypesEnum>(node.type)))
-            return 0.0;
-        const auto nodePull = static_cast<double>(pulls.nodes[index].pull->get());
-        return pulledGainDecibels(static_cast<double>(node.gain), globalPull, nodePull);
-    };
-
-    BankAState most;
-    std::array<bool, numNodes> shapesDiffer{};
-    bool first = true;
-    history.forEachBetween(from, to,
-                           [&](const BankAState& state)
-                           {
-                               if (first)
-                               {
-                                   most = state;
-                                   first = false;
-                                   return;
-                               }
-                               most.inputGain = std::max(most.inputGain, state.inputGain);
-                               for (size_t index = 0; index < most.nodes.size(); ++index)
-                               {
-                                   const auto& node = state.nodes[index];
-                                   auto& chosen = most.nodes[index];
-                                   shapesDiffer[index] = shapesDiffer[index] || node.type != chosen.type ||
-                                                         node.frequency != chosen.frequency ||
-                                                         node.quality != chosen.quality;
-                                   // On a tie the newer state wins, as it would for a single read.
-                                   if (pulledDecibels(node, index) <= pulledDecibels(chosen, index))
-                                       chosen = node;
-                               }
-                           });
-
-    // A boost here undoes a cut in front of the tape only where that cut was:
-    // while the audio may have gone through cuts of other shapes, no boost.
-    for (size_t index = 0; index < most.nodes.size(); ++index)
-        if (shapesDiffer[index] && pulledDecibels(most.nodes[index], index) > 0.0)
-            most.nodes[index].bypass = true;
-    return most;
+    processSolo(nodes, bank.solo, context);
+    return changed;
 }
 
 void processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioBlock<double>& block)
 {
-    std::array<NodeParameters, numNodes> applied;
-    processEqBankA(nodes, bank, block, applied, 0);
-}
-
-void processEqBankB(NodeGraphParameters& nodes, EqFilterBank<true>& filters, EqSoloFilter& solo,
-                    juce::dsp::AudioBlock<double>& block)
-{
-    BankAState asTheyStand;
-    for (size_t index = 0; index < asTheyStand.nodes.size(); ++index)
-        asTheyStand.nodes[index] = nodes.getNodeParameters(static_cast<int>(index));
-    processEqBankB(nodes, filters, solo, block, asTheyStand, false, 0);
+    BankACourse unused;
+    processEqBankA(nodes, bank, block, unused);
 }
 } // namespace quorin::node_graph

@@ -40,6 +40,7 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
 
     jumpToRequested();
     reset();
+    changed = true;
 
     // Given no values before its first preparation, a new filter glides to the
     // first ones from zero, in Hz and in a linear factor.
@@ -62,6 +63,7 @@ void EqFilter<SampleType, inverseBank>::setParameters(float newFrequency, float 
 
     requested = next;
     constructed = false;
+    changed = true;
     if (!(sampleRate > 0.0))
     {
         running = requested;
@@ -126,18 +128,6 @@ bool EqFilter<SampleType, inverseBank>::tradesShelfOrPeak(const Settings& next) 
 }
 
 template<typename SampleType, bool inverseBank>
-bool EqFilter<SampleType, inverseBank>::movesUnderRaiseWait(const Settings& next) const noexcept
-{
-    // Moving a shelf or peak raises the sound where it leaves a cut or reaches
-    // with a boost. While raises wait, the old design stays in series with the
-    // new one as in a trade: the cuts of both hold and boosts fade out at once,
-    // and a new boost fades in only after the wait.
-    const auto moves = next.frequency != running.frequency || next.quality != running.quality;
-    return raiseDelay > 0 && moves && running.active && next.active && next.type == running.type &&
-           isShelfOrPeak(running.type) && !(isTransparentAtRest() && next.gainFactor == 1.0);
-}
-
-template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
 {
     // The old design goes on with its state where it stands; the new one starts from silence.
@@ -148,7 +138,6 @@ void EqFilter<SampleType, inverseBank>::startOutgoing() noexcept
     const auto fromDecibels = decibels.getCurrentValue();
     outgoing.decibels.setCurrentAndTargetValue(fromDecibels);
     outgoing.decibels.setTargetValue(0.0);
-    outgoing.waitSamples = fromDecibels < 0.0 ? raiseDelay : 0;
     std::copy(&state[0][0], &state[0][0] + 2 * maximumChannels, &outgoing.state[0][0]);
 }
 
@@ -163,25 +152,14 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
     }
 
     outgoing.heardInBlock = true;
-    const auto waited = outgoing.waitSamples > 0;
-    if (waited)
-        --outgoing.waitSamples;
-    else
-        outgoing.decibels.getNextValue();
+    outgoing.decibels.getNextValue();
 
-    if (outgoing.waitSamples == 0 && !outgoing.decibels.isSmoothing())
+    if (!outgoing.decibels.isSmoothing())
     {
         // At 0 dB the design is the identity: the section and its state drop out.
         outgoing.active = false;
         outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
         outgoingClears[sample] = 1;
-        return;
-    }
-
-    // While it waits nothing moves: the design of the sample before still holds.
-    if (waited && sample > 0)
-    {
-        outgoingCoefficients[sample] = outgoingCoefficients[sample - 1];
         return;
     }
 
@@ -233,6 +211,7 @@ void EqFilter<SampleType, inverseBank>::jumpTo(float newFrequency, float newQual
     requested = {static_cast<double>(newFrequency), static_cast<double>(newQuality), static_cast<double>(newGain),
                  newType, !bypass};
     constructed = false;
+    changed = true;
     if (!(sampleRate > 0.0))
     {
         running = requested;
@@ -256,19 +235,6 @@ void EqFilter<SampleType, inverseBank>::jumpTo(float newFrequency, float newQual
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept
-{
-    raiseDelay = std::max(0, raiseDelaySamples);
-    fadeInDelay = std::max(0, fadeInDelaySamples);
-}
-
-template<typename SampleType, bool inverseBank>
-bool EqFilter<SampleType, inverseBank>::raisesGain(double targetDecibels) const noexcept
-{
-    return isShelfOrPeak(running.type) && targetDecibels > decibels.getCurrentValue();
-}
-
-template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::retarget() noexcept
 {
     // Every change starts from the state in section form, under the design it ran under.
@@ -282,10 +248,10 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
     if (outgoing.active)
         return;
 
-    if (tradesShelfOrPeak(requested) || movesUnderRaiseWait(requested))
+    if (tradesShelfOrPeak(requested))
     {
         startOutgoing();
-        startFadeIn(fadeInDelay);
+        startFadeIn();
         return;
     }
 
@@ -303,7 +269,7 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
         if (running.active)
             startFadeOut();
         else
-            startFadeIn(0);
+            startFadeIn();
         return;
     }
 
@@ -313,11 +279,7 @@ void EqFilter<SampleType, inverseBank>::retarget() noexcept
         return;
     }
 
-    // A new glide that raises the gain waits; a target moving within a glide
-    // just redirects it.
-    if (!isGliding() && raisesGain(decibelsOf(requested.gainFactor)))
-        waitSamples = raiseDelay;
-
+    // A target moving within a glide just redirects it.
     running = requested;
     glideTo(running);
 }
@@ -342,13 +304,8 @@ void EqFilter<SampleType, inverseBank>::startFadeOut() noexcept
     quality.setCurrentAndTargetValue(quality.getCurrentValue());
 
     // A shelf or peak is transparent at 0 dB, a low- or high-pass only as its dry input.
-    waitSamples = 0;
     if (isShelfOrPeak(running.type))
-    {
-        if (raisesGain(0.0))
-            waitSamples = raiseDelay;
         decibels.setTargetValue(0.0);
-    }
     else
     {
         wet.setTargetValue(0.0);
@@ -356,7 +313,7 @@ void EqFilter<SampleType, inverseBank>::startFadeOut() noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::startFadeIn(int wait) noexcept
+void EqFilter<SampleType, inverseBank>::startFadeIn() noexcept
 {
     running = requested;
     phase = Phase::fadingIn;
@@ -370,16 +327,13 @@ void EqFilter<SampleType, inverseBank>::startFadeIn(int wait) noexcept
         // From 0 dB and silence the new design starts out exactly transparent.
         wet.setCurrentAndTargetValue(1.0);
         decibels.setCurrentAndTargetValue(0.0);
-        waitSamples = raisesGain(target) ? wait + raiseDelay : 0;
         decibels.setTargetValue(target);
     }
     else
     {
-        // The filter runs unheard through the wait, so it fades in settled.
         decibels.setCurrentAndTargetValue(target);
         wet.setCurrentAndTargetValue(0.0);
         wet.setTargetValue(1.0);
-        waitSamples = wait;
     }
 }
 
@@ -395,7 +349,7 @@ void EqFilter<SampleType, inverseBank>::finishPhase() noexcept
     // Faded out: the old design is transparent and its state is dropped.
     clearRequested = true;
     if (requested.active)
-        startFadeIn(fadeInDelay);
+        startFadeIn();
     else
         jumpToRequested();
 }
@@ -405,7 +359,6 @@ void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
 {
     running = requested;
     phase = Phase::steady;
-    waitSamples = 0;
     logFrequency.setCurrentAndTargetValue(logOf(running.frequency));
     quality.setCurrentAndTargetValue(running.quality);
     decibels.setCurrentAndTargetValue(decibelsOf(running.gainFactor));
@@ -413,14 +366,8 @@ void EqFilter<SampleType, inverseBank>::jumpToRequested() noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-bool EqFilter<SampleType, inverseBank>::advance() noexcept
+void EqFilter<SampleType, inverseBank>::advance() noexcept
 {
-    if (waitSamples > 0)
-    {
-        --waitSamples;
-        return false;
-    }
-
     for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
         glide->getNextValue();
 
@@ -428,13 +375,12 @@ bool EqFilter<SampleType, inverseBank>::advance() noexcept
     {
         jumpToRequested();
         startupLaw = false;
-        return true;
+        return;
     }
 
     if (phase != Phase::steady && !logFrequency.isSmoothing() && !quality.isSmoothing() && !decibels.isSmoothing() &&
         !wet.isSmoothing())
         finishPhase();
-    return true;
 }
 
 template<typename SampleType, bool inverseBank>
@@ -491,19 +437,10 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
     for (size_t i = 0; i < count; ++i)
     {
         advanceOutgoing(i);
-        const auto moved = advance();
+        advance();
         clearsState[i] = clearRequested ? 1 : 0;
         clearRequested = false;
-        // A wait moves nothing: the design of the sample before still holds.
-        if (!moved && i > 0)
-        {
-            wets[i] = wets[i - 1];
-            if (directFormState)
-                startupCoefficients[i] = startupCoefficients[i - 1];
-            else
-                coefficients[i] = coefficients[i - 1];
-        }
-        else if (directFormState)
+        if (directFormState)
             designCurrent(startupCoefficients[i], wets[i]);
         else
             designCurrent(coefficients[i], wets[i]);
@@ -618,8 +555,60 @@ void EqFilter<SampleType, inverseBank>::reset() noexcept
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isGliding() const noexcept
 {
-    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady || waitSamples > 0 ||
-           logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
+    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady || logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
+}
+
+template<typename SampleType, bool inverseBank>
+NodeCourse EqFilter<SampleType, inverseBank>::course() const noexcept
+{
+    const auto appliesShelfOrPeak = isShelfOrPeak(running.type) && (running.active || phase != Phase::steady);
+    if (!(sampleRate > 0.0))
+        return NodeCourse::none();
+
+    // At rest, and through the start-up glide a new filter takes once on its
+    // way to its first values, the node counts as standing at its values.
+    if (startupLaw || !isGliding())
+        return appliesShelfOrPeak ? NodeCourse::restingAt(running.type, running.frequency, running.quality,
+                                                          decibelsOf(running.gainFactor))
+                                  : NodeCourse::none();
+
+    NodeCourse course;
+    course.type = running.type;
+    course.emphasis = appliesShelfOrPeak;
+    course.frequency = {static_cast<float>(std::exp(logFrequency.getCurrentValue())),
+                        static_cast<float>(std::exp(logFrequency.getTargetValue())), logFrequency.stepsLeft()};
+    course.quality = quality.course();
+    course.gain = decibels.course();
+
+    if (phase == Phase::fadingOut && requested.active && isShelfOrPeak(requested.type))
+    {
+        course.fadesInNext = true;
+        course.fadeOutSteps =
+            std::max({logFrequency.stepsLeft(), quality.stepsLeft(), decibels.stepsLeft(), wet.stepsLeft()});
+        course.fadeInSteps = glideSteps;
+        course.nextType = requested.type;
+        course.nextFrequency = static_cast<float>(requested.frequency);
+        course.nextQuality = static_cast<float>(requested.quality);
+        course.nextDecibels = static_cast<float>(decibelsOf(requested.gainFactor));
+    }
+
+    if (outgoing.active)
+    {
+        course.leaving = true;
+        course.leavingType = outgoing.type;
+        course.leavingFrequency = static_cast<float>(outgoing.frequency);
+        course.leavingQuality = static_cast<float>(outgoing.quality);
+        course.leavingDecibels = outgoing.decibels.course();
+    }
+    return course;
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::takeChange() noexcept
+{
+    const auto was = changed;
+    changed = false;
+    return was;
 }
 
 template<typename SampleType, bool inverseBank>

@@ -2,11 +2,14 @@
 
 #include "dsp/eq/EqNodeDesign.h"
 #include "dsp/eq/FrozenEqNode.h"
+#include "dsp/eq/NodeCourse.h"
+#include "dsp/eq/TracedGlide.h"
 #include "parameters/NodeGraphDescriptor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 #include <type_traits>
 
 namespace quorin::node_graph
@@ -29,16 +32,9 @@ namespace quorin::node_graph
 // While anything moves the filter is designed for every sample, a slice of the
 // block at a time; at rest once per block. Nothing allocates.
 //
-// The second bank is handed, for the audio it plays, the first bank's
-// settings that audio went through (BankAHistory), however long the tape held
-// it. Two short waits remain for the stages that spread the audio over several
-// delays at once (the Doubler, Wow and Shake): a rise of the gain waits
-// `raiseDelay` samples before it starts, and a shelf or peak fading in a boost
-// after a fade-out waits `fadeInDelay` samples, while a cut fades in at once,
-// so nothing louder than either setting is heard while the audio from before
-// the change still arrives along the longer ways. For the same reason a shelf
-// or peak that moves its frequency or quality while raises wait keeps its old
-// design in series with the new one, as in a change of type.
+// The second bank undoes what this node did to each sample: course() tells it
+// how the node treats the audio from the start of a block on, every glide,
+// fade and trade included, for as long as nothing new is asked of it.
 //
 // The bool parameter only tells the two equaliser banks' filters apart; both
 // behave identically.
@@ -81,11 +77,16 @@ public:
     // Clears the filter state, so that the node starts again from silence.
     void reset() noexcept;
 
-    // The waits, in samples, for changes that start from now on.
-    void setDelays(int raiseDelaySamples, int fadeInDelaySamples) noexcept;
-
-    // Whether anything still moves: a glide, a fade or a wait.
+    // Whether anything still moves: a glide or a fade.
     bool isGliding() const noexcept;
+
+    // How the node treats the audio from the next sample on, until something
+    // new is asked of it.
+    NodeCourse course() const noexcept;
+
+    // Whether anything new was asked of the node since the last call: a new
+    // course starts.
+    bool takeChange() noexcept;
 
     sFilterTypesEnum getType() const noexcept { return running.type; }
     bool isOn() const noexcept { return running.active; }
@@ -109,23 +110,21 @@ private:
         fadingIn
     };
 
-    using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+    using Glide = TracedGlide;
 
     bool isTransparentAtRest() const noexcept;
     bool switchesPassShape(const Settings& next) const noexcept;
     bool tradesShelfOrPeak(const Settings& next) const noexcept;
-    bool movesUnderRaiseWait(const Settings& next) const noexcept;
     void startOutgoing() noexcept;
     void advanceOutgoing(size_t sample) noexcept;
     void retarget() noexcept;
     void glideTo(const Settings& target) noexcept;
     void startFadeOut() noexcept;
-    bool raisesGain(double targetDecibels) const noexcept;
-    void startFadeIn(int wait) noexcept;
+    void startFadeIn() noexcept;
     void finishPhase() noexcept;
     void jumpToRequested() noexcept;
-    // Moves every glide on by a sample; false while a wait holds them.
-    bool advance() noexcept;
+    // Moves every glide on by a sample.
+    void advance() noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;
@@ -135,14 +134,12 @@ private:
 
     double sampleRate = -1.0;
     int glideSteps = 0;
-    int raiseDelay = 0;
-    int fadeInDelay = 0;
 
     Settings requested;
     Settings running;
     Phase phase = Phase::steady;
-    int waitSamples = 0;
     bool clearRequested = false;
+    bool changed = false;
 
     // The frequency's natural logarithm and the gain in dB; only the first
     // glide after construction, from all zeros to the first values, runs in Hz
@@ -165,7 +162,6 @@ private:
         double frequency = 0.0;
         double quality = 0.0;
         Glide decibels;
-        int waitSamples = 0;
         bool heardInBlock = false;
         double state[maximumChannels][2]{};
     } outgoing;

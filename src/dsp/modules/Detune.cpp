@@ -24,13 +24,6 @@ int rampSteps(double sampleRate, float seconds)
 }
 } // namespace
 
-void Detune::ReadSpan::include(double delay, double speed) noexcept
-{
-    shortest = std::min(shortest, delay);
-    longest = std::max(longest, delay);
-    fastestSpeed = std::max(fastestSpeed, speed);
-}
-
 Detune::Detune()
 {
     tape.allocate(0);
@@ -187,31 +180,14 @@ void Detune::clearTape() noexcept
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
-Detune::ReadSpan Detune::takeReadSpan() noexcept
+double Detune::heldToTape(double delayInSamples) const noexcept
 {
-    const auto span = readSpanEmpty ? ReadSpan::atRest() : readSpan;
-    readSpanEmpty = true;
-    return span;
-}
-
-void Detune::noteRead(double delayInSamples, double speed, bool alongsideAnother) noexcept
-{
-    const auto clamped = juce::jlimit(0.0, readLimit, delayInSamples);
-    if (readSpanEmpty)
-    {
-        readSpan = {clamped, clamped, speed, false};
-        readSpanEmpty = false;
-    }
-    else
-    {
-        readSpan.include(clamped, speed);
-    }
-    readSpan.severalReads = readSpan.severalReads || alongsideAnother;
+    return juce::jlimit(0.0, readLimit, delayInSamples);
 }
 
 TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
 {
-    return tape.read(juce::jlimit(0.0, readLimit, delayInSamples));
+    return tape.read(heldToTape(delayInSamples));
 }
 
 void Detune::advanceHeads() noexcept
@@ -244,10 +220,8 @@ void Detune::advanceHeads() noexcept
     }
 }
 
-void Detune::process(double& left, double& right) noexcept
+bool Detune::followFreezeSwitch() noexcept
 {
-    const bool engagedAtStart = engaged;
-
     // A release hands the output to the looper when freezing is on; the looper
     // lets go when the option is turned off or the tape is engaged again.
     const bool falling = wasEngaged && !engaged;
@@ -269,30 +243,22 @@ void Detune::process(double& left, double& right) noexcept
         freezeFade.setTargetValue(1.0);
         frozen = false;
     }
-    const bool frozenNow = frozen;
-    const bool notFrozen = !frozenNow;
+    return frozen;
+}
 
-    tape.push(left, right);
-    const double dryLeft = left;
-    const double dryRight = right;
+bool Detune::followTapeStop() noexcept
+{
+    if (!silenced)
+        return true;
+    if (tapeStopEnabled)
+        return false;
+    silenced = false;
+    outputGain.setTargetValue(1.0);
+    return true;
+}
 
-    if (notFrozen && !engaged && position == 0.0)
-        endCycle();
-
-    bool mayMove = true;
-    if (silenced)
-    {
-        if (!tapeStopEnabled)
-        {
-            silenced = false;
-            outputGain.setTargetValue(1.0);
-        }
-        else
-        {
-            mayMove = false;
-        }
-    }
-
+Detune::Motion Detune::moveTape(bool frozenNow, bool mayMove) noexcept
+{
     if (engaged && wasRewinding)
         resumeStopFromLag();
 
@@ -309,23 +275,23 @@ void Detune::process(double& left, double& right) noexcept
     if (atLimit && rewindOff)
         cycleComplete = true;
 
-    const bool releasing = !engaged && notFrozen;
+    Motion motion;
+    motion.releasing = !engaged && !frozenNow;
     const double positionBeforeRewind = v;
-    if (releasing && !rewindOff)
+    if (motion.releasing && !rewindOff)
         v -= rewindStep;
     position = std::max(v, 0.0);
 
-    bool returningNext = false;
-    if (rewindOff && (releasing || returningToDry || atLimit))
-        returningNext = position > 0.0;
+    if (rewindOff && (motion.releasing || returningToDry || atLimit))
+        motion.returningToDry = position > 0.0;
 
     // After standstill a rewind follows its own law: the lag reached at the
     // release shrinks with the square of the remaining share of the position
     // the release started from, so the head overtakes it at a speed that starts
     // above 1 and glides back to 1, and the lag is continuous at the release.
-    const bool rewindLaw = releasing && stopped && !rewindOff;
+    motion.rewindLaw = motion.releasing && stopped && !rewindOff;
     double newDelay;
-    if (rewindLaw)
+    if (motion.rewindLaw)
     {
         if (!wasReleasing)
         {
@@ -344,62 +310,83 @@ void Detune::process(double& left, double& right) noexcept
     // is held on the tape: an engagement during the rewind takes its square
     // root to pick the stop law up again.
     delay = juce::jlimit(0.0, maxDelay, newDelay);
+    return motion;
+}
 
-    const auto played = readTape(delay);
-    left = played.left;
-    right = played.right;
-    const auto tapeSpeed = 1.0 - (delay - previousDelay);
-
-    if (notFrozen)
-        delayStep = delay - previousDelay;
+bool Detune::followStandstill(bool rewindLaw) noexcept
+{
+    if (rewindLaw || stopped)
+        return true;
+    if (cycleComplete)
+        return false;
 
     // The speed deficit the stop law has reached. It is taken from the position
     // (position = stopStep per moving sample), so standstill is only reached
     // when the tape really stands; a release before standstill, which winds the
     // position back, never trips it.
     const auto slowness = (2.0 * position * stopStep + stopStep * stopStep) / maxDelay;
+    if (slowness > (double)silenceSlowness && tapeStopEnabled)
+    {
+        outputGain.setTargetValue(0.0);
+        silenced = true;
+    }
+    if (slowness <= 1.0)
+        return false;
+    stopped = true;
+    divisor = recoverDivisor;
+    return true;
+}
 
-    bool keepStopped;
-    if (rewindLaw || stopped)
-    {
-        keepStopped = true;
-    }
-    else if (cycleComplete)
-    {
-        keepStopped = false;
-    }
-    else
-    {
-        if (slowness > (double)silenceSlowness && tapeStopEnabled)
-        {
-            outputGain.setTargetValue(0.0);
-            silenced = true;
-        }
-        keepStopped = slowness > 1.0;
-        if (keepStopped)
-        {
-            stopped = true;
-            divisor = recoverDivisor;
-        }
-    }
+void Detune::process(double& left, double& right) noexcept
+{
+    const bool engagedAtStart = engaged;
+    const bool frozenNow = followFreezeSwitch();
+
+    tape.push(left, right);
+    const TapeLine::StereoSample input{left, right};
+
+    if (!frozenNow && !engaged && position == 0.0)
+        endCycle();
+
+    const bool mayMove = followTapeStop();
+    const auto motion = moveTape(frozenNow, mayMove);
+
+    auto played = readTape(delay);
+    if (!frozenNow)
+        delayStep = delay - previousDelay;
+    const bool keepStopped = followStandstill(motion.rewindLaw);
 
     const auto gain = outputGain.getNextValue();
-    left *= gain;
-    right *= gain;
+    played.left *= gain;
+    played.right *= gain;
 
-    returningToDry = returningNext;
+    returningToDry = motion.returningToDry;
     dryFade.setTargetValue(returningToDry ? 1.0 : 0.0);
     const auto dry = dryFade.getNextValue();
     const auto wet = 1.0 - dry;
-    left = dryLeft * dry + left * wet;
-    right = dryRight * dry + right * wet;
+    left = input.left * dry + played.left * wet;
+    right = input.right * dry + played.right * wet;
     if (wet <= 0.0)
         position = 0.0;
     stopped = wet > 0.0 && keepStopped;
-    wasReleasing = releasing;
-    wasRewinding = rewindLaw;
+    wasReleasing = motion.releasing;
+    wasRewinding = motion.rewindLaw;
     previousDelay = delay;
 
+    // What this sample's output holds: the looper's heads while they sound,
+    // the tape read unless fully dry, the untouched input while it fades.
+    reads.clear();
+    const auto tapeShare = runLooper(frozenNow, left, right);
+    if (wet > 0.0 && tapeShare > 0.0)
+        reads.add(heldToTape(delay));
+    if (dry > 0.0 && tapeShare > 0.0)
+        reads.add(0.0);
+
+    wasEngaged = engagedAtStart;
+}
+
+double Detune::runLooper(bool frozenNow, double& left, double& right) noexcept
+{
     const auto headMix = headFade.getNextValue();
 
     if (frozenNow && !wasFrozen)
@@ -417,38 +404,31 @@ void Detune::process(double& left, double& right) noexcept
     // While the looper is fully faded out its output is weighted by zero, so
     // the reads are skipped.
     const bool looperAudible = freezeFade.isSmoothing() || freezeFade.getCurrentValue() < 1.0;
-    TapeLine::StereoSample frozenOutput;
+    const auto headDelayA = delay + headPositionA - 1.0;
+    const auto headDelayB = delay + headPositionB - 1.0;
+    TapeLine::StereoSample looped;
     if (looperAudible)
     {
-        const auto headA = readTape(delay + headPositionA - 1.0);
-        const auto headB = readTape(delay + headPositionB - 1.0);
-        frozenOutput.left = headB.left * (1.0 - headMix) + headA.left * headMix;
-        frozenOutput.right = headB.right * (1.0 - headMix) + headA.right * headMix;
+        const auto headA = readTape(headDelayA);
+        const auto headB = readTape(headDelayB);
+        looped.left = headB.left * (1.0 - headMix) + headA.left * headMix;
+        looped.right = headB.right * (1.0 - headMix) + headA.right * headMix;
     }
 
     const auto tapeShare = freezeFade.getNextValue();
-    // What this sample's output holds: the tape read unless fully dry, the
-    // untouched input while it fades, the looper's heads while they sound.
-    const bool looperHeard = looperAudible && tapeShare < 1.0;
-    const bool tapeHeard = wet > 0.0 && tapeShare > 0.0;
-    const bool dryHeard = dry > 0.0 && tapeShare > 0.0;
-    if (tapeHeard)
-        noteRead(delay, tapeSpeed, dryHeard || looperHeard);
-    if (dryHeard)
-        noteRead(0.0, 1.0, tapeHeard || looperHeard);
-    if (looperHeard)
-    {
-        const auto looperSpeed = 1.0 - delayStep;
-        noteRead(delay + headPositionA - 1.0, looperSpeed, true);
-        noteRead(delay + headPositionB - 1.0, looperSpeed, true);
-    }
-
     if (looperAudible)
     {
-        left = left * tapeShare + frozenOutput.left * (1.0 - tapeShare);
-        right = right * tapeShare + frozenOutput.right * (1.0 - tapeShare);
+        left = left * tapeShare + looped.left * (1.0 - tapeShare);
+        right = right * tapeShare + looped.right * (1.0 - tapeShare);
     }
 
-    wasEngaged = engagedAtStart;
+    if (looperAudible && tapeShare < 1.0)
+    {
+        if (headMix > 0.0)
+            reads.add(heldToTape(headDelayA));
+        if (headMix < 1.0)
+            reads.add(heldToTape(headDelayB));
+    }
+    return tapeShare;
 }
 } // namespace quorin

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstddef>
 #include <limits>
 
@@ -26,21 +27,20 @@ namespace quorin
 class Detune
 {
 public:
-    // The read delays, in samples, that the output drew on since the span was
-    // last taken, and the fastest the audio ran through them (1 = real time).
-    // Several reads are heard at once while the output crossfades with the
-    // untouched input or with the looper.
-    struct ReadSpan
+    // The read delays, in samples, of everything the last sample's output
+    // drew on: the tape, the untouched input (0) while the output fades to
+    // it, and each of the looper's heads while it sounds.
+    struct Reads
     {
-        double shortest = 0.0;
-        double longest = 0.0;
-        double fastestSpeed = 1.0;
-        bool severalReads = false;
+        std::array<double, 4> delays{};
+        std::size_t count = 0;
 
-        // Widens the span by a read at `delay` running at `speed`.
-        void include(double delay, double speed) noexcept;
-        // The span of one read at rest at real time.
-        static ReadSpan atRest() noexcept { return {}; }
+        void clear() noexcept { count = 0; }
+        void add(double delay) noexcept
+        {
+            if (count < delays.size())
+                delays[count++] = delay;
+        }
     };
 
     // Longest stop or recover time the transport accepts. The tape's read delay
@@ -96,8 +96,8 @@ public:
     double getRecoverSamples() const noexcept { return recoverSamples; }
     double getRewindSamples() const noexcept { return rewindSamples; }
     int getTapeCapacity() const noexcept { return tape.getCapacity(); }
-    // The span since the last call, which starts a new one.
-    ReadSpan takeReadSpan() noexcept;
+    // What the last sample's output drew on, each delay as read (held to the tape).
+    const Reads& lastReads() const noexcept { return reads; }
 
 private:
     using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
@@ -109,9 +109,31 @@ private:
     // The tape at rest at real time, as after construction.
     void stopMotion() noexcept;
     void resumeStopFromLag() noexcept;
+    // A read delay held to what the tape can give.
+    double heldToTape(double delayInSamples) const noexcept;
     TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
     forcedinline void advanceHeads() noexcept;
-    void noteRead(double delayInSamples, double speed, bool alongsideAnother) noexcept;
+
+    // How a sample moved the tape.
+    struct Motion
+    {
+        bool releasing = false;
+        bool rewindLaw = false;
+        bool returningToDry = false;
+    };
+
+    // The freeze switch against the engagement: whether the looper holds the output.
+    bool followFreezeSwitch() noexcept;
+    // Whether the tape may move on: not while the tape-stop option holds it silenced.
+    bool followTapeStop() noexcept;
+    // The position and read delay for the sample along the law in force.
+    Motion moveTape(bool frozenNow, bool mayMove) noexcept;
+    // Whether the tape stays stopped (at or past standstill), silencing it on
+    // the way there when the tape-stop option is on.
+    bool followStandstill(bool rewindLaw) noexcept;
+    // The looper's heads, mixed into the sample by the freeze fade; returns
+    // the tape's share of the sample.
+    double runLooper(bool frozenNow, double& left, double& right) noexcept;
 
     double previousDelay = 0.0;
     double delayStep = 0.0;
@@ -167,7 +189,6 @@ private:
 
     double readLimit = 0.0;
     TapeLine tape;
-    ReadSpan readSpan;
-    bool readSpanEmpty = true;
+    Reads reads;
 };
 } // namespace quorin

@@ -48,21 +48,24 @@ void DetuneStage::takeParameters() noexcept
         vibrato.setSpeed(parameters.valueOf(vibratoSpeedSlider));
 }
 
-void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
+void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins) noexcept
 {
     takeParameters();
 
     if (!detune.isMoving())
     {
         detune.endCycle();
-        readSpan = Detune::ReadSpan::atRest();
         return;
     }
 
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
     for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    {
         detune.process(left[i], right[i]);
+        if (origins != nullptr && i < origins->size())
+            followReads(*origins, i);
+    }
 
     // The vibrato rides on a moving tape: off with the switch or while frozen,
     // and past standstill only while the lag still changes (not while the tape
@@ -70,12 +73,23 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
     const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
     vibrato.setActive(switchOn && !detune.isFrozen() && tapeMoves);
     vibrato.calculateDepth();
-    vibrato.process(block);
+    vibrato.process(block, origins);
+}
 
-    readSpan = detune.takeReadSpan();
-    const auto swing = vibrato.getLongestDelaySamples();
-    readSpan.longest += swing;
-    readSpan.fastestSpeed += vibrato.getFastestSpeedGain();
-    readSpan.severalReads = readSpan.severalReads || swing > 0.0;
+void DetuneStage::followReads(SampleOrigins& origins, std::size_t index) const noexcept
+{
+    // The tape records the samples as they come and reads them back some
+    // samples later: each read came from that many input samples before.
+    const auto recorded = origins.earliest(0)[index];
+    jassert(index == 0 || recorded == origins.earliest(0)[index - 1] + 1.0);
+    const auto& reads = detune.lastReads();
+    if (reads.count == 0)
+        return;
+    for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+    {
+        origins.set(channel, index, recorded - reads.delays[0]);
+        for (std::size_t k = 1; k < reads.count; ++k)
+            origins.include(channel, index, recorded - reads.delays[k], recorded - reads.delays[k]);
+    }
 }
 } // namespace quorin

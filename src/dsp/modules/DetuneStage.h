@@ -2,6 +2,7 @@
 
 #include "dsp/modules/Detune.h"
 #include "dsp/modules/DetuneVibrato.h"
+#include "dsp/origins/SampleOrigins.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
@@ -29,19 +30,20 @@ public:
     // The mid-bar detune switch; call whenever its change flag is raised.
     void setEngaged(bool switchOn) noexcept;
 
-    // Two-channel block, in place.
-    void process(juce::dsp::AudioBlock<double> block) noexcept;
+    // Two-channel block, in place, and the origins of its samples with it
+    // when given: the first bank's own output, one input sample after the
+    // other, which the tape records and reads back.
+    void process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins = nullptr) noexcept;
 
     const Detune& getTransport() const noexcept { return detune; }
-    // The read delays the last block's output drew on, the vibrato's swing included.
-    const Detune::ReadSpan& getReadSpan() const noexcept { return readSpan; }
     const DetuneVibrato& getVibrato() const noexcept { return vibrato; }
 
 private:
     void takeParameters() noexcept;
+    // The origins of sample `index` from the reads the transport made for it.
+    void followReads(SampleOrigins& origins, std::size_t index) const noexcept;
 
     bool switchOn = false;
-    Detune::ReadSpan readSpan;
     DetuneVibrato vibrato;
     Detune detune;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Detune> parameters;

@@ -13,7 +13,6 @@ DetuneVibrato::DetuneVibrato()
 
 void DetuneVibrato::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
     for (auto& voice : voices)
         voice.prepare(spec);
 }
@@ -38,7 +37,7 @@ void DetuneVibrato::calculateDepth() noexcept
         voice.setDepthTarget(static_cast<double>(target));
 }
 
-void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
+void DetuneVibrato::process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins) noexcept
 {
     jassert(block.getNumChannels() >= 2);
 
@@ -46,26 +45,23 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
 
-    longestDelaySamples = 0.0;
-    fastestSpeedGain = 0.0;
     for (auto& voice : voices)
     {
         if (voice.isAtRest())
         {
             voice.passAtRest(left, right, numSamples);
+            if (origins != nullptr)
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    voice.originLine.push(*origins, channel);
             continue;
         }
 
-        const auto depthBefore = voice.getDepth();
         auto lfo = voice.renderLfo(numSamples);
-        voice.process(left, right, lfo.getChannelPointer(0), numSamples);
-
-        // The depth glides monotonically within a block; the unipolar sine's
-        // delay changes by at most pi x rate x its swing per second.
-        const auto swing = static_cast<double>(voice.getMaxDelaySamples()) * std::max(depthBefore, voice.getDepth());
-        longestDelaySamples += swing;
-        if (sampleRate > 0.0)
-            fastestSpeedGain += juce::MathConstants<double>::pi * std::abs(voice.getRate()) * swing / sampleRate;
+        auto* delays = lfo.getChannelPointer(0);
+        voice.process(left, right, delays, numSamples);
+        if (origins != nullptr)
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                voice.originLine.process(*origins, channel, delays);
     }
 }
 } // namespace quorin

@@ -2,6 +2,7 @@
 
 #include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
+#include "dsp/origins/OriginLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -27,6 +28,7 @@ public:
         maxDelaySamples = static_cast<std::size_t>(spec.sampleRate * (double)0.001f * maxDelayMs);
         delayLine.setMaximumDelayInSamples(static_cast<int>(maxDelaySamples));
         delayLine.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+        originLine.prepare(static_cast<int>(maxDelaySamples), 2);
         // Only channel 0 of the LFO is read, so it renders a single channel.
         lfo.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
     }
@@ -44,7 +46,8 @@ public:
         return lfo.render(numSamples);
     }
 
-    void process(SampleType& left, SampleType& right, SampleType lfoValue) noexcept
+    // One sample pair; returns the delay it was read at.
+    SampleType process(SampleType& left, SampleType& right, SampleType lfoValue) noexcept
     {
         if (depth.isSmoothing())
         {
@@ -53,25 +56,27 @@ public:
         }
 
         const auto currentDepth = depth.getCurrentValue();
-        delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
+        const auto samples = delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
 
         if (currentDepth == SampleType(0) && !depth.isSmoothing())
             lfo.setPhase(SampleType(0));
+        return samples;
     }
 
     // process() for a block, with the LFO values rendered for it (turned into
-    // delays in place). Once the depth has stopped gliding it holds for the
-    // rest of the block, and so does the LFO's rate.
+    // the delays read, in place). Once the depth has stopped gliding it holds
+    // for the rest of the block, and so does the LFO's rate.
     void process(SampleType* left, SampleType* right, SampleType* lfoValues, std::size_t numSamples) noexcept
     {
         std::size_t i = 0;
         for (; i < numSamples && depth.isSmoothing(); ++i)
-            process(left[i], right[i], lfoValues[i]);
+            lfoValues[i] = process(left[i], right[i], lfoValues[i]);
 
         const auto heldDepth = depth.getCurrentValue();
         if (heldDepth == SampleType(0))
         {
             passAtRest(left + i, right + i, numSamples - i);
+            std::fill(lfoValues + i, lfoValues + numSamples, SampleType(0));
             return;
         }
 
@@ -99,14 +104,19 @@ public:
 
     const afw::dsp::MultiLfo<SampleType>& getLfo() const noexcept { return lfo; }
     std::size_t getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    static constexpr double longestDelaySeconds() noexcept { return 0.001 * maxDelayMs; }
+
+    // The origins of the samples in the line, beside them.
+    OriginLine originLine;
 
 private:
     // Takes the sample pair into the line and replaces it by the pair
-    // `samples` behind (0 = itself), interpolated linearly.
-    void delay(SampleType& left, SampleType& right, SampleType samples) noexcept
+    // `samples` behind (0 = itself), interpolated linearly; returns the delay read.
+    SampleType delay(SampleType& left, SampleType& right, SampleType samples) noexcept
     {
         const auto clamped = juce::jlimit(SampleType(0), static_cast<SampleType>(maxDelaySamples), samples);
         delayLine.processStereo(&left, &right, &clamped, 1);
+        return clamped;
     }
 
     static constexpr float depthGlideSeconds = 0.3f;
@@ -114,7 +124,7 @@ private:
     SampleType rate = SampleType(1);
     juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> depth;
     double sampleRate = -1.0;
-    double maxDelayMs = 2.0;
+    static constexpr double maxDelayMs = 2.0;
     std::size_t maxDelaySamples = 0;
     afw::dsp::LinearDelayLine<SampleType> delayLine;
     afw::dsp::MultiLfo<SampleType> lfo;
@@ -135,6 +145,12 @@ public:
 
     // vibratoRange, 0..1; takes effect through calculateDepth().
     void setRange(float newRange) noexcept;
+    // The longest delay of the three voices in series.
+    static constexpr double longestDelaySeconds() noexcept
+    {
+        return static_cast<double>(numVoices) * Vibrato<double>::longestDelaySeconds();
+    }
+
     // vibratoSpeed, 0..1: each voice runs at its base rate x 2^speed.
     void setSpeed(float speed) noexcept;
     void setActive(bool shouldBeActive) noexcept { active = shouldBeActive; }
@@ -143,21 +159,13 @@ public:
     // Sends each voice's depth towards range while active, towards 0 otherwise.
     void calculateDepth() noexcept;
 
-    // Runs the block through the three voices in turn, in place (two channels).
-    void process(juce::dsp::AudioBlock<double> block) noexcept;
+    // Runs the block through the three voices in turn, in place (two
+    // channels), and the block's origins with it.
+    void process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins = nullptr) noexcept;
 
     const Vibrato<double>& getVoice(std::size_t index) const noexcept { return voices[index]; }
 
-    // Over the last block: the longest delay the voices added together, in
-    // samples, and by how much their sweeps ran the audio faster than real
-    // time at most (0 = not at all).
-    double getLongestDelaySamples() const noexcept { return longestDelaySamples; }
-    double getFastestSpeedGain() const noexcept { return fastestSpeedGain; }
-
 private:
-    double sampleRate = 0.0;
-    double longestDelaySamples = 0.0;
-    double fastestSpeedGain = 0.0;
     float range = 0.0f;
     bool active = false;
     std::array<Vibrato<double>, numVoices> voices;

@@ -34,6 +34,7 @@ void DoublerVibrato<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
 
     delayLine.setMaximumDelayInSamples(static_cast<int>(rightDelaySamples));
     delayLine.prepare(spec);
+    originLine.prepare(static_cast<int>(rightDelaySamples), 2);
 
     lfo.prepare(spec);
 }
@@ -51,7 +52,8 @@ bool DoublerVibrato<SampleType>::isResting() const noexcept
 }
 
 template<typename SampleType>
-void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context,
+                                         SampleOrigins* origins) noexcept
 {
     auto& block = context.getOutputBlock();
     jassert(block.getNumChannels() == 2);
@@ -90,6 +92,11 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     const auto length = static_cast<int>(n);
     delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
     delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
+    if (origins != nullptr)
+    {
+        originLine.process(*origins, 0, leftDelays);
+        originLine.process(*origins, 1, rightDelays);
+    }
 }
 
 template class DoublerVibrato<double>;
@@ -97,6 +104,7 @@ template class DoublerVibrato<double>;
 void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
     offsetDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
+    offsetOrigins.prepare(offsetDelay.getMaximumDelayInSamples(), 2);
     offsetDelaySamples =
         std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples()));
     offsetDelayIsClear = true;
@@ -127,7 +135,7 @@ bool DoublerProcessor::isIdle() const noexcept
     return voice1.isResting() && voice2.isResting() && !mix.isSmoothing() && mix.getTargetValue() == 0.0f;
 }
 
-void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
+void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept
 {
     if (block.getNumChannels() != 2)
         return;
@@ -140,6 +148,7 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
         if (!offsetDelayIsClear)
         {
             offsetDelay.reset();
+            offsetOrigins.reset();
             offsetDelayIsClear = true;
         }
         return;
@@ -147,6 +156,9 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
 
     const auto n = block.getNumSamples();
     dryWet.pushDrySamples(block);
+    const auto restingWetShare = dryWet.mixRamp.restingValue();
+    if (origins != nullptr)
+        origins->keepAsDry();
 
     // Mono sum on both channels, the right one 25 ms later.
     block.multiplyBy(0.5);
@@ -157,11 +169,18 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block) noexcept
 
     offsetDelay.process(0, right.getChannelPointer(0), offsetDelaySamples, static_cast<int>(n));
     offsetDelayIsClear = false;
+    if (origins != nullptr)
+    {
+        origins->joinChannels();
+        offsetOrigins.process(*origins, 1, offsetDelaySamples);
+    }
 
     const juce::dsp::ProcessContextReplacing<double> context(block);
-    voice1.process(context);
-    voice2.process(context);
+    voice1.process(context, origins);
+    voice2.process(context, origins);
 
     dryWet.mixWetSamplesByRamp(block);
+    if (origins != nullptr)
+        origins->mixWithDry(restingWetShare);
 }
 } // namespace quorin

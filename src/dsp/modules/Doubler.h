@@ -3,6 +3,7 @@
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/LinearDelayLine.h"
 #include "dsp/afw/MultiLfo.h"
+#include "dsp/origins/OriginLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -24,8 +25,8 @@ public:
     // to its target.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    // In place on a block of exactly two channels.
-    void process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
+    // In place on a block of exactly two channels, and its origins with it.
+    void process(const juce::dsp::ProcessContextReplacing<SampleType>& context, SampleOrigins* origins) noexcept;
 
     // Target of the modulation depth, 0 or 1; ramps there over 0.2 s.
     void setDepthTarget(SampleType target) noexcept;
@@ -47,6 +48,7 @@ private:
     std::size_t rightDelaySamples = 0;
     juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> depth{SampleType(0)};
     afw::dsp::LinearDelayLine<SampleType> delayLine;
+    OriginLine originLine;
     afw::dsp::MultiLfo<SampleType> lfo;
 };
 
@@ -62,9 +64,10 @@ public:
     // Called once per block before process(): the switch as it stands.
     void setEnabled(bool shouldBeOn) noexcept;
 
-    // In place on a two-channel block; any other block passes untouched. Once the
-    // switch is off and its fades have ended the block is left bit-identical.
-    void process(juce::dsp::AudioBlock<double>& block) noexcept;
+    // In place on a two-channel block, and the block's origins with it; any
+    // other block passes untouched. Once the switch is off and its fades have
+    // ended the block is left bit-identical.
+    void process(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins = nullptr) noexcept;
 
     // True when everything has faded out and a block would pass untouched.
     bool isIdle() const noexcept;
@@ -81,6 +84,7 @@ public:
 private:
     SimpleDryWet<double> dryWet;
     afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
+    OriginLine offsetOrigins;
     double offsetDelaySamples = 0.0;
     DoublerVibrato<double> voice1{voice1DelayMs};
     DoublerVibrato<double> voice2{voice2DelayMs};

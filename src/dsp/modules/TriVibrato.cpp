@@ -28,7 +28,7 @@ void TriVibrato::processInternal(juce::dsp::AudioBlock<double> block)
     juce::dsp::ProcessContextReplacing<double> context(block);
 
     for (auto& vibrato : vibratos)
-        vibrato.process(context, depth);
+        vibrato.process(context, depth, getOrigins());
 
     delayLinesHoldAudio = true;
 }
@@ -39,7 +39,7 @@ void TriVibrato::processInternalWithSidechain(juce::dsp::AudioBlock<double> bloc
     juce::dsp::ProcessContextReplacing<double> context(block);
 
     for (auto& vibrato : vibratos)
-        vibrato.process(context, amountBlock);
+        vibrato.process(context, amountBlock, getOrigins());
 
     delayLinesHoldAudio = true;
 }

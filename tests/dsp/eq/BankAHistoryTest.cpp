@@ -5,87 +5,75 @@
 #include <cstdint>
 #include <vector>
 
-// The first bank's states by input sample, as the second bank looks them up.
+// The first bank's courses by input sample, as the second bank looks them up.
 namespace
 {
 using namespace quorin::node_graph;
 
-BankAState stateWithGain(float decibels)
+BankACourse courseWithGain(float decibels)
 {
-    BankAState state;
-    state.nodes[2].gain = decibels;
-    return state;
+    BankACourse course;
+    course.settings.nodes[2].gain = decibels;
+    course.nodes[2] = NodeCourse::restingAt(sFilterTypesEnum::peak, 1000.0, 1.0, decibels);
+    return course;
 }
 
-float gainAt(const BankAHistory& history, std::int64_t time)
+float gainAt(const BankAHistory& history, double time)
 {
-    return history.at(time).nodes[2].gain;
+    return history.entry(history.ageAt(time)).course.settings.nodes[2].gain;
 }
 
-TEST(BankAHistoryTest, LooksUpTheStateEachSampleWentThrough)
+TEST(BankAHistoryTest, LooksUpTheCourseEachSampleWentThrough)
 {
     BankAHistory history;
-    history.prepare(48000);
-    history.record(0, stateWithGain(0.0f));
-    history.record(1000, stateWithGain(6.0f));
-    history.record(1000, stateWithGain(6.0f)); // unchanged: nothing new kept
-    history.record(5000, stateWithGain(-3.0f));
+    history.prepare();
+    history.record(0, courseWithGain(0.0f));
+    history.record(1000, courseWithGain(6.0f));
+    history.record(5000, courseWithGain(-3.0f));
 
     const struct
     {
-        std::int64_t time;
+        double time;
         float gain;
-    } cases[] = {{-100000, 0.0f}, {0, 0.0f}, {999, 0.0f}, {1000, 6.0f}, {4999, 6.0f}, {5000, -3.0f}, {90000, -3.0f}};
+    } cases[] = {{-100000.0, 0.0f}, {0.0, 0.0f},     {999.5, 0.0f},  {1000.0, 6.0f},
+                 {4999.0, 6.0f},    {5000.0, -3.0f}, {9.0e9, -3.0f}, {-1.0e18, 0.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(gainAt(history, c.time), c.gain) << "at " << c.time;
-    EXPECT_EQ(history.newestTime(), 5000);
+    EXPECT_EQ(history.newest().time, 5000);
+    EXPECT_EQ(history.endOf(1), 5000);
+    EXPECT_EQ(history.endOf(0), std::numeric_limits<std::int64_t>::max());
 }
 
-// Audio drawn from a stretch of the tape went through every state in effect
-// over that stretch: the one in effect at its start and each one after, up to its end.
-TEST(BankAHistoryTest, VisitsEveryStateInEffectOverAStretch)
+// However fast the changes come, the ring keeps the whole reach asked of it:
+// changes closer than it can hold share an entry, the newer course in place
+// of the older one, and none of the reach is lost. With a short reach (the
+// tape at rest) every block's change is kept.
+TEST(BankAHistoryTest, KeepsItsWholeReachInBoundedMemoryUnderEveryBlockChanging)
 {
-    BankAHistory history;
-    history.prepare(48000);
-    history.record(0, stateWithGain(0.0f));
-    history.record(1000, stateWithGain(6.0f));
-    history.record(5000, stateWithGain(-3.0f));
-
+    constexpr std::int64_t block = 32;
     const struct
     {
-        std::int64_t from, to;
-        std::vector<float> gains;
-    } cases[] = {{-100000, -50000, {0.0f}},        {0, 999, {0.0f}},     {500, 1000, {0.0f, 6.0f}},
-                 {999, 6000, {0.0f, 6.0f, -3.0f}}, {1000, 4999, {6.0f}}, {5000, 90000, {-3.0f}}};
+        std::int64_t reach;
+        bool everyBlockKept;
+    } cases[] = {{20 * 48000, false}, {4800, true}};
     for (const auto& c : cases)
     {
-        std::vector<float> visited;
-        history.forEachBetween(c.from, c.to, [&](const BankAState& state) { visited.push_back(state.nodes[2].gain); });
-        EXPECT_EQ(visited, c.gains) << "from " << c.from << " to " << c.to;
+        BankAHistory history;
+        history.prepare();
+        history.setReach(c.reach);
+        for (std::int64_t time = 0; time < 2 * c.reach; time += block)
+            history.record(time, courseWithGain(static_cast<float>(time % 1000)));
+
+        const auto newest = 2 * c.reach - block;
+        EXPECT_EQ(gainAt(history, static_cast<double>(newest)), static_cast<float>(newest % 1000));
+        // A sample a whole reach back is still found within the ring's spacing of its own block.
+        const auto reachAgo = newest - c.reach;
+        const auto found = gainAt(history, static_cast<double>(reachAgo));
+        const auto spacing = c.everyBlockKept ? 0 : c.reach / 2000 + block;
+        bool nearby = false;
+        for (auto time = reachAgo - spacing; time <= reachAgo + spacing; time += block)
+            nearby = nearby || found == static_cast<float>((time - time % block) % 1000);
+        EXPECT_TRUE(nearby) << "reach " << c.reach << ": found " << found;
     }
-}
-
-// However fast the changes come, the ring keeps the whole span it was
-// prepared for: changes closer than it can hold share an entry, the newer
-// values in place of the older ones, and none of the span is lost.
-TEST(BankAHistoryTest, KeepsItsWholeSpanInBoundedMemoryUnderEveryBlockChanging)
-{
-    constexpr std::int64_t span = 20 * 48000;
-    BankAHistory history;
-    history.prepare(span);
-    constexpr std::int64_t block = 32;
-    for (std::int64_t time = 0; time < 2 * span; time += block)
-        history.record(time, stateWithGain(static_cast<float>(time % 1000)));
-
-    const auto newest = 2 * span - block;
-    EXPECT_EQ(gainAt(history, newest), static_cast<float>(newest % 1000));
-    // A sample one span back is still found within the ring's spacing of its own block.
-    const auto spanAgo = newest - span;
-    const auto found = gainAt(history, spanAgo);
-    const auto spacing = span / 4000 + block;
-    bool nearby = false;
-    for (auto time = spanAgo - spacing; time <= spanAgo + spacing; time += block)
-        nearby = nearby || found == static_cast<float>((time - time % block) % 1000);
-    EXPECT_TRUE(nearby) << "found " << found;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "dsp/eq/EqBank.h"
+#include "dsp/eq/EqBanksInSeries.h"
 #include "dsp/eq/EqTestFilters.h"
 
 #include "support/AllocationCounter.h"
@@ -12,41 +13,29 @@ namespace
 {
 using namespace eq_test;
 
-// Both banks on the plug-in's parameter state, as the engine runs them.
+// Both banks on the plug-in's parameter state, as the engine runs them, with
+// nothing between them: bank B meets each sample right after bank A.
 class EqBankTest : public ::testing::Test
 {
 protected:
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;
 
-    void SetUp() override
-    {
-        bankA.prepare(test::stereoSpec(sampleRate, blockSize));
-        prepareEqBank<true>(filtersB, soloB, test::stereoSpec(sampleRate, blockSize));
-    }
-
-    void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }
+    void set(const juce::String& id, float value) { banks.set(id, value); }
 
     void setNode(int node, sFilterTypesEnum type, float frequency, float quality, float gainDb)
     {
-        const auto index = juce::String(node);
-        set("filterType" + index, static_cast<float>(type));
-        set("filterFreq" + index, frequency);
-        set("filterQual" + index, quality);
-        set("filterGain" + index, gainDb);
+        banks.setNode(node, type, frequency, quality, gainDb);
     }
 
     void runA(juce::AudioBuffer<double>& buffer)
     {
-        test::processInBlocks(buffer, blockSize,
-                              [&](juce::dsp::AudioBlock<double>& block) { processEqBankA(nodesA, bankA, block); });
+        test::processInBlocks(buffer, blockSize, [&](juce::dsp::AudioBlock<double>& block) { banks.runA(block); });
     }
 
     void runB(juce::AudioBuffer<double>& buffer)
     {
-        test::processInBlocks(buffer, blockSize,
-                              [&](juce::dsp::AudioBlock<double>& block)
-                              { processEqBankB(nodesB, filtersB, soloB, block); });
+        test::processInBlocks(buffer, blockSize, [&](juce::dsp::AudioBlock<double>& block) { banks.runB(block); });
     }
 
     // Gain in dB at `probe` through bank A, then (optionally) bank B.
@@ -60,16 +49,15 @@ protected:
                 runA(buffer);
                 if (throughB)
                     runB(buffer);
+                else
+                    banks.followed = banks.recorded;
             },
             probe, sampleRate);
     }
 
-    test::TestProcessor processor{test::makePluginParameterLayout()};
-    NodeGraphParameters nodesA{processor.state};
-    NodeGraphParameters nodesB{processor.state};
-    EqBankA bankA;
-    EqFilterBank<true> filtersB;
-    EqSoloFilter soloB;
+    EqBanksInSeries banks{sampleRate, blockSize};
+    NodeGraphParameters& nodesA = banks.nodesA;
+    NodeGraphParameters& nodesB = banks.nodesB;
 };
 
 TEST_F(EqBankTest, SecondBankTakesOutThePulledShareOfAPeak)
@@ -218,8 +206,8 @@ TEST_F(EqBankTest, BanksNeverAllocateWhileRunning)
             set("filterFreq2", 200.0f + 50.0f * static_cast<float>(i));
 
         test::AllocationCounter counter;
-        processEqBankA(nodesA, bankA, block);
-        processEqBankB(nodesB, filtersB, soloB, block);
+        banks.runA(block);
+        banks.runB(block);
         allocations += counter.count();
     }
     EXPECT_EQ(allocations, 0u);

@@ -1,0 +1,99 @@
+#include "dsp/eq/HeardRuns.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quorin::node_graph
+{
+namespace
+{
+// The entry in effect at an origin, found again only when the origin leaves it.
+struct EntryCursor
+{
+    const BankAHistory& history;
+    std::size_t age = 0;
+    double from = std::numeric_limits<double>::infinity();
+    double until = -std::numeric_limits<double>::infinity();
+
+    std::size_t find(double time) noexcept
+    {
+        if (!(time >= from && time < until))
+        {
+            age = history.ageAt(time);
+            from = age + 1 >= history.size() ? -std::numeric_limits<double>::infinity()
+                                             : static_cast<double>(history.entry(age).time);
+            until = static_cast<double>(history.endOf(age));
+        }
+        return age;
+    }
+};
+} // namespace
+
+HeardRuns::HeardRuns()
+    : lastEarliest(std::numeric_limits<double>::max())
+    , lastLatest(std::numeric_limits<double>::max())
+{
+}
+
+void HeardRuns::prepare(std::size_t maximumBlockSize)
+{
+    runs.assign(std::max<std::size_t>(1, maximumBlockSize), {});
+    filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
+    count = 0;
+    lastEarliest = lastLatest = std::numeric_limits<double>::max();
+}
+
+void HeardRuns::split(const double* earliest, const double* latest, std::size_t numSamples,
+                      const BankAHistory& history) noexcept
+{
+    count = 0;
+    numSamples = std::min(numSamples, runs.size());
+    EntryCursor cursor{history};
+
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        auto first = earliest[i];
+        auto last = latest[i];
+        if (std::isnan(first) || std::isnan(last))
+        {
+            first = lastEarliest;
+            last = lastLatest;
+        }
+        lastEarliest = first;
+        lastLatest = last;
+        filledEarliest[i] = first;
+
+        HeardRun sample;
+        sample.start = i;
+        sample.end = i + 1;
+        sample.oldestAge = cursor.find(first);
+        const auto& entry = history.entry(sample.oldestAge);
+        const auto settledFrom = static_cast<double>(entry.time) + entry.settlesAfter - 1.0;
+        if (last < cursor.until)
+        {
+            sample.newestAge = sample.oldestAge;
+            // A mix of reads within one entry went through the same settings
+            // once its nodes rested: from its earliest read on.
+            const auto resting = first >= settledFrom;
+            sample.kind = resting ? HeardRun::Kind::resting
+                                  : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
+        }
+        else
+        {
+            sample.newestAge = history.ageAt(last);
+            sample.kind = HeardRun::Kind::mixed;
+        }
+
+        if (count > 0)
+        {
+            auto& run = runs[count - 1];
+            if (run.kind == sample.kind && run.oldestAge == sample.oldestAge && run.newestAge == sample.newestAge)
+            {
+                run.end = sample.end;
+                continue;
+            }
+        }
+        runs[count++] = sample;
+    }
+}
+} // namespace quorin::node_graph

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dsp/eq/BankAHistory.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace quorin::node_graph
+{
+// A stretch of one channel's block whose samples went through the same part
+// of the first bank's history.
+struct HeardRun
+{
+    enum class Kind
+    {
+        // Every sample read from one place at a time after the entry's nodes
+        // came to rest: they all went through the same settings.
+        resting,
+        // Every sample read from one place within the entry, while some node
+        // still moved: each went through the values of its own moment.
+        moving,
+        // Samples mixed from reads at several places (a crossfade of the tape
+        // with the input or between the looper's heads, a module fading in or
+        // out), over which the first bank's nodes were not the same.
+        mixed
+    };
+
+    std::size_t start = 0;
+    std::size_t end = 0;
+    Kind kind = Kind::resting;
+    // The entries heard, by age (the newest is 0): oldestAge >= newestAge.
+    std::size_t oldestAge = 0;
+    std::size_t newestAge = 0;
+    // The share of the output gain this run's audio may meet (SettingsBound).
+    double outputShare = 1.0;
+};
+
+// Splits one channel's block into runs by the entries of the first bank's
+// history its samples went through, from the origins they carry. Origins
+// mostly move on by about a sample per sample, so each sample costs a
+// comparison; a jump costs a search of the history. Nothing allocates after
+// prepare().
+class HeardRuns
+{
+public:
+    HeardRuns();
+
+    void prepare(std::size_t maximumBlockSize);
+
+    // Splits samples [0, numSamples) by their origins. A sample with no origin
+    // (a delay line still empty: silence) goes with the origin before it.
+    void split(const double* earliest, const double* latest, std::size_t numSamples,
+               const BankAHistory& history) noexcept;
+
+    std::size_t size() const noexcept { return count; }
+    HeardRun& operator[](std::size_t index) noexcept { return runs[index]; }
+    const HeardRun& operator[](std::size_t index) const noexcept { return runs[index]; }
+    HeardRun* begin() noexcept { return runs.data(); }
+    HeardRun* end() noexcept { return runs.data() + count; }
+    const HeardRun* begin() const noexcept { return runs.data(); }
+    const HeardRun* end() const noexcept { return runs.data() + count; }
+
+    // The origin of each sample of the last split, one read's (the earliest
+    // of a mix), with the gaps filled as split() fills them.
+    const double* times() const noexcept { return filledEarliest.data(); }
+
+    // Goes on from another channel's runs, as a channel that sounded alike
+    // until now takes over.
+    void continueFrom(const HeardRuns& other) noexcept
+    {
+        lastEarliest = other.lastEarliest;
+        lastLatest = other.lastLatest;
+    }
+
+private:
+    std::vector<HeardRun> runs;
+    std::vector<double> filledEarliest;
+    std::size_t count = 0;
+    double lastEarliest;
+    double lastLatest;
+};
+} // namespace quorin::node_graph

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/eq/NodeCourse.h"
+#include "dsp/eq/ProbeResponse.h"
+
+#include <array>
+#include <cstddef>
+
+namespace quorin::node_graph
+{
+// The second bank's answer for one node when its audio mixes reads that went
+// through different settings of the first bank (a crossfade between the tape
+// and the input, between the looper's heads, a module fading in): each read
+// would need its own inverse, but the mix gets one. The answer cuts at least
+// as much as every read's own inverse at every probe frequency, so that no
+// read comes out louder than its setting lets it, while keeping as much of
+// the inverses as that allows: the same inverse where they differ only in
+// gain (the deepest of them), the two deepest cuts in series where the reads
+// need cuts of different shapes, or the boost that fits under all of them,
+// scaled down as far as it must be. Where one node's two sections cannot cut
+// enough (more than two shapes of cut), the output gain makes up for it
+// (SettingsBound). The error is so bounded by how far the reads' settings
+// differ. Nothing allocates.
+class MixedReadsInverse
+{
+public:
+    static constexpr std::size_t maximumReads = 16;
+
+    // The inverse sections the second bank runs (type, frequency, quality and
+    // its own gain in dB).
+    struct Choice
+    {
+        Emphasis first;
+        Emphasis second;
+    };
+
+    void prepare(double sampleRate) noexcept;
+
+    // The choice for reads whose own inverses are `inverses` (none for a read
+    // that needs nothing); at most maximumReads are weighed.
+    Choice choose(const Emphasis* inverses, std::size_t count) const noexcept;
+
+private:
+    using Curve = ProbeResponse::Decibels;
+    void decibelsOf(const Emphasis& section, double scale, Curve& out) const noexcept;
+
+    ProbeResponse probes;
+};
+} // namespace quorin::node_graph

@@ -1,0 +1,143 @@
+#include "dsp/eq/EqBanksInSeries.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+// The second bank behind a tape of the test's own, with every node fully
+// pulled: whatever the first bank does, and however the tape reads its output
+// back, the second bank hands on what went in.
+namespace
+{
+using namespace eq_test;
+
+constexpr double sampleRate = 48000.0;
+
+struct Tape
+{
+    std::string name;
+    // The input sample that output sample `n` reads.
+    std::function<double(std::size_t)> readAt;
+};
+
+// The worst difference of level, in dB, between `out` and `reference` over
+// windows of `window` samples from `from` on, and the residual's level below
+// the reference's over the same stretch.
+struct Deviation
+{
+    double worstWindowDb = 0.0;
+    double residualDb = -1000.0;
+};
+
+Deviation deviationOf(const std::vector<double>& out, const std::vector<double>& reference, std::size_t from,
+                      std::size_t window)
+{
+    Deviation deviation;
+    double residual = 0.0, total = 0.0;
+    for (auto start = from; start + window <= out.size(); start += window)
+    {
+        double outPower = 0.0, referencePower = 0.0;
+        for (auto i = start; i < start + window; ++i)
+        {
+            outPower += out[i] * out[i];
+            referencePower += reference[i] * reference[i];
+            residual += (out[i] - reference[i]) * (out[i] - reference[i]);
+        }
+        total += referencePower;
+        if (referencePower > 0.0)
+            deviation.worstWindowDb = std::max(deviation.worstWindowDb,
+                                               std::abs(10.0 * std::log10(std::max(outPower, 1.0e-30) / referencePower)));
+    }
+    deviation.residualDb = 10.0 * std::log10(std::max(residual, 1.0e-30) / total);
+    return deviation;
+}
+
+// Two nodes moved every 50 ms as a host's automation would: frequency,
+// quality, gain, shelf and peak traded, switched off and on.
+void moveNodes(EqBanksInSeries& banks, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const auto node : {2, 4})
+    {
+        const auto index = juce::String(node);
+        switch (random() % 5)
+        {
+        case 0:
+            banks.set("filterFreq" + index, 200.0f * std::pow(40.0f, unit(random)));
+            break;
+        case 1:
+            banks.set("filterQual" + index, 0.4f + 3.0f * unit(random));
+            break;
+        case 2:
+            banks.set("filterGain" + index, -15.0f + 30.0f * unit(random));
+            break;
+        case 3:
+            banks.set("filterType" + index, static_cast<float>(1 + random() % 3));
+            break;
+        default:
+            banks.set("^filterBypass" + index, random() % 4 == 0 ? 1.0f : 0.0f);
+            break;
+        }
+    }
+}
+
+class EqBankBFollowsTheTape : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+const std::vector<Tape>& tapes()
+{
+    static const std::vector<Tape> all{
+        {"straight through", [](std::size_t n) { return static_cast<double>(n); }},
+        {"a fixed delay of 1000.5 samples", [](std::size_t n) { return static_cast<double>(n) - 1000.5; }},
+        // Wow: the delay swings 0 to 4 ms at 0.7 Hz.
+        {"a swinging delay",
+         [](std::size_t n)
+         { return static_cast<double>(n) - 96.0 * (1.0 - std::cos(test::twoPi * 0.7 * static_cast<double>(n) / sampleRate)); }},
+    };
+    return all;
+}
+
+TEST_P(EqBankBFollowsTheTape, UndoesEveryMoveOfFullyPulledNodes)
+{
+    const auto [tapeIndex, blockSize] = GetParam();
+    const auto& tape = tapes()[static_cast<std::size_t>(tapeIndex)];
+    EqBanksInSeries banks(sampleRate, blockSize);
+    banks.set("pull", 1.0f);
+    banks.setNode(2, sFilterTypesEnum::highShelf, 1500.0f, 0.7f, -12.0f);
+    banks.setNode(4, sFilterTypesEnum::peak, 400.0f, 1.0f, 9.0f);
+
+    const auto length = static_cast<int>(4.0 * sampleRate);
+    const auto input = test::makeNoise<double>(length, 7, 0.25);
+    std::mt19937 random(3);
+    const auto stepSamples = static_cast<std::size_t>(0.05 * sampleRate);
+    const auto out = banks.run(input, tape.readAt,
+                               [&](std::size_t start)
+                               {
+                                   if (start / stepSamples != (start + static_cast<std::size_t>(blockSize)) / stepSamples)
+                                       moveNodes(banks, random);
+                               });
+
+    std::vector<double> reference(input.size());
+    for (std::size_t n = 0; n < reference.size(); ++n)
+        reference[n] = EqBanksInSeries::readTape(input, tape.readAt(n));
+
+    // After the first banks' start-up glide and the tape's first fill.
+    const auto deviation = deviationOf(out, reference, 4096, static_cast<std::size_t>(0.01 * sampleRate));
+    RecordProperty("worstWindowDb", std::to_string(deviation.worstWindowDb));
+    std::cout << tape.name << ", blocks of " << blockSize << ": worst 10 ms window " << deviation.worstWindowDb
+              << " dB, residual " << deviation.residualDb << " dB\n";
+    EXPECT_LT(deviation.worstWindowDb, 0.5) << tape.name;
+    EXPECT_LT(deviation.residualDb, -30.0) << tape.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBFollowsTheTape,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 512)));
+} // namespace
