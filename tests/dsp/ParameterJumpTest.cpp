@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -83,10 +84,30 @@ TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& c = GetParam();
     const auto peaks = measureCase<EngineRun>(c, c.from, c.to);
+    std::cout << "[ figures  ] " << c.name << ": " << peaks << ", " << peaks.overLouderDb() << " dB over the louder\n";
     EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << c.name << ": " << peaks;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases),
+                         [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
+
+// A node's gain and pull changed together behind the oversampled Doubler:
+// these burst until the pulled bank follows such a change there. Built on
+// first use: the musical pairs read parameters that must not be made while
+// the program starts.
+std::vector<JumpCase> burstingBehindTheOversampledDoubler()
+{
+    return {
+        gainAndPullBehindTheDoublerAtX2,
+        gainAndPullBehindTheDoublerAtX4,
+        gainAndPullBehindTheDoublerAtX8,
+        musicalPairBehindTheOversampledDoubler("musical pair 101 behind the oversampled doubler", 101),
+        musicalPairBehindTheOversampledDoubler("musical pair 282 behind the oversampled doubler", 282),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_BurstingToday, ParameterJumpTest,
+                         ::testing::ValuesIn(burstingBehindTheOversampledDoubler()),
                          [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 
 // Seeded pairs of musical settings, in shards that can run side by side.

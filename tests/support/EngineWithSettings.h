@@ -10,6 +10,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -58,6 +59,26 @@ public:
         engine.process(block, noSidechain);
         for (size_t i = 0; i < length; ++i)
             output(work.getSample(0, static_cast<int>(i)), work.getSample(1, static_cast<int>(i)));
+    }
+
+    // As processBlock, with a host's automation points inside the block, each
+    // with an `offset`, an `id` and a `normalised` value, in the order of their
+    // offsets: the block is cut at every offset, so that each point takes
+    // effect at its own sample, as a host that delivers it there would have it.
+    template<typename Points, typename Input, typename Output>
+    void processBlock(size_t length, const Points& points, Input&& input, Output&& output)
+    {
+        size_t pieceStart = 0;
+        auto point = points.begin();
+        while (pieceStart < length)
+        {
+            for (; point != points.end() && static_cast<size_t>(point->offset) <= pieceStart; ++point)
+                apply({{point->id, point->normalised}});
+            const auto pieceEnd = point == points.end() ? length : std::min(length, static_cast<size_t>(point->offset));
+            processBlock(
+                pieceEnd - pieceStart, [&](int channel, size_t i) { return input(channel, pieceStart + i); }, output);
+            pieceStart = pieceEnd;
+        }
     }
 
 private:

@@ -6,6 +6,8 @@
 // the jump is compared with the peaks of A and B at rest, each from an instance
 // of its own. Shared by the engine's rows and those through the built plug-in.
 
+#include "support/MusicalSettings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -179,6 +181,41 @@ inline const JumpCase pulledCutMovedDownBehindTheDoubler =
     pulledCutMovedDown("pulled cut moved down behind the doubler", jump_values::doubler);
 inline const JumpCase pulledCutMovedDownBehindWowAndShake =
     pulledCutMovedDown("pulled cut moved down behind wow and shake", jump_values::wowAndShakeAtFull);
+
+// A node's gain and its pull jumping together behind the Doubler, with a
+// little Shake, while the saturation runs oversampled ("oversampling" 1/3, 2/3
+// or 1: x2, x4 or x8; at x1 it holds): the pulled bank must follow both
+// changes as the audio that went through them arrives.
+inline JumpCase gainAndPullBehindTheDoubler(const char* name, float oversampling)
+{
+    const Settings common{{"pull", 0.70702f},     {"shake", 0.204247f},
+                          {"doubler", 1.0f},      {"oversampling", oversampling},
+                          {"filterType5", 0.75f}, {"filterFreq5", 0.45786f}};
+    auto from = common, to = common;
+    from.insert(from.end(), {{"filterGain5", 0.721177f}, {"pull5", 0.995393f}});
+    to.insert(to.end(), {{"filterGain5", 0.586663f}, {"pull5", 0.044503f}});
+    return {name, from, to};
+}
+inline const JumpCase gainAndPullBehindTheDoublerAtX2 =
+    gainAndPullBehindTheDoubler("gain and pull behind the doubler at x2", 1.0f / 3.0f);
+inline const JumpCase gainAndPullBehindTheDoublerAtX4 =
+    gainAndPullBehindTheDoubler("gain and pull behind the doubler at x4", 2.0f / 3.0f);
+inline const JumpCase gainAndPullBehindTheDoublerAtX8 =
+    gainAndPullBehindTheDoubler("gain and pull behind the doubler at x8", 1.0f);
+
+// The same fault in pairs of the musical settings (support/MusicalSettings.h)
+// drawn from `seed`, both with the Doubler on and the saturation oversampled
+// x2, x4 or x8 as the seed then draws.
+inline JumpCase musicalPairBehindTheOversampledDoubler(const char* name, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto from = musical::musicalSettings(random);
+    auto to = musical::musicalSettings(random);
+    const auto oversampling = static_cast<float>(std::uniform_int_distribution<int>(1, 3)(random)) / 3.0f;
+    for (auto* settings : {&from, &to})
+        settings->insert(settings->end(), {{"doubler", 1.0f}, {"oversampling", oversampling}});
+    return {name, from, to};
+}
 
 // Color's shelves redesigned in one block: the knob moved by half its range,
 // either way, at full mix, and the global mix raised under the knob at full,

@@ -13,6 +13,7 @@
 // the built plug-in.
 
 #include "support/LevelChanges.h"
+#include "support/MusicalSettings.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cctype>
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -39,7 +41,7 @@ using levels::windowSeconds;
 // A dip is allowed where the way of the audio is not known exactly, but not for
 // longer than the audio takes through the tape, and a little.
 constexpr double allowedDipDb = levels::dipDb;
-// How long after the jump the runs go on.
+// How long after the jump the runs go on, unless a case says otherwise.
 constexpr double afterJumpSeconds = 0.8;
 
 // Host-normalised values by parameter id.
@@ -53,7 +55,7 @@ struct TimedSettings
 
 struct TapeStateCase
 {
-    const char* name;
+    std::string name;
     // The tape's state from the start, and its own moves, in every run.
     Settings state;
     std::vector<TimedSettings> moves;
@@ -62,6 +64,8 @@ struct TapeStateCase
     double jumpSeconds;
     // How long the audio the change touched takes to be heard (0 for a change behind the tape).
     double audioDelaySeconds;
+    // How long after the jump the runs go on.
+    double afterSeconds = afterJumpSeconds;
 };
 
 inline void PrintTo(const TapeStateCase& c, std::ostream* out)
@@ -170,6 +174,28 @@ inline const std::vector<TapeStateCase> tapeStateCases{
      0.1},
 };
 
+// A producer changing every setting but the tape's at the moment the tape is
+// released: the tape's times and options drawn from the seed and the same in
+// every run, engaged from the start and released at a time the seed draws;
+// both settings drawn as a producer sets up (switches and controls), the jump
+// with the release. The runs go on for as long as a release's rewind may take.
+inline TapeStateCase producerChangeAtTheRelease(unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto tape = withSettings(musical::producerTape(random), {{"detune", values::on}});
+    auto from = withSettings(musical::producerSwitches(random), musical::producerControls(random));
+    auto to = withSettings(musical::producerSwitches(random), musical::producerControls(random));
+    const auto release = std::uniform_real_distribution<double>(0.5, 2.0)(random);
+    return {"producer's change at the release, seed " + std::to_string(seed),
+            std::move(tape),
+            {{release, {{"detune", values::off}}}},
+            std::move(from),
+            std::move(to),
+            release,
+            0.5,
+            2.0};
+}
+
 enum class NoiseColour
 {
     white,
@@ -207,10 +233,16 @@ private:
     std::vector<double> channels[2];
 };
 
+// Where both held runs are quieter than this they are silent, and how far
+// something as quiet rises over either silence tells nothing.
+constexpr double silenceDbfs = -70.0;
+
 struct TapeJumpResult
 {
     // Furthest over the louder held run and under the quieter one, in dB.
     double overDb = 0.0, underDb = 0.0;
+    // When the level was furthest over, from the jump to the end of its window.
+    double overAtSeconds = 0.0;
     // From the jump until the change is 90 % heard (in dB against the held runs).
     double lagSeconds = 0.0;
     // How long the level lay more than allowedDipDb under the quieter held run, in all.
@@ -218,8 +250,9 @@ struct TapeJumpResult
 
     friend std::ostream& operator<<(std::ostream& out, const TapeJumpResult& r)
     {
-        return out << "over " << r.overDb << " dB, under " << r.underDb << " dB (more than " << allowedDipDb
-                   << " dB for " << r.dipSeconds * 1000.0 << " ms), 90 % after " << r.lagSeconds * 1000.0 << " ms";
+        return out << "over " << r.overDb << " dB (" << r.overAtSeconds * 1000.0 << " ms after the jump), under "
+                   << r.underDb << " dB (more than " << allowedDipDb << " dB for " << r.dipSeconds * 1000.0
+                   << " ms), 90 % after " << r.lagSeconds * 1000.0 << " ms";
     }
 };
 
@@ -242,7 +275,7 @@ std::vector<double> playTimeline(const TapeStateCase& c, const TapeNoise& noise,
         run.playUntil(move.atSeconds);
         run.apply(move.settings);
     }
-    run.playUntil(c.jumpSeconds + afterJumpSeconds);
+    run.playUntil(c.jumpSeconds + c.afterSeconds);
     return run.levels.take();
 }
 
@@ -255,12 +288,17 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     const auto jumping = playTimeline<Run>(c, noise, c.from, &c.to);
 
     TapeJumpResult result;
-    result.lagSeconds = afterJumpSeconds;
+    result.lagSeconds = c.afterSeconds;
     const auto firstWindow = static_cast<size_t>(std::floor(c.jumpSeconds / windowSeconds));
     const auto windows = std::min({heldA.size(), heldB.size(), jumping.size()});
     for (size_t w = firstWindow; w < windows; ++w)
     {
-        result.overDb = std::max(result.overDb, jumping[w] - std::max(heldA[w], heldB[w]));
+        const auto over = jumping[w] - std::max({heldA[w], heldB[w], silenceDbfs});
+        if (over > result.overDb)
+        {
+            result.overDb = over;
+            result.overAtSeconds = static_cast<double>(w + 1) * windowSeconds - c.jumpSeconds;
+        }
         const auto under = std::min(heldA[w], heldB[w]) - jumping[w];
         result.underDb = std::max(result.underDb, under);
         if (under > allowedDipDb)
@@ -268,7 +306,7 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
         // Heard once 90 % of the way from A to B, where the two differ audibly.
         const auto change = heldB[w] - heldA[w];
         const auto heard = std::abs(change) < 1.0 || (jumping[w] - heldA[w]) / change >= 0.9;
-        if (heard && result.lagSeconds == afterJumpSeconds)
+        if (heard && result.lagSeconds == c.afterSeconds)
             result.lagSeconds = static_cast<double>(w + 1) * windowSeconds - c.jumpSeconds;
     }
     return result;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -115,11 +116,33 @@ TEST_P(Vst3ParameterJumps, PeakAfterTheJumpStaysNearTheLouderSetting)
 {
     const auto& [jump, offset] = GetParam();
     const auto peaks = measureCase<PluginRun>(jump, changesOf(jump.from, 0), changesOf(jump.to, offset));
+    std::cout << "[ figures  ] " << jump.name << " at offset " << offset << ": " << peaks << ", "
+              << peaks.overLouderDb() << " dB over the louder\n";
     EXPECT_LE(peaks.overLouderDb(), allowedOverLouderDb) << jump.name << " at offset " << offset << ": " << peaks;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reproductions, Vst3ParameterJumps, ::testing::ValuesIn(pluginJumpCases),
-                         [](const auto& testInfo) {
-                             return testNameOf(testInfo.param.jump.name) + "_at_" +
-                                    std::to_string(testInfo.param.offset);
-                         });
+namespace
+{
+const auto nameOfPluginCase = [](const auto& testInfo)
+{ return testNameOf(testInfo.param.jump.name) + "_at_" + std::to_string(testInfo.param.offset); };
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Reproductions, Vst3ParameterJumps, ::testing::ValuesIn(pluginJumpCases), nameOfPluginCase);
+
+namespace
+{
+// A node's gain and pull changed together behind the oversampled Doubler:
+// these burst until the pulled bank follows such a change there.
+std::vector<PluginJumpCase> burstingBehindTheOversampledDoubler()
+{
+    return {
+        {gainAndPullBehindTheDoublerAtX2, 0},
+        {gainAndPullBehindTheDoublerAtX8, 0},
+        {musicalPairBehindTheOversampledDoubler("musical pair 101 behind the oversampled doubler", 101), 0},
+        {musicalPairBehindTheOversampledDoubler("musical pair 282 behind the oversampled doubler", 282), 0},
+    };
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_BurstingToday, Vst3ParameterJumps,
+                         ::testing::ValuesIn(burstingBehindTheOversampledDoubler()), nameOfPluginCase);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -84,3 +85,27 @@ INSTANTIATE_TEST_SUITE_P(TapeStates, Vst3TapeStateJumps,
                          ::testing::Combine(::testing::ValuesIn(tapeStateCases),
                                             ::testing::Values(NoiseColour::white, NoiseColour::pink)),
                          [](const auto& testInfo) { return testNameOf(testInfo.param); });
+
+// Producers changing every setting as the tape is released
+// (producerChangeAtTheRelease), as the engine's rows: only the rise is held
+// to a limit.
+namespace
+{
+class Vst3ProducerChangeAtTheRelease : public ::testing::TestWithParam<unsigned>
+{
+};
+} // namespace
+
+TEST_P(Vst3ProducerChangeAtTheRelease, NeverRisesOverTheLouderSetting)
+{
+    const auto c = producerChangeAtTheRelease(GetParam());
+    const auto result = measureTapeJump<PluginRun>(c, NoiseColour::white);
+    std::cout << "[ figures  ] " << c.name << ": " << result << "\n";
+    EXPECT_LE(result.overDb, allowedOverLouderDb) << c.name << ": " << result;
+}
+
+// Rise 4.6 to 6.1 dB over both settings 0.5 to 1.1 s after the release, the
+// tape rewinding on both sides, until the second bank and the output follow
+// the first bank through the release.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, Vst3ProducerChangeAtTheRelease,
+                         ::testing::Values(68u, 231u, 722u, 932u, 1509u, 1695u));
