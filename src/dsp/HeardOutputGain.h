@@ -10,10 +10,13 @@
 namespace quorin
 {
 // The output gain, per channel, at the end of the chain. It is set for the
-// settings as they are now and acts at once; each run of audio meets the
-// share of it that keeps the run within the louder of the setting it was
-// recorded under and the present one (HeardRun::outputShare). Every change
-// ramps over 20 ms. Nothing allocates after prepare().
+// settings as they are now and acts at once, ramping over 20 ms. Audio
+// recorded under other settings meets it only up to the gain that keeps it
+// within the louder of the setting it was recorded under and the present one
+// (HeardRun::outputShare of the gain set now, moving straight through a run to
+// HeardRun::outputShareAtEnd). That ceiling comes down within 2 ms, so that
+// louder audio is met in time, and goes back up over 20 ms. Nothing allocates
+// after prepare().
 class HeardOutputGain
 {
 public:
@@ -32,6 +35,10 @@ public:
 private:
     using Ramp = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
     std::array<Ramp, maximumChannels> ramps;
+    // Each channel's ceiling as it moves, or none.
+    std::array<double, maximumChannels> ceilings{};
+    double fallPerSample = 1.0;
+    double risePerSample = 1.0;
     double target = 0.0;
 };
 } // namespace quorin

@@ -294,13 +294,14 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
         sidechainDetune.process(main, sidechainInput);
 
     const auto blockStart = inputSamples;
-    const auto inputGainArrivesAfter = inputGain.samplesToArrive();
+    const auto inputGainCourse = inputGain.course();
     inputGain.process(main);
     inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
     const auto nodesChanged = node_graph::processEqBankA(eqNodesA, eqBankA, main, bankACourse);
     bankACourse.settings.inputGain = inputGain.getTargetGainLinear();
     bankACourse.settings.outputGain = outputTarget;
-    bankACourse.inputGainArrivesAfter = inputGainArrivesAfter;
+    bankACourse.inputGain = inputGainCourse;
+    bankACourse.tone = {color.getLowShelfGainDb(), color.getHighShelfGainDb()};
     recordBankA(blockStart, bankACourse, nodesChanged);
     origins.startBlock(blockStart, numSamples);
 
@@ -343,7 +344,7 @@ void Vornalt::recordBankA(std::int64_t blockStart, const node_graph::BankACourse
     bankAHistory.setReach(static_cast<std::int64_t>(std::ceil(reach)));
 
     const auto& newest = bankAHistory.newest().course;
-    if (bankAHistory.size() == 0 || nodesChanged || course.settings != newest.settings)
+    if (bankAHistory.size() == 0 || nodesChanged || course.settings != newest.settings || course.tone != newest.tone)
         bankAHistory.record(blockStart, course);
 }
 

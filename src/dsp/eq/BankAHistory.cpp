@@ -44,7 +44,7 @@ void BankAHistory::record(std::int64_t time, const BankACourse& course) noexcept
     if (entries.empty())
         return;
 
-    auto settles = course.inputGainArrivesAfter;
+    auto settles = course.inputGain.arrivesAfter();
     for (const auto& node : course.nodes)
         settles = std::max(settles, node.settlesAfter());
     for (const auto& pull : course.pulls)

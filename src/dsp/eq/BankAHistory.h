@@ -26,17 +26,31 @@ struct BankAState
     bool operator!=(const BankAState& other) const noexcept { return !(*this == other); }
 };
 
+// The tone tilt behind the tape as it stood: the gains of its two shelves.
+struct ToneSetting
+{
+    double lowShelfDb = 0.0;
+    double highShelfDb = 0.0;
+
+    bool operator==(const ToneSetting& other) const noexcept
+    {
+        return lowShelfDb == other.lowShelfDb && highShelfDb == other.highShelfDb;
+    }
+    bool operator!=(const ToneSetting& other) const noexcept { return !(*this == other); }
+};
+
 // What the first bank and the gains around it do to the audio from one input
 // sample on: each node's course, the settings as they stood, and the course of
 // each node's pull (the global pull times its own), which the second bank
-// meets the audio with.
+// meets the audio with; and the tone tilt set for it then.
 struct BankACourse
 {
     std::array<NodeCourse, numNodes> nodes{};
     BankAState settings;
+    ToneSetting tone;
     std::array<GlideCourse, numNodes> pulls{};
-    // Samples until the input gain has arrived at the one in `settings`.
-    std::int32_t inputGainArrivesAfter = 0;
+    // The input gain's course towards the one in `settings` (a linear factor).
+    GlideCourse inputGain{1.0f, 1.0f, 0};
 };
 
 // The first bank's courses, each stamped with the input sample from which it

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace quorin::node_graph
 {
@@ -15,13 +14,50 @@ namespace
 // Far enough along any course for every value to have arrived.
 constexpr double settled = 1.0e18;
 
-// Entries of a mixed run weighed per node: the two ends of the run's
-// stretch of history and evenly spread ones between.
-constexpr std::size_t weighedEntries = MixedReadsInverse::maximumReads / 4;
+// Entries weighed for a run mixed from a stretch of the history: the stretch's
+// two ends and evenly spread ones between.
+constexpr std::size_t weighedEntries = 4;
 
-bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
+// A change of the tape's speed, relative, that the designs follow: 0.2 %, a
+// thirtieth of a semitone, moves a shelf's response by far less than 0.1 dB.
+constexpr double followedSpeedChange = 0.002;
+
+// What the audio heard, as it sounds played back at `speed`: a tape played
+// slower or faster moves every frequency with it.
+Emphasis scaled(Emphasis heard, double speed) noexcept
 {
-    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality;
+    heard.frequency *= speed;
+    return heard;
+}
+
+HeardNode scaled(const HeardNode& heard, double speed) noexcept
+{
+    return {scaled(heard.main, speed), scaled(heard.leaving, speed)};
+}
+
+// How far into `entry`'s course the run's audio came from, first and last.
+std::array<double, 2> heardStretchOf(const HeardRun& run, const BankAHistory& history,
+                                     const BankAHistory::Entry& entry) noexcept
+{
+    const auto stamp = static_cast<double>(entry.time);
+    const auto end = static_cast<double>(history.endOf(history.ageAt(stamp)));
+    const auto from = std::max(run.earliest, stamp) - stamp;
+    const auto to = std::min(run.latest, end - 1.0) - stamp;
+    return {from, std::max(from, to)};
+}
+
+// Calls `visit` with the entries weighed for a run mixed from the entries
+// of ages `oldestAge` down to `newestAge`.
+template<typename Visit>
+void forEachWeighedEntry(const HeardRun& run, const BankAHistory& history, Visit&& visit)
+{
+    const auto entries = run.oldestAge - run.newestAge + 1;
+    const auto weighed = std::min(entries, weighedEntries);
+    for (std::size_t w = 0; w < weighed; ++w)
+    {
+        const auto stepsIn = weighed == 1 ? 0 : (w * (entries - 1) + (weighed - 1) / 2) / (weighed - 1);
+        visit(history.entry(run.oldestAge - stepsIn));
+    }
 }
 } // namespace
 
@@ -35,8 +71,7 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
         channel = {};
     mixedReads.prepare(sampleRate);
     bound.prepare(sampleRate);
-    for (auto& known : knownShares)
-        known.valid = false;
+    forgetKnownShares();
     solo.prepare(spec);
 }
 
@@ -44,68 +79,49 @@ void EqBankB::beginBlock(const NodeGraphParameters& nodes, const BankAHistory& h
 {
     auto presentChanged = !pullsKnown;
     const auto globalPull = static_cast<double>(nodes.globalPull->get());
-    const auto& now = history.newest().course;
     for (std::size_t node = 0; node < pulls.size(); ++node)
     {
-        // The pull acts on this bank only, at once, gliding; a bank just
-        // prepared starts at the pulls as they stand.
+        // The pull acts on this bank only, gliding; a bank just prepared
+        // starts at the pulls as they stand.
         const auto pull = globalPull * static_cast<double>(nodes.nodes[node].pull->get());
         if (pullsKnown)
             pulls[node].setTargetValue(pull);
         else
             pulls[node].setCurrentAndTargetValue(pull);
         blockPulls[node] = pulls[node];
-        presentChanged = presentChanged || presentTargets[node] != pull;
-        presentTargets[node] = pull;
-        present[node] = now.nodes[node].at(settled).main;
+        presentChanged = presentChanged || pullTargets[node] != pull;
+        pullTargets[node] = pull;
     }
     pullsKnown = true;
 
-    // The shares known for the setting before no longer hold.
-    presentChanged = presentChanged || now.settings != presentSettings;
+    const auto& now = history.newest().course;
+    presentChanged = presentChanged || now.settings != presentSettings || now.tone != presentTone;
     if (presentChanged)
     {
         presentSettings = now.settings;
-        bound.setPresent(now.settings, now.nodes, presentTargets);
-        for (auto& known : knownShares)
-            known.valid = false;
+        presentTone = now.tone;
+        bound.setPresent(now.settings, now.nodes, pullTargets, now.tone);
+        forgetKnownShares();
     }
 }
 
-double EqBankB::pullFor(double heardDecibels, double recordedPull, double presentPull,
-                        double presentSettingDecibels) noexcept
+void EqBankB::forgetKnownShares() noexcept
 {
-    // The node's emphasis as heard after this bank, in dB: the first bank's
-    // gain less the share the pull takes out. The present pull may take the
-    // audio on its way no further from its recorded setting than the louder
-    // of that setting and the present one.
-    const auto net = [heardDecibels](double pull) { return heardDecibels * (1.0 - pull); };
-    const auto louder = std::max(net(recordedPull), presentSettingDecibels);
-    if (net(presentPull) <= louder + 1.0e-9)
-        return presentPull;
-
-    const auto fitting = 1.0 - louder / heardDecibels;
-    return std::clamp(fitting, std::min(presentPull, recordedPull), std::max(presentPull, recordedPull));
-}
-
-double EqBankB::presentSettingLike(std::size_t node, const Emphasis& heard) const noexcept
-{
-    // Where the node now has another shape, nothing of it is known to stand
-    // where the heard one did.
-    return sameShape(heard, present[node]) ? present[node].decibels * (1.0 - presentTargets[node]) : 0.0;
-}
-
-double EqBankB::presentPullFor(std::size_t node, const GlideCourse& recordedPull, double since,
-                               const Glide& glide) const noexcept
-{
-    // Audio recorded since the pull last changed meets the pull exactly as it
-    // glided then, in step with the nodes; older audio meets it as it glides now.
-    return followsRecordedPull(node, recordedPull) ? recordedPull.at(since) : glide.getCurrentValue();
+    for (auto& known : knownShares)
+        known.valid = false;
 }
 
 bool EqBankB::followsRecordedPull(std::size_t node, const GlideCourse& recordedPull) const noexcept
 {
-    return std::abs(static_cast<double>(recordedPull.to) - presentTargets[node]) <= 1.0e-6;
+    return std::abs(static_cast<double>(recordedPull.to) - pullTargets[node]) <= 1.0e-6;
+}
+
+double EqBankB::pullFor(std::size_t node, const GlideCourse& recordedPull, double since,
+                        const Glide& glide) const noexcept
+{
+    // Audio recorded since the pull last changed meets the pull exactly as it
+    // glided then, in step with the nodes; older audio meets it as it glides now.
+    return followsRecordedPull(node, recordedPull) ? recordedPull.at(since) : glide.getCurrentValue();
 }
 
 EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
@@ -119,63 +135,51 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
     return section;
 }
 
-Emphasis EqBankB::inverseEmphasisOf(std::size_t node, const Emphasis& heard, double recordedPull,
-                                    double presentPull) const noexcept
+Emphasis EqBankB::inverseOf(const Emphasis& heard, double pull) noexcept
 {
-    const auto pull = pullFor(heard.decibels, recordedPull, presentPull, presentSettingLike(node, heard));
-    return {heard.type, heard.frequency, heard.quality, -pull * heard.decibels};
+    return {heard.type, heard.frequency, heard.quality, pulledGainDecibels(heard.decibels, pull, 1.0)};
 }
 
-EqBankB::Section EqBankB::inverseOf(std::size_t node, const Emphasis& heard, double recordedPull,
-                                    double presentPull) const noexcept
+EqBankB::NodeDesign EqBankB::designFor(const HeardNode& heard, double pull) const noexcept
 {
-    return sectionFor(inverseEmphasisOf(node, heard, recordedPull, presentPull));
-}
-
-EqBankB::NodeDesign EqBankB::designFor(std::size_t node, const HeardNode& heard, double recordedPull,
-                                       double presentPull) const noexcept
-{
-    return {inverseOf(node, heard.main, recordedPull, presentPull),
-            inverseOf(node, heard.leaving, recordedPull, presentPull)};
+    return {sectionFor(inverseOf(heard.main, pull)), sectionFor(inverseOf(heard.leaving, pull))};
 }
 
 EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
-                                         double presentPull) const noexcept
+                                         double presentPull, double speed) const noexcept
 {
     std::array<Emphasis, MixedReadsInverse::maximumReads> inverses;
     std::size_t count = 0;
-    const auto addRead = [&](const Emphasis& heard, double recordedPull, double pull)
+    const auto addRead = [&](const Emphasis& heard, double pull)
     {
-        if (count < inverses.size())
-            inverses[count++] = inverseEmphasisOf(node, heard, recordedPull, pull);
+        if (count < inverses.size() && !heard.isNone())
+            inverses[count++] = inverseOf(heard, pull);
     };
 
-    // Each entry's course runs from where it began to where it settles; its
-    // values lie between the two.
-    const auto entries = run.oldestAge - run.newestAge + 1;
-    const auto weighed = std::min(entries, weighedEntries);
-    for (std::size_t w = 0; w < weighed; ++w)
-    {
-        const auto stepsIn = weighed == 1 ? 0 : (w * (entries - 1) + (weighed - 1) / 2) / (weighed - 1);
-        const auto& entry = history.entry(run.oldestAge - stepsIn);
-        const auto& course = entry.course.nodes[node];
-        const auto& pullCourse = entry.course.pulls[node];
-        for (const auto since : {-1.0, settled})
-        {
-            const auto heard = course.at(since);
-            const auto recordedPull = pullCourse.at(since);
-            const auto pull = followsRecordedPull(node, pullCourse) ? recordedPull : presentPull;
-            addRead(heard.main, recordedPull, pull);
-            if (!heard.leaving.isNone())
-                addRead(heard.leaving, recordedPull, pull);
-        }
-    }
+    // The part of each entry's course the run heard: its values lie between
+    // those at the two ends of that part.
+    forEachWeighedEntry(run, history,
+                        [&](const BankAHistory::Entry& entry)
+                        {
+                            const auto& pullCourse = entry.course.pulls[node];
+                            for (const auto since : heardStretchOf(run, history, entry))
+                            {
+                                const auto heard = scaled(entry.course.nodes[node].at(since), speed);
+                                const auto pull =
+                                    followsRecordedPull(node, pullCourse) ? pullCourse.at(since) : presentPull;
+                                addRead(heard.main, pull);
+                                addRead(heard.leaving, pull);
+                                // A read that heard nothing of the node needs nothing undone.
+                                if (heard.main.isNone() && heard.leaving.isNone() && count < inverses.size())
+                                    inverses[count++] = {};
+                            }
+                        });
 
     const auto choice = mixedReads.choose(inverses.data(), count);
     return {sectionFor(choice.first), sectionFor(choice.second)};
 }
 
-double EqBankB::outputShareAt(const BankAHistory::Entry& entry, double since,
+double EqBankB::outputShareAt(const BankAHistory::Entry& entry, double since, double speed,
                               const std::array<NodeDesign, numNodes>& designs) const noexcept
 {
     SettingsBound::Heard heard;
@@ -183,11 +187,12 @@ double EqBankB::outputShareAt(const BankAHistory::Entry& entry, double since,
     SettingsBound::Answers answers;
     for (std::size_t node = 0; node < numNodes; ++node)
     {
-        heard[node] = entry.course.nodes[node].at(since);
+        heard[node] = scaled(entry.course.nodes[node].at(since), speed);
         recordedPulls[node] = entry.course.pulls[node].at(since);
         answers[node] = {designs[node].main.inverse, designs[node].leaving.inverse};
     }
-    return bound.shareFor(entry.course.settings, heard, recordedPulls, answers);
+    return bound.shareFor(entry.course.settings, entry.course.inputGain.at(since), heard, recordedPulls,
+                          entry.course.tone, answers);
 }
 
 bool EqBankB::isPresent(const HeardRun& run, const BankAHistory& history) const noexcept
@@ -201,61 +206,68 @@ bool EqBankB::isPresent(const HeardRun& run, const BankAHistory& history) const 
     return true;
 }
 
-double EqBankB::outputShareOf(const HeardRun& run, const BankAHistory& history, const double* times,
-                              const std::array<NodeDesign, numNodes>& designs,
-                              const std::array<Glide, numNodes>& glides) noexcept
+void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const double* times,
+                               const double* speeds, const std::array<NodeDesign, numNodes>& designs,
+                               const std::array<Glide, numNodes>& glides) noexcept
 {
-    if (isPresent(run, history))
-        return 1.0;
+    run.outputShare = run.outputShareAtEnd = 1.0;
+    run.bounded = !isPresent(run, history);
+    if (!run.bounded)
+        return;
 
-    if (run.kind == HeardRun::Kind::resting)
+    const auto& entry = history.entry(run.oldestAge);
+    const auto pullsRest =
+        std::none_of(glides.begin(), glides.end(), [](const Glide& glide) { return glide.isSmoothing(); });
+    if (run.kind == HeardRun::Kind::resting && pullsRest)
     {
         // While no pull glides, the share of a resting run depends on its entry alone.
-        const auto pullsRest =
-            std::none_of(glides.begin(), glides.end(), [](const Glide& glide) { return glide.isSmoothing(); });
-        const auto& entry = history.entry(run.oldestAge);
-        if (pullsRest)
-            for (const auto& known : knownShares)
-                if (known.valid && known.time == entry.time)
-                    return known.share;
-        const auto share = outputShareAt(entry, settled, designs);
-        if (pullsRest)
-        {
-            knownShares[nextKnownShare] = {entry.time, share, true};
-            nextKnownShare = (nextKnownShare + 1) % knownShares.size();
-        }
-        return share;
+        for (const auto& known : knownShares)
+            if (known.valid && known.time == entry.time)
+            {
+                run.outputShare = run.outputShareAtEnd = known.share;
+                return;
+            }
+        const auto share = outputShareAt(entry, settled, speeds[run.start], designs);
+        knownShares[nextKnownShare] = {entry.time, share, true};
+        nextKnownShare = (nextKnownShare + 1) % knownShares.size();
+        run.outputShare = run.outputShareAtEnd = share;
+        return;
     }
 
-    if (run.kind == HeardRun::Kind::moving)
+    if (run.kind != HeardRun::Kind::mixed)
     {
-        // Both ends of the stretch of the course the run heard, each met as the nodes met it.
-        const auto& entry = history.entry(run.oldestAge);
+        // The two ends of the run, each met as the nodes and the pulls met it:
+        // its course and the pulls move straight between them.
         const auto stamp = static_cast<double>(entry.time);
-        auto share = outputShareAt(entry, times[run.start] - stamp, designs);
+        const auto sinceAt = [&](std::size_t i)
+        { return run.kind == HeardRun::Kind::moving ? times[i] - stamp : settled; };
+        run.outputShare = outputShareAt(entry, sinceAt(run.start), speeds[run.start], designs);
+
+        auto glidesAtEnd = glides;
+        for (auto& glide : glidesAtEnd)
+            glide.skip(static_cast<int>(run.end - run.start));
         std::array<NodeDesign, numNodes> atEnd;
-        const auto since = times[run.end - 1] - stamp;
+        const auto since = sinceAt(run.end - 1);
+        const auto speed = speeds[run.end - 1];
         for (std::size_t node = 0; node < numNodes; ++node)
         {
             const auto& pullCourse = entry.course.pulls[node];
-            atEnd[node] = designFor(node, entry.course.nodes[node].at(since), pullCourse.at(since),
-                                    presentPullFor(node, pullCourse, since, glides[node]));
+            atEnd[node] =
+                designFor(scaled(entry.course.nodes[node].at(since), speed), pullFor(node, pullCourse, since, glidesAtEnd[node]));
         }
-        return std::min(share, outputShareAt(entry, since, atEnd));
+        run.outputShareAtEnd = outputShareAt(entry, since, speed, atEnd);
+        return;
     }
 
-    // A mix: every entry weighed, from where its course began to where it settles.
-    const auto entries = run.oldestAge - run.newestAge + 1;
-    const auto weighed = std::min(entries, weighedEntries);
+    // A mix: every entry weighed, over the part of its course the run heard.
     auto share = 1.0;
-    for (std::size_t w = 0; w < weighed; ++w)
-    {
-        const auto stepsIn = weighed == 1 ? 0 : (w * (entries - 1) + (weighed - 1) / 2) / (weighed - 1);
-        const auto& entry = history.entry(run.oldestAge - stepsIn);
-        for (const auto since : {-1.0, settled})
-            share = std::min(share, outputShareAt(entry, since, designs));
-    }
-    return share;
+    forEachWeighedEntry(run, history,
+                        [&](const BankAHistory::Entry& weighedEntry)
+                        {
+                            for (const auto since : heardStretchOf(run, history, weighedEntry))
+                                share = std::min(share, outputShareAt(weighedEntry, since, speeds[run.start], designs));
+                        });
+    run.outputShare = run.outputShareAtEnd = share;
 }
 
 void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
@@ -329,6 +341,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
     // Each group of channels hears the pulls glide from where the block began.
     auto glides = blockPulls;
     const auto* times = runs.times();
+    const auto* speeds = runs.speeds();
     std::array<NodeDesign, numNodes> designs;
 
     for (auto& run : runs)
@@ -336,7 +349,16 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         const auto& entry = history.entry(run.oldestAge);
         const auto stamp = static_cast<double>(entry.time);
         const auto moving = run.kind == HeardRun::Kind::moving;
+        const auto mixed = run.kind == HeardRun::Kind::mixed;
         const auto sinceAt = [&](std::size_t i) { return moving ? times[i] - stamp : settled; };
+        const auto designNode = [&](std::size_t node, std::size_t i)
+        {
+            const auto since = sinceAt(i);
+            const auto pull = pullFor(node, entry.course.pulls[node], since, glides[node]);
+            if (mixed)
+                return mixedDesign(node, run, history, pull, speeds[i]);
+            return designFor(scaled(entry.course.nodes[node].at(since), speeds[i]), pull);
+        };
 
         // Which nodes must be designed again for every sample of the run:
         // those still on their way (in a moving run), and those whose pull glides.
@@ -344,52 +366,60 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         auto anyPerSample = false;
         for (std::size_t node = 0; node < numNodes; ++node)
         {
+            designs[node] = designNode(node, run.start);
+            if (mixed)
+                continue;
             const auto& pullCourse = entry.course.pulls[node];
             const auto follows = followsRecordedPull(node, pullCourse);
-            const auto since = sinceAt(run.start);
-            const auto presentPull = presentPullFor(node, pullCourse, since, glides[node]);
-            const auto& course = entry.course.nodes[node];
-            if (run.kind == HeardRun::Kind::mixed)
-            {
-                designs[node] = mixedDesign(node, run, history, presentPull);
-                continue;
-            }
-
-            designs[node] = designFor(node, course.at(since), pullCourse.at(since), presentPull);
             const auto lastSince = sinceAt(run.end - 1);
             const auto stillMoving = [lastSince](std::int32_t settlesAfter)
             { return lastSince + 1.0 < static_cast<double>(settlesAfter); };
-            perSample[node] = (moving && (stillMoving(course.settlesAfter()) ||
+            perSample[node] = (moving && (stillMoving(entry.course.nodes[node].settlesAfter()) ||
                                           (follows && stillMoving(pullCourse.arrivesAfter())))) ||
                               (!follows && glides[node].isSmoothing());
             anyPerSample = anyPerSample || perSample[node];
         }
-        run.outputShare = outputShareOf(run, history, times, designs, glides);
+        findOutputShares(run, history, times, speeds, designs, glides);
 
-        if (!anyPerSample)
+        // The designs follow the tape's speed as far as it moves more than a
+        // trace; a mix keeps the speed it began with.
+        auto designSpeed = speeds[run.start];
+        const auto speedMoved = [&](std::size_t i)
+        { return !mixed && std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed; };
+        auto i = run.start;
+        while (i < run.end)
         {
-            for (std::size_t node = 0; node < numNodes; ++node)
+            if (!anyPerSample)
             {
-                runConstant(node, designs[node], channels.data(), numChannels, firstChannel, run.start, run.end);
-                glides[node].skip(static_cast<int>(run.end - run.start));
+                auto stretchEnd = i + 1;
+                while (stretchEnd < run.end && !speedMoved(stretchEnd))
+                    ++stretchEnd;
+                for (std::size_t node = 0; node < numNodes; ++node)
+                {
+                    runConstant(node, designs[node], channels.data(), numChannels, firstChannel, i, stretchEnd);
+                    glides[node].skip(static_cast<int>(stretchEnd - i));
+                }
+                i = stretchEnd;
+                if (i < run.end)
+                {
+                    designSpeed = speeds[i];
+                    for (std::size_t node = 0; node < numNodes; ++node)
+                        designs[node] = designNode(node, i);
+                }
+                continue;
             }
-            continue;
-        }
 
-        for (auto i = run.start; i < run.end; ++i)
-        {
+            const auto redesignAll = speedMoved(i);
+            if (redesignAll)
+                designSpeed = speeds[i];
             for (std::size_t node = 0; node < numNodes; ++node)
             {
                 glides[node].getNextValue();
-                if (perSample[node])
-                {
-                    const auto since = sinceAt(i);
-                    const auto& pullCourse = entry.course.pulls[node];
-                    designs[node] = designFor(node, entry.course.nodes[node].at(since), pullCourse.at(since),
-                                              presentPullFor(node, pullCourse, since, glides[node]));
-                }
+                if (perSample[node] || redesignAll)
+                    designs[node] = designNode(node, i);
                 runConstant(node, designs[node], channels.data(), numChannels, firstChannel, i, i + 1);
             }
+            ++i;
         }
     }
 

@@ -25,19 +25,19 @@ namespace quorin::node_graph
 // origin (the input sample its audio came from, carried through every stage
 // that delayed it) names the first bank's course it heard and how far along
 // that course it was, so a glide, a fade or a trade is undone sample for
-// sample however late, fast, slow or backwards the tape plays it. Where a
-// sample mixes reads that went through different settings, it gets the
-// inverse that leaves none of them louder than its setting (MixedReadsInverse).
+// sample however late, fast, slow or backwards the tape plays it. A tape
+// played slower or faster moves the emphasis's frequencies with it, and the
+// inverse follows them. Where a sample mixes reads that went through
+// different settings, it gets the inverse that leaves none of them louder
+// than its setting (MixedReadsInverse).
 //
-// Audio recorded since the pull last changed meets it as it glided then, in
-// step with the nodes. On audio recorded before, still on its way, the pulls
-// act at once, gliding over 20 ms, as far as that audio then stays within the
-// louder of the setting it was recorded under and the present one: a boost
-// recorded under a larger pull keeps as much of that pull as it needs until it
-// has passed. What the nodes cannot hold back one by one (nodes louder in one
-// setting adding up with others louder in the other, the stages behind the
-// tape acting at once) the output gain takes: each run gets the share of it
-// that keeps its audio within the louder setting (SettingsBound).
+// Audio recorded since the pull last changed meets the pull as it glided
+// then, in step with the nodes. On audio recorded before, still on its way
+// (seconds of it, behind a held tape), the pull acts at once, gliding over
+// 20 ms. Where that, or anything else that acts at once on audio recorded
+// under other settings, would take the audio above the louder of the setting
+// it was recorded under and the present one, the output gain gives way: each
+// run gets the share of it that keeps it there (SettingsBound).
 //
 // The channels of a block may have come different ways (the Doubler delays
 // one against the other); each channel keeps its own filter state and runs,
@@ -94,39 +94,33 @@ private:
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
-    // The pull that meets an emphasis of `heardDecibels` recorded under
-    // `recordedPull`, where the pull is `presentPull` now and the node's
-    // present setting leaves `presentSettingDecibels` where the heard one stood.
-    static double pullFor(double heardDecibels, double recordedPull, double presentPull,
-                          double presentSettingDecibels) noexcept;
-    // What the node's present setting leaves, in dB, where `heard` stood.
-    double presentSettingLike(std::size_t node, const Emphasis& heard) const noexcept;
     // Whether audio recorded under `recordedPull` was recorded since the pull
     // last changed, and so meets the pull as it glided then.
     bool followsRecordedPull(std::size_t node, const GlideCourse& recordedPull) const noexcept;
-    // The pull now for audio recorded under `recordedPull`, `since` samples into its course.
-    double presentPullFor(std::size_t node, const GlideCourse& recordedPull, double since,
-                          const Glide& glide) const noexcept;
-    // The inverse of one section the audio went through, and its design.
-    Emphasis inverseEmphasisOf(std::size_t node, const Emphasis& heard, double recordedPull,
-                               double presentPull) const noexcept;
-    Section inverseOf(std::size_t node, const Emphasis& heard, double recordedPull, double presentPull) const noexcept;
+    // The pull that meets audio recorded under `recordedPull`, `since`
+    // samples into its course, while the present pull stands at `glide`.
+    double pullFor(std::size_t node, const GlideCourse& recordedPull, double since, const Glide& glide) const noexcept;
+
+    // The inverse of a section the audio went through, with `pull`, and its design.
+    static Emphasis inverseOf(const Emphasis& heard, double pull) noexcept;
     Section sectionFor(const Emphasis& inverse) const noexcept;
-    NodeDesign designFor(std::size_t node, const HeardNode& heard, double recordedPull, double presentPull) const noexcept;
-    NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
-                           double presentPull) const noexcept;
+    NodeDesign designFor(const HeardNode& heard, double pull) const noexcept;
+    NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
+                           double speed) const noexcept;
 
     // The share of the output gain for audio heard `since` samples into
     // `entry`'s course, which the nodes meet with `designs`.
-    double outputShareAt(const BankAHistory::Entry& entry, double since,
+    double outputShareAt(const BankAHistory::Entry& entry, double since, double speed,
                          const std::array<NodeDesign, numNodes>& designs) const noexcept;
-    // ... for a run, over the points of its course it may have heard.
-    double outputShareOf(const HeardRun& run, const BankAHistory& history, const double* times,
-                         const std::array<NodeDesign, numNodes>& designs,
-                         const std::array<Glide, numNodes>& glides) noexcept;
+    // ... for a run, over the points of its course it may have heard: sets
+    // the run's shares at its two ends.
+    void findOutputShares(HeardRun& run, const BankAHistory& history, const double* times, const double* speeds,
+                          const std::array<NodeDesign, numNodes>& designs,
+                          const std::array<Glide, numNodes>& glides) noexcept;
     // Whether audio of the entry met as it stands needs no look at all: it
     // was recorded under the present setting, with the present pulls.
     bool isPresent(const HeardRun& run, const BankAHistory& history) const noexcept;
+    void forgetKnownShares() noexcept;
 
     // Sections follow their designs' types: a design arriving in a section
     // finds there the state the same design ran with, or starts from silence.
@@ -139,8 +133,7 @@ private:
     std::array<Glide, numNodes> pulls;
     bool pullsKnown = false;
     std::array<Glide, numNodes> blockPulls;
-    std::array<double, numNodes> presentTargets{};
-    std::array<Emphasis, numNodes> present;
+    std::array<double, numNodes> pullTargets{};
     std::array<std::array<NodeState, numNodes>, maximumChannels> states;
     MixedReadsInverse mixedReads;
     SettingsBound bound;
@@ -154,6 +147,7 @@ private:
     std::array<KnownShare, 4> knownShares;
     std::size_t nextKnownShare = 0;
     BankAState presentSettings;
+    ToneSetting presentTone;
     EqSoloFilter solo;
 };
 } // namespace quorin::node_graph

@@ -7,6 +7,11 @@ namespace quorin::node_graph
 {
 namespace
 {
+// The speeds a tape plays back at, as far as they are followed: a jump of more
+// than the fastest is a jump to another place, not a speed.
+constexpr double fastestSpeed = 8.0;
+constexpr double slowestSpeed = 1.0 / 64.0;
+
 // The entry in effect at an origin, found again only when the origin leaves it.
 struct EntryCursor
 {
@@ -39,6 +44,8 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
 {
     runs.assign(std::max<std::size_t>(1, maximumBlockSize), {});
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
+    speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
+    lastSpeed = 1.0;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
 }
@@ -59,13 +66,22 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
             first = lastEarliest;
             last = lastLatest;
         }
+        else if (lastEarliest != std::numeric_limits<double>::max())
+        {
+            const auto moved = std::abs(first - lastEarliest);
+            if (moved <= fastestSpeed)
+                lastSpeed = std::max(moved, slowestSpeed);
+        }
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
+        speedOf[i] = lastSpeed;
 
         HeardRun sample;
         sample.start = i;
         sample.end = i + 1;
+        sample.earliest = first;
+        sample.latest = last;
         sample.oldestAge = cursor.find(first);
         const auto& entry = history.entry(sample.oldestAge);
         const auto settledFrom = static_cast<double>(entry.time) + entry.settlesAfter - 1.0;
@@ -90,6 +106,8 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
             if (run.kind == sample.kind && run.oldestAge == sample.oldestAge && run.newestAge == sample.newestAge)
             {
                 run.end = sample.end;
+                run.earliest = std::min(run.earliest, first);
+                run.latest = std::max(run.latest, last);
                 continue;
             }
         }

@@ -31,8 +31,16 @@ struct HeardRun
     // The entries heard, by age (the newest is 0): oldestAge >= newestAge.
     std::size_t oldestAge = 0;
     std::size_t newestAge = 0;
-    // The share of the output gain this run's audio may meet (SettingsBound).
+    // The earliest and the latest input sample the run's audio came from.
+    double earliest = 0.0;
+    double latest = 0.0;
+    // Whether the run's audio was recorded under other settings than the
+    // present ones, and then the most it may meet of the output gain set now
+    // (SettingsBound), at its first sample and at its last, between which it
+    // moves straight.
+    bool bounded = false;
     double outputShare = 1.0;
+    double outputShareAtEnd = 1.0;
 };
 
 // Splits one channel's block into runs by the entries of the first bank's
@@ -64,19 +72,28 @@ public:
     // of a mix), with the gaps filled as split() fills them.
     const double* times() const noexcept { return filledEarliest.data(); }
 
+    // How fast each sample's origin moved on: the speed, forwards or
+    // backwards, at which the tape played the audio back (1 = as recorded),
+    // held to 1/64..8; a jump to another place (a looper's head taking over)
+    // keeps the speed before it.
+    const double* speeds() const noexcept { return speedOf.data(); }
+
     // Goes on from another channel's runs, as a channel that sounded alike
     // until now takes over.
     void continueFrom(const HeardRuns& other) noexcept
     {
         lastEarliest = other.lastEarliest;
         lastLatest = other.lastLatest;
+        lastSpeed = other.lastSpeed;
     }
 
 private:
     std::vector<HeardRun> runs;
     std::vector<double> filledEarliest;
+    std::vector<double> speedOf;
     std::size_t count = 0;
     double lastEarliest;
     double lastLatest;
+    double lastSpeed = 1.0;
 };
 } // namespace quorin::node_graph

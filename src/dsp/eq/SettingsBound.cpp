@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/eq/EqNodeRules.h"
+#include "dsp/modules/Color.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,14 @@ void SettingsBound::addInverse(const Emphasis& heard, double pull, Curve& curve)
     probes.addDecibels(heard.type, heard.frequency, heard.quality, -pull * heard.decibels, curve);
 }
 
+void SettingsBound::addTone(const ToneSetting& tone, Curve& curve) const noexcept
+{
+    probes.addDecibels(sFilterTypesEnum::lowShelf, Color::shelfFrequency, Color::shelfQuality, tone.lowShelfDb, curve);
+    probes.addDecibels(sFilterTypesEnum::highShelf, Color::shelfFrequency, Color::shelfQuality, tone.highShelfDb, curve);
+}
+
 void SettingsBound::setPresent(const BankAState& settings, const std::array<NodeCourse, numNodes>& nodes,
-                               const Pulls& pulls) noexcept
+                               const Pulls& pulls, const ToneSetting& tone) noexcept
 {
     constexpr double settled = 1.0e18;
     Heard heard;
@@ -58,21 +65,34 @@ void SettingsBound::setPresent(const BankAState& settings, const std::array<Node
     addFirstBank(settings, heard, present);
     for (std::size_t node = 0; node < heard.size(); ++node)
         addInverse(heard[node].main, pulls[node], present);
+    presentTone.fill(0.0);
+    addTone(tone, presentTone);
+    for (std::size_t k = 0; k < present.size(); ++k)
+        present[k] += presentTone[k];
     presentOutputDecibels = decibelsOf(settings.outputGain);
 }
 
-double SettingsBound::shareFor(const BankAState& recorded, const Heard& heard, const Pulls& recordedPulls,
+double SettingsBound::shareFor(const BankAState& recorded, double heardInputGain, const Heard& heard,
+                               const Pulls& recordedPulls, const ToneSetting& recordedTone,
                                const Answers& answers) const noexcept
 {
     if (!probes.isPrepared())
         return 1.0;
 
     // What the audio went through in front of the tape, then what the second
-    // bank answers it with and what it would have been answered with then.
+    // bank answers it with; and the setting it was recorded under, its input
+    // gain arrived, as the second bank would have answered it then.
     Curve firstBank{};
-    firstBank.fill(decibelsOf(recorded.inputGain));
+    firstBank.fill(0.0);
     addFirstBank(recorded, heard, firstBank);
     Curve answered = firstBank, then = firstBank;
+    const auto heardInput = decibelsOf(heardInputGain), recordedInput = decibelsOf(recorded.inputGain);
+    for (std::size_t k = 0; k < answered.size(); ++k)
+    {
+        answered[k] += heardInput + presentTone[k];
+        then[k] += recordedInput;
+    }
+    addTone(recordedTone, then);
     for (std::size_t node = 0; node < heard.size(); ++node)
     {
         for (const auto& section : {answers[node].main, answers[node].leaving})

@@ -31,14 +31,17 @@ public:
 
     void prepare(double sampleRate) noexcept;
 
-    // The present settings and the pulls asked for.
-    void setPresent(const BankAState& settings, const std::array<NodeCourse, numNodes>& nodes,
-                    const Pulls& pulls) noexcept;
+    // The present settings, the pulls asked for and the tone tilt.
+    void setPresent(const BankAState& settings, const std::array<NodeCourse, numNodes>& nodes, const Pulls& pulls,
+                    const ToneSetting& tone) noexcept;
 
     // The share of the present output gain (at most 1) for audio that went
-    // through `heard` (its nodes at that moment) under the settings
-    // `recorded` with the pulls `recordedPulls`, which the second bank meets with `answers`.
-    double shareFor(const BankAState& recorded, const Heard& heard, const Pulls& recordedPulls,
+    // through the input gain `heardInputGain` and `heard` (its nodes at that
+    // moment) under the settings `recorded` with the pulls `recordedPulls` and
+    // the tone `recordedTone`, which the second bank meets with `answers` and
+    // the tone tilt as it now stands.
+    double shareFor(const BankAState& recorded, double heardInputGain, const Heard& heard,
+                    const Pulls& recordedPulls, const ToneSetting& recordedTone,
                     const Answers& answers) const noexcept;
 
 private:
@@ -46,9 +49,11 @@ private:
 
     void addFirstBank(const BankAState& settings, const Heard& heard, Curve& curve) const noexcept;
     void addInverse(const Emphasis& heard, double pull, Curve& curve) const noexcept;
+    void addTone(const ToneSetting& tone, Curve& curve) const noexcept;
 
     ProbeResponse probes;
     Curve present{};
+    Curve presentTone{};
     double presentOutputDecibels = 0.0;
 };
 } // namespace quorin::node_graph
