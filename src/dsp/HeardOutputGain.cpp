@@ -26,8 +26,8 @@ void HeardOutputGain::prepare(const juce::dsp::ProcessSpec& spec, double rampSec
     risePerSample = 1.0 / std::max(1.0, ceilingRiseSeconds * spec.sampleRate);
 }
 
-void HeardOutputGain::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel,
-                              std::size_t numChannels, const node_graph::HeardRuns& runs) noexcept
+void HeardOutputGain::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
+                              const node_graph::HeardRuns& runs) noexcept
 {
     numChannels = std::min({numChannels, maximumChannels - std::min(firstChannel, maximumChannels),
                             block.getNumChannels() - std::min(firstChannel, block.getNumChannels())});

@@ -144,8 +144,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     for (const auto& oversampler : oversamplers)
         longestOversampling = std::max(longestOversampling, oversampler->getLatencyInSamples());
     const auto longestSpreadSeconds = DoublerProcessor::longestDelaySeconds + Wow::parameters.longestDelaySeconds() +
-                                      Flutter::parameters.longestDelaySeconds() +
-                                      DetuneVibrato::longestDelaySeconds();
+                                      Flutter::parameters.longestDelaySeconds() + DetuneVibrato::longestDelaySeconds();
     chainDelaySamples = longestOversampling + longestSpreadSeconds * spec.sampleRate;
     bankAHistory.prepare();
     inputSamples = 0;

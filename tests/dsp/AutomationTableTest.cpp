@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,47 +37,6 @@ private:
     test::levels::Noise noise;
 };
 
-// The table's rows that sink the level, or let it rise, until the second bank
-// follows the first under automation.
-const std::set<std::string> tableRowsFailingToday{
-    "tape playing, frequency of a pulled cut, sine of 0.5 s",
-    "tape playing, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "tape playing, quality of a pulled cut, triangle of 8 s",
-    "wow and shake at full, frequency of a pulled cut, sine of 0.5 s",
-    "wow and shake at full, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "wow and shake at full, frequency of a pulled cut, sine of 4 s",
-    "wow and shake at full, quality of a pulled cut, steps every 50 ms",
-    "wow and shake at full, type of a pulled boost, sine of 0.5 s",
-    "doubler, frequency of a pulled cut, sine of 0.5 s",
-    "doubler, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "doubler, frequency of a pulled cut, triangle of 8 s",
-    "doubler, gain of a pulled node, steps every 50 ms",
-    "doubler, quality of a pulled cut, sine of 0.5 s",
-    "looper holding the tape, frequency of a pulled cut, sine of 0.5 s",
-    "looper holding the tape, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "looper holding the tape, frequency of a pulled cut, steps every 50 ms",
-    "looper holding the tape, gain of a pulled node, sine of 0.5 s",
-    "looper holding the tape, quality of a pulled cut, sine of 4 s",
-    "looper holding the tape, type of a pulled boost, triangle of 8 s",
-    "tape slowing with the vibrato, frequency of a pulled cut, sine of 0.5 s",
-    "tape slowing with the vibrato, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "tape slowing with the vibrato, gain of a pulled node, sine of 4 s",
-    "tape slowing with the vibrato, quality of a pulled cut, triangle of 8 s",
-    "tape slowing with the vibrato, type of a pulled boost, steps every 50 ms",
-    "every module on, frequency of a pulled cut, sine of 0.5 s",
-    "every module on, frequency of a pulled cut, sine of 0.5 s, a point every 64 samples",
-    "every module on, frequency of a pulled cut, sine of 4 s",
-    "every module on, type of a pulled boost, sine of 0.5 s",
-};
-
-std::vector<AutomationCase> table()
-{
-    auto cases = automationTable();
-    for (auto& c : cases)
-        c.failsToday = tableRowsFailingToday.count(c.name) != 0;
-    return cases;
-}
-
 class AutomationTable : public ::testing::TestWithParam<AutomationCase>
 {
 };
@@ -90,11 +48,8 @@ TEST_P(AutomationTable, KeepsTheLevelTheSettingsGive)
 
 const auto nameOfCase = [](const auto& testInfo) { return testNameOf(testInfo.param.name); };
 
-INSTANTIATE_TEST_SUITE_P(Table, AutomationTable, ::testing::ValuesIn(casesThat(table(), false)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Table, AutomationTable, ::testing::ValuesIn(casesThat(table(), true)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(Reported, AutomationTable, ::testing::ValuesIn(casesThat(reportedCases(), false)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Reported, AutomationTable, ::testing::ValuesIn(casesThat(reportedCases(), true)),
-                         nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Table, AutomationTable, ::testing::ValuesIn(automationTable()), nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Reported, AutomationTable, ::testing::ValuesIn(reportedCases()), nameOfCase);
 
 class ProducerAutomation : public ::testing::TestWithParam<unsigned>
 {
@@ -109,8 +64,6 @@ TEST_P(ProducerAutomation, StaysWithinTheHeldLevelsOfTheValuesPassed)
     expectWithinLimits<EngineRun>(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ProducerAutomation, ::testing::Values(1u, 2u, 3u, 5u, 6u, 7u, 10u, 11u, 12u));
-// Fall more than 3 dB under the quieter held level until the second bank
-// follows the first under automation.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, ProducerAutomation, ::testing::Values(4u, 8u, 9u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ProducerAutomation,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u));
 } // namespace

@@ -91,10 +91,9 @@ TEST_P(ParameterJumpTest, PeakAfterTheJumpStaysNearTheLouderSetting)
 INSTANTIATE_TEST_SUITE_P(Reproductions, ParameterJumpTest, ::testing::ValuesIn(jumpCases),
                          [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 
-// A node's gain and pull changed together behind the oversampled Doubler:
-// these burst until the pulled bank follows such a change there. Built on
-// first use: the musical pairs read parameters that must not be made while
-// the program starts.
+// A node's gain and pull changed together behind the oversampled Doubler, and
+// musical pairs that burst there the same way. Built on first use: the
+// musical pairs read parameters that must not be made while the program starts.
 std::vector<JumpCase> burstingBehindTheOversampledDoubler()
 {
     return {
@@ -106,7 +105,7 @@ std::vector<JumpCase> burstingBehindTheOversampledDoubler()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_BurstingToday, ParameterJumpTest,
+INSTANTIATE_TEST_SUITE_P(BehindTheOversampledDoubler, ParameterJumpTest,
                          ::testing::ValuesIn(burstingBehindTheOversampledDoubler()),
                          [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 

@@ -81,9 +81,9 @@ TEST_P(ProducerChangeAtTheRelease, NeverRisesOverTheLouderSetting)
 INSTANTIATE_TEST_SUITE_P(Seeds, ProducerChangeAtTheRelease,
                          ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u,
                                            18u, 19u, 20u, 21u, 22u, 23u, 24u));
-// Rise 4.6 to 6.1 dB over both settings 0.5 to 1.1 s after the release, the
-// tape rewinding on both sides (and seed 9 through a tape stop), until the
-// second bank and the output follow the first bank through the release.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, ProducerChangeAtTheRelease,
+// Rose 3.4 to 3.6 dB over both settings (68 and 722, 50 ms pooled) while the
+// tape rewound after the release, before the second bank followed the first
+// through it; the others lie near those, the tape rewinding on both sides.
+INSTANTIATE_TEST_SUITE_P(Rewinding, ProducerChangeAtTheRelease,
                          ::testing::Values(9u, 68u, 231u, 722u, 932u, 1509u, 1695u));
 } // namespace

@@ -145,8 +145,6 @@ struct AutomationCase
     Scene scene;
     Automation automation;
     Limits limits;
-    // Fails until the second bank follows the first under automation.
-    bool failsToday = false;
 };
 
 inline void PrintTo(const AutomationCase& c, std::ostream* out)
@@ -253,47 +251,28 @@ inline std::vector<AutomationCase> reportedCases()
                                true};
     Setup pink;
     pink.colour = Colour::pink;
-    // Sinks the level, or lets it rise, until the second bank follows the
-    // first under automation.
-    const auto failsToday = [](AutomationCase c)
-    {
-        c.failsToday = true;
-        return c;
-    };
 
     return {
-        failsToday(makeCase(playing, frequencyOfAPulledCut, sine, tenSeconds)),
-        failsToday(makeCase(playing, frequencyOfAPulledCut, steps, tenSeconds)),
-        failsToday(makeCase(playing, gainOfAPulledNode, steps, tenSeconds)),
-        failsToday(makeCase(wowAndShake, frequencyOfAPulledCut, sine, tenSeconds)),
-        failsToday(makeCase(doubler, frequencyOfAPulledCut, steps, tenSeconds)),
-        failsToday(makeCase(looper, frequencyOfAPulledCut, sine, tenSeconds)),
-        failsToday(makeCase(looper, gainOfAPulledNode, steps, tenSeconds)),
-        failsToday(makeCase(looper, gainOfAPulledNode, steps, forSeconds(20.0, "20 s"))),
-        failsToday(makeCase(wowAndShake, gainOfAPulledNode, steps, tenSeconds)),
-        failsToday(makeCase(doubler, gainOfAPulledNode, steps, tenSeconds)),
-        failsToday(makeCase(wowAndShake, typeOfAPulledBoost, steps, tenSeconds)),
-        failsToday(makeCase(looper, typeOfAPulledBoost, steps, tenSeconds)),
-        failsToday(
-            makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s at 44.1 kHz", {44100.0, 512}))),
-        failsToday(makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s at 96 kHz", {96000.0, 512}))),
-        failsToday(
-            makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s in blocks of 64", {48000.0, 64}))),
+        makeCase(playing, frequencyOfAPulledCut, sine, tenSeconds),
+        makeCase(playing, frequencyOfAPulledCut, steps, tenSeconds),
+        makeCase(playing, gainOfAPulledNode, steps, tenSeconds),
+        makeCase(wowAndShake, frequencyOfAPulledCut, sine, tenSeconds),
+        makeCase(doubler, frequencyOfAPulledCut, steps, tenSeconds),
+        makeCase(looper, frequencyOfAPulledCut, sine, tenSeconds),
+        makeCase(looper, gainOfAPulledNode, steps, tenSeconds),
+        makeCase(looper, gainOfAPulledNode, steps, forSeconds(20.0, "20 s")),
+        makeCase(wowAndShake, gainOfAPulledNode, steps, tenSeconds),
+        makeCase(doubler, gainOfAPulledNode, steps, tenSeconds),
+        makeCase(wowAndShake, typeOfAPulledBoost, steps, tenSeconds),
+        makeCase(looper, typeOfAPulledBoost, steps, tenSeconds),
+        makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s at 44.1 kHz", {44100.0, 512})),
+        makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s at 96 kHz", {96000.0, 512})),
+        makeCase(playing, frequencyOfAPulledCut, sine, forSeconds(10.0, "10 s in blocks of 64", {48000.0, 64})),
         makeCase(playing, output, sine, tenSeconds),
         makeCase(playing, input, sine, tenSeconds),
         makeCase(playing, lowShelfSwept, Shape::triangleOfEightSeconds, forSeconds(8.0, "8 s, white noise")),
         makeCase(playing, lowShelfSwept, Shape::triangleOfEightSeconds, forSeconds(8.0, "8 s, pink noise", pink)),
     };
-}
-
-// The cases that fail today, or those that do not.
-inline std::vector<AutomationCase> casesThat(const std::vector<AutomationCase>& cases, bool failToday)
-{
-    std::vector<AutomationCase> chosen;
-    for (const auto& c : cases)
-        if (c.failsToday == failToday)
-            chosen.push_back(c);
-    return chosen;
 }
 
 // A producer automating: the switches and the tape's times drawn by the seed

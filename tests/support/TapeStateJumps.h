@@ -66,6 +66,11 @@ struct TapeStateCase
     double audioDelaySeconds;
     // How long after the jump the runs go on.
     double afterSeconds = afterJumpSeconds;
+    // How many windows of each run are pooled to tell a rise over the louder
+    // setting: one, but where every setting changes and the tape plays other
+    // audio in each run, so that two runs' windows of band-limited noise differ
+    // by several dB by chance, enough for a burst to stand out from that.
+    std::size_t pooledWindows = 1;
 };
 
 inline void PrintTo(const TapeStateCase& c, std::ostream* out)
@@ -193,7 +198,8 @@ inline TapeStateCase producerChangeAtTheRelease(unsigned seed)
             std::move(to),
             release,
             0.5,
-            2.0};
+            2.0,
+            5};
 }
 
 enum class NoiseColour
@@ -291,9 +297,18 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     result.lagSeconds = c.afterSeconds;
     const auto firstWindow = static_cast<size_t>(std::floor(c.jumpSeconds / windowSeconds));
     const auto windows = std::min({heldA.size(), heldB.size(), jumping.size()});
+    // The mean level of `levels` over the pooled windows from `w` on.
+    const auto pooled = [&c](const std::vector<double>& levels, size_t w)
+    {
+        const auto end = std::min(levels.size(), w + std::max<size_t>(1, c.pooledWindows));
+        double power = 0.0;
+        for (auto i = w; i < end; ++i)
+            power += std::pow(10.0, levels[i] / 10.0);
+        return 10.0 * std::log10(power / static_cast<double>(end - w));
+    };
     for (size_t w = firstWindow; w < windows; ++w)
     {
-        const auto over = jumping[w] - std::max({heldA[w], heldB[w], silenceDbfs});
+        const auto over = pooled(jumping, w) - std::max({pooled(heldA, w), pooled(heldB, w), silenceDbfs});
         if (over > result.overDb)
         {
             result.overDb = over;

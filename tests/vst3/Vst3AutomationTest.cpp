@@ -85,12 +85,8 @@ std::vector<AutomationCase> tableRows()
 {
     CaseOptions every64;
     every64.density = Density::every64Samples;
-    auto fastSine =
-        makeCase(tapeState("tape playing"), motions::frequencyOfAPulledCut, Shape::sineOfHalfASecond, every64);
-    // Sinks the level until the second bank follows the first under automation.
-    fastSine.failsToday = true;
     return {
-        fastSine,
+        makeCase(tapeState("tape playing"), motions::frequencyOfAPulledCut, Shape::sineOfHalfASecond, every64),
         makeCase(tapeState("doubler"), motions::output, Shape::sineOfHalfASecond),
         makeCase(tapeState("looper holding the tape"), motions::input, Shape::sineOfHalfASecond),
         makeCase(tapeState("wow and shake at full"), motions::globalPullUnderABoost, Shape::sineOfFourSeconds),
@@ -98,8 +94,5 @@ std::vector<AutomationCase> tableRows()
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Table, Vst3Automation, ::testing::ValuesIn(casesThat(tableRows(), false)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Table, Vst3Automation, ::testing::ValuesIn(casesThat(tableRows(), true)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(Reported, Vst3Automation, ::testing::ValuesIn(casesThat(reportedCases(), false)), nameOfCase);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Reported, Vst3Automation, ::testing::ValuesIn(casesThat(reportedCases(), true)),
-                         nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Table, Vst3Automation, ::testing::ValuesIn(tableRows()), nameOfCase);
+INSTANTIATE_TEST_SUITE_P(Reported, Vst3Automation, ::testing::ValuesIn(reportedCases()), nameOfCase);

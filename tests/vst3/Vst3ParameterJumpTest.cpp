@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Reproductions, Vst3ParameterJumps, ::testing::ValuesIn(
 
 namespace
 {
-// A node's gain and pull changed together behind the oversampled Doubler:
-// these burst until the pulled bank follows such a change there.
+// A node's gain and pull changed together behind the oversampled Doubler, and
+// musical pairs that burst there the same way.
 std::vector<PluginJumpCase> burstingBehindTheOversampledDoubler()
 {
     return {
@@ -144,5 +144,5 @@ std::vector<PluginJumpCase> burstingBehindTheOversampledDoubler()
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_BurstingToday, Vst3ParameterJumps,
+INSTANTIATE_TEST_SUITE_P(BehindTheOversampledDoubler, Vst3ParameterJumps,
                          ::testing::ValuesIn(burstingBehindTheOversampledDoubler()), nameOfPluginCase);

@@ -104,8 +104,6 @@ TEST_P(Vst3ProducerChangeAtTheRelease, NeverRisesOverTheLouderSetting)
     EXPECT_LE(result.overDb, allowedOverLouderDb) << c.name << ": " << result;
 }
 
-// Rise 4.6 to 6.1 dB over both settings 0.5 to 1.1 s after the release, the
-// tape rewinding on both sides, until the second bank and the output follow
-// the first bank through the release.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, Vst3ProducerChangeAtTheRelease,
+// The tape rewinding on both sides of the release.
+INSTANTIATE_TEST_SUITE_P(Rewinding, Vst3ProducerChangeAtTheRelease,
                          ::testing::Values(68u, 231u, 722u, 932u, 1509u, 1695u));

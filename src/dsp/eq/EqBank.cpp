@@ -18,11 +18,6 @@ Emphasis emphasisOf(const NodeParameters& node) noexcept
 }
 } // namespace
 
-double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept
-{
-    return -globalPull * decibels * nodePull;
-}
-
 void EqBankA::prepare(const juce::dsp::ProcessSpec& spec)
 {
     for (auto& filter : filters)
@@ -133,9 +128,9 @@ bool processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             else
                 filter.setParameters(node.frequency, node.quality, gainFactor, type, node.bypass);
             if (start == 0)
-                course.nodes[index] = switchesPassShape ? NodeCourse::crossfading(before[index], emphasisOf(node),
-                                                                                  crossfade.length())
-                                                        : filter.course();
+                course.nodes[index] = switchesPassShape
+                                          ? NodeCourse::crossfading(before[index], emphasisOf(node), crossfade.length())
+                                          : filter.course();
             filter.process(context);
         }
 

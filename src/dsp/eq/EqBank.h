@@ -24,10 +24,6 @@ namespace quorin::node_graph
 
 using EqFilterBank = std::array<EqFilter<double, false>, static_cast<size_t>(numNodes)>;
 
-// The gain in dB with which bank B meets a shelf or peak of `decibels` in bank
-// A: -globalPull x decibels x nodePull.
-double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept;
-
 // Bank A: its filters, the crossfade for its changes to, from and of low- and
 // high-pass nodes, and its solo pair.
 struct EqBankA

@@ -47,7 +47,7 @@ std::array<double, 2> heardStretchOf(const HeardRun& run, const BankAHistory& hi
 }
 
 // Calls `visit` with the entries weighed for a run mixed from the entries
-// of ages `oldestAge` down to `newestAge`.
+// of ages `oldestAge` down to `newestAge`, and the age of each.
 template<typename Visit>
 void forEachWeighedEntry(const HeardRun& run, const BankAHistory& history, Visit&& visit)
 {
@@ -56,7 +56,7 @@ void forEachWeighedEntry(const HeardRun& run, const BankAHistory& history, Visit
     for (std::size_t w = 0; w < weighed; ++w)
     {
         const auto stepsIn = weighed == 1 ? 0 : (w * (entries - 1) + (weighed - 1) / 2) / (weighed - 1);
-        visit(history.entry(run.oldestAge - stepsIn));
+        visit(history.entry(run.oldestAge - stepsIn), run.oldestAge - stepsIn);
     }
 }
 } // namespace
@@ -100,7 +100,7 @@ void EqBankB::beginBlock(const NodeGraphParameters& nodes, const BankAHistory& h
     {
         presentSettings = now.settings;
         presentTone = now.tone;
-        bound.setPresent(now.settings, now.nodes, pullTargets, now.tone);
+        bound.setPresent(now, pullTargets);
         forgetKnownShares();
     }
 }
@@ -111,17 +111,9 @@ void EqBankB::forgetKnownShares() noexcept
         known.valid = false;
 }
 
-bool EqBankB::followsRecordedPull(std::size_t node, const GlideCourse& recordedPull) const noexcept
+bool EqBankB::wasRecordedUnderPresentPull(std::size_t node, const GlideCourse& recordedPull) const noexcept
 {
     return std::abs(static_cast<double>(recordedPull.to) - pullTargets[node]) <= 1.0e-6;
-}
-
-double EqBankB::pullFor(std::size_t node, const GlideCourse& recordedPull, double since,
-                        const Glide& glide) const noexcept
-{
-    // Audio recorded since the pull last changed meets the pull exactly as it
-    // glided then, in step with the nodes; older audio meets it as it glides now.
-    return followsRecordedPull(node, recordedPull) ? recordedPull.at(since) : glide.getCurrentValue();
 }
 
 EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
@@ -129,9 +121,8 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
     Section section;
     section.inverse = inverse;
     section.type = inverse.type;
-    section.on = !inverse.isNone() &&
-                 designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                  gainFactorOf(inverse.decibels), section.coefficients);
+    section.on = !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
+                                                       gainFactorOf(inverse.decibels), section.coefficients);
     return section;
 }
 
@@ -159,16 +150,13 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
     // The part of each entry's course the run heard: its values lie between
     // those at the two ends of that part.
     forEachWeighedEntry(run, history,
-                        [&](const BankAHistory::Entry& entry)
+                        [&](const BankAHistory::Entry& entry, std::size_t)
                         {
-                            const auto& pullCourse = entry.course.pulls[node];
                             for (const auto since : heardStretchOf(run, history, entry))
                             {
                                 const auto heard = scaled(entry.course.nodes[node].at(since), speed);
-                                const auto pull =
-                                    followsRecordedPull(node, pullCourse) ? pullCourse.at(since) : presentPull;
-                                addRead(heard.main, pull);
-                                addRead(heard.leaving, pull);
+                                addRead(heard.main, presentPull);
+                                addRead(heard.leaving, presentPull);
                                 // A read that heard nothing of the node needs nothing undone.
                                 if (heard.main.isNone() && heard.leaving.isNone() && count < inverses.size())
                                     inverses[count++] = {};
@@ -179,20 +167,26 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
     return {sectionFor(choice.first), sectionFor(choice.second)};
 }
 
-double EqBankB::outputShareAt(const BankAHistory::Entry& entry, double since, double speed,
+double EqBankB::outputShareAt(const BankAHistory& history, std::size_t age, double since, double speed,
                               const std::array<NodeDesign, numNodes>& designs) const noexcept
 {
-    SettingsBound::Heard heard;
-    SettingsBound::Pulls recordedPulls;
+    const auto& entry = history.entry(age);
+    SettingsBound::Recorded recorded;
+    recorded.course = &entry.course;
+    // Audio recorded while the bank glided there from the settings before
+    // lies between the two.
+    if (since < static_cast<double>(entry.settlesAfter) && age + 1 < history.size())
+        recorded.before = &history.entry(age + 1).course;
+    recorded.inputGain = entry.course.inputGain.at(since);
+    recorded.speed = speed;
     SettingsBound::Answers answers;
     for (std::size_t node = 0; node < numNodes; ++node)
     {
-        heard[node] = scaled(entry.course.nodes[node].at(since), speed);
-        recordedPulls[node] = entry.course.pulls[node].at(since);
+        recorded.heard[node] = scaled(entry.course.nodes[node].at(since), speed);
+        recorded.pulls[node] = entry.course.pulls[node].at(since);
         answers[node] = {designs[node].main.inverse, designs[node].leaving.inverse};
     }
-    return bound.shareFor(entry.course.settings, entry.course.inputGain.at(since), heard, recordedPulls,
-                          entry.course.tone, answers);
+    return bound.shareFor(recorded, answers);
 }
 
 bool EqBankB::isPresent(const HeardRun& run, const BankAHistory& history) const noexcept
@@ -201,13 +195,13 @@ bool EqBankB::isPresent(const HeardRun& run, const BankAHistory& history) const 
         return false;
     const auto& course = history.entry(0).course;
     for (std::size_t node = 0; node < numNodes; ++node)
-        if (!followsRecordedPull(node, course.pulls[node]))
+        if (!wasRecordedUnderPresentPull(node, course.pulls[node]))
             return false;
     return true;
 }
 
-void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const double* times,
-                               const double* speeds, const std::array<NodeDesign, numNodes>& designs,
+void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const double* times, const double* speeds,
+                               const std::array<NodeDesign, numNodes>& designs,
                                const std::array<Glide, numNodes>& glides) noexcept
 {
     run.outputShare = run.outputShareAtEnd = 1.0;
@@ -227,7 +221,7 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
                 run.outputShare = run.outputShareAtEnd = known.share;
                 return;
             }
-        const auto share = outputShareAt(entry, settled, speeds[run.start], designs);
+        const auto share = outputShareAt(history, run.oldestAge, settled, speeds[run.start], designs);
         knownShares[nextKnownShare] = {entry.time, share, true};
         nextKnownShare = (nextKnownShare + 1) % knownShares.size();
         run.outputShare = run.outputShareAtEnd = share;
@@ -241,7 +235,7 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
         const auto stamp = static_cast<double>(entry.time);
         const auto sinceAt = [&](std::size_t i)
         { return run.kind == HeardRun::Kind::moving ? times[i] - stamp : settled; };
-        run.outputShare = outputShareAt(entry, sinceAt(run.start), speeds[run.start], designs);
+        run.outputShare = outputShareAt(history, run.oldestAge, sinceAt(run.start), speeds[run.start], designs);
 
         auto glidesAtEnd = glides;
         for (auto& glide : glidesAtEnd)
@@ -250,22 +244,19 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
         const auto since = sinceAt(run.end - 1);
         const auto speed = speeds[run.end - 1];
         for (std::size_t node = 0; node < numNodes; ++node)
-        {
-            const auto& pullCourse = entry.course.pulls[node];
             atEnd[node] =
-                designFor(scaled(entry.course.nodes[node].at(since), speed), pullFor(node, pullCourse, since, glidesAtEnd[node]));
-        }
-        run.outputShareAtEnd = outputShareAt(entry, since, speed, atEnd);
+                designFor(scaled(entry.course.nodes[node].at(since), speed), glidesAtEnd[node].getCurrentValue());
+        run.outputShareAtEnd = outputShareAt(history, run.oldestAge, since, speed, atEnd);
         return;
     }
 
     // A mix: every entry weighed, over the part of its course the run heard.
     auto share = 1.0;
     forEachWeighedEntry(run, history,
-                        [&](const BankAHistory::Entry& weighedEntry)
+                        [&](const BankAHistory::Entry& weighedEntry, std::size_t age)
                         {
                             for (const auto since : heardStretchOf(run, history, weighedEntry))
-                                share = std::min(share, outputShareAt(weighedEntry, since, speeds[run.start], designs));
+                                share = std::min(share, outputShareAt(history, age, since, speeds[run.start], designs));
                         });
     run.outputShare = run.outputShareAtEnd = share;
 }
@@ -293,9 +284,8 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
     node = next;
 }
 
-void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* const* channels,
-                          std::size_t numChannels, std::size_t firstChannel, std::size_t start,
-                          std::size_t end) noexcept
+void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
+                          std::size_t firstChannel, std::size_t start, std::size_t end) noexcept
 {
     for (std::size_t c = 0; c < numChannels; ++c)
     {
@@ -354,7 +344,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         const auto designNode = [&](std::size_t node, std::size_t i)
         {
             const auto since = sinceAt(i);
-            const auto pull = pullFor(node, entry.course.pulls[node], since, glides[node]);
+            const auto pull = glides[node].getCurrentValue();
             if (mixed)
                 return mixedDesign(node, run, history, pull, speeds[i]);
             return designFor(scaled(entry.course.nodes[node].at(since), speeds[i]), pull);
@@ -369,14 +359,10 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             designs[node] = designNode(node, run.start);
             if (mixed)
                 continue;
-            const auto& pullCourse = entry.course.pulls[node];
-            const auto follows = followsRecordedPull(node, pullCourse);
             const auto lastSince = sinceAt(run.end - 1);
-            const auto stillMoving = [lastSince](std::int32_t settlesAfter)
-            { return lastSince + 1.0 < static_cast<double>(settlesAfter); };
-            perSample[node] = (moving && (stillMoving(entry.course.nodes[node].settlesAfter()) ||
-                                          (follows && stillMoving(pullCourse.arrivesAfter())))) ||
-                              (!follows && glides[node].isSmoothing());
+            perSample[node] =
+                (moving && lastSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
+                glides[node].isSmoothing();
             anyPerSample = anyPerSample || perSample[node];
         }
         findOutputShares(run, history, times, speeds, designs, glides);

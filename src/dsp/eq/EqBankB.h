@@ -94,12 +94,11 @@ private:
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
-    // Whether audio recorded under `recordedPull` was recorded since the pull
-    // last changed, and so meets the pull as it glided then.
-    bool followsRecordedPull(std::size_t node, const GlideCourse& recordedPull) const noexcept;
-    // The pull that meets audio recorded under `recordedPull`, `since`
-    // samples into its course, while the present pull stands at `glide`.
-    double pullFor(std::size_t node, const GlideCourse& recordedPull, double since, const Glide& glide) const noexcept;
+    // Whether audio recorded under `recordedPull` was recorded with the pull
+    // now asked for. The pull acts in this bank alone, so it meets all audio
+    // as it glides now; audio recorded under another pull sounded otherwise
+    // when it was recorded, and its level is bounded by both settings.
+    bool wasRecordedUnderPresentPull(std::size_t node, const GlideCourse& recordedPull) const noexcept;
 
     // The inverse of a section the audio went through, with `pull`, and its design.
     static Emphasis inverseOf(const Emphasis& heard, double pull) noexcept;
@@ -108,9 +107,9 @@ private:
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
                            double speed) const noexcept;
 
-    // The share of the output gain for audio heard `since` samples into
-    // `entry`'s course, which the nodes meet with `designs`.
-    double outputShareAt(const BankAHistory::Entry& entry, double since, double speed,
+    // The share of the output gain for audio heard `since` samples into the
+    // course of the entry of `age`, which the nodes meet with `designs`.
+    double outputShareAt(const BankAHistory& history, std::size_t age, double since, double speed,
                          const std::array<NodeDesign, numNodes>& designs) const noexcept;
     // ... for a run, over the points of its course it may have heard: sets
     // the run's shares at its two ends.

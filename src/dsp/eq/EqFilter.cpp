@@ -555,7 +555,8 @@ void EqFilter<SampleType, inverseBank>::reset() noexcept
 template<typename SampleType, bool inverseBank>
 bool EqFilter<SampleType, inverseBank>::isGliding() const noexcept
 {
-    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady || logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
+    return startupLaw || outgoing.active || outgoing.changesWaiting || phase != Phase::steady ||
+           logFrequency.isSmoothing() || quality.isSmoothing() || decibels.isSmoothing() || wet.isSmoothing();
 }
 
 template<typename SampleType, bool inverseBank>

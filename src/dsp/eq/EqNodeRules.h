@@ -22,6 +22,13 @@ inline bool isShelfOrPeak(sFilterTypesEnum type) noexcept
     return type == sFilterTypesEnum::lowShelf || type == sFilterTypesEnum::peak || type == sFilterTypesEnum::highShelf;
 }
 
+// The gain in dB with which the second bank meets a shelf or peak of
+// `decibels` in the first: -globalPull x decibels x nodePull.
+inline double pulledGainDecibels(double decibels, double globalPull, double nodePull) noexcept
+{
+    return -globalPull * decibels * nodePull;
+}
+
 // The samples every change of a node, and every crossfade of a chain, takes:
 // the ramp length of every parameter glide of the plug-in.
 inline int glideSamples(double sampleRate) noexcept

@@ -91,8 +91,8 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
             // A mix of reads within one entry went through the same settings
             // once its nodes rested: from its earliest read on.
             const auto resting = first >= settledFrom;
-            sample.kind = resting ? HeardRun::Kind::resting
-                                  : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
+            sample.kind =
+                resting ? HeardRun::Kind::resting : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }
         else
         {

@@ -14,6 +14,18 @@ namespace
 // How far above the louder setting the output may reach before it gives way:
 // the rounding of the probes' designs, not a level anyone hears.
 constexpr double toleranceDecibels = 0.25;
+
+// Speeds this close to the recording's share its present setting.
+constexpr double sameSpeed = 0.002;
+
+// Far enough into any course for every glide in it to have arrived.
+constexpr double settled = 1.0e18;
+
+Emphasis scaled(Emphasis heard, double speed) noexcept
+{
+    heard.frequency *= speed;
+    return heard;
+}
 } // namespace
 
 void SettingsBound::prepare(double sampleRate) noexcept
@@ -21,10 +33,9 @@ void SettingsBound::prepare(double sampleRate) noexcept
     probes.prepare(sampleRate);
 }
 
-void SettingsBound::addFirstBank(const BankAState& settings, const Heard& heard, Curve& curve) const noexcept
+void SettingsBound::addFirstBank(const BankAState& settings, const Heard& heard, double speed,
+                                 Curve& curve) const noexcept
 {
-    // Shelves and peaks as the audio heard them; low- and high-passes, which
-    // only the first bank runs, as they were set.
     for (std::size_t node = 0; node < heard.size(); ++node)
     {
         for (const auto& section : {heard[node].main, heard[node].leaving})
@@ -35,7 +46,7 @@ void SettingsBound::addFirstBank(const BankAState& settings, const Heard& heard,
         {
             ProbeResponse::Magnitudes magnitudes;
             magnitudes.fill(1.0);
-            probes.multiplyByNode(type, set.frequency, set.quality, 1.0, magnitudes);
+            probes.multiplyByNode(type, speed * set.frequency, set.quality, 1.0, magnitudes);
             for (std::size_t k = 0; k < curve.size(); ++k)
                 curve[k] += 20.0 * std::log10(std::max(magnitudes[k], 1.0e-15));
         }
@@ -44,70 +55,100 @@ void SettingsBound::addFirstBank(const BankAState& settings, const Heard& heard,
 
 void SettingsBound::addInverse(const Emphasis& heard, double pull, Curve& curve) const noexcept
 {
-    probes.addDecibels(heard.type, heard.frequency, heard.quality, -pull * heard.decibels, curve);
+    probes.addDecibels(heard.type, heard.frequency, heard.quality, pulledGainDecibels(heard.decibels, pull, 1.0),
+                       curve);
 }
 
 void SettingsBound::addTone(const ToneSetting& tone, Curve& curve) const noexcept
 {
     probes.addDecibels(sFilterTypesEnum::lowShelf, Color::shelfFrequency, Color::shelfQuality, tone.lowShelfDb, curve);
-    probes.addDecibels(sFilterTypesEnum::highShelf, Color::shelfFrequency, Color::shelfQuality, tone.highShelfDb, curve);
+    probes.addDecibels(sFilterTypesEnum::highShelf, Color::shelfFrequency, Color::shelfQuality, tone.highShelfDb,
+                       curve);
 }
 
-void SettingsBound::setPresent(const BankAState& settings, const std::array<NodeCourse, numNodes>& nodes,
-                               const Pulls& pulls, const ToneSetting& tone) noexcept
+void SettingsBound::presentAt(double speed, Curve& curve) const noexcept
 {
-    constexpr double settled = 1.0e18;
     Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
-        heard[node] = nodes[node].at(settled);
+        heard[node] = {scaled(presentHeard[node].main, speed), scaled(presentHeard[node].leaving, speed)};
 
-    present.fill(decibelsOf(settings.inputGain));
-    addFirstBank(settings, heard, present);
+    curve.fill(decibelsOf(presentSettings.inputGain));
+    addFirstBank(presentSettings, heard, speed, curve);
     for (std::size_t node = 0; node < heard.size(); ++node)
-        addInverse(heard[node].main, pulls[node], present);
-    presentTone.fill(0.0);
-    addTone(tone, presentTone);
-    for (std::size_t k = 0; k < present.size(); ++k)
-        present[k] += presentTone[k];
-    presentOutputDecibels = decibelsOf(settings.outputGain);
+        addInverse(heard[node].main, presentPulls[node], curve);
+    for (std::size_t k = 0; k < curve.size(); ++k)
+        curve[k] += presentTone[k];
 }
 
-double SettingsBound::shareFor(const BankAState& recorded, double heardInputGain, const Heard& heard,
-                               const Pulls& recordedPulls, const ToneSetting& recordedTone,
-                               const Answers& answers) const noexcept
+void SettingsBound::recordedAt(const BankACourse& course, double speed, Curve& curve) const noexcept
 {
-    if (!probes.isPrepared())
-        return 1.0;
-
-    // What the audio went through in front of the tape, then what the second
-    // bank answers it with; and the setting it was recorded under, its input
-    // gain arrived, as the second bank would have answered it then.
-    Curve firstBank{};
-    firstBank.fill(0.0);
-    addFirstBank(recorded, heard, firstBank);
-    Curve answered = firstBank, then = firstBank;
-    const auto heardInput = decibelsOf(heardInputGain), recordedInput = decibelsOf(recorded.inputGain);
-    for (std::size_t k = 0; k < answered.size(); ++k)
-    {
-        answered[k] += heardInput + presentTone[k];
-        then[k] += recordedInput;
-    }
-    addTone(recordedTone, then);
+    Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
     {
-        for (const auto& section : {answers[node].main, answers[node].leaving})
-            probes.addDecibels(section.type, section.frequency, section.quality, section.decibels, answered);
-        addInverse(heard[node].main, recordedPulls[node], then);
-        addInverse(heard[node].leaving, recordedPulls[node], then);
+        const auto arrived = course.nodes[node].at(settled);
+        heard[node] = {scaled(arrived.main, speed), scaled(arrived.leaving, speed)};
     }
 
-    // Both settings and the answer, each with its output gain.
-    const auto recordedOutput = decibelsOf(recorded.outputGain);
+    curve.fill(decibelsOf(course.settings.inputGain) + decibelsOf(course.settings.outputGain));
+    addFirstBank(course.settings, heard, speed, curve);
+    addTone(course.tone, curve);
+    for (std::size_t node = 0; node < heard.size(); ++node)
+    {
+        const auto pull = static_cast<double>(course.pulls[node].to);
+        addInverse(heard[node].main, pull, curve);
+        addInverse(heard[node].leaving, pull, curve);
+    }
+}
+
+void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexcept
+{
+    presentSettings = now.settings;
+    for (std::size_t node = 0; node < presentHeard.size(); ++node)
+        presentHeard[node] = now.nodes[node].at(settled);
+    presentPulls = pulls;
+    presentTone.fill(0.0);
+    addTone(now.tone, presentTone);
+    presentAt(1.0, presentAsRecorded);
+}
+
+double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers) const noexcept
+{
+    if (!probes.isPrepared() || recorded.course == nullptr)
+        return 1.0;
+
+    const auto& settings = recorded.course->settings;
+    const auto& heard = recorded.heard;
+
+    // What the audio went through in front of the tape, its input gain on
+    // its way, then what the second bank and the tone tilt now answer it with.
+    Curve answered{};
+    addFirstBank(settings, heard, recorded.speed, answered);
+    const auto heardInput = decibelsOf(recorded.inputGain);
+    for (std::size_t k = 0; k < answered.size(); ++k)
+        answered[k] += heardInput + presentTone[k];
+    for (std::size_t node = 0; node < heard.size(); ++node)
+        for (const auto& section : {answers[node].main, answers[node].leaving})
+            probes.addDecibels(section.type, section.frequency, section.quality, section.decibels, answered);
+
+    // The settings it was recorded under (and those the bank glided from), as
+    // they sounded then, and the present setting, each with its output gain.
+    Curve then, before, presentAtSpeed;
+    recordedAt(*recorded.course, recorded.speed, then);
+    if (recorded.before != nullptr)
+        recordedAt(*recorded.before, recorded.speed, before);
+    else
+        before = then;
+    const auto atRecordedSpeed = std::abs(recorded.speed - 1.0) <= sameSpeed;
+    if (!atRecordedSpeed)
+        presentAt(recorded.speed, presentAtSpeed);
+    const auto& present = atRecordedSpeed ? presentAsRecorded : presentAtSpeed;
+
+    const auto presentOutput = decibelsOf(presentSettings.outputGain);
     auto room = 0.0;
     for (std::size_t k = 0; k < answered.size(); ++k)
     {
-        const auto louder = std::max(then[k] + recordedOutput, present[k] + presentOutputDecibels);
-        room = std::min(room, louder + toleranceDecibels - (answered[k] + presentOutputDecibels));
+        const auto louder = std::max({then[k], before[k], present[k] + presentOutput});
+        room = std::min(room, louder + toleranceDecibels - (answered[k] + presentOutput));
     }
     return gainFactorOf(room);
 }

@@ -52,8 +52,8 @@ Deviation deviationOf(const std::vector<double>& out, const std::vector<double>&
         }
         total += referencePower;
         if (referencePower > 0.0)
-            deviation.worstWindowDb = std::max(deviation.worstWindowDb,
-                                               std::abs(10.0 * std::log10(std::max(outPower, 1.0e-30) / referencePower)));
+            deviation.worstWindowDb = std::max(
+                deviation.worstWindowDb, std::abs(10.0 * std::log10(std::max(outPower, 1.0e-30) / referencePower)));
     }
     deviation.residualDb = 10.0 * std::log10(std::max(residual, 1.0e-30) / total);
     return deviation;
@@ -69,21 +69,21 @@ void moveNodes(EqBanksInSeries& banks, std::mt19937& random)
         const auto index = juce::String(node);
         switch (random() % 5)
         {
-        case 0:
-            banks.set("filterFreq" + index, 200.0f * std::pow(40.0f, unit(random)));
-            break;
-        case 1:
-            banks.set("filterQual" + index, 0.4f + 3.0f * unit(random));
-            break;
-        case 2:
-            banks.set("filterGain" + index, -15.0f + 30.0f * unit(random));
-            break;
-        case 3:
-            banks.set("filterType" + index, static_cast<float>(1 + random() % 3));
-            break;
-        default:
-            banks.set("^filterBypass" + index, random() % 4 == 0 ? 1.0f : 0.0f);
-            break;
+            case 0:
+                banks.set("filterFreq" + index, 200.0f * std::pow(40.0f, unit(random)));
+                break;
+            case 1:
+                banks.set("filterQual" + index, 0.4f + 3.0f * unit(random));
+                break;
+            case 2:
+                banks.set("filterGain" + index, -15.0f + 30.0f * unit(random));
+                break;
+            case 3:
+                banks.set("filterType" + index, static_cast<float>(1 + random() % 3));
+                break;
+            default:
+                banks.set("^filterBypass" + index, random() % 4 == 0 ? 1.0f : 0.0f);
+                break;
         }
     }
 }
@@ -99,8 +99,10 @@ const std::vector<Tape>& tapes()
         {"a fixed delay of 1000.5 samples", [](std::size_t n) { return static_cast<double>(n) - 1000.5; }},
         // Wow: the delay swings 0 to 4 ms at 0.7 Hz.
         {"a swinging delay",
-         [](std::size_t n)
-         { return static_cast<double>(n) - 96.0 * (1.0 - std::cos(test::twoPi * 0.7 * static_cast<double>(n) / sampleRate)); }},
+         [](std::size_t n) {
+             return static_cast<double>(n) -
+                    96.0 * (1.0 - std::cos(test::twoPi * 0.7 * static_cast<double>(n) / sampleRate));
+         }},
     };
     return all;
 }
@@ -118,12 +120,13 @@ TEST_P(EqBankBFollowsTheTape, UndoesEveryMoveOfFullyPulledNodes)
     const auto input = test::makeNoise<double>(length, 7, 0.25);
     std::mt19937 random(3);
     const auto stepSamples = static_cast<std::size_t>(0.05 * sampleRate);
-    const auto out = banks.run(input, tape.readAt,
-                               [&](std::size_t start)
-                               {
-                                   if (start / stepSamples != (start + static_cast<std::size_t>(blockSize)) / stepSamples)
-                                       moveNodes(banks, random);
-                               });
+    const auto out =
+        banks.run(input, tape.readAt,
+                  [&](std::size_t start)
+                  {
+                      if (start / stepSamples != (start + static_cast<std::size_t>(blockSize)) / stepSamples)
+                          moveNodes(banks, random);
+                  });
 
     std::vector<double> reference(input.size());
     for (std::size_t n = 0; n < reference.size(); ++n)
