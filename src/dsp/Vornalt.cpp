@@ -403,10 +403,13 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
 
     oversampler.processSamplesDown(main);
 
-    // The audio comes out of the oversampler's filters that much later.
+    // The audio comes out of the oversampler's filters that much later (a
+    // factor without latency moves nothing, and a change of factor empties
+    // the line anyway).
     const auto latency = oversampler.getLatencyInSamples();
-    for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
-        oversampledOrigins.process(origins, channel, latency);
+    if (latency > 0)
+        for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+            oversampledOrigins.process(origins, channel, latency);
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

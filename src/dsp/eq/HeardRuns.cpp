@@ -19,15 +19,19 @@ struct EntryCursor
     std::size_t age = 0;
     double from = std::numeric_limits<double>::infinity();
     double until = -std::numeric_limits<double>::infinity();
+    // The origin from which the entry's nodes rest.
+    double settledFrom = 0.0;
 
     std::size_t find(double time) noexcept
     {
         if (!(time >= from && time < until))
         {
             age = history.ageAt(time);
-            from = age + 1 >= history.size() ? -std::numeric_limits<double>::infinity()
-                                             : static_cast<double>(history.entry(age).time);
+            const auto& entry = history.entry(age);
+            from =
+                age + 1 >= history.size() ? -std::numeric_limits<double>::infinity() : static_cast<double>(entry.time);
             until = static_cast<double>(history.endOf(age));
+            settledFrom = static_cast<double>(entry.time) + entry.settlesAfter - 1.0;
         }
         return age;
     }
@@ -83,14 +87,12 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
         sample.earliest = first;
         sample.latest = last;
         sample.oldestAge = cursor.find(first);
-        const auto& entry = history.entry(sample.oldestAge);
-        const auto settledFrom = static_cast<double>(entry.time) + entry.settlesAfter - 1.0;
         if (last < cursor.until)
         {
             sample.newestAge = sample.oldestAge;
             // A mix of reads within one entry went through the same settings
             // once its nodes rested: from its earliest read on.
-            const auto resting = first >= settledFrom;
+            const auto resting = first >= cursor.settledFrom;
             sample.kind =
                 resting ? HeardRun::Kind::resting : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }

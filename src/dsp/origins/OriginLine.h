@@ -118,13 +118,14 @@ private:
         return {whole, clamped - static_cast<double>(whole)};
     }
 
+    // Between two origins; where one of them is none, the other. One test
+    // on the common path, where both are known.
     static double between(double first, double second, double fraction) noexcept
     {
-        if (fraction == 0.0 || std::isnan(second))
-            return first;
-        if (std::isnan(first))
-            return second;
-        return first + fraction * (second - first);
+        const auto mixed = first + fraction * (second - first);
+        if (!std::isnan(mixed))
+            return mixed;
+        return std::isnan(first) && fraction != 0.0 ? second : first;
     }
 
     Span read(const std::vector<Span>& line, int position, Delay delay) const noexcept
