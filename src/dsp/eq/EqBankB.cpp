@@ -295,24 +295,19 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
             follow(state, design);
 
         auto* samples = channels[c];
-        if (design.leaving.on)
+        const auto run = [samples, start, end](const Section& section, SectionState& sectionState)
         {
-            const auto coefficients = design.leaving.coefficients;
-            auto s1 = state.leaving.state[0], s2 = state.leaving.state[1];
+            if (!section.on)
+                return;
+            const auto coefficients = section.coefficients;
+            auto s1 = sectionState.state[0], s2 = sectionState.state[1];
             for (auto i = start; i < end; ++i)
                 samples[i] = svfStep(coefficients, samples[i], s1, s2);
-            state.leaving.state[0] = s1;
-            state.leaving.state[1] = s2;
-        }
-        if (design.main.on)
-        {
-            const auto coefficients = design.main.coefficients;
-            auto s1 = state.main.state[0], s2 = state.main.state[1];
-            for (auto i = start; i < end; ++i)
-                samples[i] = svfStep(coefficients, samples[i], s1, s2);
-            state.main.state[0] = s1;
-            state.main.state[1] = s2;
-        }
+            sectionState.state[0] = s1;
+            sectionState.state[1] = s2;
+        };
+        run(design.leaving, state.leaving);
+        run(design.main, state.main);
     }
 }
 

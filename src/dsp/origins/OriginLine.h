@@ -41,43 +41,16 @@ public:
     template<typename DelayType>
     void process(SampleOrigins& origins, std::size_t channel, const DelayType* delays) noexcept
     {
-        if (channel >= channels.size())
-            return;
-        auto* earliest = origins.earliest(channel);
-        auto* latest = origins.latest(channel);
-        auto& line = channels[channel];
-        auto position = positions[channel];
-        for (std::size_t i = 0; i < origins.size(); ++i)
-        {
-            line[static_cast<std::size_t>(position)] = {earliest[i], latest[i]};
-            current = delayFor(static_cast<double>(delays[i]), current);
-            const auto span = read(line, position, current);
-            earliest[i] = span.earliest;
-            latest[i] = span.latest;
-            position = position == 0 ? totalSize - 1 : position - 1;
-        }
-        positions[channel] = position;
+        run(origins, channel,
+            [this, delays](std::size_t i) { current = delayFor(static_cast<double>(delays[i]), current); });
     }
 
     // The same with one delay for the whole block.
     void process(SampleOrigins& origins, std::size_t channel, double delay) noexcept
     {
-        if (channel >= channels.size())
-            return;
-        current = delayFor(delay, current);
-        auto* earliest = origins.earliest(channel);
-        auto* latest = origins.latest(channel);
-        auto& line = channels[channel];
-        auto position = positions[channel];
-        for (std::size_t i = 0; i < origins.size(); ++i)
-        {
-            line[static_cast<std::size_t>(position)] = {earliest[i], latest[i]};
-            const auto span = read(line, position, current);
-            earliest[i] = span.earliest;
-            latest[i] = span.latest;
-            position = position == 0 ? totalSize - 1 : position - 1;
-        }
-        positions[channel] = position;
+        if (channel < channels.size())
+            current = delayFor(delay, current);
+        run(origins, channel, [](std::size_t) {});
     }
 
     // Takes the channel's origins in without reading, as the line takes in
@@ -97,6 +70,29 @@ public:
     }
 
 private:
+    // Writes each origin into the line, lets `followDelay(i)` set the delay
+    // for sample i, and reads back the origin that far behind.
+    template<typename FollowDelay>
+    void run(SampleOrigins& origins, std::size_t channel, FollowDelay&& followDelay) noexcept
+    {
+        if (channel >= channels.size())
+            return;
+        auto* earliest = origins.earliest(channel);
+        auto* latest = origins.latest(channel);
+        auto& line = channels[channel];
+        auto position = positions[channel];
+        for (std::size_t i = 0; i < origins.size(); ++i)
+        {
+            line[static_cast<std::size_t>(position)] = {earliest[i], latest[i]};
+            followDelay(i);
+            const auto span = read(line, position, current);
+            earliest[i] = span.earliest;
+            latest[i] = span.latest;
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+        positions[channel] = position;
+    }
+
     struct Span
     {
         double earliest = std::numeric_limits<double>::quiet_NaN();
