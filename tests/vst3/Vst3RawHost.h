@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     // output channels, with `changes` as the block's parameter changes.
     Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                                const std::vector<ParameterChange>& changes);
+    // The same with the host's own parameter changes, whatever they hold.
+    Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
+                               Steinberg::Vst::IParameterChanges& changes);
 
     // One process call with `data` as the host made it, whatever it says.
     Steinberg::tresult processAsGiven(Steinberg::Vst::ProcessData& data);
@@ -68,20 +72,39 @@ public:
     std::vector<char> saveState();
     Steinberg::tresult restoreState(const std::vector<char>& bytes, bool sizeableStream = false);
 
-    // How a host's stream hands its bytes over on a restore, as IBStream allows or as a broken host does.
+    // How a host's stream hands its bytes over on a restore and takes them on a save, as IBStream
+    // allows or as a broken host does.
     struct StreamManner
     {
         bool sizeable = false;
         // The size a sizeable stream reports; negative: its true size.
         Steinberg::int64 reportedSize = -1;
-        // The most bytes one read gives; 0: as many as asked for.
-        Steinberg::int32 mostPerRead = 0;
-        // Every read fails once this many bytes are read.
+        // The most bytes one read gives or one write takes; 0: as many as asked for.
+        Steinberg::int32 mostPerCall = 0;
+        // Every read or write fails once this many bytes are read or written.
         size_t failsAt = SIZE_MAX;
-        // How many bytes more than it gave each read says it gave.
+        // How many bytes more than it moved each read or write says it moved.
         Steinberg::int32 overstated = 0;
+        // Of the bytes asked for, what each read or write moves (before mostPerCall): all of them,
+        // half of them (rounded up), or none at all, answered as a success.
+        enum class Portion
+        {
+            all,
+            half,
+            none
+        };
+        Portion portion = Portion::all;
     };
     Steinberg::tresult restoreState(const std::vector<char>& bytes, const StreamManner& manner);
+
+    // The component's state saved into a stream of `manner`: what getState answered, and the bytes
+    // the stream took.
+    struct SavedState
+    {
+        Steinberg::tresult answer;
+        std::vector<char> bytes;
+    };
+    SavedState saveState(const StreamManner& manner);
 
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);
