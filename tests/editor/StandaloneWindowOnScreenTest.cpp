@@ -203,7 +203,7 @@ TEST(StandaloneWindowOnASmallScreen, OpensAndIsDraggedWithinTheWorkArea)
 
     for (const double storedScale : {1.0, 3.0})
     {
-        SCOPED_TRACE("left at " + std::to_string(storedScale) + "x");
+        SCOPED_TRACE("left at " + juce::String(storedScale, 1).toStdString() + "x");
         test::ChildTaskOutcome outcome;
         {
             const test::ScopedEnvironmentVariable display("DISPLAY", server.displayName());
@@ -240,7 +240,7 @@ TEST(StandaloneWindowOnASmallScreen, OpensAndIsDraggedWithinTheWorkArea)
 
 // A work area smaller than the window at 1x (a large panel on a small screen): the window keeps the
 // smallest scale and opens at the work area's top left, where its title bar and options can be
-// reached; no drag makes it smaller.
+// reached; a drag of the grip leaves it so, as there is no room for more and less is not allowed.
 TEST(StandaloneWindowOnASmallScreen, OpensAtTheTopLeftOfAWorkAreaSmallerThanItsSmallestSize)
 {
     const test::TemporaryDataHome dataHome;
