@@ -4,12 +4,12 @@
 // without one.
 
 #include "PluginHost.h"
-#include "XTestInput.h"
 #include "support/AutomationThread.h"
 #include "support/Display.h"
 #include "support/HostRecorder.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorDriver.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +168,7 @@ class HostedEditorWithRealPointer : public HostedEditor
 // input comes from the X server, as a user's does.
 TEST_F(HostedEditorWithRealPointer, WheelAndDoubleClickOnADotComeInsideGesturesThatStayOpen)
 {
-    host::XTestInput input;
+    test::XTestInput input;
     ASSERT_TRUE(input.isAvailable()) << "the X server has no test extension";
     HostWindow window(*plugin);
     ASSERT_NE(window.editor, nullptr);

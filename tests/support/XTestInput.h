@@ -2,13 +2,14 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace host
+namespace test
 {
 // Pointer input made by the X server's test extension: each event goes to whatever window lies
 // under the pointer, a plug-in's own embedded window included, as a user's would.
 class XTestInput
 {
 public:
+    // On the display that DISPLAY names.
     XTestInput();
     ~XTestInput();
 
@@ -18,10 +19,13 @@ public:
     void moveTo(juce::Point<int> onScreen);
     // Presses and releases a button: 1 is the left button, 4 one wheel notch away from the user.
     void click(int button);
+    // Presses a button and keeps it down, as at the start of a drag; releases it.
+    void press(int button);
+    void release(int button);
 
 private:
     void* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(XTestInput)
 };
-} // namespace host
+} // namespace test

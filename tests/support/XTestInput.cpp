@@ -1,10 +1,10 @@
-#include "XTestInput.h"
+#include "support/XTestInput.h"
 
 // After JUCE: the X headers define names such as None and Bool.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-namespace host
+namespace test
 {
 namespace
 {
@@ -40,8 +40,19 @@ void XTestInput::moveTo(juce::Point<int> onScreen)
 
 void XTestInput::click(int button)
 {
+    press(button);
+    release(button);
+}
+
+void XTestInput::press(int button)
+{
     XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), True, CurrentTime);
+    XFlush(asDisplay(display));
+}
+
+void XTestInput::release(int button)
+{
     XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), False, CurrentTime);
     XFlush(asDisplay(display));
 }
-} // namespace host
+} // namespace test
