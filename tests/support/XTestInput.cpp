@@ -3,6 +3,7 @@
 // After JUCE: the X headers define names such as None and Bool.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace test
 {
@@ -11,6 +12,11 @@ namespace
 Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
+}
+
+unsigned long delayOf(int afterMs)
+{
+    return static_cast<unsigned long>(juce::jmax(0, afterMs));
 }
 } // namespace
 
@@ -32,9 +38,21 @@ XTestInput::~XTestInput()
         XCloseDisplay(asDisplay(display));
 }
 
-void XTestInput::moveTo(juce::Point<int> onScreen)
+void XTestInput::moveTo(juce::Point<int> onScreen, int afterMs)
 {
-    XTestFakeMotionEvent(asDisplay(display), -1, onScreen.x, onScreen.y, CurrentTime);
+    XTestFakeMotionEvent(asDisplay(display), -1, onScreen.x, onScreen.y, delayOf(afterMs));
+    XFlush(asDisplay(display));
+}
+
+void XTestInput::press(int button, int afterMs)
+{
+    XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), True, delayOf(afterMs));
+    XFlush(asDisplay(display));
+}
+
+void XTestInput::release(int button, int afterMs)
+{
+    XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), False, delayOf(afterMs));
     XFlush(asDisplay(display));
 }
 
@@ -44,15 +62,40 @@ void XTestInput::click(int button)
     release(button);
 }
 
-void XTestInput::press(int button)
+void XTestInput::type(const juce::String& text)
 {
-    XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), True, CurrentTime);
+    for (auto character : text)
+    {
+        if (character == '\n')
+            pressKey(XK_Return);
+        else if (character == '.')
+            pressKey(XK_period);
+        else if (character == '-')
+            pressKey(XK_minus);
+        else if (juce::CharacterFunctions::isDigit(character))
+            pressKey(static_cast<unsigned long>(XK_0 + (character - '0')));
+        else
+            jassertfalse; // not a key these tests type
+    }
+}
+
+void XTestInput::pressEscape()
+{
+    pressKey(XK_Escape);
+}
+
+void XTestInput::holdShift(bool held)
+{
+    XTestFakeKeyEvent(asDisplay(display), XKeysymToKeycode(asDisplay(display), XK_Shift_L), held ? True : False,
+                      CurrentTime);
     XFlush(asDisplay(display));
 }
 
-void XTestInput::release(int button)
+void XTestInput::pressKey(unsigned long keySym)
 {
-    XTestFakeButtonEvent(asDisplay(display), static_cast<unsigned int>(button), False, CurrentTime);
+    const auto keyCode = XKeysymToKeycode(asDisplay(display), static_cast<KeySym>(keySym));
+    XTestFakeKeyEvent(asDisplay(display), keyCode, True, CurrentTime);
+    XTestFakeKeyEvent(asDisplay(display), keyCode, False, CurrentTime);
     XFlush(asDisplay(display));
 }
 } // namespace test
