@@ -1,6 +1,7 @@
 #include "parameters/ValueConversions.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -53,23 +54,32 @@ SliderValueDisplayParameters SliderValueDisplayParameters::create(std::function<
     return {std::move(toText), std::move(toValue), {}};
 }
 
+juce::String fixedDecimalText(double value, int decimals)
+{
+    // Room for the longest double written out in full, sign, point and decimals included.
+    std::array<char, 512> text{};
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? juce::String(text.data(), static_cast<size_t>(end - text.data())) : juce::String();
+}
+
 juce::String millisecondsToString(float value, int)
 {
     if (value < 1000.0f)
-        return juce::String::formatted("%.0f ms", static_cast<double>(value));
+        return fixedDecimalText(static_cast<double>(value), 0) + " ms";
 
-    return juce::String::formatted("%.2f s", static_cast<double>(value) * 0.001);
+    return fixedDecimalText(static_cast<double>(value) * 0.001, 2) + " s";
 }
 
 juce::String freqToString(float value, int)
 {
     if (value < 1000.0f)
-        return juce::String::formatted("%.0f hz", static_cast<double>(value));
+        return fixedDecimalText(static_cast<double>(value), 0) + " hz";
 
     if (value < 20000.0f)
-        return juce::String::formatted("%.1f khz", static_cast<double>(value) * 0.001);
+        return fixedDecimalText(static_cast<double>(value) * 0.001, 1) + " khz";
 
-    return juce::String::formatted("%.0f khz", static_cast<double>(value) * 0.001);
+    return fixedDecimalText(static_cast<double>(value) * 0.001, 0) + " khz";
 }
 
 std::optional<float> readNumberInUnits(const juce::String& text, std::initializer_list<TextUnit> units)

@@ -37,6 +37,10 @@ struct SliderValueDisplayParameters
                                                TextToValue textToValue, float offValue, const juce::String& unit);
 };
 
+// `value` with `decimals` digits after a point, as printf's "%.*f" writes it in the C locale: the
+// same in whatever locale a host runs, so that every text reads back.
+juce::String fixedDecimalText(double value, int decimals);
+
 // Text of a value written with a fixed number of decimals (one or none). Exactly `specialValue` is
 // written as that integer, so a dB parameter shows a clean "0".
 template<int decimals, int specialValue>
@@ -50,7 +54,7 @@ juce::String value2string(float value, int /*maximumLength*/)
     if constexpr (decimals == 0)
         return juce::String(static_cast<juce::int64>(std::nearbyint(static_cast<double>(value)))); // halves to even
     else
-        return juce::String(static_cast<double>(value), decimals);
+        return fixedDecimalText(static_cast<double>(value), decimals);
 }
 
 // A 0..1 value as percent; exactly 1 reads "100" rather than "100.0".
@@ -62,7 +66,7 @@ juce::String value2PercentageString(float value, int /*maximumLength*/)
     if (value == 1.0f)
         return "100";
 
-    return juce::String(static_cast<double>(value * 100.0f), decimals);
+    return fixedDecimalText(static_cast<double>(value * 100.0f), decimals);
 }
 
 // "10 ms" below one second, "1.00 s" from one second on.

@@ -1,5 +1,6 @@
 #include "parameters/Config.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ScopedLocale.h"
 #include "support/TestProcessor.h"
 #include "support/TypedValueTexts.h"
 
@@ -210,7 +211,7 @@ TEST(ParameterGroups, EveryDefaultLiesInItsRangeOnItsGrid)
 
 // The text a host shows for a value, typed back in, gives a value that shows the same text: a
 // value written into a session's notes or read off a host's display comes back as it was shown.
-TEST(ParameterGroups, ShownTextsReadBackAsTheSameValue)
+void expectShownTextsReadBack()
 {
     Template01AudioProcessor processor;
     for (auto* parameter : processor.getParameters())
@@ -227,6 +228,19 @@ TEST(ParameterGroups, ShownTextsReadBackAsTheSameValue)
                 << idOf(parameter) << " at " << value << " shows \"" << shown << "\"";
         }
     }
+}
+
+TEST(ParameterGroups, ShownTextsReadBackAsTheSameValue)
+{
+    expectShownTextsReadBack();
+}
+
+// A host may run in a locale that writes numbers with a decimal comma.
+TEST(ParameterGroups, ShownTextsReadBackAsTheSameValueInALocaleWithADecimalComma)
+{
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectShownTextsReadBack();
 }
 
 // A text typed in a host sets the value it names; a text that is no value of the parameter leaves

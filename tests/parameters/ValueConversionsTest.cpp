@@ -1,10 +1,10 @@
 #include "parameters/ValueConversions.h"
 #include "parameters/SyncDivisions.h"
 #include "parameters/TabManager.h"
+#include "support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -169,25 +169,23 @@ const TextToValueCase textToValueCases[] = {
     {"division with off", divisionWithOffSet.textToValue, "1/64 ", 1.0f},
 };
 
-// The locale the process runs in while it lives, then the one it ran in before.
-class ScopedLocale
-{
-public:
-    explicit ScopedLocale(const char* name)
-        : previous(std::setlocale(LC_ALL, nullptr))
-        , isSet(std::setlocale(LC_ALL, name) != nullptr)
-    {
-    }
-    ~ScopedLocale() { std::setlocale(LC_ALL, previous.c_str()); }
-
-    const std::string previous;
-    const bool isSet;
-};
-
-TEST(ValueConversions, ValuesBecomeTheirTexts)
+void expectValuesBecomeTheirTexts()
 {
     for (const auto& c : valueToTextCases)
         EXPECT_EQ(c.toText(c.value, 4), juce::String(c.expected)) << c.conversion << " of " << c.value;
+}
+
+TEST(ValueConversions, ValuesBecomeTheirTexts)
+{
+    expectValuesBecomeTheirTexts();
+}
+
+// Texts are written with a point, whatever locale the host runs in, so that they read back.
+TEST(ValueConversions, ValuesBecomeTheirTextsInALocaleWithADecimalComma)
+{
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectValuesBecomeTheirTexts();
 }
 
 void expectTextsBecomeTheirValues()
@@ -210,8 +208,8 @@ TEST(ValueConversions, TextsBecomeTheirValues)
 
 TEST(ValueConversions, TextsBecomeTheirValuesInALocaleWithADecimalComma)
 {
-    const ScopedLocale german("de_DE.UTF-8");
-    ASSERT_TRUE(german.isSet) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
     expectTextsBecomeTheirValues();
 }
 

@@ -3,6 +3,7 @@
 
 #include "Vst3RawController.h"
 #include "Vst3RawHost.h"
+#include "support/ScopedLocale.h"
 #include "support/TypedValueTexts.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ std::u16string utf16Of(const std::string& text)
     return reinterpret_cast<const char16_t*>(utf16.getAddress());
 }
 
+// What the plug-in shows for a value.
+std::string textOf(const host::Vst3RawController& controller, Steinberg::Vst::ParamID id, double normalised)
+{
+    const auto text = controller.textOf(id, normalised);
+    return text ? utf8Of(*text) : "(no text)";
+}
+
 class Vst3TypedText : public ::testing::Test
 {
 protected:
@@ -42,18 +50,12 @@ protected:
         ASSERT_FALSE(controller.parameters().empty());
     }
 
-    std::string textOf(Steinberg::Vst::ParamID id, double normalised) const
-    {
-        const auto text = controller.textOf(id, normalised);
-        return text ? utf8Of(*text) : "(no text)";
-    }
-
     host::Vst3RawHost host{VORNALT_VST3_BUNDLE};
     host::Vst3RawController controller{host, VORNALT_VST3_BUNDLE};
 };
 
 // Whatever the plug-in shows for a value, typed back in, is taken and shows the same again.
-TEST_F(Vst3TypedText, ShownTextsReadBackAsTheSameValue)
+void expectShownTextsReadBack(const host::Vst3RawController& controller)
 {
     for (const auto& parameter : controller.parameters())
     {
@@ -71,9 +73,22 @@ TEST_F(Vst3TypedText, ShownTextsReadBackAsTheSameValue)
 
             EXPECT_EQ(typed.answer, kResultTrue) << where;
             ASSERT_TRUE(typed.normalised.has_value()) << where;
-            EXPECT_EQ(textOf(parameter.id, *typed.normalised), utf8Of(*shown)) << where;
+            EXPECT_EQ(textOf(controller, parameter.id, *typed.normalised), utf8Of(*shown)) << where;
         }
     }
+}
+
+TEST_F(Vst3TypedText, ShownTextsReadBackAsTheSameValue)
+{
+    expectShownTextsReadBack(controller);
+}
+
+// A host that runs in a locale with a decimal comma.
+TEST_F(Vst3TypedText, ShownTextsReadBackAsTheSameValueInALocaleWithADecimalComma)
+{
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectShownTextsReadBack(controller);
 }
 
 // A typed text that names a value sets it; one that is no value of the parameter is refused, and
@@ -94,7 +109,7 @@ TEST_F(Vst3TypedText, TypedTextsSetTheValueTheyNameOrAreRefused)
 
         EXPECT_EQ(typed.answer, kResultTrue) << where;
         ASSERT_TRUE(typed.normalised.has_value()) << where;
-        EXPECT_EQ(textOf(id, *typed.normalised), row.shownAfterwards) << where;
+        EXPECT_EQ(textOf(controller, id, *typed.normalised), row.shownAfterwards) << where;
     }
 }
 
