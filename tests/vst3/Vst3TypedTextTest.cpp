@@ -29,8 +29,9 @@ std::string utf8Of(const std::u16string& text)
 
 std::u16string utf16Of(const std::string& text)
 {
-    const auto utf16 = juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())).toUTF16();
-    return reinterpret_cast<const char16_t*>(utf16.getAddress());
+    // The UTF-16 text lives in the string's own storage: the string must outlive its copy.
+    const auto string = juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
+    return reinterpret_cast<const char16_t*>(string.toUTF16().getAddress());
 }
 
 // What the plug-in shows for a value.
