@@ -10,15 +10,15 @@
 
 namespace host
 {
-// A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
-// cannot do: hand the plug-in parameter changes at sample offsets inside a block.
-// It loads the bundle's binary itself (once per process, never unloaded) and
-// drives one instance of its audio processor: stereo main buses and a stereo
-// side-chain, single precision, no edit controller.
 // The bundle's plug-in factory: its binary loaded and entered once, for the whole process, and
 // never unloaded; null when it cannot be.
 Steinberg::IPluginFactory* pluginFactoryOf(const std::string& bundlePath);
 
+// A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
+// cannot do: hand the plug-in parameter changes at sample offsets inside a block.
+// It loads the bundle's binary itself (once per process, never unloaded) and
+// drives one instance of its audio processor: stereo main buses and a stereo
+// side-chain, single precision (its edit controller: Vst3RawController).
 class Vst3RawHost
 {
 public:
