@@ -264,6 +264,11 @@ private:
 };
 } // namespace
 
+IPluginFactory* pluginFactoryOf(const std::string& bundlePath)
+{
+    return factoryOf(bundlePath);
+}
+
 std::vector<char> Vst3RawHost::saveState()
 {
     auto saved = saveState(StreamManner{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
@@ -10,11 +11,15 @@
 
 namespace host
 {
+// The bundle's plug-in factory: its binary loaded and entered once, for the whole process, and
+// never unloaded; null when it cannot be.
+Steinberg::IPluginFactory* pluginFactoryOf(const std::string& bundlePath);
+
 // A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
 // cannot do: hand the plug-in parameter changes at sample offsets inside a block.
 // It loads the bundle's binary itself (once per process, never unloaded) and
 // drives one instance of its audio processor: stereo main buses and a stereo
-// side-chain, single precision, no edit controller.
+// side-chain, single precision (its edit controller: Vst3RawController).
 class Vst3RawHost
 {
 public:
@@ -25,6 +30,9 @@ public:
     Vst3RawHost& operator=(const Vst3RawHost&) = delete;
 
     bool isLoaded() const { return processor != nullptr; }
+
+    // The instance's component, for a host-side object that talks to it (Vst3RawController).
+    Steinberg::Vst::IComponent& componentInterface() const { return *component; }
 
     // Sets the buses up (the side-chain active or not), prepares the processor for
     // `maxBlockSize` samples at `sampleRate` and starts processing.
