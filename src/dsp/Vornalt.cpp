@@ -289,8 +289,8 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     auto resonatorModulation = modulationFor(sidechain::resonator, nullptr, numSamples, &resonatorModulated);
     auto saturationModulation = modulationFor(sidechain::saturation, &saturator, numSamples);
 
-    if (isOn(midBarParameters, sidechainDetuneSwitch))
-        sidechainDetune.process(main, sidechainInput);
+    // It follows its switch itself: off, it fades out and then does nothing.
+    sidechainDetune.process(main, sidechainInput);
 
     const auto blockStart = inputSamples;
     const auto inputGainCourse = inputGain.course();

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/ScreenWorkArea.h"
 #include "gui/Colours.h"
 #include "plugin/PluginProcessor.h"
 
@@ -41,6 +42,23 @@ float storedEditorScale(const juce::var& stored)
         juce::jlimit(static_cast<double>(Editor::minimumScale), static_cast<double>(Editor::maximumScale), number));
 }
 
+void WindowConstrainer::resizeStart()
+{
+    mDragging = true;
+    mLargestDragSize = {getMaximumWidth(), getMaximumHeight()};
+    if (mOwner != WindowOwner::standalone || mEditor.getPeer() == nullptr)
+        return;
+
+    // The grip moves the window's right and bottom edges: the editor's top left stays, and the window's
+    // frame keeps its size around it.
+    const auto room = windowFrameAround(mEditor).subtractedFrom(workAreaAround(windowAreaOnScreen(mEditor)));
+    if (room.isEmpty())
+        return;
+    const auto topLeft = mEditor.getScreenBounds().getPosition();
+    mLargestDragSize = {juce::jlimit(getMinimumWidth(), getMaximumWidth(), room.getRight() - topLeft.x),
+                        juce::jlimit(getMinimumHeight(), getMaximumHeight(), room.getBottom() - topLeft.y)};
+}
+
 void WindowConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                     bool isStretchingBottom, bool isStretchingRight)
@@ -48,12 +66,16 @@ void WindowConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Re
     // Plug-in wrappers pass on the size a host sets through here as well; only the grip is held.
     if (mDragging)
     {
+        // The base keeps to the largest size it is given, and for this drag that is the room left.
+        const juce::Point<int> largest{getMaximumWidth(), getMaximumHeight()};
+        setMaximumSize(mLargestDragSize.x, mLargestDragSize.y);
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                       isStretchingBottom, isStretchingRight);
+        setMaximumSize(largest.x, largest.y);
         return;
     }
 
-    if (mOtherSizes == OtherSizes::keptWithinTheLimits)
+    if (mOwner == WindowOwner::standalone)
     {
         // The edges being dragged move; the others stay put.
         const int width = juce::jlimit(getMinimumWidth(), getMaximumWidth(), bounds.getWidth());
@@ -111,9 +133,8 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     : juce::AudioProcessorEditor(processorToEdit)
     , audioProcessor(processorToEdit)
     , editorComponent(processorToEdit)
-    , windowConstrainer(runsInTheStandalone(processorToEdit)
-                            ? quorin::WindowConstrainer::OtherSizes::keptWithinTheLimits
-                            : quorin::WindowConstrainer::OtherSizes::takenAsTheyAre)
+    , windowConstrainer(*this, runsInTheStandalone(processorToEdit) ? quorin::WindowConstrainer::WindowOwner::standalone
+                                                                    : quorin::WindowConstrainer::WindowOwner::host)
     , resizeCorner(this, &windowConstrainer)
 {
     setConstrainer(&windowConstrainer);
@@ -129,8 +150,8 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
 
     // The host may resize the window; the corner grip above replaces JUCE's own.
     setResizable(true, false);
-    setSize(static_cast<int>(static_cast<float>(designWidth) * scale),
-            static_cast<int>(static_cast<float>(designHeight) * scale));
+    const auto size = sizeAtScale(scale);
+    setSize(size.x, size.y);
 
     auto* limits = getConstrainer();
     limits->setMaximumSize(3 * designWidth, 3 * designHeight);
@@ -138,15 +159,37 @@ Template01AudioProcessorEditor::Template01AudioProcessorEditor(Template01AudioPr
     limits->setFixedAspectRatio(
         static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
 
-    // JUCE's own window keeps to these limits but does not tell the window manager about them.
+    // JUCE's own window keeps to these limits but does not tell the window manager about them, and
+    // opens where it fits the whole display rather than the screen's work area.
     if (runsInTheStandalone(processorToEdit))
+    {
         windowManagerHints = std::make_unique<quorin::WindowManagerSizeHints>(*this);
+        shownOnScreen = std::make_unique<quorin::WindowShownOnScreen>(*this, [this](juce::Point<int> largestSize)
+                                                                      { fitInto(largestSize); });
+    }
 }
 
 Template01AudioProcessorEditor::~Template01AudioProcessorEditor()
 {
     // The window's peer may outlive the members for a moment.
     setConstrainer(nullptr);
+}
+
+juce::Point<int> Template01AudioProcessorEditor::sizeAtScale(float scale)
+{
+    return {static_cast<int>(static_cast<float>(designWidth) * scale),
+            static_cast<int>(static_cast<float>(designHeight) * scale)};
+}
+
+void Template01AudioProcessorEditor::fitInto(juce::Point<int> largestSize)
+{
+    if (getWidth() <= largestSize.x && getHeight() <= largestSize.y)
+        return;
+
+    const float fitting = std::min(static_cast<float>(largestSize.x) / static_cast<float>(designWidth),
+                                   static_cast<float>(largestSize.y) / static_cast<float>(designHeight));
+    const auto size = sizeAtScale(juce::jlimit(minimumScale, maximumScale, fitting));
+    setSize(size.x, size.y);
 }
 
 void Template01AudioProcessorEditor::paint(juce::Graphics& g)

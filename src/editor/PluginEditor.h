@@ -3,6 +3,7 @@
 #include "editor/DeviceNotice.h"
 #include "editor/VornaltEditorComponent.h"
 #include "editor/WindowManagerSizeHints.h"
+#include "editor/WindowShownOnScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,25 +26,31 @@ namespace quorin
 {
 // The window's size limits and aspect ratio. Hosts that ask about them are told, and a drag of the
 // corner grip keeps to them. What becomes of any other size depends on whose window holds the
-// editor: a host's window is the host's, and a size its host or window system sets is taken as it
-// is; the window fits its content into it. The Standalone's window is JUCE's own, which asks about
-// every size it takes (a drag of its border, a size from the window manager): it is kept between
-// the smallest and the largest size, and the content fits into whatever shape it has there.
+// editor.
 class WindowConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    enum class OtherSizes
+    enum class WindowOwner
     {
-        takenAsTheyAre,
-        keptWithinTheLimits
+        // A host's window is the host's: a size its host or window system sets is taken as it is, and
+        // the window fits its content into it.
+        host,
+        // The Standalone's window is JUCE's own, which asks about every size it takes (a drag of its
+        // border, a size from the window manager): it is kept between the smallest and the largest
+        // size, and the content fits into whatever shape it has there. Nothing else keeps that window
+        // on the screen, so a drag of the grip also stops where the window would reach beyond the
+        // work area of its screen.
+        standalone
     };
 
-    explicit WindowConstrainer(OtherSizes otherSizes)
-        : mOtherSizes(otherSizes)
+    // `editor` is the component this constrainer sizes.
+    WindowConstrainer(juce::Component& editor, WindowOwner owner)
+        : mEditor(editor)
+        , mOwner(owner)
     {
     }
 
-    void resizeStart() override { mDragging = true; }
+    void resizeStart() override;
     void resizeEnd() override { mDragging = false; }
 
     void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
@@ -51,8 +58,11 @@ public:
                      bool isStretchingBottom, bool isStretchingRight) override;
 
 private:
-    const OtherSizes mOtherSizes;
+    juce::Component& mEditor;
+    const WindowOwner mOwner;
     bool mDragging = false;
+    // The largest size the grip's current drag may give the editor.
+    juce::Point<int> mLargestDragSize;
 };
 
 // The window scale kept in the parameter state, as the window uses it: a number (or the text of
@@ -102,13 +112,20 @@ public:
     static constexpr float maximumScale = 3.0f;
 
 private:
+    // The window's size at a scale as it opens there: each side truncated to whole pixels.
+    static juce::Point<int> sizeAtScale(float scale);
+    // Makes the window as large as fits `largestSize` when it is larger: at the design aspect ratio,
+    // and not below the smallest scale.
+    void fitInto(juce::Point<int> largestSize);
+
     Template01AudioProcessor& audioProcessor;
     VornaltEditorComponent editorComponent;
     quorin::WindowConstrainer windowConstrainer;
     QuorinResizeCorner resizeCorner;
     quorin::ContentFit contentFit;
-    // In the Standalone only: a host's window is the host's to describe.
+    // In the Standalone only: a host's window is the host's to describe and to place.
     std::unique_ptr<quorin::WindowManagerSizeHints> windowManagerHints;
+    std::unique_ptr<quorin::WindowShownOnScreen> shownOnScreen;
     // In the Standalone only: a host tells of its own device.
     std::unique_ptr<quorin::DeviceNotice> deviceNotice;
 

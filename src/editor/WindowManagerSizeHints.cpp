@@ -85,21 +85,14 @@ void addLimitsToNormalHints(::Window window, juce::Point<int> smallest, juce::Po
 } // namespace
 
 WindowManagerSizeHints::WindowManagerSizeHints(juce::Component& content)
-    : mContent(content)
+    : DesktopWindowFollower(content)
 {
-    mContent.addComponentListener(this);
-    followWindow();
-}
-
-WindowManagerSizeHints::~WindowManagerSizeHints()
-{
-    stopFollowingWindow();
-    mContent.removeComponentListener(this);
+    declareLimits();
 }
 
 void WindowManagerSizeHints::contentPainted()
 {
-    auto* peer = mWindow != nullptr ? mWindow->getPeer() : nullptr;
+    auto* peer = window() != nullptr ? window()->getPeer() : nullptr;
     auto* nativeWindow = peer != nullptr ? peer->getNativeHandle() : nullptr;
     if (nativeWindow != mWindowPainted)
     {
@@ -108,57 +101,27 @@ void WindowManagerSizeHints::contentPainted()
     }
 }
 
-void WindowManagerSizeHints::componentParentHierarchyChanged(juce::Component&)
-{
-    // Put into another window, or the window's desktop peer made anew.
-    followWindow();
-}
-
 void WindowManagerSizeHints::componentMovedOrResized(juce::Component& component, bool, bool)
 {
     // JUCE has just stated the window's new position and size in hints without limits.
-    if (&component == mWindow)
+    if (&component == window())
         declareLimits();
-}
-
-void WindowManagerSizeHints::componentBeingDeleted(juce::Component& component)
-{
-    if (&component == mWindow)
-        stopFollowingWindow();
-}
-
-void WindowManagerSizeHints::followWindow()
-{
-    auto* window = mContent.getTopLevelComponent();
-    if (window != mWindow)
-    {
-        stopFollowingWindow();
-        mWindow = window;
-        if (mWindow != &mContent)
-            mWindow->addComponentListener(this);
-    }
-    declareLimits();
-}
-
-void WindowManagerSizeHints::stopFollowingWindow()
-{
-    if (mWindow != nullptr && mWindow != &mContent)
-        mWindow->removeComponentListener(this);
-    mWindow = nullptr;
 }
 
 void WindowManagerSizeHints::declareLimits()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* peer = mWindow != nullptr ? mWindow->getPeer() : nullptr;
+    auto* peer = window() != nullptr ? window()->getPeer() : nullptr;
     if (peer == nullptr || peer->getConstrainer() == nullptr)
         return;
 
     const auto scale = peer->getPlatformScaleFactor();
     const auto smallest = sizeOfCornerDragTowards(*peer, 1).toDouble() * scale;
     const auto largest = sizeOfCornerDragTowards(*peer, 1 << 20).toDouble() * scale;
-    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
-    addLimitsToNormalHints(window, {static_cast<int>(std::ceil(smallest.x)), static_cast<int>(std::ceil(smallest.y))},
+    const auto nativeWindow =
+        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    addLimitsToNormalHints(nativeWindow,
+                           {static_cast<int>(std::ceil(smallest.x)), static_cast<int>(std::ceil(smallest.y))},
                            {static_cast<int>(std::floor(largest.x)), static_cast<int>(std::floor(largest.y))});
 #endif
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/DesktopWindowFollower.h"
 
 namespace quorin
 {
@@ -11,30 +11,21 @@ namespace quorin
 // first paint; without limits there, a window manager or a tiling layout may make the window
 // smaller than what it holds. So the limits are added to those hints after each of these. Nothing
 // is done where the window system is not X11. Message thread only.
-class WindowManagerSizeHints : private juce::ComponentListener
+class WindowManagerSizeHints : private DesktopWindowFollower
 {
 public:
     explicit WindowManagerSizeHints(juce::Component& content);
-    ~WindowManagerSizeHints() override;
 
     // To be called from the content's paint: the first paint of a new desktop window comes after
     // JUCE has stated its position and size once more.
     void contentPainted();
 
-    WindowManagerSizeHints(const WindowManagerSizeHints&) = delete;
-    WindowManagerSizeHints& operator=(const WindowManagerSizeHints&) = delete;
-
 private:
-    void componentParentHierarchyChanged(juce::Component&) override;
+    void windowChanged() override { declareLimits(); }
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;
-    void componentBeingDeleted(juce::Component&) override;
 
-    void followWindow();
-    void stopFollowingWindow();
     void declareLimits();
 
-    juce::Component& mContent;
-    juce::Component* mWindow = nullptr;
     void* mWindowPainted = nullptr; // the native window that was last seen painting
 };
 } // namespace quorin

@@ -4,6 +4,8 @@
 
 #include "gui/TransientWindow.h"
 
+#include <optional>
+
 namespace quorin
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -45,6 +47,24 @@ namespace
         current = parent;
     }
 }
+
+// Where the peer's window lies on the screen now, in physical pixels; none when the window system
+// cannot say.
+std::optional<juce::Point<int>> physicalScreenPositionOf(juce::ComponentPeer& peer)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return std::nullopt;
+
+    auto* xlib = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = reinterpret_cast<::Window>(peer.getNativeHandle());
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (xlib->xTranslateCoordinates(display, window, xlib->xDefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+        return std::nullopt;
+    return juce::Point<int>(x, y);
+}
 } // namespace
 #endif
 
@@ -68,5 +88,22 @@ void keepAboveOwner(juce::Component& window, juce::Component& owner)
 #else
     juce::ignoreUnused(window, owner);
 #endif
+}
+
+void placeOverOwner(juce::Component& window, juce::Component& owner)
+{
+    auto& ownerWindow = *owner.getTopLevelComponent();
+    auto ownerArea = ownerWindow.getScreenBounds();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* peer = ownerWindow.getPeer())
+        if (const auto position = physicalScreenPositionOf(*peer))
+            ownerArea.setPosition(displays.physicalToLogical(*position));
+#endif
+
+    auto area = window.getBounds().withCentre(ownerArea.getCentre());
+    if (const auto* screen = displays.getDisplayForPoint(ownerArea.getCentre()))
+        area = area.constrainedWithin(screen->userArea);
+    window.setBounds(area);
 }
 } // namespace quorin

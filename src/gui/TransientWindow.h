@@ -12,4 +12,11 @@ namespace quorin
 // it is shown (a window manager reads the link when the window is mapped); nothing is done
 // otherwise or where the window system is not X11. Message thread only.
 void keepAboveOwner(juce::Component& window, juce::Component& owner);
+
+// Moves the desktop window `window`, at its size, to the middle of the window that holds `owner`
+// (for a plug-in, its own window, wherever the host's window puts it), kept whole on that screen.
+// Where the holding window lies is asked of the window system: a window embedded in a host's is told
+// nothing when the host's window moves, so JUCE's idea of its place may be old. Set before the
+// window is shown, this is also where it asks a window manager to put it. Message thread only.
+void placeOverOwner(juce::Component& window, juce::Component& owner);
 } // namespace quorin

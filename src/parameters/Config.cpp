@@ -21,17 +21,18 @@ constexpr float greyoutAtZero = 0.0f;
 // Display sets used by more than one group.
 SliderValueDisplayParameters millisecondsDisplay()
 {
-    return {afw::parameters::millisecondsToString, afw::parameters::string2value, {}};
+    return {afw::parameters::millisecondsToString, afw::parameters::millisecondsString2value, {}};
 }
 
 SliderValueDisplayParameters divisionDisplay()
 {
-    return {afw::parameters::sync_divisions::syncFromValue, afw::parameters::string2value, {}};
+    return {afw::parameters::sync_divisions::syncFromValue, afw::parameters::sync_divisions::valueFromSync, {}};
 }
 
-SliderValueDisplayParameters withOffAt(std::function<juce::String(float, int)> valueToText, float offValue)
+SliderValueDisplayParameters withOffAt(SliderValueDisplayParameters display, float offValue)
 {
-    return SliderValueDisplayParameters::create(std::move(valueToText), offValue, {});
+    return SliderValueDisplayParameters::create(std::move(display.valueToText), std::move(display.textToValue),
+                                                offValue, {});
 }
 
 // Times in milliseconds of the two detune groups.
@@ -226,8 +227,11 @@ Sidechain::Sidechain()
     const Range envelopeTimeRange{0.0f, 3000.0f, 0.01f, 0.3f};
     const auto& divisions = afw::parameters::sync_divisions::sync_range;
     constexpr float divisionDefault = 8.0f; // "1/16 d"
-    // The "off" text belongs to -1, outside the division range: these sliders never show it.
+    // The "off" text belongs to -1, outside the division range: these sliders never show it, and
+    // take no typed "off" either, which would only have been clamped to the shortest division.
     constexpr float divisionOffValue = -1.0f;
+    auto divisionWithoutOff = withOffAt(divisionDisplay(), divisionOffValue);
+    divisionWithoutOff.textToValue = afw::parameters::sync_divisions::valueFromSync;
 
     sliders[8] = createSliderDescriptor("hpfSC", "hp", "Sidechain - HPF", frequencyRange, 20.0f,
                                         afw::parameters::sHzDisplayParams);
@@ -240,12 +244,10 @@ Sidechain::Sidechain()
                                          millisecondsDisplay());
     sliders[12] = createSliderDescriptor("releaseSC", "release", "Sidechain - Release", envelopeTimeRange, 300.0f,
                                          millisecondsDisplay());
-    sliders[13] =
-        createSliderDescriptor("attackSCSync", "attack", "Sidechain - Attack Sync", divisions, divisionDefault,
-                               withOffAt(afw::parameters::sync_divisions::syncFromValue, divisionOffValue));
-    sliders[14] =
-        createSliderDescriptor("releaseSCSync", "release", "Sidechain - Release Sync", divisions, divisionDefault,
-                               withOffAt(afw::parameters::sync_divisions::syncFromValue, divisionOffValue));
+    sliders[13] = createSliderDescriptor("attackSCSync", "attack", "Sidechain - Attack Sync", divisions,
+                                         divisionDefault, divisionWithoutOff);
+    sliders[14] = createSliderDescriptor("releaseSCSync", "release", "Sidechain - Release Sync", divisions,
+                                         divisionDefault, divisionWithoutOff);
 
     booleans[0] = createSwitchDescriptor("sidechainAttackSyncSwitch", "sync", "Sidechain - Attack Sync Switch");
     booleans[1] = createSwitchDescriptor("sidechainReleaseSyncSwitch", "sync", "Sidechain - Release Sync Switch");
@@ -273,10 +275,9 @@ Detune::Detune()
     sliders[3] = createSliderDescriptor("uptimeSync", "recover", "Detune - Recover time Sync", divisions,
                                         divisionDefault, divisionDisplay());
     sliders[4] = createSliderDescriptor("uptime2", "rewind", "Detune - Rewind time", detuneTimeRange(), timeDefault,
-                                        withOffAt(afw::parameters::millisecondsToString, rewindOffTime));
-    sliders[5] =
-        createSliderDescriptor("uptime2Sync", "rewind", "Detune - Rewind time Sync", divisions, divisionDefault,
-                               withOffAt(afw::parameters::sync_divisions::syncFromValue, rewindOffDivision));
+                                        withOffAt(millisecondsDisplay(), rewindOffTime));
+    sliders[5] = createSliderDescriptor("uptime2Sync", "rewind", "Detune - Rewind time Sync", divisions,
+                                        divisionDefault, withOffAt(divisionDisplay(), rewindOffDivision));
     sliders[6] = createPercentageDescriptor("vibratoRange", "vibrato", "Detune - Vibrato range", 0.3f, false, true);
     sliders[7] = createPercentageDescriptor("vibratoSpeed", "speed", "Detune - Vibrato speed", 0.3f, false, true);
 
@@ -315,14 +316,13 @@ SidechainDetune::SidechainDetune()
     sliders[5] = createSliderDescriptor("scuptime", "recover", "SC Detune - Speed-up time", detuneTimeRange(), 6000.0f,
                                         millisecondsDisplay());
     sliders[6] = createSliderDescriptor("screwindtime", "rewind", "SC Detune - Rewind time", detuneTimeRange(), 4500.0f,
-                                        withOffAt(afw::parameters::millisecondsToString, rewindOffTime));
+                                        withOffAt(millisecondsDisplay(), rewindOffTime));
     sliders[7] = createSliderDescriptor("scdownimeSync", "stop", "SC Detune - Stop time Sync", divisions,
                                         divisionDefault, divisionDisplay());
     sliders[8] = createSliderDescriptor("scuptimeSync", "recover", "SC Detune - Recover time Sync", divisions,
                                         divisionDefault, divisionDisplay());
-    sliders[9] =
-        createSliderDescriptor("scuptime2Sync", "rewind", "SC Detune - Rewind time Sync", divisions, divisionDefault,
-                               withOffAt(afw::parameters::sync_divisions::syncFromValue, rewindOffDivision));
+    sliders[9] = createSliderDescriptor("scuptime2Sync", "rewind", "SC Detune - Rewind time Sync", divisions,
+                                        divisionDefault, withOffAt(divisionDisplay(), rewindOffDivision));
 
     booleans[0] = createSwitchDescriptor("sidechainStopSync", "sync", "SC Detune - Stop Sync Switch");
     booleans[1] = createSwitchDescriptor("sidechainRecoverSync", "sync", "SC Detune - Recover Sync Switch");
@@ -341,7 +341,7 @@ Phaser::Phaser()
     // The rate keeps one decimal, unlike the whole hertz of the frequency sliders.
     sliders[3] =
         createSliderDescriptor("phaserRate", "lfo rate", "Phaser - LFO Rate", Range(0.2f, 5.0f, 0.01f, 1.0f), 1.0f,
-                               {afw::parameters::value2string<1, 0>, afw::parameters::string2value, "hz"});
+                               {afw::parameters::value2string<1, 0>, afw::parameters::hertzString2value, "hz"});
     sliders[4] = createPercentageDescriptor("phaserDepth", "lfo depth", "Phaser - LFO Depth", 0.1f, false, true);
     sliders[5] = createPercentageDescriptor("phaserWidth", "width", "Phaser - Width", 0.0f, false, true);
 }

@@ -19,6 +19,12 @@ afw::parameters::SliderValueDisplayParameters pullDisplay()
     return {afw::parameters::value2PercentageString<1>, afw::parameters::percentageString2value, {}};
 }
 
+// A gain shows a bare number of decibels, and takes one typed with its unit too.
+afw::parameters::SliderValueDisplayParameters gainDisplay()
+{
+    return {afw::parameters::value2string<1, -1000000000>, afw::parameters::decibelString2value, {}};
+}
+
 afw::parameters::SliderDescriptor<float> makeSlider(const juce::String& id, const juce::String& name,
                                                     juce::NormalisableRange<float> range, float defaultValue,
                                                     afw::parameters::SliderValueDisplayParameters display)
@@ -48,8 +54,8 @@ NodeDescriptor makeNodeDescriptor(int node)
     descriptor.frequency =
         makeSlider("filterFreq" + index, nameOf(" - Frequency"), afw::parameters::makeFrequencyRange(20.0f, 20000.0f),
                    sDefaultFreqValues[node], frequencyDisplay());
-    descriptor.gain = makeSlider("filterGain" + index, nameOf(" - Gain"), {-24.0f, 24.0f, 0.01f, 1.0f}, 0.0f,
-                                 afw::parameters::sDefaultDisplayParams);
+    descriptor.gain =
+        makeSlider("filterGain" + index, nameOf(" - Gain"), {-24.0f, 24.0f, 0.01f, 1.0f}, 0.0f, gainDisplay());
     descriptor.quality = makeSlider("filterQual" + index, nameOf(" - Quality"), {0.2f, 5.0f, 0.01f, 0.8f}, 0.707f,
                                     afw::parameters::sDefaultDisplayParams);
     descriptor.pull =

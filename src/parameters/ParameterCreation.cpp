@@ -35,7 +35,7 @@ juce::NormalisableRange<float> mappingNanToDefault(const juce::NormalisableRange
 
 // A JUCE slider or choice parameter that takes its default when handed NaN.
 template<typename JuceParameter>
-class NanTakesDefault final : public JuceParameter
+class NanTakesDefault : public JuceParameter
 {
 public:
     template<typename... Arguments>
@@ -49,6 +49,34 @@ public:
 
 private:
     const juce::NormalisableRange<float> guardedRange;
+};
+
+// A slider reads a typed text with its record's reader, and keeps its value for a text it cannot
+// read, where JUCE's would take whatever number its reader made of it.
+class SliderParameter final : public NanTakesDefault<juce::AudioParameterFloat>, public TypedTextReader
+{
+public:
+    SliderParameter(const SliderDescriptor<float>& descriptor, const juce::ParameterID& id)
+        : NanTakesDefault(descriptor.defaultValue, id, descriptor.name, descriptor.range, descriptor.defaultValue,
+                          juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+                              descriptor.displayParameters.valueToText))
+        , readText(descriptor.displayParameters.textToValue)
+    {
+    }
+
+    std::optional<float> normalisedValueOfTypedText(const juce::String& text) const override
+    {
+        const auto typed = readText(text);
+        return typed ? std::optional<float>(convertTo0to1(*typed)) : std::nullopt;
+    }
+
+private:
+    float getValueForText(const juce::String& text) const override
+    {
+        return normalisedValueOfTypedText(text).value_or(convertTo0to1(get()));
+    }
+
+    const TextToValue readText;
 };
 
 // JUCE's switch keeps whatever value it is handed and reads it as on from 0.5 up, but reports it back
@@ -83,14 +111,7 @@ void addRecords(juce::AudioProcessorValueTreeState::ParameterLayout& layout, con
 
 std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDescriptor<float>& descriptor)
 {
-    const auto& display = descriptor.displayParameters;
-
-    return std::make_unique<NanTakesDefault<juce::AudioParameterFloat>>(
-        descriptor.defaultValue, parameterIdOf(descriptor.id), descriptor.name, descriptor.range,
-        descriptor.defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction(display.valueToText)
-            .withValueFromStringFunction(display.textToValue));
+    return std::make_unique<SliderParameter>(descriptor, parameterIdOf(descriptor.id));
 }
 
 std::unique_ptr<juce::AudioParameterBool> descriptorToParameter(const BooleanDescriptor& descriptor)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 // The tempo divisions of every tempo-synced time. A synced parameter's value is an index into both
@@ -23,4 +24,8 @@ inline const juce::NormalisableRange<float> sync_range{0.0f, static_cast<float>(
 
 // Name of the division at the index `value` truncated toward zero; empty outside the table.
 const juce::String syncFromValue(double value, int maximumLength);
+
+// The index of the division a text names ("1/8 d", "1/8d", "4 bars"; in any case, spaces aside,
+// "bar" and "bars" alike), or a bare index as a number ("8"). Nothing for any other text.
+std::optional<float> valueFromSync(const juce::String& text);
 } // namespace afw::parameters::sync_divisions

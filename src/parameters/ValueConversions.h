@@ -4,29 +4,42 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace afw::parameters
 {
+// The value a typed text gives, in range units; nothing when the text is no value of the parameter
+// (no number, a unit the parameter is not measured in, a name it does not know), which then keeps
+// the value it had.
+using TextToValue = std::function<std::optional<float>(const juce::String& text)>;
+
 // Conversion between a parameter value (in range units) and the text shown for it, plus the unit
 // that the editor writes after the text. The int argument of valueToText is the host's maximum text
 // length; texts are never shortened.
 struct SliderValueDisplayParameters
 {
     std::function<juce::String(float value, int maximumLength)> valueToText;
-    std::function<float(const juce::String& text)> textToValue;
+    TextToValue textToValue;
     juce::String suffix;
 
     // A display set for a value with an "off" position: "off" at offValue, otherwise the value
     // (exactly 0 as "0") followed by one space and the unit. The unit lives in the text, so the
-    // set's own suffix stays empty.
+    // set's own suffix stays empty. It reads "off", and a number with or without the unit.
     template<int decimals>
     static SliderValueDisplayParameters create(juce::String unit, float offValue);
 
-    // Adds an "off" position to any value-to-text function; other values get one space and `unit`
+    // Adds an "off" position to any pair of conversions; other values get one space and `unit`
     // appended to the function's text (so an empty unit leaves a trailing space).
-    static SliderValueDisplayParameters create(std::function<juce::String(float, int)> valueToText, float offValue,
-                                               const juce::String& unit);
+    static SliderValueDisplayParameters create(std::function<juce::String(float, int)> valueToText,
+                                               TextToValue textToValue, float offValue, const juce::String& unit);
 };
+
+// `value` with `decimals` digits after a point, as printf's "%.*f" writes it in the C locale: the
+// same in whatever locale a host runs, so that every text reads back.
+juce::String fixedDecimalText(double value, int decimals);
 
 // Text of a value written with a fixed number of decimals (one or none). Exactly `specialValue` is
 // written as that integer, so a dB parameter shows a clean "0".
@@ -41,7 +54,7 @@ juce::String value2string(float value, int /*maximumLength*/)
     if constexpr (decimals == 0)
         return juce::String(static_cast<juce::int64>(std::nearbyint(static_cast<double>(value)))); // halves to even
     else
-        return juce::String(static_cast<double>(value), decimals);
+        return fixedDecimalText(static_cast<double>(value), decimals);
 }
 
 // A 0..1 value as percent; exactly 1 reads "100" rather than "100.0".
@@ -53,7 +66,7 @@ juce::String value2PercentageString(float value, int /*maximumLength*/)
     if (value == 1.0f)
         return "100";
 
-    return juce::String(static_cast<double>(value * 100.0f), decimals);
+    return fixedDecimalText(static_cast<double>(value * 100.0f), decimals);
 }
 
 // "10 ms" below one second, "1.00 s" from one second on.
@@ -62,14 +75,47 @@ juce::String millisecondsToString(float value, int maximumLength);
 // "440 hz" below 1 kHz, "1.5 khz" below 20 kHz, "20 khz" from there on.
 juce::String freqToString(float value, int maximumLength);
 
-// The number at the start of the text; 0 when the text does not start with one.
-float string2value(const juce::String& text);
+// Typed texts are read in one pass, and only up to this many characters: no value's text comes near
+// it, and a longer one is no value.
+inline constexpr int maximumValueTextLength = 128;
 
-// A percent text back to 0..1.
-float percentageString2value(const juce::String& text);
+// A unit a typed number may carry, and what one of it is in the parameter's own unit.
+struct TextUnit
+{
+    std::string_view name; // lower case; empty for a bare number
+    double inOwnUnit;
+};
 
-// A frequency text ("440", "2k", "1.5 khz") to whole hertz within 20..20000.
-float stringToFreq(const juce::String& text);
+// A number, read the same in every locale ("-6", "+2.5", ".5", "1e3"), followed by nothing or by one
+// of `units` (in any case, with or without a space before it), in the parameter's own unit. A bare
+// number counts only when `units` has the empty unit. Nothing for any other text.
+std::optional<float> readNumberInUnits(const juce::String& text, std::initializer_list<TextUnit> units);
+
+// Whether the text is "off" (in any case, white space around it aside).
+bool isOffText(const juce::String& text);
+
+// A typed text as names and units are matched against it: ASCII letters in lower case (so that no
+// locale has a say, and other characters stay as they are), without the white space (spaces, tabs,
+// line ends) around it, or with `dropInnerWhiteSpace` without any.
+std::string matchingKeyOf(std::string_view text, bool dropInnerWhiteSpace);
+
+// A plain number without a unit.
+std::optional<float> string2value(const juce::String& text);
+
+// Percent ("50", "50 %") back to 0..1.
+std::optional<float> percentageString2value(const juce::String& text);
+
+// Decibels: "-6", "-6 db".
+std::optional<float> decibelString2value(const juce::String& text);
+
+// Hertz: "440", "440 hz", "2 khz", "2k".
+std::optional<float> hertzString2value(const juce::String& text);
+
+// Milliseconds: "20", "20 ms", "2.5 s".
+std::optional<float> millisecondsString2value(const juce::String& text);
+
+// A frequency in hertz, as hertzString2value reads it, to whole hertz within 20..20000.
+std::optional<float> stringToFreq(const juce::String& text);
 
 // A logarithmic range: equal normalised steps are equal frequency ratios.
 juce::NormalisableRange<float> makeFrequencyRange(float min, float max);
@@ -82,9 +128,9 @@ inline const juce::NormalisableRange<float> sBipolarNormalisedRange{-1.0f, 1.0f,
 inline const SliderValueDisplayParameters sDefaultDisplayParams{value2string<1, -1000000000>, string2value, {}};
 inline const SliderValueDisplayParameters sPercentageDisplayParams{value2PercentageString<1>, percentageString2value,
                                                                    "%"};
-inline const SliderValueDisplayParameters sDbDisplayParams{value2string<1, 0>, string2value, "db"};
+inline const SliderValueDisplayParameters sDbDisplayParams{value2string<1, 0>, decibelString2value, "db"};
 inline const SliderValueDisplayParameters sDbDisplayParams48Off = SliderValueDisplayParameters::create<1>("db", -48.0f);
-inline const SliderValueDisplayParameters sHzDisplayParams{value2string<0, 0>, string2value, "hz"};
+inline const SliderValueDisplayParameters sHzDisplayParams{value2string<0, 0>, hertzString2value, "hz"};
 
 // Type of the state-tree child that holds the values the host does not automate.
 inline const juce::Identifier sNonAudioParametersId{"NonAudioParameters"};
@@ -92,15 +138,12 @@ inline const juce::Identifier sNonAudioParametersId{"NonAudioParameters"};
 template<int decimals>
 SliderValueDisplayParameters SliderValueDisplayParameters::create(juce::String unit, float offValue)
 {
-    auto toText = [unit = std::move(unit), offValue](float value, int maximumLength) -> juce::String
-    {
-        if (value == offValue)
-            return "off";
-
-        return value2string<decimals, 0>(value, maximumLength) + " " + unit;
+    // Units are written in lower case, as readNumberInUnits compares them.
+    auto readNumber = [unitName = unit.toStdString()](const juce::String& text) {
+        return readNumberInUnits(text, {{"", 1.0}, {unitName, 1.0}});
     };
 
-    return {std::move(toText), string2value, {}};
+    return create(value2string<decimals, 0>, std::move(readNumber), offValue, unit);
 }
 } // namespace afw::parameters
 

@@ -109,11 +109,16 @@ void PresetSaveDialog::launchAsync(ResultHandler onChosen, juce::Component* owne
     window = std::make_shared<Window>(*this, std::move(onChosen));
     window->self = window;
     window->box.centreWithDefaultSize(nullptr);
-    // On the desktop, still hidden: it belongs to the plug-in's window from the moment it shows, so
-    // that a click on that window or on the host's does not bury it with its name box, into which
-    // keys would still go.
     if (ownerWindow != nullptr)
+    {
+        // Over the plug-in's window, where the user looks: JUCE centres a dialog on the screen, beside
+        // or behind a plug-in window at its side.
+        quorin::placeOverOwner(window->box, *ownerWindow);
+        // On the desktop, still hidden: it belongs to the plug-in's window from the moment it shows,
+        // so that a click on that window or on the host's does not bury it with its name box, into
+        // which keys would still go.
         quorin::keepAboveOwner(window->box, *ownerWindow);
+    }
     window->showBrowser();
 }
 

@@ -33,10 +33,10 @@ public:
     // Closes a dialog that is still open, with any question it asks; its result is dropped.
     ~PresetSaveDialog();
 
-    // Opens the dialog and returns at once, kept above the window that holds `ownerWindow` (any
-    // component of the plug-in's window; none for a dialog of its own). The handler runs on the
-    // message thread with the file to write once the user has confirmed a usable name; a dialog
-    // cancelled (its button, Escape or closed with its owner) calls nothing.
+    // Opens the dialog and returns at once, over and kept above the window that holds `ownerWindow`
+    // (any component of the plug-in's window; none for a dialog of its own, centred on the screen).
+    // The handler runs on the message thread with the file to write once the user has confirmed a
+    // usable name; a dialog cancelled (its button, Escape or closed with its owner) calls nothing.
     void launchAsync(ResultHandler onChosen, juce::Component* ownerWindow = nullptr);
 
 private:

@@ -29,7 +29,7 @@ protected:
     }
 
     // Runs `numSamples` with the key `key(n)` on `keyChannels` side-chain
-    // channels (0 for none) and a 440 Hz main tone.
+    // channels (0 for none) and a 440 Hz main tone of `toneLevel`.
     template<typename Key>
     void run(int numSamples, int keyChannels, Key&& key)
     {
@@ -39,7 +39,7 @@ protected:
             for (int i = 0; i < length; ++i)
             {
                 const auto n = static_cast<double>(elapsed + i);
-                const auto tone = 0.5 * std::sin(test::twoPi * 440.0 * n / sampleRate);
+                const auto tone = toneLevel * std::sin(test::twoPi * 440.0 * n / sampleRate);
                 main.setSample(0, i, tone);
                 main.setSample(1, i, -tone);
                 const auto k = static_cast<float>(key(elapsed + i));
@@ -93,6 +93,7 @@ protected:
     juce::AudioBuffer<float> sidechain;
     double sampleRate = 48000.0;
     int maximumBlockSize = 512;
+    double toneLevel = 0.5;
     long long elapsed = 0;
     std::vector<double> input, output;
     std::vector<float> levels;
@@ -202,7 +203,7 @@ TEST_F(SidechainDetuneTest, SwitchedOffItPassesTheMainSignalAndDefersItsParamete
     EXPECT_NEAR(detune.getTransport().getStopSamples(), 4800.0, 1.0e-6);
 }
 
-TEST_F(SidechainDetuneTest, SwitchingOffDuringAStopEmptiesTheTape)
+TEST_F(SidechainDetuneTest, SwitchedOffDuringAStopItFadesToTheInputAndRestsWithAnEmptyTape)
 {
     prepare(48000.0, 480);
     detune.setEnabled(true);
@@ -210,14 +211,29 @@ TEST_F(SidechainDetuneTest, SwitchingOffDuringAStopEmptiesTheTape)
     const auto lag = detune.getTransport().getDelay();
     ASSERT_GT(lag, 2000.0);
 
+    // The tape plays on under a fade of 60 ms (2880 samples) to the input, and then rests.
     detune.setEnabled(false);
+    const auto off = output.size();
+    run(4800, 1, toneKey(1000.0, minus6dB));
+    const size_t fadeSamples = 2880;
+    EXPECT_NE(output[off + fadeSamples - 100], input[off + fadeSamples - 100]);
+    const auto faded = static_cast<int>(output.size() - (off + fadeSamples - 1));
+    EXPECT_TRUE(
+        test::isBitIdentical(output.data() + off + fadeSamples - 1, input.data() + off + fadeSamples - 1, faded));
+    EXPECT_FALSE(detune.getTransport().isMoving());
+    EXPECT_EQ(detune.getTransport().getDelay(), 0.0);
+
+    // On again under the same loud key, with the main input silent from here on: a new stop starts
+    // from the input, and nothing recorded before the switch-off is heard.
     detune.setEnabled(true);
-    const auto resume = static_cast<int>(output.size());
-    run(960, 1, toneKey(1000.0, minus6dB));
-    // The motion resumes where it was, over a tape with nothing on it yet.
-    for (int i = resume; i < resume + 960; ++i)
-        ASSERT_EQ(output[static_cast<size_t>(i)], 0.0) << i;
-    EXPECT_GT(detune.getTransport().getDelay(), lag);
+    toneLevel = 0.0;
+    const auto on = output.size();
+    run(9600, 1, toneKey(1000.0, minus6dB));
+    for (auto i = on; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 0.0) << i - on;
+    EXPECT_TRUE(detune.getTransport().isEngaged());
+    EXPECT_GT(detune.getTransport().getDelay(), 0.0);
+    EXPECT_LT(detune.getTransport().getDelay(), lag);
 }
 
 TEST_F(SidechainDetuneTest, SyncedTimesFollowTheHostTempo)

@@ -424,6 +424,69 @@ TEST(MidBarKnobEntryTest, EscapeKeepsTheShownValue)
     EXPECT_FLOAT_EQ(static_cast<float>(amount.cell.knob.getValue()), 0.375f);
 }
 
+//==============================================================================
+// A tab knob bound to a parameter as the editor binds it, with the one space the editor writes after
+// a value that carries its unit in its text.
+struct TabKnob
+{
+    explicit TabKnob(const juce::String& parameterId)
+        : parameter(*processor.state.getParameter(parameterId))
+    {
+        cell.knob.setTextValueSuffix(" ");
+        attachment = std::make_unique<quorin::HeldSliderAttachment>(gestures, processor.state, parameterId, cell.knob);
+    }
+
+    // Return pressed with `text` in the box's editor.
+    void enter(const juce::String& text)
+    {
+        auto* box = cell.textBox();
+        ASSERT_NE(box, nullptr);
+        box->showEditor();
+        auto* editor = box->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text, false);
+        press(*editor, juce::KeyPress::returnKey);
+    }
+
+    float value()
+    {
+        test::deliverPendingMessages();
+        return parameter.convertFrom0to1(parameter.getValue());
+    }
+
+    test::TestProcessor processor{test::makePluginParameterLayout()};
+    juce::RangedAudioParameter& parameter;
+    quorin::HeldGestures gestures;
+    KnobInPanel<quorin::QuorinTabSlider> cell{71, 51};
+    std::unique_ptr<quorin::HeldSliderAttachment> attachment;
+};
+
+// The box takes digits, a sign and a point, read in the parameter's own unit; the text it shows,
+// edited in place, keeps the unit shown in it. A text that holds no value leaves the knob alone.
+TEST(TabKnobEntryTest, NumbersAreInTheParametersUnitAndAShownUnitIsKept)
+{
+    struct Case
+    {
+        const char* id;
+        const char* entered;
+        float expected;
+    };
+    const Case cases[] = {
+        {"downtime", "250", 250.0f},  {"downtime", "2.50 s ", 2500.0f},
+        {"downtime", "", 2000.0f},    {"downtime", "-", 2000.0f},
+        {"downimeSync", "10", 10.0f}, {"downimeSync", "1/8 d ", 11.0f},
+        {"resoGain1", "-12", -12.0f}, {"mix", "25", 0.25f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " \"" + c.entered + "\"");
+        TabKnob knob(c.id);
+        knob.enter(c.entered);
+        EXPECT_NEAR(knob.value(), c.expected, 1.0e-4f * std::max(1.0f, std::abs(c.expected)));
+    }
+}
+
 TEST(MidBarKnobEntryTest, DragSweepsTheRangeOverSeventyFourPixels)
 {
     AmountKnob amount;

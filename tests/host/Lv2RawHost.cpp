@@ -325,6 +325,16 @@ LV2_State_Status Lv2RawHost::saveStateWithoutStoreFunction()
                        features.data());
 }
 
+LV2_State_Status Lv2RawHost::saveStateIntoStoreAnswering(LV2_State_Status answer)
+{
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    const auto store = [](LV2_State_Handle handle, uint32_t, const void*, size_t, uint32_t, uint32_t)
+    { return *static_cast<const LV2_State_Status*>(handle); };
+    return state->save(lilv_instance_get_handle(instance), store, &answer, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                       features.data());
+}
+
 LV2_State_Status Lv2RawHost::restoreStateWithoutRetrieveFunction()
 {
     const auto* state =

@@ -95,6 +95,11 @@ public:
     // A save or a restore through the plug-in's state interface with no store or retrieve function
     // (NULL), as a broken host calls it.
     LV2_State_Status saveStateWithoutStoreFunction();
+
+    // A save through the plug-in's state interface into a store function that answers `answer`, as
+    // a host does that cannot keep the value (out of room, a flag it does not take); gives the
+    // save's answer.
+    LV2_State_Status saveStateIntoStoreAnswering(LV2_State_Status answer);
     LV2_State_Status restoreStateWithoutRetrieveFunction();
 
 private:

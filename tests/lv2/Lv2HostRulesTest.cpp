@@ -1,5 +1,5 @@
 // The built LV2 driven by hosts that break LV2's rules: state functions handed
-// over as NULL, state texts whose size runs past their buffer, blocks the
+// over as NULL or failing, state texts whose size runs past their buffer, blocks the
 // session reader refuses, and events, objects and sequences that claim more
 // than the host's buffer holds. Each is refused or passed over, with nothing
 // read past what the host handed over (this test also runs under
@@ -58,6 +58,17 @@ TEST(Lv2BrokenHosts, StateFunctionsHandedOverAsNullAreRefused)
     EXPECT_NE(instance.lv2.saveStateWithoutStoreFunction(), LV2_STATE_SUCCESS);
     EXPECT_NE(instance.lv2.restoreStateWithoutRetrieveFunction(), LV2_STATE_SUCCESS);
     EXPECT_EQ(instance.lv2.savedStateText(), before);
+}
+
+// A save whose store function fails is answered with the store's error, never with success: the
+// host must not keep a session without the instance's state.
+TEST(Lv2BrokenHosts, SavesIntoAFailingStoreAreAnsweredAsAFailure)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.lv2.isLoaded());
+    for (const auto answer : {LV2_STATE_ERR_UNKNOWN, LV2_STATE_ERR_BAD_TYPE, LV2_STATE_ERR_BAD_FLAGS,
+                              LV2_STATE_ERR_NO_SPACE, LV2_STATE_SUCCESS})
+        EXPECT_EQ(instance.lv2.saveStateIntoStoreAnswering(answer), answer);
 }
 
 // A state text is restored when it ends (its null) within the size given, read no

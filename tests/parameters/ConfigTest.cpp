@@ -1,6 +1,8 @@
 #include "parameters/Config.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ScopedLocale.h"
 #include "support/TestProcessor.h"
+#include "support/TypedValueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -207,24 +209,13 @@ TEST(ParameterGroups, EveryDefaultLiesInItsRangeOnItsGrid)
     }
 }
 
-// Parameters whose shown text does not read back yet: a time shown in seconds reads as that many
-// milliseconds, a tempo division does not read at all, and a resonator gain's "off" reads as 0 dB.
-const std::set<juce::String> textsNotReadBack{
-    "attackSC",  "releaseSC",    "attackSCSync",  "releaseSCSync", "downtime",      "uptime",
-    "uptime2",   "downimeSync",  "uptimeSync",    "uptime2Sync",   "screlease2",    "scdowntime",
-    "scuptime",  "screwindtime", "scdownimeSync", "scuptimeSync",  "scuptime2Sync", "resoGain1",
-    "resoGain2", "resoGain3",    "resoGain4",     "resoGain5",     "resoGain6"};
-
 // The text a host shows for a value, typed back in, gives a value that shows the same text: a
 // value written into a session's notes or read off a host's display comes back as it was shown.
-void expectShownTextsReadBack(bool ofTheParametersThatDoNotYet)
+void expectShownTextsReadBack()
 {
     Template01AudioProcessor processor;
     for (auto* parameter : processor.getParameters())
     {
-        if ((textsNotReadBack.count(idOf(parameter)) != 0) != ofTheParametersThatDoNotYet)
-            continue;
-
         std::vector<float> values{parameter->getDefaultValue()};
         for (int step = 0; step <= 8; ++step)
             values.push_back(static_cast<float>(step) / 8.0f);
@@ -241,13 +232,37 @@ void expectShownTextsReadBack(bool ofTheParametersThatDoNotYet)
 
 TEST(ParameterGroups, ShownTextsReadBackAsTheSameValue)
 {
-    expectShownTextsReadBack(false);
+    expectShownTextsReadBack();
 }
 
-// Open: the parameters above, as a host's text entry would want them.
-TEST(ParameterGroups, DISABLED_ShownTimesDivisionsAndOffReadBackAsTheSameValue)
+// A host may run in a locale that writes numbers with a decimal comma.
+TEST(ParameterGroups, ShownTextsReadBackAsTheSameValueInALocaleWithADecimalComma)
 {
-    expectShownTextsReadBack(true);
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectShownTextsReadBack();
+}
+
+// A text typed in a host sets the value it names; a text that is no value of the parameter leaves
+// it where it was.
+TEST(ParameterGroups, TypedTextsSetTheValueTheyNameOrLeaveItAsItWas)
+{
+    Template01AudioProcessor processor;
+    for (const auto& row : test::typedValueTexts())
+    {
+        auto* parameter = processor.apvts.getParameter(row.id);
+        ASSERT_NE(parameter, nullptr) << row.id;
+        parameter->setValueNotifyingHost(0.3f);
+        const auto before = parameter->getValue();
+
+        const auto typed = parameter->getValueForText(row.typed);
+
+        if (row.shownAfterwards != nullptr)
+            EXPECT_EQ(parameter->getText(typed, 1024), row.shownAfterwards)
+                << row.id << " typed \"" << row.typed << "\"";
+        else
+            EXPECT_EQ(typed, before) << row.id << " typed \"" << row.typed << "\"";
+    }
 }
 
 TEST(ParameterGroups, SidechainDepthsSitAtTheirTargetPositions)

@@ -19,7 +19,7 @@ TEST(Descriptors, DefaultSliderIsAPlainNormalisedTabKnob)
     EXPECT_EQ(slider.range.skew, 1.0f);
     EXPECT_EQ(slider.defaultValue, 0.0f);
     EXPECT_EQ(slider.displayParameters.valueToText(0.25f, 8), "0.2");
-    EXPECT_FLOAT_EQ(slider.displayParameters.textToValue("0.25"), 0.25f);
+    EXPECT_EQ(slider.displayParameters.textToValue("0.25"), 0.25f);
     EXPECT_TRUE(slider.displayParameters.suffix.isEmpty());
     EXPECT_FALSE(slider.greyout);
     EXPECT_EQ(slider.greyoutValue, -1.0f);

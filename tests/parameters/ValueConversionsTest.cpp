@@ -1,18 +1,20 @@
 #include "parameters/ValueConversions.h"
 #include "parameters/SyncDivisions.h"
 #include "parameters/TabManager.h"
+#include "support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace
 {
 using namespace afw::parameters;
 
 using ValueToText = std::function<juce::String(float, int)>;
-using TextToValue = std::function<float(const juce::String&)>;
 
 struct ValueToTextCase
 {
@@ -28,8 +30,9 @@ const ValueToText decibels = sDbDisplayParams.valueToText;
 const ValueToText decibelsWithOff = sDbDisplayParams48Off.valueToText;
 const ValueToText plain = sDefaultDisplayParams.valueToText;
 const ValueToText hertz = sHzDisplayParams.valueToText;
-const ValueToText divisionWithOff =
-    SliderValueDisplayParameters::create(sync_divisions::syncFromValue, 0.0f, {}).valueToText;
+const auto divisionWithOffSet =
+    SliderValueDisplayParameters::create(sync_divisions::syncFromValue, sync_divisions::valueFromSync, 0.0f, {});
+const ValueToText divisionWithOff = divisionWithOffSet.valueToText;
 
 const ValueToTextCase valueToTextCases[] = {
     {"percent", percent, 0.5f, "50.0"},
@@ -74,45 +77,140 @@ struct TextToValueCase
 {
     const char* conversion;
     TextToValue toValue;
-    const char* text;
-    float expected;
+    std::string text;
+    std::optional<float> expected; // nothing: the text is no value
 };
 
+constexpr auto noValue = std::nullopt;
+
+// What a host or a user types: the number in the value's own unit, or with a unit the value is
+// measured in; anything else is no value, never a misread number.
 const TextToValueCase textToValueCases[] = {
     {"percent", percentageString2value, "50", 0.5f},
     {"percent", percentageString2value, "50 %", 0.5f},
-    {"percent", percentageString2value, "abc", 0.0f},
-    {"number", string2value, "12.5 db", 12.5f},
-    {"number", string2value, "  -3", -3.0f},
-    {"number", string2value, "abc", 0.0f},
-    {"number", string2value, "off", 0.0f},
-    {"number", string2value, "2.00 s", 2.0f},
-    {"number", string2value, "1/16", 1.0f},
-    {"number", string2value, "nan", 0.0f},
-    {"dB with off", sDbDisplayParams48Off.textToValue, "off", 0.0f},
+    {"percent", percentageString2value, "50%", 0.5f},
+    {"percent", percentageString2value, "-25 %", -0.25f},
+    {"percent", percentageString2value, "50 db", noValue},
+    {"percent", percentageString2value, "abc", noValue},
+    {"percent", percentageString2value, "", noValue},
+    {"number", string2value, "0.25", 0.25f},
+    {"number", string2value, "  -3 ", -3.0f},
+    {"number", string2value, "+2", 2.0f},
+    {"number", string2value, ".5", 0.5f},
+    {"number", string2value, "1e3", 1000.0f},
+    {"number", string2value, "1e39", std::numeric_limits<float>::max()},
+    {"number", string2value, "12.5 db", noValue},
+    {"number", string2value, "off", noValue},
+    {"number", string2value, "2.00 s", noValue},
+    {"number", string2value, "1/16", noValue},
+    {"number", string2value, "nan", noValue},
+    {"number", string2value, "-inf", noValue},
+    {"number", string2value, "1e400", noValue},
+    {"number", string2value, "0,5", noValue},
+    {"number", string2value, "0x10", noValue},
+    {"number", string2value, "+-1", noValue},
+    {"number", string2value, std::string(127, ' ') + "1", 1.0f},
+    {"number", string2value, std::string(128, ' ') + "1", noValue},
+    {"dB", decibelString2value, "-6", -6.0f},
+    {"dB", decibelString2value, "-6 db", -6.0f},
+    {"dB", decibelString2value, "-6dB", -6.0f},
+    {"dB", decibelString2value, "+3 DB", 3.0f},
+    {"dB", decibelString2value, "6 %", noValue},
+    {"dB", decibelString2value, "6 d", noValue},
+    {"dB", sDbDisplayParams.textToValue, "-6.0 db", -6.0f},
+    {"dB with off", sDbDisplayParams48Off.textToValue, "off", -48.0f},
+    {"dB with off", sDbDisplayParams48Off.textToValue, " OFF ", -48.0f},
+    {"dB with off", sDbDisplayParams48Off.textToValue, "-12.5 db", -12.5f},
+    {"dB with off", sDbDisplayParams48Off.textToValue, "-12.5", -12.5f},
+    {"dB with off", sDbDisplayParams48Off.textToValue, "offf", noValue},
+    {"dB with off", sDbDisplayParams48Off.textToValue, "-12.5 %", noValue},
+    {"Hz", hertzString2value, "440", 440.0f},
+    {"Hz", hertzString2value, "440 Hz", 440.0f},
+    {"Hz", hertzString2value, "22000", 22000.0f},
+    {"Hz", hertzString2value, "1.5 khz", 1500.0f},
+    {"Hz", hertzString2value, "2k", 2000.0f},
+    {"Hz", hertzString2value, "2 s", noValue},
+    {"Hz", sHzDisplayParams.textToValue, "2 kHz", 2000.0f},
     {"frequency", stringToFreq, "2k", 2000.0f},
     {"frequency", stringToFreq, "2 khz", 2000.0f},
     {"frequency", stringToFreq, "2kHz", 2000.0f},
     {"frequency", stringToFreq, "1.5k", 1500.0f},
-    {"frequency", stringToFreq, "2K", 20.0f},
+    {"frequency", stringToFreq, "2K", 2000.0f},
+    {"frequency", stringToFreq, "5", 20.0f},
     {"frequency", stringToFreq, "30000", 20000.0f},
     {"frequency", stringToFreq, "440.5", 440.0f},
     {"frequency", stringToFreq, "441.5", 442.0f},
-    {"frequency", stringToFreq, "abc", 20.0f},
-    {"frequency", stringToFreq, "nan", 20.0f},
-    {"frequency", stringToFreq, "nank", 20.0f},
+    {"frequency", stringToFreq, "abc", noValue},
+    {"frequency", stringToFreq, "nan", noValue},
+    {"frequency", stringToFreq, "nank", noValue},
+    {"frequency", stringToFreq, "2 kh", noValue},
+    {"ms", millisecondsString2value, "20", 20.0f},
+    {"ms", millisecondsString2value, "20 ms", 20.0f},
+    {"ms", millisecondsString2value, "2 s", 2000.0f},
+    {"ms", millisecondsString2value, "1.06 s", 1060.0f},
+    {"ms", millisecondsString2value, "2.00 S", 2000.0f},
+    {"ms", millisecondsString2value, "2 hz", noValue},
+    {"ms", millisecondsString2value, "2 sec", noValue},
+    {"division", sync_divisions::valueFromSync, "1/8", 10.0f},
+    {"division", sync_divisions::valueFromSync, "1/16 d", 8.0f},
+    {"division", sync_divisions::valueFromSync, "1/16D", 8.0f},
+    {"division", sync_divisions::valueFromSync, "1/64 t", 0.0f},
+    {"division", sync_divisions::valueFromSync, "1/4 t ", 12.0f},
+    {"division", sync_divisions::valueFromSync, "4 bar", 21.0f},
+    {"division", sync_divisions::valueFromSync, "4 bars", 21.0f},
+    {"division", sync_divisions::valueFromSync, "1 bar", 18.0f},
+    {"division", sync_divisions::valueFromSync, "1 bars", 18.0f},
+    {"division", sync_divisions::valueFromSync, "8", 8.0f},
+    {"division", sync_divisions::valueFromSync, "1/3", noValue},
+    {"division", sync_divisions::valueFromSync, "1/8 x", noValue},
+    {"division", sync_divisions::valueFromSync, "off", noValue},
+    {"division", sync_divisions::valueFromSync, std::string(128, ' ') + "1/8", noValue},
+    {"division with off", divisionWithOffSet.textToValue, "off", 0.0f},
+    {"division with off", divisionWithOffSet.textToValue, "1/64 ", 1.0f},
 };
 
-TEST(ValueConversions, ValuesBecomeTheirTexts)
+void expectValuesBecomeTheirTexts()
 {
     for (const auto& c : valueToTextCases)
         EXPECT_EQ(c.toText(c.value, 4), juce::String(c.expected)) << c.conversion << " of " << c.value;
 }
 
-TEST(ValueConversions, TextsBecomeTheirValues)
+TEST(ValueConversions, ValuesBecomeTheirTexts)
+{
+    expectValuesBecomeTheirTexts();
+}
+
+// Texts are written with a point, whatever locale the host runs in, so that they read back.
+TEST(ValueConversions, ValuesBecomeTheirTextsInALocaleWithADecimalComma)
+{
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectValuesBecomeTheirTexts();
+}
+
+void expectTextsBecomeTheirValues()
 {
     for (const auto& c : textToValueCases)
-        EXPECT_FLOAT_EQ(c.toValue(c.text), c.expected) << c.conversion << " of \"" << c.text << "\"";
+    {
+        const auto value = c.toValue(c.text);
+        EXPECT_EQ(value.has_value(), c.expected.has_value()) << c.conversion << " of \"" << c.text << "\"";
+        if (value && c.expected)
+        {
+            EXPECT_FLOAT_EQ(*value, *c.expected) << c.conversion << " of \"" << c.text << "\"";
+        }
+    }
+}
+
+TEST(ValueConversions, TextsBecomeTheirValues)
+{
+    expectTextsBecomeTheirValues();
+}
+
+TEST(ValueConversions, TextsBecomeTheirValuesInALocaleWithADecimalComma)
+{
+    const test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.isSet()) << "scripts/setup.sh generates the locale de_DE.UTF-8";
+    expectTextsBecomeTheirValues();
 }
 
 TEST(ValueConversions, DisplaySetsCarryTheirUnits)
@@ -124,11 +222,13 @@ TEST(ValueConversions, DisplaySetsCarryTheirUnits)
     EXPECT_EQ(sHzDisplayParams.suffix, "hz");
 
     // An "off" set made from any function keeps the unit in the text and none in the set.
-    const auto withOff = SliderValueDisplayParameters::create(millisecondsToString, 1.0f, "later");
+    const auto withOff =
+        SliderValueDisplayParameters::create(millisecondsToString, millisecondsString2value, 1.0f, "later");
     EXPECT_EQ(withOff.valueToText(1.0f, 0), "off");
     EXPECT_EQ(withOff.valueToText(20.0f, 0), "20 ms later");
     EXPECT_EQ(withOff.suffix, "");
-    EXPECT_FLOAT_EQ(withOff.textToValue("20 ms later"), 20.0f);
+    EXPECT_EQ(withOff.textToValue("off"), 1.0f);
+    EXPECT_EQ(withOff.textToValue("20 ms"), 20.0f);
 }
 
 TEST(ValueConversions, DivisionTextOutsideTheTableIsEmpty)

@@ -127,6 +127,21 @@ TEST_F(PresetLinksTest, ALinkedHugeFolderIsReadOnlyWithinItsBound)
     EXPECT_LE(countUnder(shared, folder.getChildFile("Huge")) + countUnder(shared, folder.getChildFile("Small")), 5);
 }
 
+// The scan lists what it can open, which the test's own resolving of a path may not follow: such an
+// entry is itself, and the test goes on.
+TEST_F(PresetLinksTest, AnEntryThatCannotBeResolvedIsItsOwnRealPath)
+{
+    makeLink(folder.getChildFile("Gone.qvx"), pathOf(root.getChildFile("Nowhere/Gone.qvx")));
+    makeLink(folder.getChildFile("Round.qvx"), "Round.qvx");
+
+    for (const auto* name : {"Gone.qvx", "Round.qvx"})
+    {
+        const auto entry = pathOf(folder.getChildFile(name));
+        EXPECT_NO_THROW(EXPECT_EQ(realPathOf(entry), entry)) << name;
+    }
+    EXPECT_EQ(realPathOf(pathOf(folder) + "/../" + folder.getFileName().toStdString()), realPathOf(pathOf(folder)));
+}
+
 TEST_F(PresetLinksTest, AWholeFileSystemLinkedInLeavesTheTreeListed)
 {
     // A link to "/" holds more than its bound lets in, this very tree among it: a folder the walk

@@ -2,6 +2,7 @@
 #include "plugin/PresetTestFixture.h"
 
 #include "support/MessageLoop.h"
+#include "support/WindowSizeHints.h"
 #include "support/WindowStacking.h"
 
 namespace
@@ -630,12 +631,12 @@ namespace
 class HostWindow
 {
 public:
-    HostWindow()
+    explicit HostWindow(juce::Point<int> topLeft = {60, 60})
         : display(XOpenDisplay(nullptr))
     {
         if (display == nullptr)
             return;
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 60, 60, 600, 600, 0, 0, 0);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), topLeft.x, topLeft.y, 600, 600, 0, 0, 0);
         XMapRaised(display, window);
         XSync(display, False);
     }
@@ -649,6 +650,13 @@ public:
     }
 
     test::XWindowId id() const { return window; }
+
+    // Moves the window, as a user drags a host's window: an embedded plug-in window is told nothing.
+    void moveTo(juce::Point<int> topLeft)
+    {
+        XMoveWindow(display, window, topLeft.x, topLeft.y);
+        XSync(display, False);
+    }
 
     // A key pressed and released in `target`'s desktop window, as the X server delivers it.
     void pressKey(juce::Component& target, KeySym key)
@@ -679,9 +687,10 @@ private:
 // The plug-in's window: on its own on the desktop, or embedded in a host's window.
 struct PluginWindow
 {
-    explicit PluginWindow(HostWindow* host)
+    // Below the host's own bar in its window, as hosts show it; on its own at `topLeft`.
+    explicit PluginWindow(HostWindow* host, juce::Point<int> topLeft = {0, 34})
     {
-        component.setSize(300, 200);
+        component.setBounds(topLeft.x, topLeft.y, 300, 200);
         component.addToDesktop(0, host != nullptr ? reinterpret_cast<void*>(host->id()) : nullptr);
         component.setVisible(true);
     }
@@ -713,6 +722,56 @@ TEST_F(PresetDialogTest, TheSaveDialogBelongsToTheWindowThatHoldsThePlugin)
         ASSERT_TRUE(test::deliverMessagesUntil([&] { return test::isViewable(dialogWindow); }));
         EXPECT_EQ(test::transientForOf(dialogWindow), expectedOwner);
         EXPECT_TRUE(test::isStackedAbove(dialogWindow, expectedOwner));
+
+        ASSERT_TRUE(test::pressDialogButton("Cancel"));
+        runMessageLoop();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+}
+
+// The save dialog opens over the plug-in's window and says so to a window manager (its user-given
+// place in WM_NORMAL_HINTS), not in the middle or a corner of the screen. An embedded window learns
+// where it lies on the screen only from events that may not have come yet: until the first, JUCE
+// takes its host's window to lie in the screen's corner, and a host's window that moved since tells
+// it nothing.
+TEST_F(PresetDialogTest, TheSaveDialogOpensOverThePluginsWindow)
+{
+    struct Case
+    {
+        const char* where;
+        bool embedded;
+        std::optional<juce::Point<int>> hostMovedTo;
+    };
+    const Case cases[] = {
+        {"a window of its own", false, std::nullopt},
+        {"embedded in a host's window", true, std::nullopt},
+        {"embedded in a host's window that moved since", true, juce::Point<int>(820, 480)},
+    };
+    const juce::Point<int> hostWindowAt{400, 300};
+    const juce::Point<int> pluginWindowInHost{0, 34};
+    for (const auto& [where, embedded, hostMovedTo] : cases)
+    {
+        SCOPED_TRACE(where);
+        HostWindow host(hostWindowAt);
+        PluginWindow plugin(embedded ? &host : nullptr,
+                            pluginWindowInHost + (embedded ? juce::Point<int>() : hostWindowAt));
+        plugin.component.addAndMakeVisible(plugin.button);
+        ASSERT_TRUE(plugin.component.isShowing());
+        if (hostMovedTo)
+            host.moveTo(*hostMovedTo);
+        const auto pluginCentre =
+            hostMovedTo.value_or(hostWindowAt) + pluginWindowInHost + plugin.component.getLocalBounds().getCentre();
+
+        auto manager = makeManager();
+        manager->save(&plugin.button);
+        auto* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return test::isViewable(test::xWindowOf(*dialog)); }));
+        const auto placed = test::screenBoundsOf(test::xWindowOf(*dialog));
+        EXPECT_LE(placed.getCentre().getDistanceFrom(pluginCentre), 1) << placed.toString();
+        const auto hints = test::windowSizeHints(*dialog);
+        ASSERT_TRUE(hints && hints->userPlace);
+        EXPECT_EQ(*hints->userPlace, placed.getPosition());
 
         ASSERT_TRUE(test::pressDialogButton("Cancel"));
         runMessageLoop();

@@ -228,10 +228,15 @@ inline std::string pathOf(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-// The file a path leads to once every link on the way is followed.
+// The file a path leads to once every link on the way is followed; the path itself where that cannot
+// be told, never an exception: a link that leads nowhere, or out of reach (a scan through a link to
+// "/" meets /proc/1/cwd, which in a container whose first process runs outside its root leads to no
+// path there).
 inline std::string realPathOf(const std::string& path)
 {
-    return std::filesystem::canonical(path).string();
+    std::error_code error;
+    const auto real = std::filesystem::canonical(path, error);
+    return error ? path : real.string();
 }
 
 inline bool isLink(const juce::File& file)

@@ -30,6 +30,27 @@ struct Channel
     int shift = 0;
     unsigned long maximum = 0;
 };
+
+// The pixels of `area` of the drawable (a window) as an RGB image.
+juce::Image grabArea(Display* display, ::Drawable drawable, juce::Rectangle<int> area)
+{
+    auto* pixels = XGetImage(display, drawable, area.getX(), area.getY(), static_cast<unsigned int>(area.getWidth()),
+                             static_cast<unsigned int>(area.getHeight()), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    const Channel red(pixels->red_mask), green(pixels->green_mask), blue(pixels->blue_mask);
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel(pixels, x, y);
+            image.setPixelAt(x, y, juce::Colour(red.of(pixel), green.of(pixel), blue.of(pixel)));
+        }
+
+    XDestroyImage(pixels);
+    return image;
+}
 } // namespace
 
 juce::Image grabWindow(juce::Component& window)
@@ -47,22 +68,14 @@ juce::Image grabWindow(juce::Component& window)
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display.get(), id, &attributes) == 0)
         return {};
+    return grabArea(display.get(), id, {attributes.width, attributes.height});
+}
 
-    auto* pixels = XGetImage(display.get(), id, 0, 0, static_cast<unsigned int>(attributes.width),
-                             static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
-    if (pixels == nullptr)
+juce::Image grabScreenArea(juce::Rectangle<int> area)
+{
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr || area.isEmpty())
         return {};
-
-    const Channel red(pixels->red_mask), green(pixels->green_mask), blue(pixels->blue_mask);
-    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, false);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
-        {
-            const auto pixel = XGetPixel(pixels, x, y);
-            image.setPixelAt(x, y, juce::Colour(red.of(pixel), green.of(pixel), blue.of(pixel)));
-        }
-
-    XDestroyImage(pixels);
-    return image;
+    return grabArea(display.get(), DefaultRootWindow(display.get()), area);
 }
 } // namespace test

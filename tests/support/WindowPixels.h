@@ -10,4 +10,8 @@ namespace test
 // The window's pixels as an RGB image of its size on the screen; an invalid image when the window
 // is not on the desktop or the display cannot be read.
 juce::Image grabWindow(juce::Component& window);
+
+// The screen's pixels in `area`, as shown, whichever program's windows show them (a plug-in in its
+// own copy of JUCE included); an invalid image when the display cannot be read.
+juce::Image grabScreenArea(juce::Rectangle<int> area);
 } // namespace test

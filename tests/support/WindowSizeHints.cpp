@@ -12,12 +12,17 @@ std::optional<WindowSizeHints> windowSizeHints(juce::Component& window)
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return std::nullopt;
+    return windowSizeHints(
+        static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())));
+}
 
+std::optional<WindowSizeHints> windowSizeHints(unsigned long xWindow)
+{
     const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (display == nullptr)
+    if (display == nullptr || xWindow == 0)
         return std::nullopt;
 
-    const auto id = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    const auto id = static_cast<::Window>(xWindow);
     XSizeHints stated{};
     long supplied = 0;
     if (XGetWMNormalHints(display.get(), id, &stated, &supplied) == 0)

@@ -19,4 +19,7 @@ struct WindowSizeHints
 
 // The hints of the window's peer; none when the window is not on the desktop or states none.
 std::optional<WindowSizeHints> windowSizeHints(juce::Component& window);
+
+// The hints of an X window, such as one that another program opens; none when it states none.
+std::optional<WindowSizeHints> windowSizeHints(unsigned long xWindow);
 } // namespace test

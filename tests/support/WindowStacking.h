@@ -21,4 +21,11 @@ bool isStackedAbove(XWindowId upper, XWindowId lower);
 
 // The window that `window` states it belongs to; 0 when it states none.
 XWindowId transientForOf(XWindowId window);
+
+// The window of the desktop's root whose title (WM_NAME) is `title`; 0 when there is none. For a
+// window that another program, such as a plug-in in its own copy of JUCE, opens.
+XWindowId findTopLevelWindow(const juce::String& title);
+
+// Where `window` lies on the screen, as the X server has it; empty when it is not there.
+juce::Rectangle<int> screenBoundsOf(XWindowId window);
 } // namespace test

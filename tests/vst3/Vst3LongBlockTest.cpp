@@ -2,20 +2,24 @@
 // renders and hosts with blocks of varying size send them: each long block must
 // sound exactly as the same audio sent in blocks of the prepared size, the
 // parameter changes inside it included, with nothing written out of bounds (this
-// test also runs under AddressSanitizer).
+// test also runs under AddressSanitizer); a host's queue that claims more points
+// than it gives must cost only the points it gives.
 
 #include "Vst3RawHost.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -226,5 +230,124 @@ TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
 
         ASSERT_EQ(processBlock(changes), Steinberg::kResultTrue);
         EXPECT_EQ(plugin.heapCallsOfLastProcess(), 0u) << "block " << block;
+    }
+}
+
+namespace
+{
+using Steinberg::int32;
+using Steinberg::kResultFalse;
+using Steinberg::kResultTrue;
+using Steinberg::tresult;
+using Steinberg::uint32;
+using Steinberg::Vst::IParamValueQueue;
+using Steinberg::Vst::ParamID;
+using Steinberg::Vst::ParamValue;
+
+// A broken host's block changes of one parameter: its queue claims `claimed` points, gives those of
+// `offsets` that are not `missing`, and fails to give any other. Every call the plug-in makes to the
+// changes or the queue is counted.
+class ClaimingChanges final : public Steinberg::Vst::IParameterChanges, public IParamValueQueue
+{
+public:
+    ClaimingChanges(ParamID parameterId, int32 claimedCount, Changes givenPoints, std::set<int32> missingPoints)
+        : id(parameterId)
+        , claimed(claimedCount)
+        , points(std::move(givenPoints))
+        , missing(std::move(missingPoints))
+    {
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return ++calls, 1; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        ++calls;
+        return index == 0 ? this : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override { return ++calls, nullptr; }
+
+    ParamID PLUGIN_API getParameterId() override { return ++calls, id; }
+    int32 PLUGIN_API getPointCount() override { return ++calls, claimed; }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
+    {
+        ++calls;
+        if (index < 0 || index >= static_cast<int32>(points.size()) || missing.count(index) != 0)
+            return kResultFalse;
+        offset = points[static_cast<size_t>(index)].offset;
+        value = points[static_cast<size_t>(index)].normalised;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return ++calls, kResultFalse; }
+
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::uint64_t calls = 0;
+
+private:
+    ParamID id;
+    int32 claimed;
+    Changes points;
+    std::set<int32> missing;
+};
+
+struct ClaimingCase
+{
+    const char* name;
+    int32 claimed;
+    Offsets offsets;
+    std::set<int32> missing;
+};
+} // namespace
+
+// A queue claiming far more points than it gives (a count of INT_MAX or 1e8 over a few points)
+// costs the calls of the points it gives, not of the points it claims, in a block that goes in
+// pieces; the points it gives, up to the first it fails to give, sound as they do from a host that
+// sends just those.
+TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
+{
+    constexpr int length = 8 * preparedSize;
+    constexpr int32 pieces = length / preparedSize;
+    const ClaimingCase cases[]{
+        {"sorted, INT_MAX claimed", intMax, {0, 1000, 3000}, {}},
+        {"sorted, 1e8 claimed", 100'000'000, {0, 1000, 3000}, {}},
+        {"out of order, INT_MAX claimed", intMax, {3000, 100, 1600}, {}},
+        {"the second not given, INT_MAX claimed", intMax, {0, 1000, 3000}, {1}},
+    };
+    const auto outputGain = Vst3RawHost::parameterIdOf("output");
+    for (const auto& [name, claimed, offsets, missing] : cases)
+    {
+        SCOPED_TRACE(name);
+        Vst3RawHost plugin(VORNALT_VST3_BUNDLE), reference(VORNALT_VST3_BUNDLE);
+        ASSERT_TRUE(plugin.isLoaded() && reference.isLoaded()) << VORNALT_VST3_BUNDLE;
+        ASSERT_TRUE(plugin.prepare(sampleRate, preparedSize, true));
+        ASSERT_TRUE(reference.prepare(sampleRate, preparedSize, true));
+
+        Changes points;
+        for (const auto offset : offsets)
+            points.push_back({outputGain, offset, 0.6 + 0.1 * static_cast<double>(points.size())});
+        const auto firstMissing = missing.empty() ? points.size() : static_cast<size_t>(*missing.begin());
+        const Changes pointsUpToTheFirstMissing(points.begin(), points.begin() + static_cast<long>(firstMissing));
+        ClaimingChanges claiming(outputGain, claimed, points, missing);
+
+        juce::AudioBuffer<float> input(4, length), output(2, length), referenceOutput(2, length);
+        test::StressSignal(sampleRate, 1.0).fill(input, length, 2, 2);
+        ASSERT_EQ(plugin.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                                 output.getArrayOfWritePointers(), claiming),
+                  kResultTrue);
+        ASSERT_EQ(reference.process(length, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                                    referenceOutput.getArrayOfWritePointers(), pointsUpToTheFirstMissing),
+                  kResultTrue);
+        EXPECT_EQ(firstDifference(output, referenceOutput, length), "");
+
+        // Each piece reads the points given and the one behind them a few times, and asks a few
+        // questions of the changes and the queue themselves.
+        const auto allowed = static_cast<std::uint64_t>(pieces * (4 * (static_cast<int32>(offsets.size()) + 1) + 8));
+        EXPECT_LE(claiming.calls, allowed);
     }
 }

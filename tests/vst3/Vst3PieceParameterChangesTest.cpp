@@ -1,8 +1,9 @@
 // The parameter changes of a long VST3 block as each of its pieces sees them:
 // every point in the piece its offset names (points before the block in the
 // first, points past it in the last), in the host's order, counted from the
-// piece's start; whatever order the wrapper asks for the queues in, and at a
-// cost linear in the points however many pieces the block has.
+// piece's start, up to the first point the host fails to give; whatever order
+// the wrapper asks for the queues in, and at a cost linear in the points however
+// many pieces the block has.
 
 #include "plugin/wrapper/Vst3PieceParameterChanges.h"
 
@@ -41,25 +42,27 @@ void PrintTo(const Point& point, std::ostream* out)
     *out << point.offset << "=" << point.value;
 }
 
-// A host's queue, which counts how often its points are read and may fail to
-// give some of them.
+// A host's queue, which counts how often its points are read, may fail to give
+// some of them and may claim more points than it holds (`claimedCount`, when
+// not negative).
 class HostQueue final : public IParamValueQueue
 {
 public:
-    HostQueue(ParamID parameterId, std::vector<int32> offsets, std::set<int32> unreadable = {})
+    HostQueue(ParamID parameterId, std::vector<int32> offsets, std::set<int32> unreadable = {}, int32 claimedCount = -1)
         : id(parameterId)
         , failing(std::move(unreadable))
+        , claimed(claimedCount)
     {
         for (const auto offset : offsets)
             points.push_back({offset, 0.001 * static_cast<double>(points.size() + 1)});
     }
 
     ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    int32 PLUGIN_API getPointCount() override { return claimed >= 0 ? claimed : static_cast<int32>(points.size()); }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
     {
         ++reads;
-        if (index < 0 || index >= getPointCount() || failing.count(index) != 0)
+        if (index < 0 || index >= static_cast<int32>(points.size()) || failing.count(index) != 0)
             return kResultFalse;
         offset = points[static_cast<size_t>(index)].offset;
         value = points[static_cast<size_t>(index)].value;
@@ -76,14 +79,15 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
     // What a piece [start, start + length) of a block of `blockLength` samples
-    // is to show of this queue, at offsets from its start.
+    // is to show of this queue, at offsets from its start: its points up to the
+    // first it fails to give.
     std::vector<Point> pointsOfPiece(int32 blockLength, int32 start, int32 length) const
     {
         std::vector<Point> piece;
-        for (int32 i = 0; i < static_cast<int32>(points.size()); ++i)
+        for (int32 i = 0; i < static_cast<int32>(points.size()) && failing.count(i) == 0; ++i)
         {
             const auto& point = points[static_cast<size_t>(i)];
-            if (failing.count(i) == 0 && (start == 0 || point.offset >= start) &&
+            if ((start == 0 || point.offset >= start) &&
                 (start + length == blockLength || point.offset < start + length))
                 piece.push_back({point.offset - start, point.value});
         }
@@ -96,6 +100,7 @@ private:
     ParamID id;
     std::vector<Point> points;
     std::set<int32> failing;
+    int32 claimed;
 };
 
 class HostChanges final : public Steinberg::Vst::IParameterChanges
@@ -256,7 +261,11 @@ const PieceCase pieceCases[] = {
      }},
     {"a point the host fails to give", 4096, 512,
      [] {
-         return std::vector<HostQueue>{{1, {0, 600, 700, 1200, 3000}, {2}}, {2, {10, 800}}};
+         return std::vector<HostQueue>{{1, {0, 600, 700, 1200, 3000}, {2}}, {2, {10, 800}}, {3, {3000, 10, 20}, {1}}};
+     }},
+    {"more points claimed than given", 4096, 512,
+     [] {
+         return std::vector<HostQueue>{{1, {0, 600, 3000}, {}, intMax}, {2, {3000, 10, 700}, {}, intMax}};
      }},
     {"more queues than cursors", 4096, 512,
      [] {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // glibc gives the thread-local variable of the plug-in's binary, loaded at run
@@ -147,12 +148,16 @@ private:
     std::vector<ParameterQueue> queues;
 };
 // A stream over bytes in memory, as a host hands a session's state over: it reads what it holds
-// and takes what is written to it. A sizeable one also tells its size (ISizeableStream), as many
-// hosts' streams do.
+// and takes what is written to it, each as its manner says. A sizeable one also tells its size
+// (ISizeableStream), as many hosts' streams do.
 class MemoryStream final : public StackObject<IBStream>, public ISizeableStream
 {
 public:
-    MemoryStream() = default;
+    // A stream that takes what is written to it, as `manner` says.
+    explicit MemoryStream(const Vst3RawHost::StreamManner& manner)
+        : habits(manner)
+    {
+    }
     // A stream that reads `size` bytes from `content` (which it does not copy), as `manner` says.
     MemoryStream(const char* content, size_t size, const Vst3RawHost::StreamManner& manner)
         : source(content)
@@ -182,36 +187,21 @@ public:
 
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        if (position >= habits.failsAt)
-        {
-            if (numBytesRead != nullptr)
-                *numBytesRead = 0;
-            return kResultFalse;
-        }
-        auto count = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), length() - position);
-        count = std::min(count, habits.failsAt - position);
-        if (habits.mostPerRead > 0)
-            count = std::min<size_t>(count, static_cast<size_t>(habits.mostPerRead));
-        if (count > 0)
-            std::memcpy(buffer, (source != nullptr ? source : bytes.data()) + position, count);
-        position += count;
-        if (numBytesRead != nullptr)
-            *numBytesRead = static_cast<int32>(count) + (count > 0 ? habits.overstated : 0);
-        return kResultTrue;
+        return move(numBytes, length() - position, numBytesRead,
+                    [&](size_t count)
+                    { std::memcpy(buffer, (source != nullptr ? source : bytes.data()) + position, count); });
     }
 
     tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
         if (source != nullptr)
             return kResultFalse;
-        const auto count = static_cast<size_t>(std::max(numBytes, 0));
-        bytes.resize(std::max(bytes.size(), position + count));
-        if (count > 0)
-            std::memcpy(bytes.data() + position, buffer, count);
-        position += count;
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = static_cast<int32>(count);
-        return kResultTrue;
+        return move(numBytes, SIZE_MAX - position, numBytesWritten,
+                    [&](size_t count)
+                    {
+                        bytes.resize(std::max(bytes.size(), position + count));
+                        std::memcpy(bytes.data() + position, buffer, count);
+                    });
     }
 
     tresult PLUGIN_API seek(int64 offset, int32 mode, int64* result) override
@@ -239,6 +229,33 @@ public:
 private:
     size_t length() const { return source != nullptr ? sourceSize : bytes.size(); }
 
+    // One read or write of `asked` bytes, with `available` bytes left to move: `copy` moves the
+    // bytes the stream's manner lets through.
+    template<typename Copy>
+    tresult move(int32 asked, size_t available, int32* numBytesMoved, Copy&& copy)
+    {
+        using Portion = Vst3RawHost::StreamManner::Portion;
+        if (position >= habits.failsAt)
+        {
+            if (numBytesMoved != nullptr)
+                *numBytesMoved = 0;
+            return kResultFalse;
+        }
+        auto count = std::min({static_cast<size_t>(std::max(asked, 0)), available, habits.failsAt - position});
+        if (habits.portion == Portion::half)
+            count = (count + 1) / 2;
+        else if (habits.portion == Portion::none)
+            count = 0;
+        if (habits.mostPerCall > 0)
+            count = std::min<size_t>(count, static_cast<size_t>(habits.mostPerCall));
+        if (count > 0)
+            copy(count);
+        position += count;
+        if (numBytesMoved != nullptr)
+            *numBytesMoved = static_cast<int32>(count) + (count > 0 ? habits.overstated : 0);
+        return kResultTrue;
+    }
+
     std::vector<char> bytes;
     const char* source = nullptr;
     size_t sourceSize = 0;
@@ -247,12 +264,24 @@ private:
 };
 } // namespace
 
+IPluginFactory* pluginFactoryOf(const std::string& bundlePath)
+{
+    return factoryOf(bundlePath);
+}
+
 std::vector<char> Vst3RawHost::saveState()
 {
-    MemoryStream stream;
-    if (component->getState(&stream) != kResultOk)
+    auto saved = saveState(StreamManner{});
+    if (saved.answer != kResultOk)
         return {};
-    return stream.content();
+    return std::move(saved.bytes);
+}
+
+Vst3RawHost::SavedState Vst3RawHost::saveState(const StreamManner& manner)
+{
+    MemoryStream stream(manner);
+    const auto answer = component->getState(&stream);
+    return {answer, stream.content()};
 }
 
 tresult Vst3RawHost::restoreState(const std::vector<char>& bytes, bool sizeableStream)
@@ -348,6 +377,13 @@ tresult Vst3RawHost::switchSidechain(bool active)
 tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                              const std::vector<ParameterChange>& changes)
 {
+    ParameterChanges parameterChanges(changes);
+    return process(numSamples, mainIn, sidechainIn, mainOut, parameterChanges);
+}
+
+tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
+                             Vst::IParameterChanges& parameterChanges)
+{
     Vst::AudioBusBuffers inputs[2];
     inputs[0].numChannels = 2;
     inputs[0].channelBuffers32 = const_cast<float**>(mainIn);
@@ -357,7 +393,6 @@ tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const*
     outputs[0].numChannels = 2;
     outputs[0].channelBuffers32 = const_cast<float**>(mainOut);
 
-    ParameterChanges parameterChanges(changes);
     Vst::ProcessData data;
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;

@@ -1,19 +1,25 @@
 #pragma once
 
+#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace host
 {
+// The bundle's plug-in factory: its binary loaded and entered once, for the whole process, and
+// never unloaded; null when it cannot be.
+Steinberg::IPluginFactory* pluginFactoryOf(const std::string& bundlePath);
+
 // A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
 // cannot do: hand the plug-in parameter changes at sample offsets inside a block.
 // It loads the bundle's binary itself (once per process, never unloaded) and
 // drives one instance of its audio processor: stereo main buses and a stereo
-// side-chain, single precision, no edit controller.
+// side-chain, single precision (its edit controller: Vst3RawController).
 class Vst3RawHost
 {
 public:
@@ -24,6 +30,9 @@ public:
     Vst3RawHost& operator=(const Vst3RawHost&) = delete;
 
     bool isLoaded() const { return processor != nullptr; }
+
+    // The instance's component, for a host-side object that talks to it (Vst3RawController).
+    Steinberg::Vst::IComponent& componentInterface() const { return *component; }
 
     // Sets the buses up (the side-chain active or not), prepares the processor for
     // `maxBlockSize` samples at `sampleRate` and starts processing.
@@ -50,6 +59,9 @@ public:
     // output channels, with `changes` as the block's parameter changes.
     Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                                const std::vector<ParameterChange>& changes);
+    // The same with the host's own parameter changes, whatever they hold.
+    Steinberg::tresult process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
+                               Steinberg::Vst::IParameterChanges& changes);
 
     // One process call with `data` as the host made it, whatever it says.
     Steinberg::tresult processAsGiven(Steinberg::Vst::ProcessData& data);
@@ -68,20 +80,39 @@ public:
     std::vector<char> saveState();
     Steinberg::tresult restoreState(const std::vector<char>& bytes, bool sizeableStream = false);
 
-    // How a host's stream hands its bytes over on a restore, as IBStream allows or as a broken host does.
+    // How a host's stream hands its bytes over on a restore and takes them on a save, as IBStream
+    // allows or as a broken host does.
     struct StreamManner
     {
         bool sizeable = false;
         // The size a sizeable stream reports; negative: its true size.
         Steinberg::int64 reportedSize = -1;
-        // The most bytes one read gives; 0: as many as asked for.
-        Steinberg::int32 mostPerRead = 0;
-        // Every read fails once this many bytes are read.
+        // The most bytes one read gives or one write takes; 0: as many as asked for.
+        Steinberg::int32 mostPerCall = 0;
+        // Every read or write fails once this many bytes are read or written.
         size_t failsAt = SIZE_MAX;
-        // How many bytes more than it gave each read says it gave.
+        // How many bytes more than it moved each read or write says it moved.
         Steinberg::int32 overstated = 0;
+        // Of the bytes asked for, what each read or write moves (before mostPerCall): all of them,
+        // half of them (rounded up), or none at all, answered as a success.
+        enum class Portion
+        {
+            all,
+            half,
+            none
+        };
+        Portion portion = Portion::all;
     };
     Steinberg::tresult restoreState(const std::vector<char>& bytes, const StreamManner& manner);
+
+    // The component's state saved into a stream of `manner`: what getState answered, and the bytes
+    // the stream took.
+    struct SavedState
+    {
+        Steinberg::tresult answer;
+        std::vector<char> bytes;
+    };
+    SavedState saveState(const StreamManner& manner);
 
     // The id JUCE's VST3 wrapper gives the parameter with the id `parameterId`.
     static Steinberg::Vst::ParamID parameterIdOf(const char* parameterId);

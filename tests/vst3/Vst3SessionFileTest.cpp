@@ -131,3 +131,46 @@ TEST(Vst3StateBlocks, StreamsAreReadToTheirEnd)
         EXPECT_EQ(plugin.saveState(), restored ? session : before);
     }
 }
+
+// A stream may take fewer bytes a write than handed over, as IBStream allows: the state is written on
+// until the stream holds all of it, whatever the chunking, and getState answers kResultOk. A stream
+// that stops short (fails on the way, takes nothing, or says it took more than it was handed) is
+// answered with kResultFalse: the host must not keep what it holds as the instance's state.
+TEST(Vst3StateBlocks, StatesAreWrittenWholeOrAnsweredAsAFailure)
+{
+    host::Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+    ASSERT_TRUE(plugin.isLoaded());
+    const auto session = changedSession();
+    ASSERT_EQ(plugin.restoreState(session), Steinberg::kResultTrue);
+    const auto whole = plugin.saveState();
+    ASSERT_EQ(whole, session);
+
+    using Manner = host::Vst3RawHost::StreamManner;
+    using Portion = Manner::Portion;
+    struct Case
+    {
+        const char* name;
+        Manner manner;
+        bool written;
+    };
+    const Case cases[]{
+        {"as much as handed over", {}, true},
+        {"100 bytes a write", {false, -1, 100}, true},
+        {"1 byte a write", {false, -1, 1}, true},
+        {"half of each write", {false, -1, 0, SIZE_MAX, 0, Portion::half}, true},
+        {"nothing taken", {false, -1, 0, SIZE_MAX, 0, Portion::none}, false},
+        {"failing half-way", {false, -1, 0, whole.size() / 2}, false},
+        {"failing half-way, 100 bytes a write", {false, -1, 100, whole.size() / 2}, false},
+        {"failing before the last byte", {false, -1, 0, whole.size() - 1}, false},
+        {"failing at once", {false, -1, 0, 0}, false},
+        {"4 KB more said than taken", {false, -1, 100, SIZE_MAX, 4096}, false},
+    };
+    for (const auto& [name, manner, written] : cases)
+    {
+        SCOPED_TRACE(name);
+        const auto saved = plugin.saveState(manner);
+        EXPECT_EQ(saved.answer, written ? Steinberg::kResultOk : Steinberg::kResultFalse);
+        if (written)
+            EXPECT_EQ(saved.bytes, whole);
+    }
+}

@@ -14,7 +14,6 @@ constexpr double usableTapeSeconds = 19.9;
 constexpr double loopSeconds = 0.1;
 constexpr double headCrossfadeSeconds = 0.01;
 constexpr float fadeSeconds = 0.01f;
-constexpr float dryFadeSeconds = 0.06f;
 // The tape-stop option silences the output once the speed falls below 5 %.
 constexpr float silenceSlowness = 0.95f;
 
@@ -61,7 +60,7 @@ void Detune::prepare(const juce::dsp::ProcessSpec& spec)
     freezeFade.reset(rampSteps(sampleRate, fadeSeconds));
     outputGain.reset(rampSteps(sampleRate, fadeSeconds));
     headFade.reset(rampSteps(sampleRate, fadeSeconds));
-    dryFade.reset(rampSteps(sampleRate, dryFadeSeconds));
+    dryFade.reset(rampSteps(sampleRate, returnToInputSeconds));
 
     resetLooper();
     freezeFade.setCurrentAndTargetValue(1.0);
@@ -93,7 +92,7 @@ void Detune::setRewindTime(double milliseconds)
     {
         rewindOff = off;
         if (isPrepared())
-            dryFade.reset(rampSteps(sampleRate, dryFadeSeconds));
+            dryFade.reset(rampSteps(sampleRate, returnToInputSeconds));
         dryFade.setCurrentAndTargetValue(0.0);
     }
 
@@ -178,6 +177,15 @@ void Detune::clearTape() noexcept
     freezeFade.setCurrentAndTargetValue(1.0);
     headFade.setCurrentAndTargetValue(1.0);
     outputGain.setCurrentAndTargetValue(1.0);
+}
+
+void Detune::returnToRest() noexcept
+{
+    clearTape();
+    stopMotion();
+    endCycle();
+    engaged = returningToDry = wasReleasing = wasRewinding = false;
+    dryFade.setCurrentAndTargetValue(0.0);
 }
 
 double Detune::heldToTape(double delayInSamples) const noexcept

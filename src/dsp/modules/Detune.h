@@ -52,6 +52,9 @@ public:
     static constexpr double shortestTimeMs = 1.0;
     // A rewind time of exactly this many milliseconds switches the rewind off.
     static constexpr double rewindOffMs = 1.0;
+    // How long the output takes to crossfade back to the untouched input when
+    // the tape is released with the rewind off.
+    static constexpr float returnToInputSeconds = 0.06f;
 
     Detune();
 
@@ -79,6 +82,10 @@ public:
     // Empties the tape (in constant time) and returns the looper and the fades
     // to rest, leaving the motion where it is.
     void clearTape() noexcept;
+    // Empties the tape, releases it and brings the motion to rest at real
+    // time, as after construction: the next engagement starts a new stop from
+    // the input.
+    void returnToRest() noexcept;
 
     bool isEngaged() const noexcept { return engaged; }
     bool isFrozen() const noexcept { return frozen; }

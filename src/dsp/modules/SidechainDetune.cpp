@@ -55,6 +55,13 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     lowPass.prepare(mono);
     highPass.prepare(mono);
 
+    // A fade after a switch-off that a preparation cuts short ends at once.
+    switchFade.reset(spec.sampleRate, Detune::returnToInputSeconds);
+    if (enabled)
+        switchFade.setCurrentAndTargetValue(1.0);
+    else
+        finishSwitchingOff();
+
     // The filters and the release are designed for the rate: a new rate
     // designs them again from the values in force.
     ballistics.setAttackTime(attackMs);
@@ -68,9 +75,23 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
 template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::setEnabled(bool shouldBeEnabled) noexcept
 {
-    if (enabled && !shouldBeEnabled)
-        detune.clearTape();
+    if (shouldBeEnabled == enabled)
+        return;
+
     enabled = shouldBeEnabled;
+    // Once faded out the transport rests and reads the input itself, so the
+    // stage is heard in full at once; during the fade it turns back.
+    if (enabled && !switchFade.isSmoothing())
+        switchFade.setCurrentAndTargetValue(1.0);
+    else
+        switchFade.setTargetValue(enabled ? 1.0 : 0.0);
+}
+
+template<typename SampleType>
+void SidechainDetuneProcessor<SampleType>::finishSwitchingOff() noexcept
+{
+    switchFade.setCurrentAndTargetValue(0.0);
+    detune.returnToRest();
 }
 
 template<typename SampleType>
@@ -116,13 +137,42 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
 }
 
 template<typename SampleType>
+void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, SampleType* right) noexcept
+{
+    const auto* level = envelopeBlock.getChannelPointer(0);
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        detune.setEngaged(level[i] > engageLevelDb);
+        detune.process(left[i], right[i]);
+    }
+}
+
+template<typename SampleType>
+void SidechainDetuneProcessor<SampleType>::runTransportUnderFade(SampleType* left, SampleType* right) noexcept
+{
+    const auto* level = envelopeBlock.getChannelPointer(0);
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        const auto dryLeft = left[i];
+        const auto dryRight = right[i];
+        detune.setEngaged(level[i] > engageLevelDb);
+        detune.process(left[i], right[i]);
+        const auto share = switchFade.getNextValue();
+        left[i] = dryLeft * (1.0 - share) + left[i] * share;
+        right[i] = dryRight * (1.0 - share) + right[i] * share;
+    }
+}
+
+template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType>& main,
                                                    const juce::dsp::AudioBlock<const float>& sidechain) noexcept
 {
-    if (!enabled)
+    if (!isHeard())
         return;
 
-    takeParameters();
+    // Switched off, the stage only fades out: its settings wait for the switch.
+    if (enabled)
+        takeParameters();
 
     // A side-chain without channels is silence for the whole main block.
     const auto sidechainLength = sidechain.getNumChannels() > 0 ? sidechain.getNumSamples() : main.getNumSamples();
@@ -137,20 +187,27 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
 
     // A tape at rest under a quiet key passes the block untouched; skipping it
     // costs nothing later, since a stop that starts reads only what follows it.
+    // At rest the stage's output is its input, so a fade either way is over.
     const auto engages = [this](float sample) { return sample > engageLevelDb; };
     if (!detune.isMoving() && std::none_of(level, level + numSamples, engages))
     {
         detune.endCycle();
+        if (enabled)
+            switchFade.setCurrentAndTargetValue(1.0);
+        else
+            finishSwitchingOff();
         return;
     }
 
     auto* left = main.getChannelPointer(0);
     auto* right = main.getChannelPointer(1);
-    for (std::size_t i = 0; i < numSamples; ++i)
-    {
-        detune.setEngaged(level[i] > engageLevelDb);
-        detune.process(left[i], right[i]);
-    }
+    if (switchFade.isSmoothing())
+        runTransportUnderFade(left, right);
+    else
+        runTransport(left, right);
+
+    if (!isHeard())
+        finishSwitchingOff();
 }
 
 template class SidechainDetuneProcessor<double>;

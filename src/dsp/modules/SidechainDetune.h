@@ -18,7 +18,8 @@ namespace quorin
 //
 // Per block, on the audio thread: process() runs the main block in place. The
 // stage is switched by the mid-bar "sidechainDetune" switch through
-// setEnabled(); while off it does nothing and its own parameter changes wait.
+// setEnabled(); once off (and faded out) it does nothing and its own parameter
+// changes wait.
 template<typename SampleType>
 class SidechainDetuneProcessor
 {
@@ -35,9 +36,12 @@ public:
     // Allocates the transport's tape; not for the audio thread.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    // Call whenever the mid-bar switch's change flag is raised. Turning the
-    // stage off empties the tape, so that turning it on again resumes the
-    // motion over silence.
+    // Call whenever the mid-bar switch's change flag is raised. Turned off, the
+    // stage fades to the untouched input as the transport does when it returns
+    // to it by itself, the tape still running under the fade; then the tape is
+    // emptied and its motion brought to rest. Turned on again, a held key
+    // starts a new stop from the input, and nothing recorded before is heard;
+    // turned on during the fade, the stage fades back in over the same tape.
     void setEnabled(bool shouldBeEnabled) noexcept;
     bool isEnabled() const noexcept { return enabled; }
 
@@ -50,15 +54,25 @@ public:
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
+    using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
+    bool isHeard() const noexcept { return enabled || switchFade.isSmoothing(); }
     void takeParameters() noexcept;
     void detectLevel(const juce::dsp::AudioBlock<const float>& sidechain) noexcept;
+    // Both run the transport over the current block's levels; the second fades
+    // between the untouched input and the transport's output as it goes.
+    void runTransport(SampleType* left, SampleType* right) noexcept;
+    void runTransportUnderFade(SampleType* left, SampleType* right) noexcept;
+    void finishSwitchingOff() noexcept;
 
     Filter lowPass;
     Filter highPass;
     juce::dsp::ProcessSpec spec{0.0, 0, 0};
     Detune detune;
     bool enabled = false;
+    // The share of the stage's output against the untouched input: 1 while
+    // on, gliding to 0 after the switch goes off.
+    Fade switchFade;
     std::size_t numSamples = 0;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::SidechainDetune> parameters;
     juce::dsp::AudioBlock<float> envelopeBlock;

@@ -60,6 +60,28 @@ void QuorinEditBoxControl::setShownScale(float newShownPerValue)
     shownPerValue = newShownPerValue;
 }
 
+void QuorinEditBoxControl::mouseDown(const juce::MouseEvent& e)
+{
+    pressOpensTyping = quorin::node_graph::opensValueTextBox(e);
+    if (pressOpensTyping)
+        startTyping();
+    else
+        juce::Slider::mouseDown(e);
+}
+
+void QuorinEditBoxControl::mouseDrag(const juce::MouseEvent& e)
+{
+    // The slider would drag on from where the double-click's first press started.
+    if (!pressOpensTyping)
+        juce::Slider::mouseDrag(e);
+}
+
+void QuorinEditBoxControl::mouseUp(const juce::MouseEvent& e)
+{
+    if (!pressOpensTyping)
+        juce::Slider::mouseUp(e);
+}
+
 void QuorinEditBoxControl::mouseDoubleClick(const juce::MouseEvent&)
 {
     startTyping();
@@ -74,7 +96,8 @@ void QuorinEditBoxControl::resized()
 
 void QuorinEditBoxControl::startTyping()
 {
-    if (!isEnabled())
+    // Already typing: opened by the double-click's second press, reported again at its release.
+    if (!isEnabled() || editor.isVisible())
         return;
 
     lookAndFeel.drawValueText = false;

@@ -27,6 +27,11 @@ public:
     void setFont(const juce::Font& font);
     void setTextColour(juce::Colour colour);
 
+    // The second press of a double-click opens the typing editor; the rest of that press is not a
+    // drag. A double-click's report at its release opens it too, where it is not open yet.
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void resized() override;
 
@@ -65,6 +70,7 @@ private:
     QuorinLookAndFeel lookAndFeel;
     juce::TextEditor editor;
     float shownPerValue = 1.0f;
+    bool pressOpensTyping = false; // the press now held opened the typing editor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorinEditBoxControl)
 };

@@ -43,12 +43,22 @@ void SmartLabel::setValue(float newValue)
 
 void SmartLabel::mouseDown(const juce::MouseEvent& e)
 {
+    pressOpensEditor = opensValueTextBox(e);
+    if (pressOpensEditor)
+    {
+        showEditor();
+        return;
+    }
+
     lastDragPosition = e.position;
     dragValue = value;
 }
 
 void SmartLabel::mouseDrag(const juce::MouseEvent& e)
 {
+    if (pressOpensEditor)
+        return;
+
     dragRemainder += (lastDragPosition.y - e.position.y) / dragUnit;
     lastDragPosition = e.position;
 

@@ -31,6 +31,8 @@ public:
     float getValue() const noexcept { return value; }
     float getDragValue() const noexcept { return dragValue; }
 
+    // The second press of a double-click opens the text editor; the rest of that press drags
+    // nothing. A double-click's report at its release opens it too, where it is not open yet.
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
@@ -51,6 +53,7 @@ private:
     float shownPerValue;
     float value = 0.0f;
     float dragValue = 0.0f;
+    bool pressOpensEditor = false; // the press now held opened the text editor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SmartLabel)
 };

@@ -47,4 +47,9 @@ void fitValueText(juce::TextEditor& editor)
     const auto scale = width > room && room > 0.0f ? room / width : 1.0f;
     editor.applyFontToAllText(font.withHorizontalScale(scale), true);
 }
+
+bool opensValueTextBox(const juce::MouseEvent& press)
+{
+    return press.getNumberOfClicks() >= 2 && press.mods.isLeftButtonDown();
+}
 } // namespace quorin::node_graph

@@ -83,6 +83,17 @@ void Vst3PieceParameterChanges::PieceQueue::show(Steinberg::Vst::IParamValueQueu
     cursor = queueCursor;
 }
 
+template<typename Visit>
+void Vst3PieceParameterChanges::PieceQueue::scanPiece(Visit&& visit) const
+{
+    Steinberg::int32 offset = 0;
+    Steinberg::Vst::ParamValue value = 0.0;
+    for (Steinberg::int32 i = 0, end = host->getPointCount();
+         i < end && host->getPoint(i, offset, value) == Steinberg::kResultTrue; ++i)
+        if (window.holds(offset) && !visit(offset, value))
+            return;
+}
+
 Steinberg::Vst::ParamID PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getParameterId()
 {
     return host->getParameterId();
@@ -94,13 +105,7 @@ Steinberg::int32 PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getPointCount
         return cursor->end - cursor->begin;
 
     Steinberg::int32 count = 0;
-    for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end; ++i)
-    {
-        Steinberg::int32 offset = 0;
-        Steinberg::Vst::ParamValue value = 0.0;
-        if (hostPointInPiece(i, offset, value))
-            ++count;
-    }
+    scanPiece([&count](Steinberg::int32, Steinberg::Vst::ParamValue) { return ++count, true; });
     return count;
 }
 
@@ -118,16 +123,20 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::getPoint(St
         return Steinberg::kResultTrue;
     }
 
-    for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end && index >= 0; ++i)
-    {
-        Steinberg::int32 offset = 0;
-        if (hostPointInPiece(i, offset, value) && index-- == 0)
+    if (index < 0)
+        return Steinberg::kResultFalse;
+    auto found = false;
+    scanPiece(
+        [&](Steinberg::int32 offset, Steinberg::Vst::ParamValue pointValue)
         {
+            if (index-- > 0)
+                return true;
             sampleOffset = offset - window.start;
-            return Steinberg::kResultTrue;
-        }
-    }
-    return Steinberg::kResultFalse;
+            value = pointValue;
+            found = true;
+            return false;
+        });
+    return found ? Steinberg::kResultTrue : Steinberg::kResultFalse;
 }
 
 Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::addPoint(Steinberg::int32,
@@ -149,7 +158,9 @@ Vst3PieceParameterChanges::QueueCursor::Order Vst3PieceParameterChanges::PieceQu
     for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end; ++i)
     {
         const auto offset = hostOffset(i);
-        if (!offset || *offset < previous)
+        if (!offset)
+            break;
+        if (*offset < previous)
             return QueueCursor::Order::other;
         previous = *offset;
     }

@@ -16,11 +16,15 @@ namespace quorin::wrapper
 // host would have sent it with had it sent pieces of that size. Read-only, it
 // only refers to the host's queues: nothing is allocated on the audio thread.
 //
+// A queue's points are those the host gives, up to the first it fails to give,
+// whatever count it claims: a queue that claims INT_MAX points and holds a few
+// costs the reading of those few.
+//
 // A queue whose offsets never go down, as hosts send them, is read by a cursor
 // that only moves forward from piece to piece, so a block costs time linear in
-// its points however many pieces it has. Any other queue (offsets out of order,
-// points the host fails to give) is scanned whole for each piece, which keeps
-// every point in the piece its offset names, in the host's order.
+// its points however many pieces it has. A queue out of order is scanned whole
+// for each piece, which keeps every point in the piece its offset names, in the
+// host's order.
 class Vst3PieceParameterChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
@@ -51,7 +55,7 @@ private:
         enum class Order : Steinberg::uint8
         {
             unknown,   // not looked at in this block yet
-            ascending, // every point readable, offsets never going down
+            ascending, // offsets never going down
             other
         };
         Order order = Order::unknown;
@@ -94,9 +98,13 @@ private:
         void advance(QueueCursor& queueCursor, Steinberg::int32 piece) const noexcept;
         // The offset of the host's point `hostIndex`, when the host gives the point.
         std::optional<Steinberg::int32> hostOffset(Steinberg::int32 hostIndex) const noexcept;
-        // Reads the host's point `hostIndex`; true when it falls in the piece.
+        // Reads the host's point `hostIndex`; true when the host gives it and it falls in the piece.
         bool hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
                               Steinberg::Vst::ParamValue& value) const;
+        // Calls `visit(offset, value)` for each of the host's points in the piece, in the host's
+        // order, until it answers false or the host fails to give a point.
+        template<typename Visit>
+        void scanPiece(Visit&& visit) const;
 
         Steinberg::Vst::IParamValueQueue* host = nullptr;
         Window window;

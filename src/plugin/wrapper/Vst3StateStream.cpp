@@ -3,6 +3,7 @@
 #include "plugin/wrapper/StateBlockLimit.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quorin::wrapper
 {
@@ -54,5 +55,20 @@ bool readStateStream(Steinberg::IBStream& stream, juce::MemoryBlock& block, bool
 
     block.setSize(length);
     return length > 0;
+}
+
+bool writeStateStream(Steinberg::IBStream& stream, const void* data, std::size_t size)
+{
+    constexpr auto mostPerWrite = static_cast<std::size_t>(std::numeric_limits<Steinberg::int32>::max());
+    for (std::size_t written = 0; written < size;)
+    {
+        const auto handed = static_cast<Steinberg::int32>(std::min(size - written, mostPerWrite));
+        Steinberg::int32 taken = 0;
+        const auto status = stream.write(const_cast<char*>(static_cast<const char*>(data) + written), handed, &taken);
+        if (status != Steinberg::kResultOk || taken <= 0 || taken > handed)
+            return false;
+        written += static_cast<std::size_t>(taken);
+    }
+    return true;
 }
 } // namespace quorin::wrapper

@@ -1,6 +1,6 @@
 #pragma once
 
-// The reading of a host's state stream for JUCE's VST3 wrapper, called from the
+// The reading and writing of a host's state stream for JUCE's VST3 wrapper, called from the
 // lines our patch adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
 #include <juce_core/juce_core.h>
@@ -20,4 +20,11 @@ namespace quorin::wrapper
 // longer than a state block may be (largestStateBlock), which is refused once
 // that many bytes are read.
 bool readStateStream(Steinberg::IBStream& stream, juce::MemoryBlock& block, bool readsMayFail);
+
+// Writes the `size` bytes at `data` into `stream` from where it stands. A write
+// may take fewer bytes than handed over, as IBStream allows: the next one goes on
+// with the rest. Gives false when the stream stops short of the whole: at a write
+// that does not succeed, one that takes nothing, and one that says it took more
+// bytes than it was handed (or fewer than none).
+bool writeStateStream(Steinberg::IBStream& stream, const void* data, std::size_t size);
 } // namespace quorin::wrapper
