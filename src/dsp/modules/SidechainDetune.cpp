@@ -54,6 +54,7 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     detune.prepare(spec);
     lowPass.prepare(mono);
     highPass.prepare(mono);
+    decayedStateGrid.restart();
 
     // The filters and the release are designed for the rate: a new rate
     // designs them again from the values in force.
@@ -104,10 +105,21 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
     else
         juce::FloatVectorOperations::clear(level, length);
 
-    const juce::dsp::ProcessContextReplacing<float> context(envelopeBlock);
-    lowPass.process(context);
-    highPass.process(context);
-    ballistics.process(context);
+    // In runs that end where the filters drop the states that have died away.
+    for (std::size_t start = 0; start < numSamples;)
+    {
+        const auto run = decayedStateGrid.runUpTo(numSamples - start);
+        for (auto i = start; i < start + run; ++i)
+            level[i] = highPass.processSample(lowPass.processSample(level[i]));
+        ballistics.process(0, level + start, level + start, static_cast<int>(run));
+        if (decayedStateGrid.advance(run))
+        {
+            lowPass.snapToZero();
+            highPass.snapToZero();
+            ballistics.snapToZero();
+        }
+        start += run;
+    }
 
     for (int i = 0; i < length; ++i)
         level[i] = level[i] == 0.0f ? silenceDb : std::max(20.0f * std::log10(std::abs(level[i])), silenceDb);
@@ -135,20 +147,20 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
 
     const auto* level = envelopeBlock.getChannelPointer(0);
 
-    // A tape at rest under a quiet key passes the block untouched; skipping it
-    // costs nothing later, since a stop that starts reads only what follows it.
-    const auto engages = [this](float sample) { return sample > engageLevelDb; };
-    if (!detune.isMoving() && std::none_of(level, level + numSamples, engages))
-    {
-        detune.endCycle();
-        return;
-    }
-
+    // A tape at rest under a quiet key passes the sample untouched; skipping
+    // it costs nothing later, since a stop that starts reads only what follows
+    // it.
     auto* left = main.getChannelPointer(0);
     auto* right = main.getChannelPointer(1);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
-        detune.setEngaged(level[i] > engageLevelDb);
+        const auto engages = level[i] > engageLevelDb;
+        if (!engages && !detune.isMoving())
+        {
+            detune.endCycle();
+            continue;
+        }
+        detune.setEngaged(engages);
         detune.process(left[i], right[i]);
     }
 }
