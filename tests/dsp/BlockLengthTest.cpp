@@ -71,11 +71,11 @@ Output render(const EngineCase& c, const Input& input, int preparedSize, int blo
     return output;
 }
 
-class EngineBlockLengths : public ::testing::TestWithParam<EngineCase>
+class EngineAnyBlockLength : public ::testing::TestWithParam<EngineCase>
 {
 };
 
-TEST_P(EngineBlockLengths, GiveTheSameOutputBitForBit)
+TEST_P(EngineAnyBlockLength, GiveTheSameOutputBitForBit)
 {
     const auto& c = GetParam();
     const Input input(c.sampleRate);
@@ -93,6 +93,6 @@ TEST_P(EngineBlockLengths, GiveTheSameOutputBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EngineBlockLengths, ::testing::ValuesIn(engineCases),
+INSTANTIATE_TEST_SUITE_P(Settings, EngineAnyBlockLength, ::testing::ValuesIn(engineCases),
                          [](const auto& testInfo) { return test::jumps::testNameOf(testInfo.param.name); });
 } // namespace

@@ -11,14 +11,11 @@
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <random>
 #include <string>
@@ -209,15 +206,21 @@ inline std::ostream& operator<<(std::ostream& out, const Difference& difference)
                << difference.largest;
 }
 
-// Every module on at full amount but Hiss and Squeal, whose noise differs
-// between instances of the plug-in (the engine's rows seed it and add them).
+// Hiss and Squeal off: their noise differs between instances of the plug-in
+// (the engine's rows seed it and keep them).
+inline Settings defaultsButTheNoise()
+{
+    return {{"HissBypass", 0.0f}, {"SquealBypass", 0.0f}};
+}
+
+// Every module on at full amount but Hiss and Squeal.
 inline Settings everyModuleOnButTheNoise()
 {
     Settings settings;
     for (const auto& setting : everyModuleAtFullAmount())
         settings.emplace_back(setting.id, setting.normalised);
-    for (const auto* id : {"HissBypass", "SquealBypass"})
-        settings.emplace_back(id, 0.0f);
+    const auto noiseOff = defaultsButTheNoise();
+    settings.insert(settings.end(), noiseOff.begin(), noiseOff.end());
     return settings;
 }
 } // namespace test::block_lengths
