@@ -48,6 +48,15 @@ void DetuneStage::takeParameters() noexcept
         vibrato.setSpeed(parameters.valueOf(vibratoSpeedSlider));
 }
 
+bool DetuneStage::vibratoRides() const noexcept
+{
+    // Off with the switch or while frozen, and past standstill only while the
+    // lag still changes (not while the tape holds still, nor while it plays on
+    // behind a constant lag).
+    const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
+    return switchOn && !detune.isFrozen() && tapeMoves;
+}
+
 void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
 {
     takeParameters();
@@ -59,20 +68,47 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block) noexcept
         return;
     }
 
+    // The tape comes to rest, and the vibrato follows it as it starts or stops
+    // moving, at their own samples however the blocks are cut: the block goes
+    // through the vibrato in runs over which that holds, and once the tape
+    // rests its samples pass untouched while the vibrato stands still.
+    vibrato.startSpans();
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
-    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
-        detune.process(left[i], right[i]);
+    const auto numSamples = block.getNumSamples();
+    const auto runVibrato = [&](std::size_t start, std::size_t end)
+    {
+        if (end > start)
+            vibrato.process(block.getSubBlock(start, end - start));
+    };
+    std::size_t runStart = 0;
+    bool restedInBlock = false;
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        if (!detune.isMoving())
+        {
+            runVibrato(runStart, i);
+            runStart = i + 1;
+            detune.endCycle();
+            restedInBlock = true;
+            continue;
+        }
 
-    // The vibrato rides on a moving tape: off with the switch or while frozen,
-    // and past standstill only while the lag still changes (not while the tape
-    // holds still, nor while it plays on behind a constant lag).
-    const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
-    vibrato.setActive(switchOn && !detune.isFrozen() && tapeMoves);
-    vibrato.calculateDepth();
-    vibrato.process(block);
+        detune.process(left[i], right[i]);
+        if (const auto rides = vibratoRides(); rides != vibrato.isActive())
+        {
+            runVibrato(runStart, i);
+            vibrato.setActive(rides);
+            vibrato.calculateDepth();
+            runStart = i;
+        }
+    }
+    runVibrato(runStart, numSamples);
 
     readSpan = detune.takeReadSpan();
+    // A sample that passed untouched was read as it came in.
+    if (restedInBlock)
+        readSpan.include(0.0, 1.0);
     const auto swing = vibrato.getLongestDelaySamples();
     readSpan.longest += swing;
     readSpan.fastestSpeed += vibrato.getFastestSpeedGain();

@@ -39,6 +39,8 @@ public:
 
 private:
     void takeParameters() noexcept;
+    // Whether the vibrato rides on the tape as it stands after its last sample.
+    bool vibratoRides() const noexcept;
 
     bool switchOn = false;
     Detune::ReadSpan readSpan;

@@ -46,26 +46,40 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block) noexcept
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
 
-    longestDelaySamples = 0.0;
-    fastestSpeedGain = 0.0;
-    for (auto& voice : voices)
+    for (std::size_t index = 0; index < numVoices; ++index)
     {
+        auto& voice = voices[index];
         if (voice.isAtRest())
         {
             voice.passAtRest(left, right, numSamples);
             continue;
         }
 
+        // The depth glides monotonically within a run.
         const auto depthBefore = voice.getDepth();
-        auto lfo = voice.renderLfo(numSamples);
-        voice.process(left, right, lfo.getChannelPointer(0), numSamples);
-
-        // The depth glides monotonically within a block; the unipolar sine's
-        // delay changes by at most pi x rate x its swing per second.
+        voice.process(left, right, numSamples);
         const auto swing = static_cast<double>(voice.getMaxDelaySamples()) * std::max(depthBefore, voice.getDepth());
-        longestDelaySamples += swing;
-        if (sampleRate > 0.0)
-            fastestSpeedGain += juce::MathConstants<double>::pi * std::abs(voice.getRate()) * swing / sampleRate;
+        deepestSwings[index] = std::max(deepestSwings[index], swing);
     }
+}
+
+double DetuneVibrato::getLongestDelaySamples() const noexcept
+{
+    auto longest = 0.0;
+    for (const auto swing : deepestSwings)
+        longest += swing;
+    return longest;
+}
+
+double DetuneVibrato::getFastestSpeedGain() const noexcept
+{
+    // The unipolar sine's delay changes by at most pi x rate x its swing per second.
+    if (!(sampleRate > 0.0))
+        return 0.0;
+    auto fastest = 0.0;
+    for (std::size_t index = 0; index < numVoices; ++index)
+        fastest +=
+            juce::MathConstants<double>::pi * std::abs(voices[index].getRate()) * deepestSwings[index] / sampleRate;
+    return fastest;
 }
 } // namespace quorin

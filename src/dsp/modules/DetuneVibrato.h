@@ -36,37 +36,21 @@ public:
     void setDepthTarget(SampleType target) noexcept { depth.setTargetValue(target); }
     SampleType getDepth() const noexcept { return depth.getCurrentValue(); }
 
-    // Renders the LFO for the next numSamples samples; process() then takes one
-    // value per sample from the returned block's channel 0.
-    juce::dsp::AudioBlock<SampleType> renderLfo(std::size_t numSamples)
-    {
-        lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
-        return lfo.render(numSamples);
-    }
-
-    void process(SampleType& left, SampleType& right, SampleType lfoValue) noexcept
-    {
-        if (depth.isSmoothing())
-        {
-            depth.getNextValue();
-            lfo.setRate(rate * depth.getCurrentValue());
-        }
-
-        const auto currentDepth = depth.getCurrentValue();
-        delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
-
-        if (currentDepth == SampleType(0) && !depth.isSmoothing())
-            lfo.setPhase(SampleType(0));
-    }
-
-    // process() for a block, with the LFO values rendered for it (turned into
-    // delays in place). Once the depth has stopped gliding it holds for the
-    // rest of the block, and so does the LFO's rate.
-    void process(SampleType* left, SampleType* right, SampleType* lfoValues, std::size_t numSamples) noexcept
+    // A block in place. While the depth glides, the LFO's rate follows it
+    // sample by sample (rate x depth), each value taken at the rate of its
+    // sample, so that the wobble speeds up as it deepens the same way however
+    // the blocks are cut. Once the depth rests it holds for the rest of the
+    // block, and so does the LFO's rate.
+    void process(SampleType* left, SampleType* right, std::size_t numSamples) noexcept
     {
         std::size_t i = 0;
         for (; i < numSamples && depth.isSmoothing(); ++i)
-            process(left[i], right[i], lfoValues[i]);
+        {
+            const auto currentDepth = depth.getNextValue();
+            lfo.setRate(rate * currentDepth);
+            const auto lfoValue = lfo.render(1).getSample(0, 0);
+            delay(left[i], right[i], static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
+        }
 
         const auto heldDepth = depth.getCurrentValue();
         if (heldDepth == SampleType(0))
@@ -77,9 +61,9 @@ public:
 
         // Never negative and at most the longest delay, since the LFO is
         // unipolar and the depth at most 1.
-        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
-        auto* delays = lfoValues + i;
         const auto remaining = numSamples - i;
+        auto* delays = lfo.render(remaining).getChannelPointer(0);
+        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
         for (std::size_t j = 0; j < remaining; ++j)
             delays[j] = depthInSamples * delays[j] * heldDepth;
         delayLine.processStereo(left + i, right + i, delays, static_cast<int>(remaining));
@@ -143,21 +127,26 @@ public:
     // Sends each voice's depth towards range while active, towards 0 otherwise.
     void calculateDepth() noexcept;
 
-    // Runs the block through the three voices in turn, in place (two channels).
+    // Starts the spans below over again: they then cover every run processed
+    // until the next call.
+    void startSpans() noexcept { deepestSwings.fill(0.0); }
+
+    // Runs a run of samples through the three voices in turn, in place (two
+    // channels).
     void process(juce::dsp::AudioBlock<double> block) noexcept;
 
     const Vibrato<double>& getVoice(std::size_t index) const noexcept { return voices[index]; }
 
-    // Over the last block: the longest delay the voices added together, in
-    // samples, and by how much their sweeps ran the audio faster than real
-    // time at most (0 = not at all).
-    double getLongestDelaySamples() const noexcept { return longestDelaySamples; }
-    double getFastestSpeedGain() const noexcept { return fastestSpeedGain; }
+    // Over the runs since startSpans(): the longest delay the voices added
+    // together, in samples, and by how much their sweeps ran the audio faster
+    // than real time at most (0 = not at all).
+    double getLongestDelaySamples() const noexcept;
+    double getFastestSpeedGain() const noexcept;
 
 private:
     double sampleRate = 0.0;
-    double longestDelaySamples = 0.0;
-    double fastestSpeedGain = 0.0;
+    // Each voice's deepest swing, in samples, over the runs since startSpans().
+    std::array<double, numVoices> deepestSwings{};
     float range = 0.0f;
     bool active = false;
     std::array<Vibrato<double>, numVoices> voices;

@@ -79,6 +79,8 @@ public:
     static constexpr double longestDelaySeconds = offsetSeconds + 0.001 * (voice1DelayMs + voice2DelayMs);
 
 private:
+    void processRun(juce::dsp::AudioBlock<double>& block) noexcept;
+
     SimpleDryWet<double> dryWet;
     afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
     double offsetDelaySamples = 0.0;

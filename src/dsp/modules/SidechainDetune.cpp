@@ -54,6 +54,7 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     detune.prepare(spec);
     lowPass.prepare(mono);
     highPass.prepare(mono);
+    decayedStateGrid.restart();
 
     // A fade after a switch-off that a preparation cuts short ends at once.
     switchFade.reset(spec.sampleRate, Detune::returnToInputSeconds);
@@ -125,10 +126,21 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
     else
         juce::FloatVectorOperations::clear(level, length);
 
-    const juce::dsp::ProcessContextReplacing<float> context(envelopeBlock);
-    lowPass.process(context);
-    highPass.process(context);
-    ballistics.process(context);
+    // In runs that end where the filters drop the states that have died away.
+    for (std::size_t start = 0; start < numSamples;)
+    {
+        const auto run = decayedStateGrid.runUpTo(numSamples - start);
+        for (auto i = start; i < start + run; ++i)
+            level[i] = highPass.processSample(lowPass.processSample(level[i]));
+        ballistics.process(0, level + start, level + start, static_cast<int>(run));
+        if (decayedStateGrid.advance(run))
+        {
+            lowPass.snapToZero();
+            highPass.snapToZero();
+            ballistics.snapToZero();
+        }
+        start += run;
+    }
 
     for (int i = 0; i < length; ++i)
         level[i] = level[i] == 0.0f ? silenceDb : std::max(20.0f * std::log10(std::abs(level[i])), silenceDb);
@@ -139,10 +151,19 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
 template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, SampleType* right) noexcept
 {
+    // A tape at rest under a quiet key passes the sample untouched; skipping
+    // it costs nothing later, since a stop that starts reads only what follows
+    // it.
     const auto* level = envelopeBlock.getChannelPointer(0);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
-        detune.setEngaged(level[i] > engageLevelDb);
+        const auto engages = level[i] > engageLevelDb;
+        if (!engages && !detune.isMoving())
+        {
+            detune.endCycle();
+            continue;
+        }
+        detune.setEngaged(engages);
         detune.process(left[i], right[i]);
     }
 }
@@ -153,9 +174,23 @@ void SidechainDetuneProcessor<SampleType>::runTransportUnderFade(SampleType* lef
     const auto* level = envelopeBlock.getChannelPointer(0);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
+        const auto engages = level[i] > engageLevelDb;
+        if (!engages && !detune.isMoving())
+        {
+            // At rest the stage's output is its input, so a fade either way
+            // is over at this sample.
+            detune.endCycle();
+            if (!enabled)
+            {
+                finishSwitchingOff();
+                return;
+            }
+            switchFade.setCurrentAndTargetValue(1.0);
+            continue;
+        }
         const auto dryLeft = left[i];
         const auto dryRight = right[i];
-        detune.setEngaged(level[i] > engageLevelDb);
+        detune.setEngaged(engages);
         detune.process(left[i], right[i]);
         const auto share = switchFade.getNextValue();
         left[i] = dryLeft * (1.0 - share) + left[i] * share;
@@ -182,22 +217,6 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
     envelopeBlock = juce::dsp::AudioBlock<float>(envelopeBuffer).getSubBlock(0, numSamples);
 
     detectLevel(sidechain);
-
-    const auto* level = envelopeBlock.getChannelPointer(0);
-
-    // A tape at rest under a quiet key passes the block untouched; skipping it
-    // costs nothing later, since a stop that starts reads only what follows it.
-    // At rest the stage's output is its input, so a fade either way is over.
-    const auto engages = [this](float sample) { return sample > engageLevelDb; };
-    if (!detune.isMoving() && std::none_of(level, level + numSamples, engages))
-    {
-        detune.endCycle();
-        if (enabled)
-            switchFade.setCurrentAndTargetValue(1.0);
-        else
-            finishSwitchingOff();
-        return;
-    }
 
     auto* left = main.getChannelPointer(0);
     auto* right = main.getChannelPointer(1);
