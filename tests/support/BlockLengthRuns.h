@@ -68,7 +68,8 @@ inline std::vector<Step> stepsAt(double sampleRate)
           {"wow", 0.0f},
           {"ResonatorBypass", 0.0f},
           {"MagnetBypass", 0.0f},
-          {"detune", 1.0f}}},
+          {"detune", 1.0f},
+          {"sidechainDetune", 0.0f}}},
         // ... and start again from rest while the tape rewinds.
         {1.40,
          {{"doubler", 1.0f},
@@ -76,7 +77,8 @@ inline std::vector<Step> stepsAt(double sampleRate)
           {"wow", 0.5f},
           {"ResonatorBypass", 1.0f},
           {"MagnetBypass", 1.0f},
-          {"detune", 0.0f}}},
+          {"detune", 0.0f},
+          {"sidechainDetune", 1.0f}}},
         {1.52, {{"mix", 0.2f}, {"output", 0.4f}}},
     };
 

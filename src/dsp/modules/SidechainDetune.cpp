@@ -57,7 +57,8 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     decayedStateGrid.restart();
 
     // A fade after a switch-off that a preparation cuts short ends at once.
-    switchFade.reset(spec.sampleRate, Detune::returnToInputSeconds);
+    switchFadeSteps = static_cast<int>(std::floor(Detune::returnToInputSeconds * spec.sampleRate));
+    switchFade.reset(switchFadeSteps);
     if (enabled)
         switchFade.setCurrentAndTargetValue(1.0);
     else
@@ -86,6 +87,8 @@ void SidechainDetuneProcessor<SampleType>::setEnabled(bool shouldBeEnabled) noex
         switchFade.setCurrentAndTargetValue(1.0);
     else
         switchFade.setTargetValue(enabled ? 1.0 : 0.0);
+    if (!enabled)
+        samplesToSilence = static_cast<std::size_t>(switchFadeSteps);
 }
 
 template<typename SampleType>
@@ -177,15 +180,13 @@ void SidechainDetuneProcessor<SampleType>::runTransportUnderFade(SampleType* lef
         const auto engages = level[i] > engageLevelDb;
         if (!engages && !detune.isMoving())
         {
-            // At rest the stage's output is its input, so a fade either way
-            // is over at this sample.
+            // At rest the stage's output is its input: a fade back in is over
+            // at this sample, a fade out runs on to its end.
             detune.endCycle();
-            if (!enabled)
-            {
-                finishSwitchingOff();
-                return;
-            }
-            switchFade.setCurrentAndTargetValue(1.0);
+            if (enabled)
+                switchFade.setCurrentAndTargetValue(1.0);
+            else
+                switchFade.getNextValue();
             continue;
         }
         const auto dryLeft = left[i];
@@ -214,6 +215,11 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
     jassert(main.getNumSamples() <= static_cast<std::size_t>(envelopeBuffer.getNumSamples()));
     numSamples =
         std::min({sidechainLength, main.getNumSamples(), static_cast<std::size_t>(envelopeBuffer.getNumSamples())});
+    if (!enabled)
+    {
+        numSamples = std::min(numSamples, samplesToSilence);
+        samplesToSilence -= numSamples;
+    }
     envelopeBlock = juce::dsp::AudioBlock<float>(envelopeBuffer).getSubBlock(0, numSamples);
 
     detectLevel(sidechain);

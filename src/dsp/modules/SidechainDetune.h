@@ -77,6 +77,10 @@ private:
     // The share of the stage's output against the untouched input: 1 while
     // on, gliding to 0 after the switch goes off.
     Fade switchFade;
+    int switchFadeSteps = 0;
+    // The samples the fade after a switch-off still runs: the stage, its key
+    // filters included, stops at the fade's last sample, wherever a block ends.
+    std::size_t samplesToSilence = 0;
     std::size_t numSamples = 0;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::SidechainDetune> parameters;
     juce::dsp::AudioBlock<float> envelopeBlock;
