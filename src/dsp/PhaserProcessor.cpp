@@ -37,6 +37,7 @@ void PhaserProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
     sweepBuffer.setSize(1, static_cast<int>(spec.maximumBlockSize));
     sweepCoefficients.resize(spec.maximumBlockSize);
     sweepLength = 0;
+    decayedStateGrid.restart();
 
     feedbackState.resize(spec.numChannels, SampleType(0));
 
@@ -87,6 +88,7 @@ void PhaserProcessor<SampleType>::reset() noexcept
 
     for (auto& stage : stages)
         stage.reset();
+    decayedStateGrid.restart();
 }
 
 template<typename SampleType>
@@ -119,28 +121,39 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
 
     notchMixer.pushDrySamples(block);
 
+    // In runs that end where the stages drop their decayed states, so that they
+    // do so at the same samples however the blocks are cut.
     const auto numChannels = std::min(block.getNumChannels(), feedbackState.size());
-    size_t channel = 0;
-    for (; channel + 2 <= numChannels; channel += 2)
-        runTwoChannels(block, channel, n);
-    if (channel < numChannels)
-        runOneChannel(block, channel, n);
+    for (size_t start = 0; start < static_cast<size_t>(n);)
+    {
+        const auto length = decayedStateGrid.runUpTo(static_cast<size_t>(n) - start);
+        auto run = block.getSubBlock(start, length);
+        const auto* designs = sweepCoefficients.data() + start;
+        size_t channel = 0;
+        for (; channel + 2 <= numChannels; channel += 2)
+            runTwoChannels(run, channel, designs);
+        if (channel < numChannels)
+            runOneChannel(run, channel, designs);
+
+        if (decayedStateGrid.advance(length))
+            for (auto& stage : stages)
+                stage.snapToZero();
+        start += length;
+    }
 
     // The stages keep the design of the block's last sample.
     if (n > 0)
         for (auto& stage : stages)
             stage.setCoefficients(sweepCoefficients[static_cast<size_t>(n - 1)]);
 
-    for (auto& stage : stages)
-        stage.snapToZero();
-
     notchMixer.mixWetSamples(block);
 }
 
 template<typename SampleType>
 void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first,
-                                                 int numSamples) noexcept
+                                                 const AllPassSvf::Coefficients* designs) noexcept
 {
+    const auto numSamples = block.getNumSamples();
     using afw::dsp::FloatPair;
     using afw::dsp::pairOf;
 
@@ -156,9 +169,9 @@ void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleTyp
         states[s] = {pairOf(one.z1, two.z1), pairOf(one.z2, two.z2)};
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        const auto& coefficients = designs[i];
         auto y = pairOf(static_cast<float>(left[i] - fedBackLeft), static_cast<float>(right[i] - fedBackRight));
 
         for (auto& state : states)
@@ -182,17 +195,18 @@ void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleTyp
 
 template<typename SampleType>
 void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
-                                                int numSamples) noexcept
+                                                const AllPassSvf::Coefficients* designs) noexcept
 {
+    const auto numSamples = block.getNumSamples();
     auto* samples = block.getChannelPointer(channel);
     auto fedBack = feedbackState[channel];
     std::array<AllPassSvf::State, numStages> states{};
     for (size_t s = 0; s < numStages; ++s)
         states[s] = stages[s].getState(static_cast<int>(channel));
 
-    for (int i = 0; i < numSamples; ++i)
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto& coefficients = sweepCoefficients[static_cast<size_t>(i)];
+        const auto& coefficients = designs[i];
         auto y = static_cast<float>(samples[i] - fedBack);
 
         for (auto& state : states)

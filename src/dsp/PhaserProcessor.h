@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AllPassSVF.h"
+#include "dsp/afw/SampleGrid.h"
 #include "dsp/afw/TableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -68,9 +69,12 @@ private:
 
     // Runs channels `first` and `first` + 1 through the chain as the two lanes
     // of vector operations (the chain is a long run of dependent steps per
-    // sample: two channels in one run take the time of one).
-    void runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first, int numSamples) noexcept;
-    void runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel, int numSamples) noexcept;
+    // sample: two channels in one run take the time of one), one design of
+    // `designs` per sample.
+    void runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                        const AllPassSvf::Coefficients* designs) noexcept;
+    void runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                       const AllPassSvf::Coefficients* designs) noexcept;
 
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel
@@ -84,6 +88,7 @@ private:
     std::vector<AllPassSvf::Coefficients> sweepCoefficients; // one design per sample of the block
     double sampleRate = 44100.0;
     std::array<AllPassSvf, numStages> stages;
+    afw::dsp::SampleGrid decayedStateGrid{afw::dsp::SampleGrid::decayedStateSpacing};
 };
 
 extern template class PhaserProcessor<double>;

@@ -1,6 +1,7 @@
 #include "dsp/ProcessWithSidechain.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -19,6 +20,15 @@ bool restsAtZero(const Ramp& ramp) noexcept
 bool isLive(const Ramp& ramp) noexcept
 {
     return !restsAtZero(ramp);
+}
+
+// The part of a modulation block that lies within a run; a modulation block
+// shorter than the main block ends early, and a run past its end gets none.
+juce::dsp::AudioBlock<float> partOf(juce::dsp::AudioBlock<float> modulation, size_t start, size_t length) noexcept
+{
+    if (start >= modulation.getNumSamples())
+        return {};
+    return modulation.getSubBlock(start, std::min(length, modulation.getNumSamples() - start));
 }
 } // namespace
 
@@ -46,12 +56,31 @@ void ProcessWithSidechain::prepare(const juce::dsp::ProcessSpec& spec)
 
 void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<float> sidechain)
 {
-    if (shouldSkip())
+    // The block goes in runs over which the module's way of working holds. A
+    // run ends where a ramp that decides it comes to rest, so that the module
+    // comes to rest, or turns to its scalar processing, at that very sample,
+    // however the host cuts its blocks.
+    const auto numSamples = block.getNumSamples();
+    for (size_t start = 0; start < numSamples;)
     {
-        reset();
-        return;
-    }
+        if (shouldSkip())
+        {
+            reset();
+            return;
+        }
 
+        const auto length = std::min(numSamples - start, samplesUntilARampRests());
+        if (origins != nullptr)
+            origins->narrowTo(start, length);
+        processRun(block.getSubBlock(start, length), partOf(sidechain, start, length));
+        if (origins != nullptr)
+            origins->wholeBlock();
+        start += length;
+    }
+}
+
+void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<float> sidechain)
+{
     const auto numSamples = static_cast<int>(block.getNumSamples());
 
     enableDryWet.pushDrySamples(block);
@@ -61,8 +90,6 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
     if (useAmountAsMix)
         amountDryWet.pushDrySamples(block);
 
-    // Decided before the amount ramp renders: the block in which a ramp ends
-    // still runs per sample.
     const bool perSample = needsPerSampleAmount();
     amountGliding = isRamping(mixRamp);
 
@@ -130,6 +157,26 @@ void ProcessWithSidechain::setSidechainEnabled(bool enabled)
 {
     sidechainEnabled = enabled;
     updateSidechainGate();
+}
+
+size_t ProcessWithSidechain::samplesUntilARampRests() const noexcept
+{
+    // The on/off crossfade, the amount, the side-chain gate and, where it
+    // scales the amount, the global mix: each advances in every run while it
+    // moves, and its coming to rest may skip the module or end its per-sample
+    // processing.
+    auto shortest = std::numeric_limits<int>::max();
+    const auto include = [&shortest](const Ramp& ramp)
+    {
+        if (const auto left = ramp.smoother.getStepsLeft(); left > 0)
+            shortest = std::min(shortest, left);
+    };
+    include(enableDryWet.mixRamp);
+    include(mixRamp);
+    include(sidechainGate);
+    if (multiplyByGlobalMix)
+        include(globalMixRamp);
+    return static_cast<size_t>(shortest);
 }
 
 bool ProcessWithSidechain::shouldSkip() const noexcept

@@ -9,7 +9,8 @@
 // The common frame of the tape modules that an amount drives and the
 // side-chain can modulate (Wow, Shake, Hiss, Squeal, Harm, Saturation).
 //
-// Once per block it decides whether the module has anything to do; if so it
+// At the start of a block, and again wherever one of its ramps comes to rest
+// within the block, it decides whether the module has anything to do; if so it
 // forms the module's amount (the amount ramp plus the gated side-chain
 // modulation, clamped to 0..1, optionally times the global mix), lets the
 // module run either its cheaper scalar processing (amount at rest, no
@@ -75,8 +76,8 @@ protected:
     float getAmount() const noexcept { return amount; }
     quorin::SampleOrigins* getOrigins() const noexcept { return origins; }
     float getGlobalMixInput() const noexcept { return globalMixInput; }
-    // Whether the amount ramp was moving as the block being processed began
-    // (a change of the amount, as against side-chain modulation).
+    // Whether the amount ramp is moving over the samples being processed (a
+    // change of the amount, as against side-chain modulation).
     bool isAmountGliding() const noexcept { return amountGliding; }
 
 private:
@@ -96,6 +97,10 @@ private:
 
     virtual void prepareInternal(const juce::dsp::ProcessSpec& spec) = 0;
 
+    void processRun(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<float> sidechain);
+    // The samples until the first of the ramps that decide how the module runs
+    // comes to rest; unbounded while none moves.
+    size_t samplesUntilARampRests() const noexcept;
     bool shouldSkip() const noexcept;
     bool needsPerSampleAmount() const noexcept;
     void addGatedModulation(juce::dsp::AudioBlock<float> amountBlock, juce::dsp::AudioBlock<float> sidechain,

@@ -170,8 +170,14 @@ void Vornalt::takeParameters()
         squeal.setSpeed(valueOf(main, speedSlider));
     }
 
-    // The gains take the mix from before this block's change, so a new mix
-    // reaches them one block after the modules.
+    // A new mix reaches the gains in the same block as the modules: a host
+    // that cuts its blocks elsewhere hears it at the same sample.
+    if (main.takeChange(SliderPosition{mixSlider}))
+    {
+        globalMix = valueOf(main, mixSlider);
+        color.setMix(globalMix);
+    }
+
     // While the saturation drive falls, its output compensation rises with it:
     // a rise of the input gain waits until that fall has ended, so the louder
     // input never meets the higher drive's gain. So it does while the equaliser
@@ -185,12 +191,6 @@ void Vornalt::takeParameters()
 
     inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix), inputRaiseWaitSamples);
     outputTarget = decibelsToGain(valueOf(main, outputSlider) * globalMix);
-
-    if (main.takeChange(SliderPosition{mixSlider}))
-    {
-        globalMix = valueOf(main, mixSlider);
-        color.setMix(globalMix);
-    }
 
     if (main.takeChange(SliderPosition{colorSlider}))
         color.setColor(valueOf(main, colorSlider));
@@ -253,6 +253,10 @@ void Vornalt::changeOversampling()
                                                  spec.numChannels};
     saturator.prepare(oversampledSpec);
     saturationDryWet.prepare(oversampledSpec, stageRampSeconds);
+    // The stage starts on its settings and fades in from this block's first
+    // sample, however long the block is.
+    saturator.setEnabled(1.0f);
+    saturationDryWet.mixRamp.setTargetValue(static_cast<float>(globalMix));
     saturationSidechain.setSize(static_cast<int>(spec.numChannels), static_cast<int>(oversampledSpec.maximumBlockSize));
     specChanged = false;
 }

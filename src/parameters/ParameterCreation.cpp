@@ -81,14 +81,53 @@ private:
 
 // JUCE's switch keeps whatever value it is handed and reads it as on from 0.5 up, but reports it back
 // as handed (NaN, 2, -1) to the parameter state, and so to the session, the presets and the host.
-// This one reports the state it is in: on or off, NaN being off as JUCE reads it.
-class SwitchParameter final : public juce::AudioParameterBool
+// This one reports the state it is in: on or off, NaN being off as JUCE reads it. A typed text is
+// "On" or "Off" (or 1 or 0), in any case; any other leaves the switch as it was, where JUCE's would
+// turn it off.
+class SwitchParameter final : public juce::AudioParameterBool, public TypedTextReader
 {
 public:
     using juce::AudioParameterBool::AudioParameterBool;
 
+    std::optional<float> normalisedValueOfTypedText(const juce::String& text) const override
+    {
+        const auto typed = text.trim();
+        if (typed.equalsIgnoreCase("On") || typed == "1")
+            return 1.0f;
+        if (typed.equalsIgnoreCase("Off") || typed == "0")
+            return 0.0f;
+        return std::nullopt;
+    }
+
 private:
     float getValue() const override { return get() ? 1.0f : 0.0f; }
+    float getValueForText(const juce::String& text) const override
+    {
+        return normalisedValueOfTypedText(text).value_or(getValue());
+    }
+};
+
+// A choice reads a typed text as one of its names, in any case; any other text leaves it as it was,
+// where JUCE's would take its first entry.
+class ChoiceParameter final : public NanTakesDefault<juce::AudioParameterChoice>, public TypedTextReader
+{
+public:
+    using NanTakesDefault::NanTakesDefault;
+
+    std::optional<float> normalisedValueOfTypedText(const juce::String& text) const override
+    {
+        const auto typed = text.trim();
+        for (int index = 0; index < choices.size(); ++index)
+            if (choices[index].trim().equalsIgnoreCase(typed))
+                return convertTo0to1(static_cast<float>(index));
+        return std::nullopt;
+    }
+
+private:
+    float getValueForText(const juce::String& text) const override
+    {
+        return normalisedValueOfTypedText(text).value_or(convertTo0to1(static_cast<float>(getIndex())));
+    }
 };
 
 juce::ParameterID parameterIdOf(const juce::String& id)
@@ -119,21 +158,17 @@ std::unique_ptr<juce::AudioParameterBool> descriptorToParameter(const BooleanDes
     return std::make_unique<SwitchParameter>(
         parameterIdOf(descriptor.id), descriptor.name, descriptor.defaultValue,
         juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction([](bool value, int) { return juce::String(value ? "On" : "Off"); })
-            .withValueFromStringFunction([](const juce::String& text) { return text.equalsIgnoreCase("On"); }));
+            .withStringFromValueFunction([](bool value, int) { return juce::String(value ? "On" : "Off"); }));
 }
 
 std::unique_ptr<juce::AudioParameterChoice> descriptorToParameter(const ComboBoxDescriptor& descriptor)
 {
     const auto& choices = descriptor.choices;
 
-    return std::make_unique<NanTakesDefault<juce::AudioParameterChoice>>(
-        static_cast<float>(descriptor.defaultIndex), parameterIdOf(descriptor.id), descriptor.name, choices,
-        descriptor.defaultIndex,
-        juce::AudioParameterChoiceAttributes()
-            .withStringFromValueFunction([choices](int index, int) { return choices[index]; })
-            .withValueFromStringFunction([choices](const juce::String& text)
-                                         { return juce::jmax(0, choices.indexOf(text)); }));
+    return std::make_unique<ChoiceParameter>(static_cast<float>(descriptor.defaultIndex), parameterIdOf(descriptor.id),
+                                             descriptor.name, choices, descriptor.defaultIndex,
+                                             juce::AudioParameterChoiceAttributes().withStringFromValueFunction(
+                                                 [choices](int index, int) { return choices[index]; }));
 }
 
 void ProcessorDescriptor::addToParameterLayout(juce::AudioProcessorValueTreeState::ParameterLayout& layout,

@@ -676,20 +676,19 @@ TEST(DetuneVibratoVoice, SweepsItsDelayBetweenZeroAndTheFullDepth)
     // The ramp input turns the output into the delay: y = c (n - d).
     double shortest = 1.0e9, longest = 0.0;
     long long n = 0;
+    std::vector<double> left(512), right(512), delays(512);
     for (int block = 0; block < 300; ++block)
     {
-        const auto lfo = voice.renderLfo(512);
+        for (int i = 0; i < 512; ++i)
+            left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] = rampScale * static_cast<double>(n + i);
+        voice.process(left.data(), right.data(), delays.data(), left.size());
         for (int i = 0; i < 512; ++i, ++n)
-        {
-            double left = rampScale * static_cast<double>(n), right = left;
-            voice.process(left, right, lfo.getSample(0, i));
             if (n > static_cast<long long>(rate)) // past the 0.3 s depth glide
             {
-                const auto delay = static_cast<double>(n) - left / rampScale;
+                const auto delay = static_cast<double>(n) - left[static_cast<size_t>(i)] / rampScale;
                 shortest = std::min(shortest, delay);
                 longest = std::max(longest, delay);
             }
-        }
     }
     EXPECT_EQ(voice.getDepth(), 1.0);
     // While the depth glided the LFO followed it; at rest it runs at rate x depth.

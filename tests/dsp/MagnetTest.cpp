@@ -234,54 +234,75 @@ TEST_P(MagnetTest, PassesBitIdenticalAtAmountZero)
     EXPECT_TRUE(test::isBitIdentical(input, output));
 }
 
-// The amount glides over 20 ms worth of steps, a block of n samples moving it
-// n + 1 steps (one before the settings are derived, n after).
-TEST_P(MagnetTest, AmountGlidesOneStepMoreThanEachBlock)
+// The amount glides over 20 ms worth of steps whatever the blocks: the
+// settings follow it in steps of 32 samples and end on those of the new amount.
+TEST_P(MagnetTest, GlideEndsOnTheSettingsOfTheNewAmountAfterTwentyMilliseconds)
 {
     const int steps = static_cast<int>(std::floor(0.020000001415610313 * sampleRate()));
-    auto silence = test::makeSilence(blockSize());
-    int moved = 0;
+    constexpr auto settingsStep = quorin::MagnetProcessor::settingsStepSamples;
+    const auto target = quorin::MagnetProcessor::settingsFor(1.0f);
 
-    while (moved < steps + blockSize())
-    {
-        run(silence, 1.0f);
-        moved += blockSize() + 1;
+    auto gliding = test::makeSilence(steps - settingsStep);
+    run(gliding, 1.0f);
+    EXPECT_GT(magnet.getSettings().sideGain, target.sideGain) << "still gliding";
 
-        if (moved < steps)
-            ASSERT_NEAR(magnet.getAmount(), static_cast<float>(moved) / static_cast<float>(steps), 1e-4f)
-                << "after " << moved << " steps";
-        else
-            ASSERT_EQ(magnet.getAmount(), 1.0f) << "after " << moved << " steps";
-    }
+    auto rest = test::makeSilence(2 * settingsStep);
+    run(rest, 1.0f);
+    EXPECT_EQ(magnet.getAmount(), 1.0f);
+    const auto& settings = magnet.getSettings();
+    EXPECT_EQ(settings.sideGain, target.sideGain);
+    EXPECT_EQ(settings.warpMix, target.warpMix);
+    EXPECT_EQ(settings.reducePercent, target.reducePercent);
+    EXPECT_EQ(settings.releaseMs, target.releaseMs);
+    EXPECT_EQ(settings.lowGainDb, target.lowGainDb);
+    EXPECT_EQ(settings.midGainDb, target.midGainDb);
+    EXPECT_EQ(settings.highGainDb, target.highGainDb);
+    EXPECT_EQ(settings.lowPassHz, target.lowPassHz);
+    EXPECT_EQ(settings.highPassHz, target.highPassHz);
 }
 
-// In blocks of 512 at 48 kHz (960 steps) the first block derives the settings
-// at step 1 and ends at step 513; the second derives them at step 514 and ends
-// the glide. The settings then stay those of step 514 until the amount moves.
-TEST(MagnetGlide, KeepsTheSettingsOfTheLastBlockOfTheGlide)
+// Noise through a glide up, a glide down, a fade out to rest, a fade in again
+// and a stretch of silence in which the crushers' and the filters' states die
+// away: in blocks of any length the output is the same, bit for bit, each
+// change made at the same sample (a block ends there, as a host that automates
+// at a sample ends it).
+TEST(MagnetGlide, GivesTheSameOutputWhateverTheBlocks)
 {
-    quorin::MagnetProcessor magnet;
-    magnet.prepare(test::stereoSpec(48000.0, 512));
-    auto silence = test::makeSilence(512);
+    constexpr double sampleRate = 48000.0;
+    constexpr int length = 48000;
+    const std::vector<std::pair<int, float>> amounts{{0, 0.3f}, {7001, 0.8f}, {14003, 0.0f}, {21005, 0.6f}};
+    auto input = test::makeBuffer(test::makeNoise<double>(length, 4, 0.5));
+    for (int channel = 0; channel < 2; ++channel)
+        input.clear(channel, 30000, 12000);
 
-    runMagnet(magnet, silence, 512, 1.0f);
-    EXPECT_NEAR(magnet.getAmount(), 513.0f / 960.0f, 1e-6f);
-    EXPECT_NEAR(magnet.getSettings().sideGain, quorin::MagnetProcessor::settingsFor(1.0f / 960.0f).sideGain, 1e-6);
+    const auto render = [&](int blockSize)
+    {
+        quorin::MagnetProcessor magnet;
+        magnet.prepare(test::stereoSpec(sampleRate, 4096));
+        auto audio = input;
+        std::mt19937 random(3);
+        size_t next = 0;
+        float amount = 0.0f;
+        for (int start = 0; start < length;)
+        {
+            while (next < amounts.size() && amounts[next].first == start)
+                amount = amounts[next++].second;
+            auto block = blockSize > 0 ? blockSize : std::uniform_int_distribution<int>(1, 4096)(random);
+            block = std::min(block, length - start);
+            if (next < amounts.size())
+                block = std::min(block, amounts[next].first - start);
+            auto part = juce::dsp::AudioBlock<double>(audio).getSubBlock(static_cast<size_t>(start),
+                                                                         static_cast<size_t>(block));
+            magnet.setAmount(amount);
+            magnet.process(part);
+            start += block;
+        }
+        return audio;
+    };
 
-    for (int block = 0; block < 3; ++block)
-        runMagnet(magnet, silence, 512, 1.0f);
-    EXPECT_EQ(magnet.getAmount(), 1.0f);
-
-    const auto expected = quorin::MagnetProcessor::settingsFor(514.0f / 960.0f);
-    const auto& settings = magnet.getSettings();
-    EXPECT_NEAR(settings.sideGain, expected.sideGain, 1e-6);
-    EXPECT_NEAR(settings.warpMix, expected.warpMix, 1e-6);
-    EXPECT_NEAR(settings.reducePercent, expected.reducePercent, 1e-4);
-    EXPECT_NEAR(settings.releaseMs, expected.releaseMs, 1e-6);
-    EXPECT_NEAR(settings.lowGainDb, expected.lowGainDb, 1e-5);
-    EXPECT_NEAR(settings.highGainDb, expected.highGainDb, 1e-5);
-    EXPECT_EQ(settings.lowPassHz, expected.lowPassHz);
-    EXPECT_EQ(settings.highPassHz, expected.highPassHz);
+    const auto reference = render(64);
+    for (const auto blockSize : {1, 441, 4096, 0})
+        EXPECT_TRUE(test::isBitIdentical(render(blockSize), reference)) << "blocks of " << blockSize;
 }
 
 // Left equal to right has no side signal: the module keeps it mono.
@@ -370,7 +391,8 @@ TEST(MagnetCrusher, RemainderIsFmodBitForBit)
 // The band limit and the crossover run JUCE's state-variable and
 // Linkwitz-Riley sections a channel at a time: the outputs must be the bits
 // JUCE's filters give, also across a change of cutoff and for states that
-// decay to nothing (snapped to zero after every block).
+// decay to nothing (snapped to zero after every block, as JUCE's
+// state-variable filter does itself).
 TEST(MagnetFilters, AreJuceStateVariableAndLinkwitzRileyFiltersBitForBit)
 {
     const double sampleRate = 44100.0;
@@ -423,9 +445,11 @@ TEST(MagnetFilters, AreJuceStateVariableAndLinkwitzRileyFiltersBitForBit)
         lowPass.process(juce::dsp::ProcessContextReplacing<double>(expectedBlock));
         highPass.process(juce::dsp::ProcessContextReplacing<double>(expectedBlock));
         bandLimit.process(juce::dsp::AudioBlock<double>(actual));
+        bandLimit.snapToZero();
         ASSERT_TRUE(test::isBitIdentical(expected, actual)) << "band limit, block at " << start;
 
         crossover.split(juce::dsp::AudioBlock<const double>(actual), lowBand, midBand, highBand);
+        crossover.snapToZero();
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
             {

@@ -282,11 +282,14 @@ TEST_P(PhaserAtRate, PassesBitIdenticalWhenOffOrAtAmountZero)
         }
 }
 
-// The result does not depend on how the host cuts the signal into blocks.
+// The result does not depend on how the host cuts the signal into blocks, the
+// tail that dies away in the silence after it included.
 TEST_P(PhaserAtRate, OutputIsIndependentOfBlockSize)
 {
     const double sampleRate = GetParam();
-    const auto input = test::makeBuffer(test::makeNoise<double>(static_cast<int>(0.5 * sampleRate), 7, 0.5));
+    auto noise = test::makeNoise<double>(static_cast<int>(0.5 * sampleRate), 7, 0.5);
+    noise.resize(static_cast<size_t>(sampleRate), 0.0);
+    const auto input = test::makeBuffer(noise);
 
     auto render = [&](int blockSize)
     {

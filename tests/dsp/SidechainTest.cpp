@@ -259,6 +259,32 @@ TEST_F(SidechainTest, WithoutASideChainTheEnvelopeDecaysWithTheRelease)
                 1.0);
 }
 
+// A key that stops lets the follower die away; what has died away is dropped at
+// the same samples however the blocks are cut, so the envelope comes out the
+// same, bit for bit.
+TEST_F(SidechainTest, EnvelopeIsTheSameWhateverTheBlocks)
+{
+    auto key = test::makeSine<float>(60.0, 48000.0, 2000, 0.9);
+    key.resize(20000, 0.0f);
+    const auto envelopeIn = [&](int blockSize)
+    {
+        prepare(48000.0, blockSize);
+        host.set("attackSC", 0.0f);
+        host.set("releaseSC", 1.0f);
+        return followMono(key);
+    };
+
+    const auto reference = envelopeIn(64);
+    ASSERT_EQ(reference.back(), 0.0f) << "the follower has died away";
+    for (const auto blockSize : {1, 441, 512, 4096})
+    {
+        const auto envelope = envelopeIn(blockSize);
+        ASSERT_EQ(envelope.size(), reference.size());
+        EXPECT_TRUE(test::isBitIdentical(envelope.data(), reference.data(), static_cast<int>(reference.size())))
+            << "blocks of " << blockSize;
+    }
+}
+
 TEST_F(SidechainTest, RunsWithoutAllocatingAndStaysClean)
 {
     for (double rate : test::testSampleRates())

@@ -25,13 +25,19 @@ class EngineWithSettings
 {
 public:
     EngineWithSettings(const HostSettings& settings, double sampleRate, int blockSize)
+        : spec{sampleRate, static_cast<juce::uint32>(blockSize), 2}
     {
         apply(settings);
-        engine.initialize({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+        engine.initialize(spec);
         // Runs compared side by side hear the same hiss and squeal.
         engine.seedNoise(1);
         work.setSize(2, blockSize);
+        keyBuffer.setSize(1, blockSize);
     }
+
+    // Prepares the engine once more for the same rate and block size, as hosts
+    // often do before the first block.
+    void prepareAgain() { engine.initialize(spec); }
 
     // Takes effect from the next block on.
     void apply(const HostSettings& settings)
@@ -51,14 +57,18 @@ public:
     template<typename Input, typename Output>
     void processBlock(size_t length, Input&& input, Output&& output)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            for (size_t i = 0; i < length; ++i)
-                work.setSample(channel, static_cast<int>(i), input(channel, i));
-        auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
         const juce::dsp::AudioBlock<const float> noSidechain(static_cast<const float* const*>(nullptr), 0, length);
-        engine.process(block, noSidechain);
+        run(length, input, noSidechain, output);
+    }
+
+    // The same with a one-channel side-chain that carries `key(index)`.
+    template<typename Input, typename Key, typename Output>
+    void processBlock(size_t length, Input&& input, Key&& key, Output&& output)
+    {
         for (size_t i = 0; i < length; ++i)
-            output(work.getSample(0, static_cast<int>(i)), work.getSample(1, static_cast<int>(i)));
+            keyBuffer.setSample(0, static_cast<int>(i), key(i));
+        const auto keyBlock = juce::dsp::AudioBlock<const float>(keyBuffer).getSubBlock(0, length);
+        run(length, input, keyBlock, output);
     }
 
     // As processBlock, with a host's automation points inside the block, each
@@ -82,8 +92,22 @@ public:
     }
 
 private:
+    template<typename Input, typename Output>
+    void run(size_t length, Input& input, const juce::dsp::AudioBlock<const float>& sidechain, Output& output)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < length; ++i)
+                work.setSample(channel, static_cast<int>(i), input(channel, i));
+        auto block = juce::dsp::AudioBlock<double>(work).getSubBlock(0, length);
+        engine.process(block, sidechain);
+        for (size_t i = 0; i < length; ++i)
+            output(work.getSample(0, static_cast<int>(i)), work.getSample(1, static_cast<int>(i)));
+    }
+
     TestProcessor processor{makePluginParameterLayout()};
     quorin::Vornalt engine{processor.state};
+    juce::dsp::ProcessSpec spec;
     juce::AudioBuffer<double> work;
+    juce::AudioBuffer<float> keyBuffer;
 };
 } // namespace test

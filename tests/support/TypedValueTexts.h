@@ -68,9 +68,15 @@ inline const std::vector<TypedValueText>& typedValueTexts()
         {"output", "nan", nullptr},
         {"output", "0,5", nullptr},
         {"output", std::string(200, '1'), nullptr},
-        // Switches and choices read their own texts.
+        // Switches and choices read their own texts, in any case; any other text is no value of them.
         {"doubler", "On", "On"},
+        {"doubler", "off", "Off"},
+        {"doubler", "maybe", nullptr},
+        {"doubler", "2", nullptr},
         {"oversampling", "x4", "x4"},
+        {"oversampling", "X2", "x2"},
+        {"oversampling", "x3", nullptr},
+        {"oversampling", "4", nullptr},
     };
     return rows;
 }

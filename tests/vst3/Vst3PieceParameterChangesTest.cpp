@@ -3,9 +3,11 @@
 // first, points past it in the last), in the host's order, counted from the
 // piece's start, up to the first point the host fails to give; whatever order
 // the wrapper asks for the queues in, and at a cost linear in the points however
-// many pieces the block has.
+// many pieces the block has. And where the pieces are cut so that each change
+// takes effect at its sample.
 
 #include "plugin/wrapper/Vst3PieceParameterChanges.h"
+#include "plugin/wrapper/Vst3ChangeOffsets.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +345,57 @@ TEST(Vst3PieceParameterChanges, ReadsEachPointOfASortedQueueAFewTimesPerBlock)
     // once as the wrapper reads it; and the first point behind each piece.
     const auto allowed = static_cast<std::size_t>(numQueues * (3 * pointsPerQueue + 3 * numPieces));
     EXPECT_LE(host.reads(), allowed);
+}
+
+// Walked from the block's start, the change offsets give every offset inside
+// the block at which a queue the host gives holds a point (up to the first
+// point the host fails to give), each once and in order, whatever order the
+// points come in; none before the block, at its start or past its end (those
+// go with the first and the last piece).
+TEST(Vst3ChangeOffsets, GiveEveryOffsetInsideTheBlockOnceInOrder)
+{
+    for (const auto& pieceCase : pieceCases)
+    {
+        SCOPED_TRACE(pieceCase.name);
+        HostChanges host(pieceCase.queues());
+        std::set<int32> expected;
+        for (auto& queue : host.queues)
+            for (const auto& point : queue.pointsOfPiece(pieceCase.blockLength, 0, pieceCase.blockLength))
+                if (point.offset > 0 && point.offset < pieceCase.blockLength)
+                    expected.insert(point.offset);
+
+        quorin::wrapper::Vst3ChangeOffsets offsets;
+        offsets.prepare(pieceCase.numQueuesWithCursors);
+        offsets.start(host);
+        std::set<int32> found;
+        for (auto position = offsets.nextAfter(0, pieceCase.blockLength); position < pieceCase.blockLength;
+             position = offsets.nextAfter(position, pieceCase.blockLength))
+            EXPECT_TRUE(found.insert(position).second) << "offset " << position << " given twice";
+        EXPECT_EQ(found, expected);
+    }
+}
+
+// A block whose every sorted queue carries 10,000 points, cut at each of them:
+// each cut costs a read or two per queue, not a pass over the queues.
+TEST(Vst3ChangeOffsets, ReadEachPointOfASortedQueueAFewTimesPerBlock)
+{
+    constexpr int32 blockLength = 65536;
+    constexpr int pointsPerQueue = 10000, numQueues = 4;
+    std::vector<HostQueue> queues;
+    for (unsigned queue = 0; queue < numQueues; ++queue)
+        queues.emplace_back(queue, randomOffsets(pointsPerQueue, blockLength, queue));
+    HostChanges host(std::move(queues));
+    quorin::wrapper::Vst3ChangeOffsets offsets;
+    offsets.prepare(numQueues);
+    offsets.start(host);
+
+    int numCuts = 0;
+    for (auto position = offsets.nextAfter(0, blockLength); position < blockLength;
+         position = offsets.nextAfter(position, blockLength))
+        ++numCuts;
+
+    // Once to see that the offsets never go down, once as the cursor passes;
+    // and the first point behind each cut.
+    EXPECT_GT(numCuts, 1000);
+    EXPECT_LE(host.reads(), static_cast<std::size_t>(numQueues * (2 * pointsPerQueue + numCuts + 1)));
 }

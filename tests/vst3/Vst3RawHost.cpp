@@ -357,6 +357,13 @@ bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainAct
     return processing;
 }
 
+bool Vst3RawHost::restart()
+{
+    processing = processor->setProcessing(false) == kResultTrue && component->setActive(false) == kResultOk &&
+                 component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultTrue;
+    return processing;
+}
+
 tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive, int32 sampleSize)
 {
     arrangeBuses(sidechainActive);

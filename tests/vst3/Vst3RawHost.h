@@ -38,6 +38,11 @@ public:
     // `maxBlockSize` samples at `sampleRate` and starts processing.
     bool prepare(double sampleRate, int maxBlockSize, bool sidechainActive);
 
+    // Stops processing and deactivates the plug-in, then activates it and starts
+    // processing again, as a host does when it restarts its engine: the plug-in
+    // prepares again for the same rate and block size.
+    bool restart();
+
     // The same steps, each taken whatever the plug-in answered before, as a
     // careless host takes them; gives what setupProcessing answered.
     Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive,

@@ -8,6 +8,16 @@
 
 namespace afw::dsp
 {
+// JUCE's linear smoothed value, which also tells how many steps its ramp has
+// left, so that an owner can end a run of samples where the ramp comes to rest.
+template<typename SampleType>
+class LinearRampState : public juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear>
+{
+public:
+    // 0 at rest.
+    int getStepsLeft() const noexcept { return this->countdown; }
+};
+
 // A linear ramp that renders whole blocks of per-sample values, so that a module
 // can multiply a signal block by the ramp block with vector operations. Every
 // channel of a rendered block holds the same values.
@@ -73,9 +83,10 @@ public:
     // prepare().
     float rampSeconds = defaultRampSeconds;
 
-    // The ramp state: current value, target and whether a ramp runs. Read it on
-    // the rendering thread; change it only through this class.
-    juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> smoother;
+    // The ramp state: current value, target, whether a ramp runs and how many
+    // samples it still takes. Read it on the rendering thread; change it only
+    // through this class.
+    LinearRampState<SampleType> smoother;
 
 private:
     void applyPostedTarget() noexcept;

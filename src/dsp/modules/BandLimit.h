@@ -15,7 +15,8 @@ namespace quorin
 // sections are those of juce::dsp::StateVariableTPTFilter (default
 // resonance), computed the same way to the bit; both run over a whole block
 // in one pass with their states held in registers, two channels at a time as
-// the lanes of vector operations.
+// the lanes of vector operations. States that have died away are dropped
+// when the owner says (snapToZero()), as JUCE's filter does after a block.
 class BandLimit
 {
 public:
@@ -39,6 +40,14 @@ public:
     }
 
     void reset() noexcept { std::fill(states.begin(), states.end(), ChannelState{}); }
+
+    // Drops the states that have decayed below audibility before they turn
+    // denormal.
+    void snapToZero() noexcept
+    {
+        for (auto& state : states)
+            snapToZero(state);
+    }
 
     // In place, every channel of the block (at most the prepared channels),
     // two channels at a time as the lanes of vector operations.
@@ -83,7 +92,6 @@ private:
                 state.lowPass[v] = lowPassState[v][lane];
                 state.highPass[v] = highPassState[v][lane];
             }
-            snapToZero(state);
         }
     }
 
@@ -98,7 +106,6 @@ private:
             x[i] = highPass.step(state.highPass[0], state.highPass[1], lowPassed).highPass;
         }
 
-        snapToZero(state);
         states[channel] = state;
     }
 
@@ -110,8 +117,6 @@ private:
         std::array<double, 2> highPass{};
     };
 
-    // States that have decayed below audibility are dropped before they turn
-    // denormal.
     static void snapToZero(ChannelState& state) noexcept
     {
         for (auto* values : {&state.lowPass, &state.highPass})

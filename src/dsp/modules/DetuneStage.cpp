@@ -48,6 +48,15 @@ void DetuneStage::takeParameters() noexcept
         vibrato.setSpeed(parameters.valueOf(vibratoSpeedSlider));
 }
 
+bool DetuneStage::vibratoRides() const noexcept
+{
+    // Off with the switch or while frozen, and past standstill only while the
+    // lag still changes (not while the tape holds still, nor while it plays on
+    // behind a constant lag).
+    const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
+    return switchOn && !detune.isFrozen() && tapeMoves;
+}
+
 void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins) noexcept
 {
     takeParameters();
@@ -58,22 +67,47 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
         return;
     }
 
+    // The tape comes to rest, and the vibrato follows it as it starts or stops
+    // moving, at their own samples however the blocks are cut: the block goes
+    // through the vibrato in runs over which that holds, and once the tape
+    // rests its samples pass untouched while the vibrato stands still.
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
-    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    const auto numSamples = block.getNumSamples();
+    const auto runVibrato = [&](std::size_t start, std::size_t end)
     {
+        if (end <= start)
+            return;
+        if (origins != nullptr)
+            origins->narrowTo(start, end - start);
+        vibrato.process(block.getSubBlock(start, end - start), origins);
+        if (origins != nullptr)
+            origins->wholeBlock();
+    };
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        // A sample that passes untouched keeps its origin.
+        if (!detune.isMoving())
+        {
+            runVibrato(runStart, i);
+            runStart = i + 1;
+            detune.endCycle();
+            continue;
+        }
+
         detune.process(left[i], right[i]);
         if (origins != nullptr && i < origins->size())
             followReads(*origins, i);
+        if (const auto rides = vibratoRides(); rides != vibrato.isActive())
+        {
+            runVibrato(runStart, i);
+            vibrato.setActive(rides);
+            vibrato.calculateDepth();
+            runStart = i;
+        }
     }
-
-    // The vibrato rides on a moving tape: off with the switch or while frozen,
-    // and past standstill only while the lag still changes (not while the tape
-    // holds still, nor while it plays on behind a constant lag).
-    const bool tapeMoves = !detune.isStopped() || detune.getDelayStep() != 0.0;
-    vibrato.setActive(switchOn && !detune.isFrozen() && tapeMoves);
-    vibrato.calculateDepth();
-    vibrato.process(block, origins);
+    runVibrato(runStart, numSamples);
 }
 
 void DetuneStage::followReads(SampleOrigins& origins, std::size_t index) const noexcept
@@ -81,7 +115,6 @@ void DetuneStage::followReads(SampleOrigins& origins, std::size_t index) const n
     // The tape records the samples as they come and reads them back some
     // samples later: each read came from that many input samples before.
     const auto recorded = origins.earliest(0)[index];
-    jassert(index == 0 || recorded == origins.earliest(0)[index - 1] + 1.0);
     const auto& reads = detune.lastReads();
     if (reads.count == 0)
         return;

@@ -42,6 +42,8 @@ private:
     void takeParameters() noexcept;
     // The origins of sample `index` from the reads the transport made for it.
     void followReads(SampleOrigins& origins, std::size_t index) const noexcept;
+    // Whether the vibrato rides on the tape as it stands after its last sample.
+    bool vibratoRides() const noexcept;
 
     bool switchOn = false;
     DetuneVibrato vibrato;

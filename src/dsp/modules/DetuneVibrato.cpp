@@ -15,6 +15,7 @@ void DetuneVibrato::prepare(const juce::dsp::ProcessSpec& spec)
 {
     for (auto& voice : voices)
         voice.prepare(spec);
+    delays.assign(spec.maximumBlockSize, 0.0);
 }
 
 void DetuneVibrato::setRange(float newRange) noexcept
@@ -41,7 +42,7 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block, SampleOrigins* 
 {
     jassert(block.getNumChannels() >= 2);
 
-    const auto numSamples = block.getNumSamples();
+    const auto numSamples = std::min(block.getNumSamples(), delays.size());
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
 
@@ -56,12 +57,10 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block, SampleOrigins* 
             continue;
         }
 
-        auto lfo = voice.renderLfo(numSamples);
-        auto* delays = lfo.getChannelPointer(0);
-        voice.process(left, right, delays, numSamples);
+        voice.process(left, right, delays.data(), numSamples);
         if (origins != nullptr)
             for (std::size_t channel = 0; channel < 2; ++channel)
-                voice.originLine.process(*origins, channel, delays);
+                voice.originLine.process(*origins, channel, delays.data());
     }
 }
 } // namespace quorin

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace quorin
 {
@@ -38,56 +39,39 @@ public:
     void setDepthTarget(SampleType target) noexcept { depth.setTargetValue(target); }
     SampleType getDepth() const noexcept { return depth.getCurrentValue(); }
 
-    // Renders the LFO for the next numSamples samples; process() then takes one
-    // value per sample from the returned block's channel 0.
-    juce::dsp::AudioBlock<SampleType> renderLfo(std::size_t numSamples)
-    {
-        lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
-        return lfo.render(numSamples);
-    }
-
-    // One sample pair; returns the delay it was read at.
-    SampleType process(SampleType& left, SampleType& right, SampleType lfoValue) noexcept
-    {
-        if (depth.isSmoothing())
-        {
-            depth.getNextValue();
-            lfo.setRate(rate * depth.getCurrentValue());
-        }
-
-        const auto currentDepth = depth.getCurrentValue();
-        const auto samples = delay(left, right, static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
-
-        if (currentDepth == SampleType(0) && !depth.isSmoothing())
-            lfo.setPhase(SampleType(0));
-        return samples;
-    }
-
-    // process() for a block, with the LFO values rendered for it (turned into
-    // the delays read, in place). Once the depth has stopped gliding it holds
-    // for the rest of the block, and so does the LFO's rate.
-    void process(SampleType* left, SampleType* right, SampleType* lfoValues, std::size_t numSamples) noexcept
+    // A block in place; `delays` receives the delay each sample was read at.
+    // While the depth glides, the LFO's rate follows it sample by sample
+    // (rate x depth), each value taken at the rate of its sample, so that the
+    // wobble speeds up as it deepens the same way however the blocks are cut.
+    // Once the depth rests it holds for the rest of the block, and so does the
+    // LFO's rate.
+    void process(SampleType* left, SampleType* right, SampleType* delays, std::size_t numSamples) noexcept
     {
         std::size_t i = 0;
         for (; i < numSamples && depth.isSmoothing(); ++i)
-            lfoValues[i] = process(left[i], right[i], lfoValues[i]);
+        {
+            const auto currentDepth = depth.getNextValue();
+            lfo.setRate(rate * currentDepth);
+            const auto lfoValue = lfo.render(1).getSample(0, 0);
+            delays[i] = delay(left[i], right[i], static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
+        }
 
         const auto heldDepth = depth.getCurrentValue();
         if (heldDepth == SampleType(0))
         {
             passAtRest(left + i, right + i, numSamples - i);
-            std::fill(lfoValues + i, lfoValues + numSamples, SampleType(0));
+            std::fill(delays + i, delays + numSamples, SampleType(0));
             return;
         }
 
         // Never negative and at most the longest delay, since the LFO is
         // unipolar and the depth at most 1.
-        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
-        auto* delays = lfoValues + i;
         const auto remaining = numSamples - i;
+        const auto* lfoValues = lfo.render(remaining).getChannelPointer(0);
+        const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
         for (std::size_t j = 0; j < remaining; ++j)
-            delays[j] = depthInSamples * delays[j] * heldDepth;
-        delayLine.processStereo(left + i, right + i, delays, static_cast<int>(remaining));
+            delays[i + j] = depthInSamples * lfoValues[j] * heldDepth;
+        delayLine.processStereo(left + i, right + i, delays + i, static_cast<int>(remaining));
     }
 
     // No depth and none on the way: the voice hands the signal on unchanged,
@@ -159,13 +143,15 @@ public:
     // Sends each voice's depth towards range while active, towards 0 otherwise.
     void calculateDepth() noexcept;
 
-    // Runs the block through the three voices in turn, in place (two
-    // channels), and the block's origins with it.
+    // Runs a run of samples through the three voices in turn, in place (two
+    // channels), and the run's origins with it.
     void process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins = nullptr) noexcept;
 
     const Vibrato<double>& getVoice(std::size_t index) const noexcept { return voices[index]; }
 
 private:
+    // The delays a voice read a run at, for its origin line.
+    std::vector<double> delays;
     float range = 0.0f;
     bool active = false;
     std::array<Vibrato<double>, numVoices> voices;

@@ -140,20 +140,41 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigi
     if (block.getNumChannels() != 2)
         return;
 
-    // Faded out: the blend would give back the dry block exactly, so it is left
-    // alone. The offset delay is emptied once, so that switching on again does
-    // not replay what it held.
-    if (isIdle())
+    // In runs that end where the fades come to rest, so that the Doubler falls
+    // idle, and its voices stand still, at that sample however the blocks are
+    // cut.
+    const auto numSamples = block.getNumSamples();
+    for (size_t start = 0; start < numSamples;)
     {
-        if (!offsetDelayIsClear)
+        // Faded out: the blend would give back the dry block exactly, so it is
+        // left alone. The offset delay is emptied once, so that switching on
+        // again does not replay what it held.
+        if (isIdle())
         {
-            offsetDelay.reset();
-            offsetOrigins.reset();
-            offsetDelayIsClear = true;
+            if (!offsetDelayIsClear)
+            {
+                offsetDelay.reset();
+                offsetOrigins.reset();
+                offsetDelayIsClear = true;
+            }
+            return;
         }
-        return;
-    }
 
+        auto length = numSamples - start;
+        if (const auto fadeLeft = dryWet.mixRamp.smoother.getStepsLeft(); fadeLeft > 0)
+            length = std::min(length, static_cast<size_t>(fadeLeft));
+        auto run = block.getSubBlock(start, length);
+        if (origins != nullptr)
+            origins->narrowTo(start, length);
+        processRun(run, origins);
+        if (origins != nullptr)
+            origins->wholeBlock();
+        start += length;
+    }
+}
+
+void DoublerProcessor::processRun(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept
+{
     const auto n = block.getNumSamples();
     dryWet.pushDrySamples(block);
     const auto restingWetShare = dryWet.mixRamp.restingValue();

@@ -82,6 +82,8 @@ public:
     static constexpr double longestDelaySeconds = offsetSeconds + 0.001 * (voice1DelayMs + voice2DelayMs);
 
 private:
+    void processRun(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept;
+
     SimpleDryWet<double> dryWet;
     afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
     OriginLine offsetOrigins;

@@ -102,7 +102,11 @@ void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
     widthRamp.prepare(spec);
     dryWet.prepare(spec, fadeSeconds);
 
-    update(1, true);
+    wetAmount.setCurrentAndTargetValue(wetAmount.getTargetValue());
+    applySettings(settingsFor(wetAmount.getTargetValue()));
+    settingsFollowAmount = false;
+    samplesToSettingsStep = 0;
+    decayedStateGrid.restart();
     reset();
     lowCrusher.clearFollowers();
     warp.clearFollowers();
@@ -112,7 +116,11 @@ void MagnetProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 void MagnetProcessor::setAmount(float amount) noexcept
 {
     if (!afw::dsp::LinearSmoothedBuffer<float>::isApproximatelyEqual(amount, wetAmount.getTargetValue()))
+    {
         wetAmount.setTargetValue(amount);
+        settingsFollowAmount = true;
+        samplesToSettingsStep = 0;
+    }
 
     dryWet.mixRamp.setTargetValue(amount > 0.0f ? 1.0f : 0.0f);
 }
@@ -129,20 +137,19 @@ void MagnetProcessor::reset() noexcept
     crossover.reset();
 }
 
-void MagnetProcessor::update(int numSamples, bool jump)
+void MagnetProcessor::takeSettingsStep() noexcept
 {
-    // The settings follow the amount block by block, taken one step into the
-    // block; the glide then moves on by the block's whole length, so a block of
-    // n samples moves it n + 1 steps.
-    if (jump)
-        wetAmount.setCurrentAndTargetValue(wetAmount.getTargetValue());
-    else
-        wetAmount.getNextValue();
+    auto amount = wetAmount.getTargetValue();
+    if (wetAmount.isSmoothing())
+    {
+        amount = wetAmount.getNextValue();
+        wetAmount.skip(settingsStepSamples - 1);
+    }
 
-    applySettings(settingsFor(wetAmount.getCurrentValue()));
-
-    if (numSamples > 0)
-        wetAmount.skip(numSamples);
+    applySettings(settingsFor(amount));
+    // A glide that ends within this step still owes the target's settings.
+    settingsFollowAmount = amount != wetAmount.getTargetValue();
+    samplesToSettingsStep = settingsStepSamples;
 }
 
 void MagnetProcessor::applySettings(const Settings& s)
@@ -192,27 +199,59 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
     if (block.getNumChannels() != 2)
         return;
 
-    const auto n = block.getNumSamples();
-
-    if (wetAmount.isSmoothing())
-        update(static_cast<int>(n), false);
-
-    if (isResting())
+    // The block goes in runs that end where the settings take their next step,
+    // the fade comes to rest or decayed states are dropped, so that each
+    // happens at its sample however the host cuts the blocks.
+    const auto numSamples = block.getNumSamples();
+    for (size_t start = 0; start < numSamples;)
     {
-        reset();
-        return;
+        if (settingsFollowAmount && samplesToSettingsStep == 0)
+            takeSettingsStep();
+
+        if (isResting())
+        {
+            reset();
+            return;
+        }
+
+        auto length = decayedStateGrid.runUpTo(numSamples - start);
+        if (settingsFollowAmount)
+            length = std::min(length, static_cast<size_t>(samplesToSettingsStep));
+        if (const auto fadeLeft = dryWet.mixRamp.smoother.getStepsLeft(); fadeLeft > 0)
+            length = std::min(length, static_cast<size_t>(fadeLeft));
+
+        processRun(block.getSubBlock(start, length));
+        if (settingsFollowAmount)
+            samplesToSettingsStep -= static_cast<int>(length);
+        if (decayedStateGrid.advance(length))
+            snapToZero();
+        start += length;
     }
+}
 
-    dryWet.pushDrySamples(block);
+void MagnetProcessor::snapToZero() noexcept
+{
+    bandLimit.snapToZero();
+    crossover.snapToZero();
+    lowCrusher.snapToZero();
+    warp.snapToZero();
+    highCrusher.snapToZero();
+}
 
-    bandLimit.process(block);
+void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
+{
+    const auto n = run.getNumSamples();
 
-    narrowStereo(block);
+    dryWet.pushDrySamples(run);
+
+    bandLimit.process(run);
+
+    narrowStereo(run);
 
     auto lowBand = bandBlock(low, n);
     auto midBand = bandBlock(mid, n);
     auto highBand = bandBlock(high, n);
-    crossover.split(block, lowBand, midBand, highBand);
+    crossover.split(run, lowBand, midBand, highBand);
 
     // Channel 0 and channel 1 of each band form the stereo pair of its stage.
     const auto length = static_cast<int>(n);
@@ -220,16 +259,12 @@ void MagnetProcessor::process(juce::dsp::AudioBlock<double> block) noexcept
     warp.process(midBand.getChannelPointer(0), midBand.getChannelPointer(1), length);
     highCrusher.process(highBand.getChannelPointer(0), highBand.getChannelPointer(1), length);
 
-    lowCrusher.snapToZero();
-    warp.snapToZero();
-    highCrusher.snapToZero();
-
     bandGains[low].process(juce::dsp::ProcessContextReplacing<double>(lowBand));
     bandGains[mid].process(juce::dsp::ProcessContextReplacing<double>(midBand));
     bandGains[high].process(juce::dsp::ProcessContextReplacing<double>(highBand));
 
-    block.replaceWithSumOf(lowBand, midBand).add(highBand);
+    run.replaceWithSumOf(lowBand, midBand).add(highBand);
 
-    dryWet.mixWetSamplesByRamp(block);
+    dryWet.mixWetSamplesByRamp(run);
 }
 } // namespace quorin

@@ -2,6 +2,7 @@
 
 #include "dsp/SimpleDryWet.h"
 #include "dsp/afw/LinearSmoothedBuffer.h"
+#include "dsp/afw/SampleGrid.h"
 #include "dsp/modules/BandLimit.h"
 #include "dsp/modules/Bitcrusher.h"
 #include "dsp/modules/ThreeBandCrossover.h"
@@ -46,9 +47,10 @@ public:
     // 0 arrives.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    // Once per block before process(): the amount, already scaled by the on
-    // switch and the global mix. It glides over 20 ms; above 0 the module fades
-    // in over 50 ms, at 0 it fades out.
+    // Before process(), whenever it may have changed: the amount, already
+    // scaled by the on switch and the global mix. It glides over 20 ms from the
+    // next sample processed; above 0 the module fades in over 50 ms, at 0 it
+    // fades out.
     void setAmount(float amount) noexcept;
 
     // One two-channel block in place, at most the prepared size.
@@ -58,12 +60,15 @@ public:
     // and gains keep their values.
     void reset() noexcept;
 
-    // The amount as it stands in its glide.
+    // The amount as far as the settings have taken its glide.
     float getAmount() const noexcept { return wetAmount.getCurrentValue(); }
 
-    // The settings derived last: they follow the glide block by block and stay
-    // when it ends.
+    // The settings derived last: while the amount glides they follow it every
+    // settingsStepSamples samples, counted from the sample the glide began
+    // at, whatever the blocks; at its end they are those of the new amount.
     const Settings& getSettings() const noexcept { return applied; }
+
+    static constexpr int settingsStepSamples = 32;
 
     // True when the module has faded out completely and passes blocks untouched.
     bool isResting() const noexcept;
@@ -76,13 +81,25 @@ private:
         high = 2
     };
 
-    void update(int numSamples, bool jump);
+    // The settings at a step of the glide: the amount one sample in, as the
+    // first sample of the step hears it; the glide then moves on by the whole
+    // step at once, so that it takes the same steps whatever the blocks.
+    void takeSettingsStep() noexcept;
+    // A run of samples over which the settings and the fade's direction hold.
+    void processRun(juce::dsp::AudioBlock<double> run) noexcept;
+    // Drops the filter and follower states that have died away.
+    void snapToZero() noexcept;
     void applySettings(const Settings& settings);
     void narrowStereo(juce::dsp::AudioBlock<double> block) noexcept;
     juce::dsp::AudioBlock<double> bandBlock(Band band, size_t numSamples) noexcept;
 
     SimpleDryWet<double> dryWet; // its mix ramp is the module's fade in and out
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetAmount;
+    // Whether the settings still have to reach the amount's target, and the
+    // samples until their next step.
+    bool settingsFollowAmount = false;
+    int samplesToSettingsStep = 0;
+    afw::dsp::SampleGrid decayedStateGrid{afw::dsp::SampleGrid::decayedStateSpacing};
     double sampleRate = -1.0;
     Warp warp;
     Bitcrusher lowCrusher;

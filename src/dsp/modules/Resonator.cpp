@@ -191,28 +191,31 @@ bool ResonatorStage::isActive(bool modulationActive) const noexcept
 void ResonatorStage::process(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<const float> modulation,
                              bool modulationActive)
 {
-    if (!isActive(modulationActive) || maximumBlockSize == 0)
+    if (maximumBlockSize == 0)
         return;
 
-    if (block.getNumSamples() <= maximumBlockSize)
+    // In runs that end where the wet ramps come to rest, so that the stage
+    // stands still from that sample on however the blocks are cut. Blocks never
+    // exceed the prepared size; should one do so, it runs in prepared-size
+    // pieces rather than past the end of any buffer.
+    jassert(block.getNumSamples() <= maximumBlockSize);
+    const auto numSamples = block.getNumSamples();
+    for (size_t start = 0; start < numSamples;)
     {
-        processChunk(block, modulation);
-        return;
-    }
+        if (!isActive(modulationActive))
+            return;
 
-    // Blocks never exceed the prepared size; should one do so, it runs in
-    // prepared-size pieces rather than past the end of any buffer.
-    jassertfalse;
+        auto length = std::min(numSamples - start, maximumBlockSize);
+        for (const auto* ramp : {&enableRamp, &amountRamp})
+            if (const auto left = ramp->smoother.getStepsLeft(); left > 0)
+                length = std::min(length, static_cast<size_t>(left));
 
-    for (size_t start = 0; start < block.getNumSamples(); start += maximumBlockSize)
-    {
-        const auto length = std::min(maximumBlockSize, block.getNumSamples() - start);
         const auto piece = block.getSubBlock(start, length);
-
         if (start < modulation.getNumSamples())
             processChunk(piece, modulation.getSubBlock(start, std::min(length, modulation.getNumSamples() - start)));
         else
             processChunk(piece, {});
+        start += length;
     }
 }
 

@@ -29,6 +29,7 @@ void SidechainProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
     numSamples = 0;
 
     ballistics.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
+    decayedStateGrid.restart();
     gain.prepare(spec);
 
     for (auto& buffer : modulationBuffers)
@@ -83,9 +84,18 @@ void SidechainProcessor<SampleType>::processEnvelope(const juce::dsp::AudioBlock
     envelopeBlock = juce::dsp::AudioBlock<SampleType>(envelopeBuffer).getSubBlock(0, numSamples);
 
     followInput(sidechain);
-    ballistics.process(0, envelopeBlock.getChannelPointer(0), envelopeBlock.getChannelPointer(0),
-                       static_cast<int>(numSamples));
-    ballistics.snapToZero();
+
+    // In runs that end where the follower drops a level that has died away, so
+    // that it does so at the same samples however the blocks are cut.
+    auto* level = envelopeBlock.getChannelPointer(0);
+    for (std::size_t start = 0; start < numSamples;)
+    {
+        const auto length = decayedStateGrid.runUpTo(numSamples - start);
+        ballistics.process(0, level + start, level + start, static_cast<int>(length));
+        if (decayedStateGrid.advance(length))
+            ballistics.snapToZero();
+        start += length;
+    }
 
     auto* envelope = envelopeBlock.getChannelPointer(0);
     juce::FloatVectorOperations::min(envelope, envelope, SampleType(1), static_cast<int>(numSamples));

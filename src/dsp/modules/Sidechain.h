@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/afw/PeakBallistics.h"
+#include "dsp/afw/SampleGrid.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
@@ -63,6 +64,7 @@ private:
     juce::dsp::AudioBlock<SampleType> envelopeBlock;
     juce::AudioBuffer<SampleType> envelopeBuffer;
     afw::dsp::PeakBallistics<SampleType> ballistics;
+    afw::dsp::SampleGrid decayedStateGrid{afw::dsp::SampleGrid::decayedStateSpacing};
     juce::dsp::Gain<SampleType> gain;
 };
 } // namespace quorin

@@ -54,9 +54,11 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     detune.prepare(spec);
     lowPass.prepare(mono);
     highPass.prepare(mono);
+    decayedStateGrid.restart();
 
     // A fade after a switch-off that a preparation cuts short ends at once.
-    switchFade.reset(spec.sampleRate, Detune::returnToInputSeconds);
+    switchFadeSteps = static_cast<int>(std::floor(Detune::returnToInputSeconds * spec.sampleRate));
+    switchFade.reset(switchFadeSteps);
     if (enabled)
         switchFade.setCurrentAndTargetValue(1.0);
     else
@@ -85,6 +87,8 @@ void SidechainDetuneProcessor<SampleType>::setEnabled(bool shouldBeEnabled) noex
         switchFade.setCurrentAndTargetValue(1.0);
     else
         switchFade.setTargetValue(enabled ? 1.0 : 0.0);
+    if (!enabled)
+        samplesToSilence = static_cast<std::size_t>(switchFadeSteps);
 }
 
 template<typename SampleType>
@@ -125,10 +129,21 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
     else
         juce::FloatVectorOperations::clear(level, length);
 
-    const juce::dsp::ProcessContextReplacing<float> context(envelopeBlock);
-    lowPass.process(context);
-    highPass.process(context);
-    ballistics.process(context);
+    // In runs that end where the filters drop the states that have died away.
+    for (std::size_t start = 0; start < numSamples;)
+    {
+        const auto run = decayedStateGrid.runUpTo(numSamples - start);
+        for (auto i = start; i < start + run; ++i)
+            level[i] = highPass.processSample(lowPass.processSample(level[i]));
+        ballistics.process(0, level + start, level + start, static_cast<int>(run));
+        if (decayedStateGrid.advance(run))
+        {
+            lowPass.snapToZero();
+            highPass.snapToZero();
+            ballistics.snapToZero();
+        }
+        start += run;
+    }
 
     for (int i = 0; i < length; ++i)
         level[i] = level[i] == 0.0f ? silenceDb : std::max(20.0f * std::log10(std::abs(level[i])), silenceDb);
@@ -139,10 +154,19 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
 template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, SampleType* right) noexcept
 {
+    // A tape at rest under a quiet key passes the sample untouched; skipping
+    // it costs nothing later, since a stop that starts reads only what follows
+    // it.
     const auto* level = envelopeBlock.getChannelPointer(0);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
-        detune.setEngaged(level[i] > engageLevelDb);
+        const auto engages = level[i] > engageLevelDb;
+        if (!engages && !detune.isMoving())
+        {
+            detune.endCycle();
+            continue;
+        }
+        detune.setEngaged(engages);
         detune.process(left[i], right[i]);
     }
 }
@@ -153,9 +177,21 @@ void SidechainDetuneProcessor<SampleType>::runTransportUnderFade(SampleType* lef
     const auto* level = envelopeBlock.getChannelPointer(0);
     for (std::size_t i = 0; i < numSamples; ++i)
     {
+        const auto engages = level[i] > engageLevelDb;
+        if (!engages && !detune.isMoving())
+        {
+            // At rest the stage's output is its input: a fade back in is over
+            // at this sample, a fade out runs on to its end.
+            detune.endCycle();
+            if (enabled)
+                switchFade.setCurrentAndTargetValue(1.0);
+            else
+                switchFade.getNextValue();
+            continue;
+        }
         const auto dryLeft = left[i];
         const auto dryRight = right[i];
-        detune.setEngaged(level[i] > engageLevelDb);
+        detune.setEngaged(engages);
         detune.process(left[i], right[i]);
         const auto share = switchFade.getNextValue();
         left[i] = dryLeft * (1.0 - share) + left[i] * share;
@@ -179,25 +215,14 @@ void SidechainDetuneProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleT
     jassert(main.getNumSamples() <= static_cast<std::size_t>(envelopeBuffer.getNumSamples()));
     numSamples =
         std::min({sidechainLength, main.getNumSamples(), static_cast<std::size_t>(envelopeBuffer.getNumSamples())});
+    if (!enabled)
+    {
+        numSamples = std::min(numSamples, samplesToSilence);
+        samplesToSilence -= numSamples;
+    }
     envelopeBlock = juce::dsp::AudioBlock<float>(envelopeBuffer).getSubBlock(0, numSamples);
 
     detectLevel(sidechain);
-
-    const auto* level = envelopeBlock.getChannelPointer(0);
-
-    // A tape at rest under a quiet key passes the block untouched; skipping it
-    // costs nothing later, since a stop that starts reads only what follows it.
-    // At rest the stage's output is its input, so a fade either way is over.
-    const auto engages = [this](float sample) { return sample > engageLevelDb; };
-    if (!detune.isMoving() && std::none_of(level, level + numSamples, engages))
-    {
-        detune.endCycle();
-        if (enabled)
-            switchFade.setCurrentAndTargetValue(1.0);
-        else
-            finishSwitchingOff();
-        return;
-    }
 
     auto* left = main.getChannelPointer(0);
     auto* right = main.getChannelPointer(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/afw/PeakBallistics.h"
+#include "dsp/afw/SampleGrid.h"
 #include "dsp/modules/Detune.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
@@ -19,7 +21,9 @@ namespace quorin
 // Per block, on the audio thread: process() runs the main block in place. The
 // stage is switched by the mid-bar "sidechainDetune" switch through
 // setEnabled(); once off (and faded out) it does nothing and its own parameter
-// changes wait.
+// changes wait. Whether the tape moves is decided sample by sample, and the
+// key's filters drop their decayed states at samples of their own, so that the
+// tape stops and starts at the same samples however the blocks are cut.
 template<typename SampleType>
 class SidechainDetuneProcessor
 {
@@ -73,10 +77,15 @@ private:
     // The share of the stage's output against the untouched input: 1 while
     // on, gliding to 0 after the switch goes off.
     Fade switchFade;
+    int switchFadeSteps = 0;
+    // The samples the fade after a switch-off still runs: the stage, its key
+    // filters included, stops at the fade's last sample, wherever a block ends.
+    std::size_t samplesToSilence = 0;
     std::size_t numSamples = 0;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::SidechainDetune> parameters;
     juce::dsp::AudioBlock<float> envelopeBlock;
     juce::AudioBuffer<float> envelopeBuffer;
-    juce::dsp::BallisticsFilter<float> ballistics;
+    afw::dsp::PeakBallistics<float> ballistics;
+    afw::dsp::SampleGrid decayedStateGrid{afw::dsp::SampleGrid::decayedStateSpacing};
 };
 } // namespace quorin

@@ -37,6 +37,12 @@ Value ThreeBandCrossover::allPassSample(const Section& c, std::array<Value, 2>& 
     return y.lowPass - c.R2 * y.bandPass + y.highPass;
 }
 
+void ThreeBandCrossover::snapToZero() noexcept
+{
+    for (auto& state : states)
+        snapToZero(state);
+}
+
 void ThreeBandCrossover::snapToZero(ChannelState& state) noexcept
 {
     for (auto* values : {state.lowMidSplit.data(), state.midHighSplit.data()})
@@ -109,7 +115,6 @@ void ThreeBandCrossover::splitTwoChannels(const Bands& bands, size_t first) noex
         }
         for (size_t v = 0; v < 2; ++v)
             state.lowBandPhaseAlign[v] = alignState[v][lane];
-        snapToZero(state);
     }
 }
 
@@ -130,7 +135,6 @@ void ThreeBandCrossover::splitOneChannel(const Bands& bands, size_t channel) noe
         lowOut[i] = allPassSample(midHigh, state.lowBandPhaseAlign, lowPart);
     }
 
-    snapToZero(state);
     states[channel] = state;
 }
 } // namespace quorin

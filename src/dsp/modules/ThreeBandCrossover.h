@@ -19,7 +19,8 @@ namespace quorin
 // The sections are those of juce::dsp::LinkwitzRileyFilter, computed the same
 // way to the bit; they run over a whole block with their states held in
 // registers instead of one call per filter and sample, two channels at a time
-// as the lanes of vector operations.
+// as the lanes of vector operations. States that have died away are dropped
+// when the owner says (snapToZero()).
 class ThreeBandCrossover
 {
 public:
@@ -30,6 +31,10 @@ public:
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     void reset() noexcept;
+
+    // Drops the states that have decayed below audibility before they turn
+    // denormal.
+    void snapToZero() noexcept;
 
     // Splits every channel of input into the same channels of the three bands,
     // which must hold at least as many channels and samples.
@@ -63,8 +68,6 @@ private:
     template<typename Value>
     static Value allPassSample(const Section& section, std::array<Value, 2>& state, Value x) noexcept;
 
-    // States that have decayed below audibility are dropped before they turn
-    // denormal.
     static void snapToZero(ChannelState& state) noexcept;
 
     Section lowMid;

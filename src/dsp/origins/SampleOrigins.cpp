@@ -27,35 +27,49 @@ void SampleOrigins::prepare(std::size_t maximumBlockSize)
             lane.earliest.assign(maximumBlockSize, 0.0);
             lane.latest.assign(maximumBlockSize, 0.0);
         }
-    length = 0;
+    blockLength = offset = length = 0;
 }
 
 void SampleOrigins::startBlock(std::int64_t first, std::size_t numSamples) noexcept
 {
-    length = std::min(numSamples, lanes[0].earliest.size());
+    blockLength = length = std::min(numSamples, lanes[0].earliest.size());
+    offset = 0;
     for (auto& lane : lanes)
         for (std::size_t i = 0; i < length; ++i)
             lane.earliest[i] = lane.latest[i] = static_cast<double>(first + static_cast<std::int64_t>(i));
 }
 
+void SampleOrigins::narrowTo(std::size_t start, std::size_t numSamples) noexcept
+{
+    offset = std::min(start, blockLength);
+    length = std::min(numSamples, blockLength - offset);
+}
+
+void SampleOrigins::wholeBlock() noexcept
+{
+    offset = 0;
+    length = blockLength;
+}
+
 void SampleOrigins::set(std::size_t channel, std::size_t index, double time) noexcept
 {
-    lanes[channel].earliest[index] = lanes[channel].latest[index] = time;
+    earliest(channel)[index] = latest(channel)[index] = time;
 }
 
 void SampleOrigins::include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) noexcept
 {
-    auto& lane = lanes[channel];
-    lane.earliest[index] = earlierOf(lane.earliest[index], earliestTime);
-    lane.latest[index] = laterOf(lane.latest[index], latestTime);
+    auto& first = earliest(channel)[index];
+    auto& last = latest(channel)[index];
+    first = earlierOf(first, earliestTime);
+    last = laterOf(last, latestTime);
 }
 
 void SampleOrigins::keepAsDry() noexcept
 {
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        std::copy_n(lanes[channel].earliest.begin(), length, dry[channel].earliest.begin());
-        std::copy_n(lanes[channel].latest.begin(), length, dry[channel].latest.begin());
+        std::copy_n(earliest(channel), length, dry[channel].earliest.begin() + offset);
+        std::copy_n(latest(channel), length, dry[channel].latest.begin() + offset);
     }
 }
 
@@ -67,38 +81,38 @@ void SampleOrigins::mixWithDry(std::optional<float> restingWetShare) noexcept
     const auto dryOnly = restingWetShare && *restingWetShare <= 0.0f;
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        auto& lane = lanes[channel];
-        const auto& kept = dry[channel];
+        const auto* keptEarliest = dry[channel].earliest.data() + offset;
+        const auto* keptLatest = dry[channel].latest.data() + offset;
         if (dryOnly)
         {
-            std::copy_n(kept.earliest.begin(), length, lane.earliest.begin());
-            std::copy_n(kept.latest.begin(), length, lane.latest.begin());
+            std::copy_n(keptEarliest, length, earliest(channel));
+            std::copy_n(keptLatest, length, latest(channel));
             continue;
         }
         for (std::size_t i = 0; i < length; ++i)
-            include(channel, i, kept.earliest[i], kept.latest[i]);
+            include(channel, i, keptEarliest[i], keptLatest[i]);
     }
 }
 
 bool SampleOrigins::channelsAlike() const noexcept
 {
-    const auto same = [this](const std::vector<double>& a, const std::vector<double>& b)
+    const auto same = [this](const double* a, const double* b)
     {
         for (std::size_t i = 0; i < length; ++i)
             if (!(a[i] == b[i]) && !(std::isnan(a[i]) && std::isnan(b[i])))
                 return false;
         return true;
     };
-    return same(lanes[0].earliest, lanes[1].earliest) && same(lanes[0].latest, lanes[1].latest);
+    return same(earliest(0), earliest(1)) && same(latest(0), latest(1));
 }
 
 void SampleOrigins::joinChannels() noexcept
 {
     for (std::size_t i = 0; i < length; ++i)
     {
-        include(0, i, lanes[1].earliest[i], lanes[1].latest[i]);
-        lanes[1].earliest[i] = lanes[0].earliest[i];
-        lanes[1].latest[i] = lanes[0].latest[i];
+        include(0, i, earliest(1)[i], latest(1)[i]);
+        earliest(1)[i] = earliest(0)[i];
+        latest(1)[i] = latest(0)[i];
     }
 }
 } // namespace quorin

@@ -33,11 +33,16 @@ public:
     // `first`, first + 1, and so on: the first bank's own output.
     void startBlock(std::int64_t first, std::size_t numSamples) noexcept;
 
+    // Narrows everything below to samples `start` to start + numSamples - 1
+    // of the block, for a stage that runs it in pieces, until wholeBlock().
+    void narrowTo(std::size_t start, std::size_t numSamples) noexcept;
+    void wholeBlock() noexcept;
+
     std::size_t size() const noexcept { return length; }
-    double* earliest(std::size_t channel) noexcept { return lanes[channel].earliest.data(); }
-    double* latest(std::size_t channel) noexcept { return lanes[channel].latest.data(); }
-    const double* earliest(std::size_t channel) const noexcept { return lanes[channel].earliest.data(); }
-    const double* latest(std::size_t channel) const noexcept { return lanes[channel].latest.data(); }
+    double* earliest(std::size_t channel) noexcept { return lanes[channel].earliest.data() + offset; }
+    double* latest(std::size_t channel) noexcept { return lanes[channel].latest.data() + offset; }
+    const double* earliest(std::size_t channel) const noexcept { return lanes[channel].earliest.data() + offset; }
+    const double* latest(std::size_t channel) const noexcept { return lanes[channel].latest.data() + offset; }
 
     // Sample `index` of `channel` made from one read at input sample `time`.
     void set(std::size_t channel, std::size_t index, double time) noexcept;
@@ -66,6 +71,9 @@ private:
 
     std::array<Lane, numChannels> lanes;
     std::array<Lane, numChannels> dry;
+    std::size_t blockLength = 0;
+    // The samples looked at: `length` from `offset` on.
+    std::size_t offset = 0;
     std::size_t length = 0;
 };
 } // namespace quorin

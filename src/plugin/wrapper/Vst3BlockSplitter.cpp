@@ -19,7 +19,18 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
     // A host sends at most one queue per parameter, the wrapper's bypass and program among them; the
     // room for twice as many takes in a careless host that sends a parameter in several queues.
     constexpr int wrapperParameters = 2;
-    parameterChanges.prepare(2 * (processor.getParameters().size() + wrapperParameters));
+    const auto numQueues = 2 * (processor.getParameters().size() + wrapperParameters);
+    changeOffsets.prepare(numQueues);
+    parameterChanges.prepare(numQueues);
+}
+
+Steinberg::int32 Vst3BlockSplitter::pieceEnd(const Steinberg::Vst::ProcessData& data, Steinberg::int32 start) noexcept
+{
+    // The block's pieces of the prepared size (blocks are never much longer than a million samples, so
+    // this cannot overflow), each cut again where a parameter changes.
+    const auto endOfPreparedPiece = (start / preparedSize + 1) * preparedSize;
+    const auto longest = std::min(endOfPreparedPiece, data.numSamples);
+    return data.inputParameterChanges != nullptr ? changeOffsets.nextAfter(start, longest) : longest;
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
@@ -27,7 +38,12 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     if (!blockCheck.accepts(data))
         return Steinberg::kResultFalse;
 
-    if (data.numSamples <= preparedSize || !singlePrecision)
+    if (!singlePrecision || data.numSamples == 0)
+        return processPiece(data);
+
+    if (data.inputParameterChanges != nullptr)
+        changeOffsets.start(*data.inputParameterChanges);
+    if (pieceEnd(data, 0) == data.numSamples)
         return processPiece(data);
 
     auto piece = data;
@@ -35,10 +51,11 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     piece.outputEvents = nullptr;
     // The wrapper reports the parameters the plug-in changed once, with the last piece.
     piece.outputParameterChanges = nullptr;
-    for (Steinberg::int32 start = 0; start < data.numSamples; start += preparedSize)
+    for (Steinberg::int32 start = 0, end = 0; start < data.numSamples; start = end)
     {
-        piece.numSamples = std::min(preparedSize, data.numSamples - start);
-        const auto lastPiece = start + piece.numSamples == data.numSamples;
+        end = pieceEnd(data, start);
+        piece.numSamples = end - start;
+        const auto lastPiece = end == data.numSamples;
         piece.inputs = inputs.from(data.inputs, data.numInputs, start);
         piece.outputs = outputs.from(data.outputs, data.numOutputs, start);
         if (data.inputParameterChanges != nullptr)

@@ -4,6 +4,7 @@
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
 #include "plugin/wrapper/Vst3BlockCheck.h"
+#include "plugin/wrapper/Vst3ChangeOffsets.h"
 #include "plugin/wrapper/Vst3PieceParameterChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,13 +17,16 @@ namespace quorin::wrapper
 // Hosts do send blocks longer than the maximum they prepared the plug-in for
 // (offline renders, hosts with blocks of varying size), and JUCE's wrapper
 // copies every block into buffers of the prepared size before the processor is
-// reached. The splitter hands such a block to the wrapper's own processing in
-// consecutive pieces of the prepared size: each piece sees the host's channels
-// (main buses and side-chain alike) from its first sample on, and the parameter
-// changes whose offsets fall in it, so the output is the same as if the host had
-// sent those pieces itself. A block of the prepared size or less goes through
-// untouched. The pieces carry no MIDI events, which our plug-in neither takes
-// nor makes (the build stops for a plug-in that does).
+// reached. JUCE's wrapper also takes each parameter's last value in a block at
+// the block's start, wherever the host put the change. The splitter hands a
+// block to the wrapper's own processing in consecutive pieces of the prepared
+// size, each cut again at every offset at which a parameter changes: each piece
+// sees the host's channels (main buses and side-chain alike) from its first
+// sample on, and the parameter changes whose offsets fall in it, so that every
+// change takes effect at its own sample and a bounce in long blocks sounds as
+// playback in short ones. A block of the prepared size or less with no change
+// inside it goes through untouched. The pieces carry no MIDI events, which our
+// plug-in neither takes nor makes (the build stops for a plug-in that does).
 class Vst3BlockSplitter
 {
 public:
@@ -80,10 +84,14 @@ private:
         std::vector<Steinberg::Vst::Sample32*> channels;
     };
 
+    // Where the piece that starts at `start` ends.
+    Steinberg::int32 pieceEnd(const Steinberg::Vst::ProcessData& data, Steinberg::int32 start) noexcept;
+
     Vst3BlockCheck blockCheck;
     Steinberg::int32 preparedSize = 0;
     bool singlePrecision = true;
     BusesFromOffset inputs, outputs;
+    Vst3ChangeOffsets changeOffsets;
     Vst3PieceParameterChanges parameterChanges;
 };
 } // namespace quorin::wrapper

@@ -17,6 +17,30 @@ Steinberg::tresult answerQuery(Steinberg::FUnknown* self, const Steinberg::TUID 
 }
 } // namespace
 
+std::optional<Steinberg::int32> pointOffset(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 index) noexcept
+{
+    Steinberg::int32 offset = 0;
+    Steinberg::Vst::ParamValue value = 0.0;
+    if (queue.getPoint(index, offset, value) != Steinberg::kResultTrue)
+        return std::nullopt;
+    return offset;
+}
+
+bool pointsAscend(Steinberg::Vst::IParamValueQueue& queue) noexcept
+{
+    auto previous = std::numeric_limits<Steinberg::int32>::min();
+    for (Steinberg::int32 i = 0, end = queue.getPointCount(); i < end; ++i)
+    {
+        const auto offset = pointOffset(queue, i);
+        if (!offset)
+            break;
+        if (*offset < previous)
+            return false;
+        previous = *offset;
+    }
+    return true;
+}
+
 void Vst3PieceParameterChanges::prepare(int numQueues)
 {
     cursors.assign(static_cast<size_t>(std::max(numQueues, 0)), {});
@@ -73,7 +97,7 @@ void Vst3PieceParameterChanges::PieceQueue::show(Steinberg::Vst::IParamValueQueu
         return;
 
     if (queueCursor->order == QueueCursor::Order::unknown)
-        queueCursor->order = orderOfHostPoints();
+        queueCursor->order = pointsAscend(hostQueue) ? QueueCursor::Order::ascending : QueueCursor::Order::other;
     if (queueCursor->order != QueueCursor::Order::ascending)
         return;
 
@@ -152,26 +176,11 @@ Steinberg::tresult PLUGIN_API Vst3PieceParameterChanges::PieceQueue::queryInterf
     return answerQuery(this, Steinberg::Vst::IParamValueQueue_iid, queriedIid, object);
 }
 
-Vst3PieceParameterChanges::QueueCursor::Order Vst3PieceParameterChanges::PieceQueue::orderOfHostPoints() const noexcept
-{
-    auto previous = std::numeric_limits<Steinberg::int32>::min();
-    for (Steinberg::int32 i = 0, end = host->getPointCount(); i < end; ++i)
-    {
-        const auto offset = hostOffset(i);
-        if (!offset)
-            break;
-        if (*offset < previous)
-            return QueueCursor::Order::other;
-        previous = *offset;
-    }
-    return QueueCursor::Order::ascending;
-}
-
 void Vst3PieceParameterChanges::PieceQueue::advance(QueueCursor& queueCursor, Steinberg::int32 piece) const noexcept
 {
     const auto count = host->getPointCount();
     const auto offsetAt = [this, count](Steinberg::int32 hostIndex)
-    { return hostIndex < count ? hostOffset(hostIndex) : std::nullopt; };
+    { return hostIndex < count ? pointOffset(*host, hostIndex) : std::nullopt; };
 
     // Points of a piece in which the wrapper did not ask for this queue stay
     // unread, as they would have in the host's own pieces.
@@ -185,16 +194,6 @@ void Vst3PieceParameterChanges::PieceQueue::advance(QueueCursor& queueCursor, St
     }
     queueCursor.end = next;
     queueCursor.piece = piece;
-}
-
-std::optional<Steinberg::int32>
-Vst3PieceParameterChanges::PieceQueue::hostOffset(Steinberg::int32 hostIndex) const noexcept
-{
-    Steinberg::int32 offset = 0;
-    Steinberg::Vst::ParamValue value = 0.0;
-    if (host->getPoint(hostIndex, offset, value) != Steinberg::kResultTrue)
-        return std::nullopt;
-    return offset;
 }
 
 bool Vst3PieceParameterChanges::PieceQueue::hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,

@@ -9,6 +9,14 @@
 
 namespace quorin::wrapper
 {
+// The offset of the host's point `index` of `queue`, when the host gives the
+// point.
+std::optional<Steinberg::int32> pointOffset(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 index) noexcept;
+
+// Whether the points the host gives of `queue`, up to the first it fails to
+// give, lie at offsets that never go down, as hosts send them.
+bool pointsAscend(Steinberg::Vst::IParamValueQueue& queue) noexcept;
+
 // The host's parameter changes for one block as one piece of it sees them: each
 // queue shows the points whose offsets fall in the piece, counted from the
 // piece's start. Points before the block go with its first piece and points past
@@ -93,11 +101,8 @@ private:
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     private:
-        QueueCursor::Order orderOfHostPoints() const noexcept;
         // Moves the cursor past the points of earlier pieces, then over this piece's.
         void advance(QueueCursor& queueCursor, Steinberg::int32 piece) const noexcept;
-        // The offset of the host's point `hostIndex`, when the host gives the point.
-        std::optional<Steinberg::int32> hostOffset(Steinberg::int32 hostIndex) const noexcept;
         // Reads the host's point `hostIndex`; true when the host gives it and it falls in the piece.
         bool hostPointInPiece(Steinberg::int32 hostIndex, Steinberg::int32& offset,
                               Steinberg::Vst::ParamValue& value) const;

@@ -25,7 +25,7 @@ std::optional<double> normalisedValueOfTypedText(const juce::AudioProcessorParam
         return value ? std::optional<double>(*value) : std::nullopt;
     }
 
-    // Switches and choices (and the wrapper's own bypass) make a value of every text.
+    // The wrapper's own bypass makes a value of every text.
     return parameter.getValueForText(typed);
 }
 } // namespace quorin::wrapper
