@@ -155,10 +155,9 @@ std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDes
 
 std::unique_ptr<juce::AudioParameterBool> descriptorToParameter(const BooleanDescriptor& descriptor)
 {
-    return std::make_unique<SwitchParameter>(
-        parameterIdOf(descriptor.id), descriptor.name, descriptor.defaultValue,
-        juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction([](bool value, int) { return juce::String(value ? "On" : "Off"); }));
+    return std::make_unique<SwitchParameter>(parameterIdOf(descriptor.id), descriptor.name, descriptor.defaultValue,
+                                             juce::AudioParameterBoolAttributes().withStringFromValueFunction(
+                                                 [](bool value, int) { return juce::String(value ? "On" : "Off"); }));
 }
 
 std::unique_ptr<juce::AudioParameterChoice> descriptorToParameter(const ComboBoxDescriptor& descriptor)

@@ -151,7 +151,7 @@ TEST(ParameterCreation, NotANumberTextCannotReachAParameter)
     EXPECT_FLOAT_EQ(parameter->convertFrom0to1(value), 0.0f);
 }
 
-TEST(ParameterCreation, SwitchShowsOnOffAndParsesOnlyOn)
+TEST(ParameterCreation, SwitchShowsOnOffAndReadsOnlyItsOwnTexts)
 {
     BooleanDescriptor record;
     record.id = "freeze";
@@ -169,13 +169,20 @@ TEST(ParameterCreation, SwitchShowsOnOffAndParsesOnlyOn)
     EXPECT_EQ(host.getText(1.0f, 1), "On");
     EXPECT_EQ(host.getText(0.0f, 1), "Off");
 
-    for (const char* text : {"On", "on", "ON"})
+    for (const char* text : {"On", "on", "ON", " on ", "1"})
         EXPECT_EQ(host.getValueForText(text), 1.0f) << text;
-    for (const char* text : {"1", "true", "yes", "Off", "", "onward"})
+    for (const char* text : {"Off", "off", "0"})
         EXPECT_EQ(host.getValueForText(text), 0.0f) << text;
+    // Any other text leaves the switch as it is, on or off.
+    for (const bool on : {true, false})
+    {
+        *parameter = on;
+        for (const char* text : {"true", "yes", "", "onward", "2"})
+            EXPECT_EQ(host.getValueForText(text), on ? 1.0f : 0.0f) << text;
+    }
 }
 
-TEST(ParameterCreation, ChoiceShowsItsTextAndParsesExactMatches)
+TEST(ParameterCreation, ChoiceShowsItsTextAndReadsOnlyItsNames)
 {
     ComboBoxDescriptor record;
     record.id = "oversampling";
@@ -198,7 +205,9 @@ TEST(ParameterCreation, ChoiceShowsItsTextAndParsesExactMatches)
         const char* text;
         int index;
     };
-    for (const auto& c : {Case{"x4", 2}, Case{"x8", 3}, Case{"X4", 0}, Case{"x3", 0}, Case{"", 0}})
+    // Its names in any case; any other text leaves it at the entry it is at (x2).
+    for (const auto& c :
+         {Case{"x4", 2}, Case{"x8", 3}, Case{"X4", 2}, Case{" x1 ", 0}, Case{"x3", 1}, Case{"", 1}, Case{"3", 1}})
         EXPECT_EQ(juce::roundToInt(parameter->convertFrom0to1(host.getValueForText(c.text))), c.index) << c.text;
 }
 
