@@ -326,7 +326,12 @@ TEST_F(ScaledArtTest, LevelsAreDecodedOffTheMessageThreadWhenTimeAllows)
         CountedLevel level{makeRamp(40, 40)};
         quorin::Picture picture({level.level()});
         quorin::ScaledArt art(owner, picture, quorin::ScaledArt::Fit::centred, {40, 40});
-        EXPECT_TRUE(test::deliverMessagesUntil([&] { return level.loads == 1; }));
+        // Until the copy is in the picture, the worker may still be reading the level, which
+        // goes out of scope here.
+        EXPECT_TRUE(test::deliverMessagesUntil(
+            [&] {
+                return level.loads == 1 && picture.findCopy({40, 40}).isValid();
+            }));
         EXPECT_FALSE(level.loadedOnMessageThread);
     }
 
