@@ -325,7 +325,9 @@ TEST(ProcessorRobustness, WorksOnlyOnTheChannelsABufferHolds)
                             const auto sample = channels[channel][i];
                             ASSERT_TRUE(std::isfinite(sample)) << "channel " << channel << ", sample " << i;
                             if (!prepared)
+                            {
                                 ASSERT_EQ(sample, input[channel][i]) << "channel " << channel << ", sample " << i;
+                            }
                         }
                 }
 }

@@ -171,6 +171,8 @@ TEST(Vst3StateBlocks, StatesAreWrittenWholeOrAnsweredAsAFailure)
         const auto saved = plugin.saveState(manner);
         EXPECT_EQ(saved.answer, written ? Steinberg::kResultOk : Steinberg::kResultFalse);
         if (written)
+        {
             EXPECT_EQ(saved.bytes, whole);
+        }
     }
 }

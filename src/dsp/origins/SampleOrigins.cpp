@@ -68,8 +68,8 @@ void SampleOrigins::keepAsDry() noexcept
 {
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        std::copy_n(earliest(channel), length, dry[channel].earliest.begin() + offset);
-        std::copy_n(latest(channel), length, dry[channel].latest.begin() + offset);
+        std::copy_n(earliest(channel), length, dry[channel].earliest.data() + offset);
+        std::copy_n(latest(channel), length, dry[channel].latest.data() + offset);
     }
 }
 
