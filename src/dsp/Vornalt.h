@@ -60,6 +60,9 @@ public:
     // has 0, 1 or 2 channels and as many samples.
     void process(juce::dsp::AudioBlock<double>& main, const juce::dsp::AudioBlock<const float>& sidechain);
 
+    // The input samples processed since the last preparation.
+    std::int64_t samplesProcessed() const noexcept { return inputSamples; }
+
     // Puts the hiss and the squeal on fixed noise sequences, the same in every
     // run, so that runs side by side differ only by what they were told.
     void seedNoise(std::uint64_t seed) noexcept;

@@ -83,9 +83,15 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         engine.initialize(processSpec);
         bypassDelay.reset();
     }
+    enginePosition.store(0, std::memory_order_relaxed);
 
     setLatencySamples(engine.latencySamples);
     deviceWatch.prepared(sampleRate, samplesPerBlock, workBuffer.getNumSamples() > 0);
+}
+
+std::int64_t Template01AudioProcessor::streamPosition() const noexcept
+{
+    return enginePosition.load(std::memory_order_relaxed);
 }
 
 void Template01AudioProcessor::releaseResources()
@@ -221,6 +227,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
         sidechainBuffer.getArrayOfReadPointers(), static_cast<size_t>(sideChannels), static_cast<size_t>(numSamples));
 
     engine.process(workBlock, sideBlock);
+    enginePosition.store(engine.samplesProcessed(), std::memory_order_relaxed);
 
     if (numSamples > 0 && mainChannels > 0)
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/AudioDeviceWatch.h"
+#include "plugin/ControlGrid.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 #include "plugin/RefusableState.h"
@@ -14,7 +15,9 @@
 // The host-facing processor: buses, the parameter state, the engine and the
 // spectrum source. Audio runs in double precision inside the engine; the host
 // sees single precision only.
-class Template01AudioProcessor : public juce::AudioProcessor, public quorin::RefusableState
+class Template01AudioProcessor : public juce::AudioProcessor,
+                                 public quorin::RefusableState,
+                                 public quorin::StreamClock
 {
 public:
     Template01AudioProcessor();
@@ -23,6 +26,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    std::int64_t streamPosition() const noexcept override;
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlockBypassed;
@@ -69,6 +73,8 @@ public:
 
 private:
     quorin::Vornalt engine;
+    // The engine's samples since its preparation, for the wrapper's control grid.
+    std::atomic<std::int64_t> enginePosition{0};
     juce::dsp::ProcessSpec processSpec{0.0, 0, 0};
     juce::AudioPlayHead::PositionInfo positionInfo;
 

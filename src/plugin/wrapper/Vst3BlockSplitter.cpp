@@ -14,23 +14,13 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
     blockCheck.prepare(maxBlockSize, processor);
     preparedSize = maxBlockSize;
     singlePrecision = !processor.isUsingDoublePrecision();
+    clock = dynamic_cast<const StreamClock*>(&processor);
     inputs.reserve(processor, true);
     outputs.reserve(processor, false);
     // A host sends at most one queue per parameter, the wrapper's bypass and program among them; the
     // room for twice as many takes in a careless host that sends a parameter in several queues.
     constexpr int wrapperParameters = 2;
-    const auto numQueues = 2 * (processor.getParameters().size() + wrapperParameters);
-    changeOffsets.prepare(numQueues);
-    parameterChanges.prepare(numQueues);
-}
-
-Steinberg::int32 Vst3BlockSplitter::pieceEnd(const Steinberg::Vst::ProcessData& data, Steinberg::int32 start) noexcept
-{
-    // The block's pieces of the prepared size (blocks are never much longer than a million samples, so
-    // this cannot overflow), each cut again where a parameter changes.
-    const auto endOfPreparedPiece = (start / preparedSize + 1) * preparedSize;
-    const auto longest = std::min(endOfPreparedPiece, data.numSamples);
-    return data.inputParameterChanges != nullptr ? changeOffsets.nextAfter(start, longest) : longest;
+    gridChanges.prepare(2 * (processor.getParameters().size() + wrapperParameters), maxBlockSize);
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
@@ -38,33 +28,49 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     if (!blockCheck.accepts(data))
         return Steinberg::kResultFalse;
 
-    if (!singlePrecision || data.numSamples == 0)
+    if (!singlePrecision)
         return processPiece(data);
 
+    if (data.numSamples == 0)
+    {
+        auto flush = data;
+        flush.inputParameterChanges = &gridChanges.flush(data.inputParameterChanges);
+        return processPiece(flush);
+    }
+
+    // Blocks are never much longer than a million samples, so this cannot overflow.
+    for (Steinberg::int32 start = 0, length = 0; start < data.numSamples; start += length)
+    {
+        length = std::min(preparedSize, data.numSamples - start);
+        if (const auto result = processChunk(data, start, length, processPiece); result != Steinberg::kResultTrue)
+            return result;
+    }
+    return Steinberg::kResultTrue;
+}
+
+Steinberg::tresult Vst3BlockSplitter::processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start,
+                                                   Steinberg::int32 length, ProcessPiece processPiece)
+{
+    // Where the stream stands now, after the chunks before this one.
+    const auto position = streamPosition();
     if (data.inputParameterChanges != nullptr)
-        changeOffsets.start(*data.inputParameterChanges);
-    if (pieceEnd(data, 0) == data.numSamples)
-        return processPiece(data);
+        gridChanges.readChunk(*data.inputParameterChanges, start, length, data.numSamples, position);
+    else
+        gridChanges.readEmptyChunk(length, position);
 
+    const auto lastChunk = start + length == data.numSamples;
     auto piece = data;
     piece.inputEvents = nullptr;
     piece.outputEvents = nullptr;
-    // The wrapper reports the parameters the plug-in changed once, with the last piece.
-    piece.outputParameterChanges = nullptr;
-    for (Steinberg::int32 start = 0, end = 0; start < data.numSamples; start = end)
+    for (Steinberg::int32 pieceStart = 0, pieceEnd = 0; pieceStart < length; pieceStart = pieceEnd)
     {
-        end = pieceEnd(data, start);
-        piece.numSamples = end - start;
-        const auto lastPiece = end == data.numSamples;
-        piece.inputs = inputs.from(data.inputs, data.numInputs, start);
-        piece.outputs = outputs.from(data.outputs, data.numOutputs, start);
-        if (data.inputParameterChanges != nullptr)
-        {
-            parameterChanges.select(*data.inputParameterChanges, start, piece.numSamples, start == 0, lastPiece);
-            piece.inputParameterChanges = &parameterChanges;
-        }
-        if (lastPiece)
-            piece.outputParameterChanges = data.outputParameterChanges;
+        pieceEnd = gridChanges.pieceEnd(pieceStart);
+        piece.numSamples = pieceEnd - pieceStart;
+        piece.inputs = inputs.from(data.inputs, data.numInputs, start + pieceStart);
+        piece.outputs = outputs.from(data.outputs, data.numOutputs, start + pieceStart);
+        piece.inputParameterChanges = &gridChanges.changesAt(pieceStart);
+        // The wrapper reports the parameters the plug-in changed once, with the block's last piece.
+        piece.outputParameterChanges = lastChunk && pieceEnd == length ? data.outputParameterChanges : nullptr;
 
         if (const auto result = processPiece(piece); result != Steinberg::kResultTrue)
             return result;

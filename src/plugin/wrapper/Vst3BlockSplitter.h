@@ -4,8 +4,8 @@
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
 #include "plugin/wrapper/Vst3BlockCheck.h"
-#include "plugin/wrapper/Vst3ChangeOffsets.h"
-#include "plugin/wrapper/Vst3PieceParameterChanges.h"
+#include "plugin/ControlGrid.h"
+#include "plugin/wrapper/Vst3GridChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -19,14 +19,17 @@ namespace quorin::wrapper
 // copies every block into buffers of the prepared size before the processor is
 // reached. JUCE's wrapper also takes each parameter's last value in a block at
 // the block's start, wherever the host put the change. The splitter hands a
-// block to the wrapper's own processing in consecutive pieces of the prepared
-// size, each cut again at every offset at which a parameter changes: each piece
-// sees the host's channels (main buses and side-chain alike) from its first
-// sample on, and the parameter changes whose offsets fall in it, so that every
-// change takes effect at its own sample and a bounce in long blocks sounds as
-// playback in short ones. A block of the prepared size or less with no change
-// inside it goes through untouched. The pieces carry no MIDI events, which our
-// plug-in neither takes nor makes (the build stops for a plug-in that does).
+// block to the wrapper's own processing in consecutive chunks of the prepared
+// size, each cut again at the grid points of the stream (ControlGrid.h) at
+// which a parameter change takes effect: each piece sees the host's channels
+// (main buses and side-chain alike) from its first sample on, and the changes
+// that take effect at its start. So every change takes effect at the same
+// sample of the stream however the host cuts its blocks, a bounce in long
+// blocks sounds as playback in short ones, and a host that writes a point every
+// sample costs at most one piece per grid step. A block of the prepared size or
+// less that hands nothing over inside it goes through whole. The pieces carry
+// no MIDI events, which our plug-in neither takes nor makes (the build stops
+// for a plug-in that does).
 class Vst3BlockSplitter
 {
 public:
@@ -84,14 +87,16 @@ private:
         std::vector<Steinberg::Vst::Sample32*> channels;
     };
 
-    // Where the piece that starts at `start` ends.
-    Steinberg::int32 pieceEnd(const Steinberg::Vst::ProcessData& data, Steinberg::int32 start) noexcept;
+    // Hands the chunk [start, start + length) of `data` over in its pieces.
+    Steinberg::tresult processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start,
+                                    Steinberg::int32 length, ProcessPiece processPiece);
+    std::int64_t streamPosition() const noexcept { return clock != nullptr ? clock->streamPosition() : 0; }
 
     Vst3BlockCheck blockCheck;
     Steinberg::int32 preparedSize = 0;
     bool singlePrecision = true;
     BusesFromOffset inputs, outputs;
-    Vst3ChangeOffsets changeOffsets;
-    Vst3PieceParameterChanges parameterChanges;
+    const StreamClock* clock = nullptr;
+    Vst3GridChanges gridChanges;
 };
 } // namespace quorin::wrapper
