@@ -92,6 +92,8 @@ public:
     }
 
     bool isLoaded() const { return loaded; }
+    // Whether the plug-in refused a block: its time is no figure then.
+    bool refusedABlock() const { return refused; }
     std::int64_t position() const { return played; }
 
     // Plays the next block with `points` (offsets inside it); gives how long the plug-in took.
@@ -103,7 +105,9 @@ public:
                                 noise[static_cast<size_t>(channel)]
                                      [static_cast<size_t>(played + i) % noise[static_cast<size_t>(channel)].size()]);
         pending.insert(pending.end(), points.begin(), points.end());
-        plugin.process(samples, input.getArrayOfWritePointers(), nullptr, output.getArrayOfWritePointers(), pending);
+        if (plugin.process(samples, input.getArrayOfWritePointers(), nullptr, output.getArrayOfWritePointers(),
+                           pending) != Steinberg::kResultTrue)
+            refused = true;
         pending.clear();
         played += samples;
         return plugin.secondsOfLastProcess();
@@ -111,7 +115,7 @@ public:
 
 private:
     Vst3RawHost plugin{VORNALT_VST3_BUNDLE};
-    bool loaded = false;
+    bool loaded = false, refused = false;
     juce::AudioBuffer<float> input, output;
     std::vector<float> noise[2];
     std::vector<Vst3RawHost::ParameterChange> pending;
@@ -158,6 +162,8 @@ void playAutomation(benchmark::State& state, const std::function<Automation()>& 
         seconds.push_back(stream.play(blockLength, points));
         state.SetIterationTime(seconds.back());
     }
+    if (stream.refusedABlock())
+        state.SkipWithError("the VST3 refused a block");
     reportBlockTimes(state, std::move(seconds));
 }
 
@@ -337,6 +343,11 @@ void ordinaryAutomation(benchmark::State& state)
             total += seconds.back();
         }
         state.SetIterationTime(total);
+        if (stream.refusedABlock())
+        {
+            state.SkipWithError("the VST3 refused a block");
+            return;
+        }
     }
     reportBlockTimes(state, std::move(seconds));
 }
