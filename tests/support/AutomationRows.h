@@ -6,6 +6,7 @@
 
 #include "support/AutomationRuns.h"
 #include "support/MusicalSettings.h"
+#include "support/TapeStates.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,7 @@ inline std::vector<TapeState> tapeStates()
         {"tape playing", {{}, {}, glideSeconds}, true},
         {"wow and shake at full", {{{"wow", on}, {"shake", on}}, {}, 0.125 + glideSeconds}, true},
         {"doubler", {{{"doubler", on}}, {}, 0.04 + glideSeconds}, false},
-        {"looper holding the tape",
-         {{{"detune", on}, {"freeze", on}}, {{1.0, {{"detune", off}}}}, sinceTheStart},
-         false},
+        {"looper holding the tape", {tape::looperHolding, {{1.0, tape::released}}, sinceTheStart}, false},
         {"tape slowing with the vibrato",
          {{{"detune", on}, {"downtime", on}, {"vibratoRange", on}}, {}, sinceTheStart},
          false},

@@ -15,6 +15,7 @@
 #include "support/LevelChanges.h"
 #include "support/MusicalSettings.h"
 #include "support/Signals.h"
+#include "support/TapeStates.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ using namespace values;
 // Engaged from the start: the default stop time of 2 s, so it slows all through.
 inline const Settings slowing{{"detune", on}};
 inline const Settings slowingWithFullVibrato{{"detune", on}, {"vibratoRange", on}};
-inline const Settings freezing{{"detune", on}, {"freeze", on}};
+inline const Settings freezing = tape::looperHolding;
 inline const Settings toDryOnRelease{{"detune", on}, {"uptime2", rewindOff}};
 // Stopped and wound back in 0.5 s, after which it crossfades to the input by itself.
 inline const Settings endingItsOwnCycle{
@@ -129,7 +130,7 @@ inline const Settings fastRewind{{"detune", on}, {"uptime2", time500Ms}};
 // The stages that spread the audio over several delays of their own, on top.
 inline const Settings spreading{
     {"doubler", on}, {"WowBypass", on}, {"wow", 0.5f}, {"ShakeBypass", on}, {"shake", 0.5f}};
-inline const std::vector<TimedSettings> releasedAfterOneSecond{{1.0, {{"detune", off}}}};
+inline const std::vector<TimedSettings> releasedAfterOneSecond{{1.0, tape::released}};
 } // namespace states
 
 // The tape 1 s into its default slow-down lags 0.25 s; the looper reads up to 0.1 s further back.

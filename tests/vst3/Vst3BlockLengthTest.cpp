@@ -5,19 +5,13 @@
 // than the plug-in prepares for: the wrapper runs them in pieces) must come out
 // the same, bit for bit: each change takes effect at its own sample.
 
-#include "Vst3RawHost.h"
-#include "support/BlockLengthRuns.h"
+#include "Vst3BlockRuns.h"
 #include "support/ParameterJumps.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 namespace
 {
-using host::Vst3RawHost;
 using namespace test::block_lengths;
 
 constexpr double sampleRate = 48000.0;
@@ -38,53 +32,14 @@ const Vst3Case vst3Cases[] = {
     {"every module on but the noise", everyModuleOnButTheNoise()},
 };
 
-std::vector<Vst3RawHost::ParameterChange> changesOf(const Settings& settings, int offset)
-{
-    std::vector<Vst3RawHost::ParameterChange> changes;
-    for (const auto& [id, normalised] : settings)
-        changes.push_back({Vst3RawHost::parameterIdOf(id.c_str()), offset, normalised});
-    return changes;
-}
-
 Output render(const Vst3Case& c, const Input& input, int blockLength)
 {
-    Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
     // Started twice, as hosts do: the equaliser's glide from nothing, which
     // only the first preparation after construction starts, still ends at a
     // block's start.
-    if (!plugin.isLoaded() || !plugin.prepare(sampleRate, blockLength, true) || !plugin.restart())
-        throw std::runtime_error(std::string("cannot load and prepare ") + VORNALT_VST3_BUNDLE);
-
-    const auto steps = stepsAt(sampleRate);
-    juce::AudioBuffer<float> in(4, blockLength), out(2, blockLength);
-    auto changes = changesOf(c.settings, 0);
-    Output output;
-    size_t nextStep = 0;
-    for (size_t position = 0; position < input.size();)
-    {
-        const auto length = std::min(static_cast<size_t>(blockLength), input.size() - position);
-        for (; nextStep < steps.size() && steps[nextStep].at < position + length; ++nextStep)
-        {
-            const auto stepChanges =
-                changesOf(steps[nextStep].settings, static_cast<int>(steps[nextStep].at - position));
-            changes.insert(changes.end(), stepChanges.begin(), stepChanges.end());
-        }
-        for (size_t i = 0; i < length; ++i)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                in.setSample(channel, static_cast<int>(i), static_cast<float>(input.at(channel, position + i)));
-            for (int channel = 2; channel < 4; ++channel)
-                in.setSample(channel, static_cast<int>(i), input.keyAt(position + i));
-        }
-        if (plugin.process(static_cast<int>(length), in.getArrayOfWritePointers(), in.getArrayOfWritePointers() + 2,
-                           out.getArrayOfWritePointers(), changes) != Steinberg::kResultTrue)
-            throw std::runtime_error("a block was refused");
-        changes.clear();
-        for (size_t i = 0; i < length; ++i)
-            output.add(out.getSample(0, static_cast<int>(i)), out.getSample(1, static_cast<int>(i)));
-        position += length;
-    }
-    return output;
+    const Vst3Playing playing{sampleRate, blockLength, 2, input.size()};
+    return playThroughVst3(input, playing, c.settings, pointsOf(stepsAt(sampleRate)),
+                           [blockLength](size_t) { return blockLength; });
 }
 
 class Vst3AnyBlockLength : public ::testing::TestWithParam<Vst3Case>
