@@ -1,5 +1,6 @@
 #include "dsp/Vornalt.h"
 
+#include "dsp/ControlGrid.h"
 #include "dsp/Decibels.h"
 #include "dsp/eq/EqNodeRules.h"
 
@@ -297,15 +298,13 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     sidechainDetune.process(main, sidechainInput);
 
     const auto blockStart = inputSamples;
-    const auto inputGainCourse = inputGain.course();
-    inputGain.process(main);
     inputRaiseWaitSamples = std::max(0, inputRaiseWaitSamples - static_cast<int>(numSamples));
-    const auto nodesChanged = node_graph::processEqBankA(eqNodesA, eqBankA, main, bankACourse);
-    bankACourse.settings.inputGain = inputGain.getTargetGainLinear();
-    bankACourse.settings.outputGain = outputTarget;
-    bankACourse.inputGain = inputGainCourse;
-    bankACourse.tone = {color.getLowShelfGainDb(), color.getHighShelfGainDb()};
-    recordBankA(blockStart, bankACourse, nodesChanged);
+    ControlGrid::forEachStep(blockStart, numSamples,
+                             [&](std::size_t start, std::size_t length)
+                             {
+                                 auto step = main.getSubBlock(start, length);
+                                 processBankA(step, blockStart + static_cast<std::int64_t>(start));
+                             });
     origins.startBlock(blockStart, numSamples);
 
     resonatorParameters.applyTo(resonatorStage);
@@ -340,6 +339,18 @@ void Vornalt::seedNoise(std::uint64_t seed) noexcept
     squeal.seedNoise(seed + 1);
 }
 
+void Vornalt::processBankA(juce::dsp::AudioBlock<double>& step, std::int64_t stepStart)
+{
+    const auto inputGainCourse = inputGain.course();
+    inputGain.process(step);
+    const auto nodesChanged = node_graph::processEqBankA(eqNodesA, eqBankA, step, bankACourse);
+    bankACourse.settings.inputGain = inputGain.getTargetGainLinear();
+    bankACourse.settings.outputGain = outputTarget;
+    bankACourse.inputGain = inputGainCourse;
+    bankACourse.tone = {color.getLowShelfGainDb(), color.getHighShelfGainDb()};
+    recordBankA(stepStart, bankACourse, nodesChanged);
+}
+
 void Vornalt::recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged)
 {
     // Look-ups reach back as far as the tape may yet read, and the stages behind it add.
@@ -354,8 +365,19 @@ void Vornalt::recordBankA(std::int64_t blockStart, const node_graph::BankACourse
 void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
 {
     const auto numSamples = std::min(main.getNumSamples(), origins.size());
-    if (numSamples == 0)
-        return;
+    ControlGrid::forEachStep(inputSamples, numSamples,
+                             [&](std::size_t start, std::size_t length)
+                             {
+                                 origins.narrowTo(start, length);
+                                 auto step = main.getSubBlock(start, length);
+                                 processStepAfterTape(step);
+                             });
+    origins.wholeBlock();
+}
+
+void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step)
+{
+    const auto numSamples = step.getNumSamples();
 
     // Channels that came the same way are followed together.
     const auto alike = origins.channelsAlike();
@@ -366,15 +388,14 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
     if (alike)
         heardRuns[1].continueFrom(heardRuns[0]);
 
-    auto block = main.getSubBlock(0, numSamples);
     eqBankB.beginBlock(eqNodesB, bankAHistory);
     for (std::size_t group = 0; group < groups; ++group)
-        eqBankB.process(block, group, channelsPerGroup, heardRuns[group], bankAHistory);
-    eqBankB.endBlock(eqNodesB, block);
+        eqBankB.process(step, group, channelsPerGroup, heardRuns[group], bankAHistory);
+    eqBankB.endBlock(eqNodesB, step);
 
     outputGain.setTarget(outputTarget);
     for (std::size_t group = 0; group < groups; ++group)
-        outputGain.process(block, group, channelsPerGroup, heardRuns[group]);
+        outputGain.process(step, group, channelsPerGroup, heardRuns[group]);
 }
 
 void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation)

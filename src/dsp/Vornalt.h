@@ -82,12 +82,18 @@ private:
     juce::dsp::AudioBlock<float> modulationFor(sidechain::Sliders module, ProcessWithSidechain* target,
                                                size_t numSamples, bool* activeOut = nullptr);
     void compensateLatency(juce::dsp::AudioBlock<double>& main);
+    // The input gain and bank A over one step of the control grid, and what
+    // they did to the audio kept in the history.
+    void processBankA(juce::dsp::AudioBlock<double>& step, std::int64_t stepStart);
     // Keeps what bank A and the gains around it do to the audio from input
     // sample `blockStart` on, when anything of it changed.
     void recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged);
     // Bank B and the output gain over the block, each sample following what
     // its audio went through in front of the tape, by the origins it carries.
+    // Both decide what they decide once per step of the control grid, so
+    // that it falls on the same samples however the blocks are cut.
     void processAfterTape(juce::dsp::AudioBlock<double>& main);
+    void processStepAfterTape(juce::dsp::AudioBlock<double>& step);
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;

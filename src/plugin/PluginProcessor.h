@@ -2,7 +2,7 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/AudioDeviceWatch.h"
-#include "plugin/ControlGrid.h"
+#include "plugin/StreamClock.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 #include "plugin/RefusableState.h"

@@ -4,7 +4,7 @@
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
 #include "plugin/wrapper/Vst3BlockCheck.h"
-#include "plugin/ControlGrid.h"
+#include "plugin/StreamClock.h"
 #include "plugin/wrapper/Vst3GridChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

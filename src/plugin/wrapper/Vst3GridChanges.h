@@ -2,7 +2,7 @@
 
 // Part of the block mend of JUCE's VST3 wrapper (Vst3BlockSplitter.h).
 
-#include "plugin/ControlGrid.h"
+#include "dsp/ControlGrid.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
