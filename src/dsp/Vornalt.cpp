@@ -51,6 +51,9 @@ constexpr auto phaseOn = midBarPositions.switchAt("PhaseBypass");
 constexpr auto oversamplingChoice = midBarPositions.choice("oversampling");
 
 constexpr float gainRampSeconds = 0.02f;
+
+// The longest block any host prepares the engine for, and the step it may gather besides.
+constexpr double longestBlockReached = 4096.0 + ControlGrid::spacing;
 constexpr float stageRampSeconds = 0.05f;
 
 // The input and output gains take JUCE's conversion, 10^(dB x 0.05), which
@@ -148,6 +151,8 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
                                       Flutter::parameters.longestDelaySeconds() + DetuneVibrato::longestDelaySeconds();
     chainDelaySamples = longestOversampling + longestSpreadSeconds * spec.sampleRate;
     bankAHistory.prepare();
+    pendingBankA.clear();
+    pendingBankA.reserve(spec.maximumBlockSize / ControlGrid::spacing + 2);
     inputSamples = 0;
     origins.prepare(spec.maximumBlockSize);
     for (auto& runs : heardRuns)
@@ -187,8 +192,7 @@ void Vornalt::takeParameters()
     if (saturation < saturationDrive)
         inputRaiseWaitSamples = static_cast<int>(std::ceil(ProcessWithSidechain::rampSeconds * spec.sampleRate));
     saturationDrive = saturation;
-    if (node_graph::eqBankAChangesShape(eqNodesA, eqBankA))
-        inputRaiseWaitSamples = std::max(inputRaiseWaitSamples, eqBankA.crossfade.length());
+    inputRaiseWaitSamples = std::max(inputRaiseWaitSamples, node_graph::eqBankAShapeChangeSamples(eqNodesA, eqBankA));
 
     inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix), inputRaiseWaitSamples);
     outputTarget = decibelsToGain(valueOf(main, outputSlider) * globalMix);
@@ -351,15 +355,32 @@ void Vornalt::processBankA(juce::dsp::AudioBlock<double>& step, std::int64_t ste
     recordBankA(stepStart, bankACourse, nodesChanged);
 }
 
-void Vornalt::recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged)
+void Vornalt::recordBankA(std::int64_t stepStart, const node_graph::BankACourse& course, bool nodesChanged)
 {
-    // Look-ups reach back as far as the tape may yet read, and the stages behind it add.
-    const auto reach = detuneStage.getTransport().longestDelay() + chainDelaySamples + spec.maximumBlockSize;
-    bankAHistory.setReach(static_cast<std::int64_t>(std::ceil(reach)));
+    // Look-ups reach back as far as the tape may yet read, and the stages behind it add, from the
+    // end of the longest block the engine is handed; taken as the same length whatever size it
+    // was prepared for, so that which changes share an entry never depends on the host's blocks.
+    const auto reach = detuneStage.getTransport().longestDelay() + chainDelaySamples + longestBlockReached;
 
-    const auto& newest = bankAHistory.newest().course;
-    if (bankAHistory.size() == 0 || nodesChanged || course.settings != newest.settings || course.tone != newest.tone)
-        bankAHistory.record(blockStart, course);
+    const auto& newest = pendingBankA.empty() ? bankAHistory.newest().course : pendingBankA.back().course;
+    const auto nothingKept = bankAHistory.size() == 0 && pendingBankA.empty();
+    if (nothingKept || nodesChanged || course.settings != newest.settings || course.tone != newest.tone)
+        if (pendingBankA.size() < pendingBankA.capacity())
+            pendingBankA.push_back({stepStart, static_cast<std::int64_t>(std::ceil(reach)), course});
+}
+
+void Vornalt::commitBankA(std::int64_t stepStart)
+{
+    // What bank A did in the steps up to this one goes into the history now, in their order: the
+    // steps behind the tape see the history exactly as it stood at their own time, however many
+    // steps bank A ran ahead in the same block.
+    auto committed = pendingBankA.begin();
+    for (; committed != pendingBankA.end() && committed->time <= stepStart; ++committed)
+    {
+        bankAHistory.setReach(committed->reach);
+        bankAHistory.record(committed->time, committed->course);
+    }
+    pendingBankA.erase(pendingBankA.begin(), committed);
 }
 
 void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
@@ -370,6 +391,7 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
                              {
                                  origins.narrowTo(start, length);
                                  auto step = main.getSubBlock(start, length);
+                                 commitBankA(inputSamples + static_cast<std::int64_t>(start));
                                  processStepAfterTape(step);
                              });
     origins.wholeBlock();

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quorin
 {
@@ -86,8 +87,10 @@ private:
     // they did to the audio kept in the history.
     void processBankA(juce::dsp::AudioBlock<double>& step, std::int64_t stepStart);
     // Keeps what bank A and the gains around it do to the audio from input
-    // sample `blockStart` on, when anything of it changed.
-    void recordBankA(std::int64_t blockStart, const node_graph::BankACourse& course, bool nodesChanged);
+    // sample `stepStart` on, when anything of it changed, for the history.
+    void recordBankA(std::int64_t stepStart, const node_graph::BankACourse& course, bool nodesChanged);
+    // Hands the history what bank A did up to input sample `stepStart`.
+    void commitBankA(std::int64_t stepStart);
     // Bank B and the output gain over the block, each sample following what
     // its audio went through in front of the tape, by the origins it carries.
     // Both decide what they decide once per step of the control grid, so
@@ -130,6 +133,14 @@ private:
     // and the input samples taken so far.
     node_graph::BankAHistory bankAHistory;
     node_graph::BankACourse bankACourse;
+    // Bank A's courses of the block in hand not yet in the history, by the step they start at.
+    struct PendingCourse
+    {
+        std::int64_t time = 0;
+        std::int64_t reach = 0;
+        node_graph::BankACourse course;
+    };
+    std::vector<PendingCourse> pendingBankA;
     std::int64_t inputSamples = 0;
     // Where each sample of the block in hand came from, and the stretches of
     // each channel's block that went through the same part of the history.

@@ -31,7 +31,7 @@ Template01AudioProcessor::Template01AudioProcessor()
 {
     positionInfo.setBpm(fallbackTempo);
     quorin::resetNonAudioParameters(apvts.state);
-    bypassDelay.setMaximumDelayInSamples(engine.latencySamples);
+    bypassDelay.setMaximumDelayInSamples(latency());
 }
 
 Template01AudioProcessor::~Template01AudioProcessor() = default;
@@ -51,8 +51,7 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     if (!quorin::HostLimits::supportsSampleRate(sampleRate))
     {
         processSpec = {0.0, 0, 0};
-        workBuffer.setSize(2, 0, false, false, true);
-        sidechainBuffer.setSize(2, 0, false, false, true);
+        preparedSize = 0;
         setLatencySamples(0);
         deviceWatch.prepared(sampleRate, samplesPerBlock, false);
         return;
@@ -62,17 +61,16 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     // unchanged values (when the host connects or disconnects the side-chain, after
     // a stop), and that allocates nothing. Longer blocks than the largest prepared
     // size run in pieces of it.
-    const auto preparedSize = quorin::HostLimits::preparedBlockSize(samplesPerBlock);
+    const auto newBlockSize = quorin::HostLimits::preparedBlockSize(samplesPerBlock);
     const auto changed =
-        sampleRate != processSpec.sampleRate || static_cast<juce::uint32>(preparedSize) != processSpec.maximumBlockSize;
-    if (changed && preparedSize > 0)
+        sampleRate != processSpec.sampleRate || static_cast<juce::uint32>(newBlockSize) != processSpec.maximumBlockSize;
+    if (changed && newBlockSize > 0)
     {
-        processSpec = {sampleRate, static_cast<juce::uint32>(preparedSize), 2};
+        processSpec = {sampleRate, static_cast<juce::uint32>(newBlockSize), 2};
         dataSource.prepare(sampleRate);
-        workBuffer.setSize(2, preparedSize, false, false, true);
-        sidechainBuffer.setSize(2, preparedSize, false, false, true);
+        steps.prepare(newBlockSize);
         bypassDelay.prepare(processSpec);
-        bypassDelay.setDelay(static_cast<float>(engine.latencySamples));
+        bypassDelay.setDelay(static_cast<float>(latency()));
     }
 
     // Every preparation starts the chain from silence, so that nothing it held
@@ -80,18 +78,28 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     // preparation.
     if (processSpec.maximumBlockSize > 0)
     {
-        engine.initialize(processSpec);
+        auto engineSpec = processSpec;
+        engineSpec.maximumBlockSize = static_cast<juce::uint32>(steps.maximumEngineBlock());
+        engine.initialize(engineSpec);
+        steps.reset();
         bypassDelay.reset();
     }
-    enginePosition.store(0, std::memory_order_relaxed);
+    preparedSize = static_cast<int>(processSpec.maximumBlockSize);
+    receivedSamples = 0;
+    streamSamples.store(0, std::memory_order_relaxed);
 
-    setLatencySamples(engine.latencySamples);
-    deviceWatch.prepared(sampleRate, samplesPerBlock, workBuffer.getNumSamples() > 0);
+    setLatencySamples(latency());
+    deviceWatch.prepared(sampleRate, samplesPerBlock, preparedSize > 0);
 }
 
 std::int64_t Template01AudioProcessor::streamPosition() const noexcept
 {
-    return enginePosition.load(std::memory_order_relaxed);
+    return streamSamples.load(std::memory_order_relaxed);
+}
+
+int Template01AudioProcessor::latency() const noexcept
+{
+    return engine.latencySamples + quorin::WholeSteps::latency;
 }
 
 void Template01AudioProcessor::releaseResources()
@@ -134,7 +142,6 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
     juce::ScopedNoDenormals noDenormals;
 
     auto main = channelsOfBus(buffer, 0);
-    const auto preparedSize = workBuffer.getNumSamples();
     deviceWatch.blockArrived(preparedSize == 0);
     if (preparedSize == 0)
     {
@@ -160,8 +167,8 @@ void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& bu
 {
     const juce::ScopedLock lock(processLock);
     auto main = channelsOfBus(buffer, 0);
-    deviceWatch.blockArrived(workBuffer.getNumSamples() == 0);
-    if (workBuffer.getNumSamples() == 0)
+    deviceWatch.blockArrived(preparedSize == 0);
+    if (preparedSize == 0)
     {
         passThroughUnprepared(main);
         return;
@@ -193,56 +200,55 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
 {
     const auto mainChannels = main.getNumChannels();
     // The engine reads two side-chain channels at most.
-    const auto sideChannels = std::min(sidechain.getNumChannels(), sidechainBuffer.getNumChannels());
+    const auto sideChannels = std::min(sidechain.getNumChannels(), quorin::WholeSteps::numChannels);
 
-    // Without a main channel the engine runs on silence, not on what the last block left.
-    if (mainChannels == 0)
-        workBuffer.clear(0, numSamples);
-
-    if (numSamples > 0 && mainChannels > 0)
+    // The main channels are cleaned where they are: the output replaces them.
+    for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
     {
-        // The main channels are cleaned where they are: the output replaces them.
-        for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
+        auto* samples = main.getWritePointer(channel, start);
+        quorin::InputGuard::clean(samples, samples, numSamples);
+    }
+    for (int channel = 0; channel < quorin::WholeSteps::numChannels; ++channel)
+    {
+        auto* destination = steps.mainInput(channel);
+        // Without a main channel the engine runs on silence, not on what was left before.
+        if (mainChannels == 0)
         {
-            auto* samples = main.getWritePointer(channel, start);
-            quorin::InputGuard::clean(samples, samples, numSamples);
+            std::fill_n(destination, numSamples, 0.0);
+            continue;
         }
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto* source = main.getReadPointer(std::min(channel, mainChannels - 1), start);
-            auto* destination = workBuffer.getWritePointer(channel);
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] = static_cast<double>(source[i]);
-        }
+        const auto* source = main.getReadPointer(std::min(channel, mainChannels - 1), start);
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = static_cast<double>(source[i]);
     }
 
     // The side-chain is the host's to keep; it is cleaned into a buffer of ours.
-    if (numSamples > 0)
-        for (int channel = 0; channel < sideChannels; ++channel)
-            quorin::InputGuard::clean(sidechain.getReadPointer(channel, start),
-                                      sidechainBuffer.getWritePointer(channel), numSamples);
+    for (int channel = 0; channel < sideChannels; ++channel)
+        quorin::InputGuard::clean(sidechain.getReadPointer(channel, start), steps.sideInput(channel), numSamples);
 
-    auto workBlock = juce::dsp::AudioBlock<double>(workBuffer).getSubBlock(0, static_cast<size_t>(numSamples));
-    const auto sideBlock = juce::dsp::AudioBlock<const float>(
-        sidechainBuffer.getArrayOfReadPointers(), static_cast<size_t>(sideChannels), static_cast<size_t>(numSamples));
-
-    engine.process(workBlock, sideBlock);
-    enginePosition.store(engine.samplesProcessed(), std::memory_order_relaxed);
+    if (const auto wholeSteps = steps.take(numSamples); wholeSteps > 0)
+    {
+        auto workBlock = steps.mainSteps(wholeSteps);
+        engine.process(workBlock, steps.sideSteps(wholeSteps, sideChannels));
+        steps.processed(wholeSteps);
+    }
+    receivedSamples += numSamples;
+    streamSamples.store(receivedSamples, std::memory_order_relaxed);
 
     if (numSamples > 0 && mainChannels > 0)
     {
-        for (int channel = 0; channel < std::min(mainChannels, 2); ++channel)
-        {
-            const auto* source = workBuffer.getReadPointer(channel);
-            auto* destination = main.getWritePointer(channel, start);
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] = static_cast<float>(source[i]);
-        }
+        steps.readOutput(main, mainChannels, start, numSamples);
 
         // A view of this piece of the host's buffer; it refers to the channels, so
         // nothing is allocated.
         const juce::AudioBuffer<float> piece(main.getArrayOfWritePointers(), mainChannels, start, numSamples);
         dataSource.pushSamples(piece);
+    }
+    else
+    {
+        // The output of these samples goes nowhere, but it goes: the next block's is the next one.
+        juce::AudioBuffer<float> nowhere;
+        steps.readOutput(nowhere, 0, 0, numSamples);
     }
 }
 

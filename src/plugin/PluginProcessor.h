@@ -2,10 +2,11 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/AudioDeviceWatch.h"
-#include "plugin/StreamClock.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 #include "plugin/RefusableState.h"
+#include "plugin/StreamClock.h"
+#include "plugin/WholeSteps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,9 +16,7 @@
 // The host-facing processor: buses, the parameter state, the engine and the
 // spectrum source. Audio runs in double precision inside the engine; the host
 // sees single precision only.
-class Template01AudioProcessor : public juce::AudioProcessor,
-                                 public quorin::RefusableState,
-                                 public quorin::StreamClock
+class Template01AudioProcessor : public juce::AudioProcessor, public quorin::RefusableState, public quorin::StreamClock
 {
 public:
     Template01AudioProcessor();
@@ -62,10 +61,15 @@ private:
                          int numSamples);
     void refreshTempo();
 
+    // The reported latency: the engine's and the step the output goes out late by.
+    int latency() const noexcept;
+
     // The main signal in double precision and the side-chain (at most two
-    // channels), both as they passed the input guard.
-    juce::AudioBuffer<double> workBuffer;
-    juce::AudioBuffer<float> sidechainBuffer;
+    // channels), both as they passed the input guard, gathered into whole
+    // steps of the control grid for the engine.
+    quorin::WholeSteps steps;
+    // The host block size prepared for; 0 while unprepared.
+    int preparedSize = 0;
 
 public:
     juce::AudioProcessorValueTreeState apvts;
@@ -73,8 +77,10 @@ public:
 
 private:
     quorin::Vornalt engine;
-    // The engine's samples since its preparation, for the wrapper's control grid.
-    std::atomic<std::int64_t> enginePosition{0};
+    // The samples the host has handed over since the preparation, for the
+    // wrapper's control grid: the engine's steps are counted from the same start.
+    std::int64_t receivedSamples = 0;
+    std::atomic<std::int64_t> streamSamples{0};
     juce::dsp::ProcessSpec processSpec{0.0, 0, 0};
     juce::AudioPlayHead::PositionInfo positionInfo;
 

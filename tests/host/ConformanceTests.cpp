@@ -455,8 +455,8 @@ TEST_P(Hosted, SurvivesPreparationCyclesAndRateChangesBetweenBlocks)
             test::runStressSignal(*plugin, step.rate, test::BlockSizes(0, step.blockSize), step.blockSize, 0.1);
         EXPECT_EQ(result.fault, "") << step.rate << " Hz, block " << step.blockSize;
     }
-    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 66; }));
-    EXPECT_EQ(plugin->getLatencySamples(), 66);
+    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 98; }));
+    EXPECT_EQ(plugin->getLatencySamples(), 98);
 }
 
 // A host that runs blocks before it prepares the instance gets clean audio

@@ -116,9 +116,10 @@ TEST_P(HostedPlugin, ReportsTheConstantLatency)
 {
     plugin->prepareToPlay(sampleRate, blockSize);
     runSine(1, false);
-    // The wrapper tells the host of a new latency by a message of its own.
-    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 66; }));
-    EXPECT_EQ(plugin->getLatencySamples(), 66);
+    // The wrapper tells the host of a new latency by a message of its own: the x16 oversampler's 66
+    // samples and the step of the control grid the output goes out late by.
+    EXPECT_TRUE(test::deliverMessagesUntil([this] { return plugin->getLatencySamples() == 98; }));
+    EXPECT_EQ(plugin->getLatencySamples(), 98);
     plugin->releaseResources();
 }
 

@@ -141,13 +141,13 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
     juce::MidiBuffer midi;
     test::StressSignal signal(48000.0, 1000.0);
     test::BlockSizes sizes(0, 512);
-    const auto runBlock = [&]
+    const auto runBlockOf = [&](int numSamples)
     {
-        const auto numSamples = sizes.next();
         buffer.setSize(4, numSamples, false, false, true);
         signal.fill(buffer, numSamples, 2, 2);
         processor.processBlock(buffer, midi);
     };
+    const auto runBlock = [&] { runBlockOf(sizes.next()); };
 
     auto& parameters = processor.getParameters();
     auto* oversampling = processor.apvts.getParameter("oversampling");
@@ -157,7 +157,9 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
     for (const auto factor : {0, 1, 2, 3, 1, 0})
     {
         setOversampling(processor, factor);
-        runBlock(); // the allowed exception: the factor changes in this block
+        // The allowed exception: the factor changes in this block, which is long enough for the
+        // engine to run whatever was gathered before it.
+        runBlockOf(512);
 
         test::AllocationCounter counter;
         for (int block = 0; block < 40; ++block)

@@ -108,7 +108,8 @@ TEST(Processor, ReportsOneLatencyForEverySampleRateBlockSizeAndFactor)
                     reported = processor.getLatencySamples();
                 EXPECT_EQ(processor.getLatencySamples(), reported);
             }
-    EXPECT_EQ(reported, 66);
+    // The x16 oversampler's 66 samples and the one step of the control grid the output goes out late by.
+    EXPECT_EQ(reported, 98);
 }
 
 class ProcessorAudio : public ::testing::Test

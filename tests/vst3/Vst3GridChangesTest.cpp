@@ -40,11 +40,6 @@ struct Point
     bool operator==(const Point& other) const { return offset == other.offset && value == other.value; }
 };
 
-void PrintTo(const Point& point, std::ostream* out)
-{
-    *out << point.offset << "=" << point.value;
-}
-
 // A host's queue, which counts how often its points are read, may fail to give
 // some of them and may claim more points than it holds (`claimedCount`, when
 // not negative).
@@ -99,10 +94,7 @@ public:
     {
     }
 
-    int32 PLUGIN_API getParameterCount() override
-    {
-        return claimed >= 0 ? claimed : static_cast<int32>(queues.size());
-    }
+    int32 PLUGIN_API getParameterCount() override { return claimed >= 0 ? claimed : static_cast<int32>(queues.size()); }
     IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
         ++queueReads;
@@ -132,7 +124,6 @@ public:
 private:
     int32 claimed;
 };
-
 
 constexpr auto grid = quorin::ControlGrid::spacing;
 constexpr auto intMax = std::numeric_limits<int32>::max();
@@ -325,9 +316,8 @@ TEST(Vst3GridChanges, AChunkRunsInAtMostOnePiecePerGridStepHoweverDenseThePoints
         for (const ParamID id : {1u, 2u, 3u})
             points.push_back({id, sample, 1.0 / static_cast<double>(sample + 1)});
 
-    for (const auto& [blocks, prepared] :
-         {std::pair{blocksOf(512, total), 512}, std::pair{blocksOf(100, total), 512},
-          std::pair{blocksOf(4096, total), 512}})
+    for (const auto& [blocks, prepared] : {std::pair{blocksOf(512, total), 512}, std::pair{blocksOf(100, total), 512},
+                                           std::pair{blocksOf(4096, total), 512}})
     {
         const auto run = runStream(points, blocks, prepared);
         EXPECT_LE(run.mostPiecesInAChunk, static_cast<std::size_t>(std::min(prepared, blocks.front()) / grid + 2));

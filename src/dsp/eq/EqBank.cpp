@@ -29,18 +29,16 @@ void EqBankA::prepare(const juce::dsp::ProcessSpec& spec)
     pullsKnown = false;
 }
 
-bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept
+int eqBankAShapeChangeSamples(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept
 {
-    if (bank.crossfade.isRunning())
-        return true;
-
+    const auto left = bank.crossfade.isRunning() ? bank.crossfade.samplesLeft() : 0;
     for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
     {
         const auto node = nodes.getNodeParameters(static_cast<int>(index));
         if (bank.filters[index].switchesPassShape(static_cast<sFilterTypesEnum>(node.type), node.bypass))
-            return true;
+            return left + bank.crossfade.length();
     }
-    return false;
+    return left;
 }
 
 void processSolo(const NodeGraphParameters& nodes, EqSoloFilter& solo,

@@ -40,10 +40,12 @@ struct EqBankA
     void prepare(const juce::dsp::ProcessSpec& spec);
 };
 
-// Whether bank A will crossfade its chain in the coming block: a crossfade is
-// running, or a node is asked to switch to or from a low- or high-pass, or to
-// switch one on or off.
-bool eqBankAChangesShape(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept;
+// How many samples from now bank A may still crossfade its chain: what is left
+// of a running crossfade, and a whole one more when a node is asked to switch
+// to or from a low- or high-pass, or to switch one on or off (it starts when
+// the running one has ended). Counted in samples, not in blocks, so that a
+// wait for it ends at the same sample however the blocks are cut.
+int eqBankAShapeChangeSamples(const NodeGraphParameters& nodes, const EqBankA& bank) noexcept;
 
 // Bank A over the block, in place: the six nodes in series, node 0 first, then
 // the solo filter. `course` receives, for every node, how it treats the audio

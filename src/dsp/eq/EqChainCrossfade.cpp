@@ -14,6 +14,7 @@ void EqChainCrossfade::prepare(const juce::dsp::ProcessSpec& spec)
     lengthSamples = glideSamples(spec.sampleRate);
     share.reset(lengthSamples);
     share.setCurrentAndTargetValue(1.0);
+    left = 0;
 }
 
 void EqChainCrossfade::runOutgoing(const juce::dsp::AudioBlock<const double>& input) noexcept
@@ -33,6 +34,7 @@ void EqChainCrossfade::mixInto(const juce::dsp::AudioBlock<double>& block) noexc
 {
     const auto numChannels = std::min(block.getNumChannels(), maximumChannels);
     const auto numSamples = std::min(block.getNumSamples(), capacity());
+    left = std::max(0, left - static_cast<int>(numSamples));
 
     for (size_t i = 0; i < numSamples; ++i)
     {

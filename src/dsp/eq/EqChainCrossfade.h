@@ -33,12 +33,16 @@ public:
             frozen[node] = filters[node].freeze();
         share.setCurrentAndTargetValue(0.0);
         share.setTargetValue(1.0);
+        left = lengthSamples;
     }
 
     bool isRunning() const noexcept { return share.isSmoothing(); }
 
     // The samples until a crossfade starting now would have ended.
     int length() const noexcept { return lengthSamples; }
+
+    // The samples until the running crossfade ends.
+    int samplesLeft() const noexcept { return left; }
 
     // The longest block the outgoing chain can take at once.
     size_t capacity() const noexcept { return static_cast<size_t>(outgoing.getNumSamples()); }
@@ -54,5 +58,6 @@ private:
     juce::AudioBuffer<double> outgoing;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> share;
     int lengthSamples = 0;
+    int left = 0;
 };
 } // namespace quorin::node_graph

@@ -77,12 +77,19 @@ void Color::Shelf::prepare(double sampleRate) noexcept
 
 void Color::Shelf::process(juce::dsp::AudioBlock<double>& block) noexcept
 {
+    // A glide runs to the sample it arrives at, and the shelf rests from the next one on, however
+    // the blocks are cut: the samples after it meet the resting shelf (and a flat one its cleared
+    // state) at the same sample every time.
+    auto resting = block;
     if (decibels.isSmoothing())
-        run<true>(block);
-    else if (decibels.getTargetValue() != 0.0)
-        run<false>(block);
-    else
-        passFlat(block);
+        resting = block.getSubBlock(run<true>(block));
+    if (resting.getNumSamples() > 0)
+    {
+        if (decibels.getTargetValue() != 0.0)
+            run<false>(resting);
+        else
+            passFlat(resting);
+    }
     heardSincePrepare = true;
 }
 
@@ -126,7 +133,7 @@ Color::Shelf::Section Color::Shelf::designFor(double dB) const noexcept
 }
 
 template<bool gliding>
-void Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
+size_t Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
 {
     using AudioDev::FilterIIR::flushDenormal;
 
@@ -137,13 +144,18 @@ void Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
     };
 
     const auto numChannels = std::min(block.getNumChannels(), states.size());
-    const auto numSamples = block.getNumSamples();
+    auto numSamples = block.getNumSamples();
     if constexpr (gliding)
     {
         // Samples outer, channels inner: one design per sample serves both.
         auto running = states;
         for (size_t i = 0; i < numSamples; ++i)
         {
+            if (!decibels.isSmoothing())
+            {
+                numSamples = i;
+                break;
+            }
             const auto section = designFor(decibels.getNextValue());
             for (size_t ch = 0; ch < numChannels; ++ch)
             {
@@ -172,4 +184,5 @@ void Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
     for (auto& channelStates : states)
         for (auto& state : channelStates)
             state = flushDenormal(state);
+    return numSamples;
 }

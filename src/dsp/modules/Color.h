@@ -71,8 +71,9 @@ private:
         };
 
         Section designFor(double dB) const noexcept;
+        // Runs the block, or while gliding its samples up to the glide's arrival; answers how many.
         template<bool gliding>
-        void run(juce::dsp::AudioBlock<double>& block) noexcept;
+        size_t run(juce::dsp::AudioBlock<double>& block) noexcept;
         // At rest at 0 dB: the input itself, but for numbers too small to be
         // normal, which become 0 as the running section's outputs do.
         void passFlat(juce::dsp::AudioBlock<double>& block) noexcept;

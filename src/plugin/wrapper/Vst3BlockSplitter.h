@@ -3,8 +3,8 @@
 // The long-block mend of JUCE's VST3 wrapper, called from the lines our patch
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
-#include "plugin/wrapper/Vst3BlockCheck.h"
 #include "plugin/StreamClock.h"
+#include "plugin/wrapper/Vst3BlockCheck.h"
 #include "plugin/wrapper/Vst3GridChanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -88,8 +88,8 @@ private:
     };
 
     // Hands the chunk [start, start + length) of `data` over in its pieces.
-    Steinberg::tresult processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start,
-                                    Steinberg::int32 length, ProcessPiece processPiece);
+    Steinberg::tresult processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 length,
+                                    ProcessPiece processPiece);
     std::int64_t streamPosition() const noexcept { return clock != nullptr ? clock->streamPosition() : 0; }
 
     Vst3BlockCheck blockCheck;

@@ -83,8 +83,7 @@ void Vst3GridChanges::take(Latest& into, int32 offset, ParamValue value) const n
         into = {chunk, offset, value};
 }
 
-void Vst3GridChanges::readQueue(IParamValueQueue& queue, std::size_t slot, int32 chunkStart,
-                                int32 blockLength) noexcept
+void Vst3GridChanges::readQueue(IParamValueQueue& queue, std::size_t slot, int32 chunkStart, int32 blockLength) noexcept
 {
     const auto chunkEnd = chunkStart + chunkLength;
     const auto firstChunk = chunkStart == 0;
@@ -271,7 +270,7 @@ tresult PLUGIN_API Vst3GridChanges::PieceChanges::queryInterface(const Steinberg
 }
 
 tresult PLUGIN_API Vst3GridChanges::PieceChanges::SinglePoint::getPoint(int32 index, int32& sampleOffset,
-                                                                         ParamValue& value)
+                                                                        ParamValue& value)
 {
     if (index != 0)
         return kResultFalse;
@@ -286,7 +285,7 @@ tresult PLUGIN_API Vst3GridChanges::PieceChanges::SinglePoint::addPoint(int32, P
 }
 
 tresult PLUGIN_API Vst3GridChanges::PieceChanges::SinglePoint::queryInterface(const Steinberg::TUID queriedIid,
-                                                                               void** object)
+                                                                              void** object)
 {
     return answerQuery(this, Steinberg::Vst::IParamValueQueue_iid, queriedIid, object);
 }
