@@ -281,8 +281,9 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     const auto presentOutput = powerOf(presentSettings.outputGain);
 
     // What the audio went through in front of the tape: the recorded
-    // setting's own first bank when it heard it at rest at exactly the speed
-    // that curve is worked out for, otherwise its own.
+    // setting's kept first bank when the audio heard it at rest and plays at
+    // exactly the speed that curve is worked out for, otherwise worked out
+    // from what it heard, at the speed it plays at.
     const auto* firstBank = &then.firstBank;
     const auto* firstBankPowers = &then.firstBankPowers;
     SectionProduct heardFirstBank;
