@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -31,7 +32,11 @@ void switchEverythingOn(juce::AudioProcessorValueTreeState& state)
     setParameter(state, "mix", 1.0f);
 }
 
-void runEngine(benchmark::State& benchState, bool everythingOn, int oversampling, int blockSize)
+// Called before each block with the block's index in the second, to automate a parameter.
+using Automation = void (*)(juce::AudioProcessorValueTreeState&, int block);
+
+void runEngine(benchmark::State& benchState, bool everythingOn, int oversampling, int blockSize,
+               Automation automate = nullptr)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     test::TestProcessor processor(quorin::createParameterLayout(), "quorinVornaltParameters");
@@ -66,6 +71,8 @@ void runEngine(benchmark::State& benchState, bool everythingOn, int oversampling
     {
         for (int block = 0; block < blocksPerSecond; ++block)
         {
+            if (automate != nullptr)
+                automate(processor.state, block);
             for (int channel = 0; channel < 2; ++channel)
                 work.copyFrom(channel, 0, input, channel, block * blockSize, blockSize);
             auto mainBlock = juce::dsp::AudioBlock<double>(work);
@@ -95,8 +102,36 @@ void engineEverythingOnBlockSize(benchmark::State& state)
 {
     runEngine(state, true, 0, static_cast<int>(state.range(0)));
 }
+// Dense automation as it reaches the equaliser: a pulled node (a peak of
+// 9 dB, quality 3) gets a new frequency every 32 samples, the finest a host's
+// changes are taken at, sweeping an octave up and down each second, with
+// every module on at x1, so the audio behind the tape was recorded under other
+// settings than the present ones. Argument: 0 holds the node still, 1
+// automates it.
+void engineNodeAutomated(benchmark::State& state)
+{
+    constexpr int controlBlock = 32;
+    constexpr int blocksPerSecond = static_cast<int>(sampleRate) / controlBlock;
+    const auto placeNode = [](juce::AudioProcessorValueTreeState& parameters, int block)
+    {
+        if (block != 0)
+            return;
+        setParameter(parameters, "filterGain2", 9.0f);
+        setParameter(parameters, "filterQual2", 3.0f);
+        setParameter(parameters, "filterFreq2", 500.0f);
+    };
+    const auto sweepNode = [](juce::AudioProcessorValueTreeState& parameters, int block)
+    {
+        const auto phase = 2.0f * static_cast<float>(block) / static_cast<float>(blocksPerSecond);
+        setParameter(parameters, "filterGain2", 9.0f);
+        setParameter(parameters, "filterQual2", 3.0f);
+        setParameter(parameters, "filterFreq2", 500.0f * std::exp2(phase < 1.0f ? phase : 2.0f - phase));
+    };
+    runEngine(state, true, 0, controlBlock, state.range(0) != 0 ? Automation(sweepNode) : Automation(placeNode));
+}
 } // namespace
 
 BENCHMARK(engineDefaults)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineEverythingOn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(engineNodeAutomated)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineEverythingOnBlockSize)->RangeMultiplier(2)->Range(32, 4096)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@ void ProbeResponse::prepare(double newSampleRate) noexcept
     for (std::size_t k = 0; k < numProbes; ++k)
     {
         const auto frequency = 20.0 * std::pow(highest / 20.0, static_cast<double>(k) / (numProbes - 1));
+        probeFrequencies[k] = frequency;
         const auto w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
         delay1[k] = std::polar(1.0, -w);
         delay2[k] = std::polar(1.0, -2.0 * w);

@@ -21,6 +21,10 @@ public:
 
     void prepare(double sampleRate) noexcept;
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // The probe frequencies in Hz, lowest first.
+    const std::array<double, numProbes>& frequencies() const noexcept { return probeFrequencies; }
 
     // Multiplies `magnitudes` by the node's response (type, frequency in Hz,
     // quality, linear gain factor); a node with no design leaves them alone.
@@ -33,6 +37,7 @@ public:
 
 private:
     double sampleRate = 0.0;
+    std::array<double, numProbes> probeFrequencies{};
     // e^{-jw} and e^{-2jw} of each probe.
     std::array<std::complex<double>, numProbes> delay1{}, delay2{};
 };

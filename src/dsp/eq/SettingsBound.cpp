@@ -1,155 +1,349 @@
 #include "dsp/eq/SettingsBound.h"
 
-#include "dsp/Decibels.h"
 #include "dsp/eq/EqNodeRules.h"
 #include "dsp/modules/Color.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorin::node_graph
 {
 namespace
 {
 // How far above the louder setting the output may reach before it gives way:
-// the rounding of the probes' designs, not a level anyone hears.
+// the rounding of the probes' designs and of the speed steps, not a level
+// anyone hears.
 constexpr double toleranceDecibels = 0.25;
 
-// Speeds this close to the recording's share its present setting.
-constexpr double sameSpeed = 0.002;
+// The steps of the tape's speed at which curves are worked out, relative: a
+// curve at the nearest step moves a shelf's or a wide peak's response by far
+// less than 0.1 dB, the narrowest peak's flanks (quality 5, 24 dB) by 0.17 dB.
+constexpr double speedStepRatio = 1.002;
 
 // Far enough into any course for every glide in it to have arrived.
 constexpr double settled = 1.0e18;
+
+// Centres closer than this, relative, are probed once.
+constexpr double sameCentre = 1.0e-3;
+
+int speedStepOf(double speed) noexcept
+{
+    return speed > 0.0 ? static_cast<int>(std::lround(std::log(speed) / std::log(speedStepRatio))) : 0;
+}
+
+double speedOfStep(int step) noexcept
+{
+    return step == 0 ? 1.0 : std::exp(static_cast<double>(step) * std::log(speedStepRatio));
+}
 
 Emphasis scaled(Emphasis heard, double speed) noexcept
 {
     heard.frequency *= speed;
     return heard;
 }
+
+bool sameEmphasis(const Emphasis& a, const Emphasis& b) noexcept
+{
+    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.decibels == b.decibels;
+}
+
+bool sameNode(const HeardNode& a, const HeardNode& b) noexcept
+{
+    return sameEmphasis(a.main, b.main) && sameEmphasis(a.leaving, b.leaving);
+}
+
+// A gain factor as power, floored at silence as in dB.
+double powerOf(double gainFactor) noexcept
+{
+    constexpr double silencePower = 1.0e-10;
+    return std::max(gainFactor * gainFactor, silencePower);
+}
+
+// Whether a present or arrived setting's audio, heard at `speed`, heard `heard`.
+bool heardAtRest(const SettingsBound::Heard& heard, const SettingsBound::Heard& arrived, double speed) noexcept
+{
+    for (std::size_t node = 0; node < heard.size(); ++node)
+        if (!sameNode(heard[node], {scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)}))
+            return false;
+    return true;
+}
 } // namespace
+
+bool SettingsBound::SettingKey::operator==(const SettingKey& other) const noexcept
+{
+    const auto samePass = [](const NodeParameters& a, const NodeParameters& b)
+    { return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.bypass == b.bypass; };
+    return speedStep == other.speedStep && inputGain == other.inputGain && tone == other.tone && pulls == other.pulls &&
+           std::equal(arrived.begin(), arrived.end(), other.arrived.begin(), sameNode) &&
+           std::equal(passes.begin(), passes.end(), other.passes.begin(), samePass);
+}
 
 void SettingsBound::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
+    if (probes.isPrepared())
+        for (std::size_t k = 0; k < probePhis.size(); ++k)
+            probePhis[k] = squaredResponseArgument(probes.frequencies()[k], sampleRate);
+    for (auto& curve : recordedCurves)
+        curve.valid = false;
+    for (auto& curve : presentCurves)
+        curve.valid = false;
+    presentKnown = false;
 }
 
-void SettingsBound::addFirstBank(const BankAState& settings, const Heard& heard, double speed,
-                                 Curve& curve) const noexcept
+SettingsBound::Pulls SettingsBound::pullsOf(const BankACourse& course) noexcept
+{
+    Pulls pulls;
+    for (std::size_t node = 0; node < pulls.size(); ++node)
+        pulls[node] = static_cast<double>(course.pulls[node].to);
+    return pulls;
+}
+
+SettingsBound::SettingKey SettingsBound::keyOf(const BankACourse& course, const Pulls& pulls, int speedStep) noexcept
+{
+    SettingKey key;
+    for (std::size_t node = 0; node < numNodes; ++node)
+    {
+        key.arrived[node] = course.nodes[node].at(settled);
+        const auto& set = course.settings.nodes[node];
+        if (!set.bypass && isPass(static_cast<sFilterTypesEnum>(set.type)))
+            key.passes[node] = {set.frequency, set.quality, 0.0f, set.type, false};
+        else
+            key.passes[node] = {0.0f, 0.0f, 0.0f, static_cast<int>(sFilterTypesEnum::peak), true};
+    }
+    key.inputGain = course.settings.inputGain;
+    key.tone = course.tone;
+    key.pulls = pulls;
+    key.speedStep = speedStep;
+    return key;
+}
+
+void SettingsBound::addEmphasis(const Emphasis& section, SectionProduct& product) const noexcept
+{
+    if (!section.isNone())
+        product.addNode(section.type, probes.getSampleRate(), section.frequency, section.quality,
+                        gainFactorOf(section.decibels));
+}
+
+void SettingsBound::addFirstBank(const std::array<NodeParameters, numNodes>& settings, const Heard& heard, double speed,
+                                 SectionProduct& product) const noexcept
 {
     for (std::size_t node = 0; node < heard.size(); ++node)
     {
-        for (const auto& section : {heard[node].main, heard[node].leaving})
-            probes.addDecibels(section.type, section.frequency, section.quality, section.decibels, curve);
-        const auto& set = settings.nodes[node];
+        addEmphasis(heard[node].main, product);
+        addEmphasis(heard[node].leaving, product);
+        const auto& set = settings[node];
         const auto type = static_cast<sFilterTypesEnum>(set.type);
         if (!set.bypass && isPass(type))
+            product.addNode(type, probes.getSampleRate(), speed * set.frequency, set.quality, 1.0);
+    }
+}
+
+void SettingsBound::addTone(const ToneSetting& tone, SectionProduct& product) const noexcept
+{
+    addEmphasis({sFilterTypesEnum::lowShelf, Color::shelfFrequency, Color::shelfQuality, tone.lowShelfDb}, product);
+    addEmphasis({sFilterTypesEnum::highShelf, Color::shelfFrequency, Color::shelfQuality, tone.highShelfDb}, product);
+}
+
+void SettingsBound::addCentres(const Emphasis& section, double speed, Centres& centres) const noexcept
+{
+    if (section.isNone())
+        return;
+    const auto frequency = section.frequency * speed;
+    const auto& fixed = probes.frequencies();
+    if (!(frequency >= fixed.front() && frequency <= fixed.back()) || centres.count == centres.capacity)
+        return;
+    for (std::size_t c = 0; c < centres.count; ++c)
+        if (std::abs(centres.frequencies[c] - frequency) <= sameCentre * frequency)
+            return;
+    centres.frequencies[centres.count] = frequency;
+    centres.phis[centres.count++] = squaredResponseArgument(frequency, probes.getSampleRate());
+}
+
+const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const BankACourse& course,
+                                                                 int speedStep) const noexcept
+{
+    const auto key = keyOf(course, pullsOf(course), speedStep);
+    auto* oldest = &recordedCurves.front();
+    for (auto& curve : recordedCurves)
+    {
+        if (curve.valid && curve.key == key)
         {
-            ProbeResponse::Magnitudes magnitudes;
-            magnitudes.fill(1.0);
-            probes.multiplyByNode(type, speed * set.frequency, set.quality, 1.0, magnitudes);
-            for (std::size_t k = 0; k < curve.size(); ++k)
-                curve[k] += 20.0 * std::log10(std::max(magnitudes[k], 1.0e-15));
+            curve.lastUse = ++uses;
+            return curve;
         }
+        if (!curve.valid || (oldest->valid && curve.lastUse < oldest->lastUse))
+            oldest = &curve;
     }
-}
 
-void SettingsBound::addInverse(const Emphasis& heard, double pull, Curve& curve) const noexcept
-{
-    probes.addDecibels(heard.type, heard.frequency, heard.quality, pulledGainDecibels(heard.decibels, pull, 1.0),
-                       curve);
-}
-
-void SettingsBound::addTone(const ToneSetting& tone, Curve& curve) const noexcept
-{
-    probes.addDecibels(sFilterTypesEnum::lowShelf, Color::shelfFrequency, Color::shelfQuality, tone.lowShelfDb, curve);
-    probes.addDecibels(sFilterTypesEnum::highShelf, Color::shelfFrequency, Color::shelfQuality, tone.highShelfDb,
-                       curve);
-}
-
-void SettingsBound::presentAt(double speed, Curve& curve) const noexcept
-{
+    auto& curve = *oldest;
+    curve.key = key;
+    const auto speed = speedOfStep(speedStep);
     Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
-        heard[node] = {scaled(presentHeard[node].main, speed), scaled(presentHeard[node].leaving, speed)};
+        heard[node] = {scaled(key.arrived[node].main, speed), scaled(key.arrived[node].leaving, speed)};
 
-    curve.fill(decibelsOf(presentSettings.inputGain));
-    addFirstBank(presentSettings, heard, speed, curve);
+    curve.firstBank.reset(1.0);
+    addFirstBank(course.settings.nodes, heard, speed, curve.firstBank);
+    curve.rest.reset(powerOf(key.inputGain));
+    addTone(key.tone, curve.rest);
     for (std::size_t node = 0; node < heard.size(); ++node)
-        addInverse(heard[node].main, presentPulls[node], curve);
-    for (std::size_t k = 0; k < curve.size(); ++k)
-        curve[k] += presentTone[k];
+    {
+        const auto pull = key.pulls[node];
+        for (const auto& section : {heard[node].main, heard[node].leaving})
+            addEmphasis(
+                {section.type, section.frequency, section.quality, pulledGainDecibels(section.decibels, pull, 1.0)},
+                curve.rest);
+    }
+    curve.firstBank.evaluate(probePhis, curve.firstBankPowers);
+    curve.rest.evaluate(probePhis, curve.powers);
+    for (std::size_t k = 0; k < curve.powers.size(); ++k)
+        curve.powers[k] *= curve.firstBankPowers[k];
+    curve.lastUse = ++uses;
+    curve.valid = true;
+    return curve;
 }
 
-void SettingsBound::recordedAt(const BankACourse& course, double speed, Curve& curve) const noexcept
+const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) const noexcept
 {
-    Heard heard;
-    for (std::size_t node = 0; node < heard.size(); ++node)
+    auto* oldest = &presentCurves.front();
+    for (auto& curve : presentCurves)
     {
-        const auto arrived = course.nodes[node].at(settled);
-        heard[node] = {scaled(arrived.main, speed), scaled(arrived.leaving, speed)};
+        if (curve.valid && curve.speedStep == speedStep)
+        {
+            curve.lastUse = ++uses;
+            return curve;
+        }
+        if (!curve.valid || (oldest->valid && curve.lastUse < oldest->lastUse))
+            oldest = &curve;
     }
 
-    curve.fill(decibelsOf(course.settings.inputGain) + decibelsOf(course.settings.outputGain));
-    addFirstBank(course.settings, heard, speed, curve);
-    addTone(course.tone, curve);
+    auto& curve = *oldest;
+    const auto speed = speedOfStep(speedStep);
+    Heard heard;
+    for (std::size_t node = 0; node < heard.size(); ++node)
+        heard[node] = {scaled(presentKey.arrived[node].main, speed), scaled(presentKey.arrived[node].leaving, speed)};
+
+    curve.sections.reset(powerOf(presentKey.inputGain));
+    addFirstBank(presentSettings.nodes, heard, speed, curve.sections);
     for (std::size_t node = 0; node < heard.size(); ++node)
     {
-        const auto pull = static_cast<double>(course.pulls[node].to);
-        addInverse(heard[node].main, pull, curve);
-        addInverse(heard[node].leaving, pull, curve);
+        const auto& main = heard[node].main;
+        addEmphasis(
+            {main.type, main.frequency, main.quality, pulledGainDecibels(main.decibels, presentKey.pulls[node], 1.0)},
+            curve.sections);
     }
+    addTone(presentKey.tone, curve.sections);
+    curve.sections.evaluate(probePhis, curve.powers);
+    curve.speedStep = speedStep;
+    curve.lastUse = ++uses;
+    curve.valid = true;
+    return curve;
 }
 
 void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexcept
 {
     presentSettings = now.settings;
-    for (std::size_t node = 0; node < presentHeard.size(); ++node)
-        presentHeard[node] = now.nodes[node].at(settled);
-    presentPulls = pulls;
-    presentTone.fill(0.0);
-    addTone(now.tone, presentTone);
-    presentAt(1.0, presentAsRecorded);
+    const auto key = keyOf(now, pulls, 0);
+    if (!presentKnown || key != presentKey)
+    {
+        // The curves are worked out again when a share asks for them.
+        presentKey = key;
+        for (auto& curve : presentCurves)
+            curve.valid = false;
+    }
+    if (!presentKnown || now.tone != presentToneSetting)
+    {
+        presentToneSetting = now.tone;
+        presentTone.reset(1.0);
+        addTone(now.tone, presentTone);
+        presentTone.evaluate(probePhis, presentTonePowers);
+    }
+    presentKnown = true;
 }
 
 double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers) const noexcept
 {
-    if (!probes.isPrepared() || recorded.course == nullptr)
+    if (!probes.isPrepared() || recorded.course == nullptr || !presentKnown)
         return 1.0;
 
-    const auto& settings = recorded.course->settings;
-    const auto& heard = recorded.heard;
-
-    // What the audio went through in front of the tape, its input gain on
-    // its way, then what the second bank and the tone tilt now answer it with.
-    Curve answered{};
-    addFirstBank(settings, heard, recorded.speed, answered);
-    const auto heardInput = decibelsOf(recorded.inputGain);
-    for (std::size_t k = 0; k < answered.size(); ++k)
-        answered[k] += heardInput + presentTone[k];
-    for (std::size_t node = 0; node < heard.size(); ++node)
-        for (const auto& section : {answers[node].main, answers[node].leaving})
-            probes.addDecibels(section.type, section.frequency, section.quality, section.decibels, answered);
+    const auto speed = recorded.speed;
+    const auto speedStep = speedStepOf(speed);
 
     // The settings it was recorded under (and those the bank glided from), as
     // they sounded then, and the present setting, each with its output gain.
-    Curve then, before, presentAtSpeed;
-    recordedAt(*recorded.course, recorded.speed, then);
-    if (recorded.before != nullptr)
-        recordedAt(*recorded.before, recorded.speed, before);
-    else
-        before = then;
-    const auto atRecordedSpeed = std::abs(recorded.speed - 1.0) <= sameSpeed;
-    if (!atRecordedSpeed)
-        presentAt(recorded.speed, presentAtSpeed);
-    const auto& present = atRecordedSpeed ? presentAsRecorded : presentAtSpeed;
+    const auto& then = recordedCurve(*recorded.course, speedStep);
+    const auto& before = recorded.before != nullptr ? recordedCurve(*recorded.before, speedStep) : then;
+    const auto& present = presentCurve(speedStep);
+    const auto thenOutput = powerOf(recorded.course->settings.outputGain);
+    const auto beforeOutput = recorded.before != nullptr ? powerOf(recorded.before->settings.outputGain) : thenOutput;
+    const auto presentOutput = powerOf(presentSettings.outputGain);
 
-    const auto presentOutput = decibelsOf(presentSettings.outputGain);
-    auto room = 0.0;
-    for (std::size_t k = 0; k < answered.size(); ++k)
+    // What the audio went through in front of the tape: the recorded
+    // setting's kept first bank when the audio heard it at rest and plays at
+    // exactly the speed that curve is worked out for, otherwise worked out
+    // from what it heard, at the speed it plays at.
+    const auto* firstBank = &then.firstBank;
+    const auto* firstBankPowers = &then.firstBankPowers;
+    SectionProduct heardFirstBank;
+    Powers heardPowers;
+    if (!(speed == speedOfStep(speedStep) && heardAtRest(recorded.heard, then.key.arrived, speed)))
     {
-        const auto louder = std::max({then[k], before[k], present[k] + presentOutput});
-        room = std::min(room, louder + toleranceDecibels - (answered[k] + presentOutput));
+        heardFirstBank.reset(1.0);
+        addFirstBank(recorded.course->settings.nodes, recorded.heard, speed, heardFirstBank);
+        heardFirstBank.evaluate(probePhis, heardPowers);
+        firstBank = &heardFirstBank;
+        firstBankPowers = &heardPowers;
     }
-    return gainFactorOf(room);
+
+    // Its input gain on its way, then what the second bank now answers it with.
+    SectionProduct answered;
+    answered.reset(powerOf(recorded.inputGain) * presentOutput);
+    for (const auto& answer : answers)
+    {
+        addEmphasis(answer.main, answered);
+        addEmphasis(answer.leaving, answered);
+    }
+    Powers answeredPowers;
+    answered.evaluate(probePhis, answeredPowers);
+
+    // The lowest ratio, over the probes, of the louder setting to what the
+    // audio now comes out at.
+    auto lowest = std::numeric_limits<double>::infinity();
+    const auto compare = [&](double answeredPower, double thenPower, double beforePower, double presentPower)
+    {
+        const auto louder =
+            std::max({thenPower * thenOutput, beforePower * beforeOutput, presentPower * presentOutput});
+        if (louder < lowest * answeredPower)
+            lowest = louder / answeredPower;
+    };
+    for (std::size_t k = 0; k < probePhis.size(); ++k)
+        compare(answeredPowers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k], before.powers[k],
+                present.powers[k]);
+
+    Centres centres;
+    for (std::size_t node = 0; node < numNodes; ++node)
+    {
+        for (const auto& section :
+             {recorded.heard[node].main, recorded.heard[node].leaving, answers[node].main, answers[node].leaving})
+            addCentres(section, 1.0, centres);
+        for (const auto* key : {&then.key, &before.key, &presentKey})
+        {
+            addCentres(key->arrived[node].main, speed, centres);
+            addCentres(key->arrived[node].leaving, speed, centres);
+        }
+    }
+    for (std::size_t c = 0; c < centres.count; ++c)
+    {
+        const auto phi = centres.phis[c];
+        compare(answered.at(phi) * firstBank->at(phi) * presentTone.at(phi), then.firstBank.at(phi) * then.rest.at(phi),
+                before.firstBank.at(phi) * before.rest.at(phi), present.sections.at(phi));
+    }
+
+    const auto share = std::sqrt(lowest) * gainFactorOf(toleranceDecibels);
+    if (share >= 1.0)
+        return 1.0;
+    return decibelsOf(share) > silenceDecibels ? share : 0.0;
 }
 } // namespace quorin::node_graph

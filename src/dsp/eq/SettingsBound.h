@@ -3,8 +3,10 @@
 #include "dsp/eq/BankAHistory.h"
 #include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/ProbeResponse.h"
+#include "dsp/eq/SectionProduct.h"
 
 #include <array>
+#include <cstdint>
 
 namespace quorin::node_graph
 {
@@ -15,7 +17,16 @@ namespace quorin::node_graph
 // plays at. The present controls act on audio still on its way at once (the
 // pulls, the output gain, the tone tilt behind the tape), and a mix of the two
 // settings could be louder than either: where it would be, the output gain
-// gives way by as much. Nothing allocates.
+// gives way by as much.
+//
+// Besides the fixed probes, the centre of every shelf and peak compared is
+// probed too, so a narrow peak between two fixed probes is seen at its top.
+// The curves are power responses, products of each section's |H|^2. Each
+// setting's curve is worked out once per step of the tape's speed (0.2 %) and
+// kept while it stands: a recorded setting's by what it sounds like, so that
+// history entries differing in the output gain alone share one, the present
+// one until the present sounds different. What a host's automation costs so
+// follows what it does to the sound. Audio thread only; nothing allocates.
 class SettingsBound
 {
 public:
@@ -54,25 +65,85 @@ public:
     double shareFor(const Recorded& recorded, const Answers& answers) const noexcept;
 
 private:
-    using Curve = ProbeResponse::Decibels;
+    using Powers = std::array<double, ProbeResponse::numProbes>;
 
+    // Everything a setting's curve depends on but the output gain, a factor
+    // applied at the end: the first bank's low- and high-passes, every node's
+    // sections once arrived, the input gain, the tone tilt, the pulls, and the
+    // step of the speed it is heard at.
+    struct SettingKey
+    {
+        Heard arrived{};
+        std::array<NodeParameters, numNodes> passes{};
+        double inputGain = 1.0;
+        ToneSetting tone;
+        Pulls pulls{};
+        int speedStep = 0;
+
+        bool operator==(const SettingKey& other) const noexcept;
+        bool operator!=(const SettingKey& other) const noexcept { return !(*this == other); }
+    };
+
+    // A recorded setting, arrived, at one speed step: its first bank as heard,
+    // and the rest of its sound (input gain, tone tilt, and the second bank's
+    // answer with the pulls it was recorded under).
+    struct RecordedCurve
+    {
+        SettingKey key;
+        SectionProduct firstBank;
+        SectionProduct rest;
+        Powers firstBankPowers{};
+        Powers powers{};
+        std::uint64_t lastUse = 0;
+        bool valid = false;
+    };
+
+    // The present setting at one speed step, the output gain left out.
+    struct PresentCurve
+    {
+        int speedStep = 0;
+        SectionProduct sections;
+        Powers powers{};
+        std::uint64_t lastUse = 0;
+        bool valid = false;
+    };
+
+    // The extra probes of one comparison, as SquaredResponse arguments.
+    struct Centres
+    {
+        static constexpr std::size_t capacity = 5 * 2 * numNodes;
+        std::array<double, capacity> frequencies{};
+        std::array<double, capacity> phis{};
+        std::size_t count = 0;
+    };
+
+    static SettingKey keyOf(const BankACourse& course, const Pulls& pulls, int speedStep) noexcept;
+    static Pulls pullsOf(const BankACourse& course) noexcept;
+
+    void addEmphasis(const Emphasis& section, SectionProduct& product) const noexcept;
     // The first bank's shelves and peaks as heard, and its low- and
     // high-passes as set, all played back at `speed`.
-    void addFirstBank(const BankAState& settings, const Heard& heard, double speed, Curve& curve) const noexcept;
-    void addInverse(const Emphasis& heard, double pull, Curve& curve) const noexcept;
-    void addTone(const ToneSetting& tone, Curve& curve) const noexcept;
-    // The present setting through the tape at `speed`, the output gain left out.
-    void presentAt(double speed, Curve& curve) const noexcept;
-    // A recorded setting, arrived, as it sounded through the tape at `speed`
-    // with its own output gain.
-    void recordedAt(const BankACourse& course, double speed, Curve& curve) const noexcept;
+    void addFirstBank(const std::array<NodeParameters, numNodes>& settings, const Heard& heard, double speed,
+                      SectionProduct& product) const noexcept;
+    void addTone(const ToneSetting& tone, SectionProduct& product) const noexcept;
+    void addCentres(const Emphasis& section, double speed, Centres& centres) const noexcept;
+
+    const RecordedCurve& recordedCurve(const BankACourse& course, int speedStep) const noexcept;
+    const PresentCurve& presentCurve(int speedStep) const noexcept;
 
     ProbeResponse probes;
+    Powers probePhis{};
     BankAState presentSettings;
-    Heard presentHeard;
-    Pulls presentPulls{};
-    Curve presentTone{};
-    // The present setting at the speed it was recorded at.
-    Curve presentAsRecorded{};
+    SettingKey presentKey;
+    bool presentKnown = false;
+    ToneSetting presentToneSetting;
+    SectionProduct presentTone;
+    Powers presentTonePowers{};
+
+    // Curves kept while they stand, the least recently used given up first;
+    // they depend on nothing but their keys, so keeping them changes no answer.
+    mutable std::array<RecordedCurve, 16> recordedCurves;
+    mutable std::array<PresentCurve, 4> presentCurves;
+    mutable std::uint64_t uses = 0;
 };
 } // namespace quorin::node_graph

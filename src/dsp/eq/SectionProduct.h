@@ -1,0 +1,84 @@
+#pragma once
+
+#include "dsp/eq/EqNodeDesign.h"
+
+#include <array>
+#include <cstddef>
+
+namespace quorin::node_graph
+{
+// Where a frequency lies for SquaredResponse: 4 sin^2(pi f / sampleRate).
+double squaredResponseArgument(double frequency, double sampleRate) noexcept;
+
+// The squared magnitude of one biquad at any frequency, as the ratio of two
+// quadratics in phi = 4 sin^2(w / 2). Exact to rounding, with no complex
+// arithmetic, and free of the cancellation a polynomial in cos w suffers at the
+// lowest frequencies (a high-pass's numerator there is of the order w^4).
+struct SquaredResponse
+{
+    double n0 = 1.0, n1 = 0.0, n2 = 0.0;
+    double d0 = 1.0, d1 = 0.0, d2 = 0.0;
+
+    static SquaredResponse of(const DirectFormCoefficients& c) noexcept;
+
+    // |H|^2 at `phi`; floored, as a magnitude of 1e-15 over at least 1e-12
+    // would be, so that products stay finite.
+    double at(double phi) const noexcept
+    {
+        const auto numerator = n0 + phi * (n1 + phi * n2);
+        const auto denominator = d0 + phi * (d1 + phi * d2);
+        const auto value = numerator / (denominator > 1.0e-24 ? denominator : 1.0e-24);
+        return value > 1.0e-30 ? value : 1.0e-30;
+    }
+};
+
+// A constant factor times the squared responses of a few sections: the
+// power response of a chain of equaliser nodes and gains, taken apart so that
+// it can be evaluated at any frequency without designing anything again.
+// Nothing allocates.
+class SectionProduct
+{
+public:
+    static constexpr std::size_t capacity = 32;
+
+    // Empties the chain down to a constant power factor.
+    void reset(double factor) noexcept
+    {
+        constant = factor;
+        count = 0;
+    }
+
+    // Adds a node of `type` designed at `sampleRate` (what designNodeFilter
+    // designs); a node with no design adds nothing.
+    void addNode(sFilterTypesEnum type, double sampleRate, double frequency, double quality,
+                 double gainFactor) noexcept;
+
+    double at(double phi) const noexcept
+    {
+        auto value = constant;
+        for (std::size_t s = 0; s < count; ++s)
+            value *= sections[s].at(phi);
+        return value;
+    }
+
+    // The product at each of `phis`, into `out`.
+    template<std::size_t n>
+    void evaluate(const std::array<double, n>& phis, std::array<double, n>& out) const noexcept
+    {
+        out.fill(constant);
+        for (std::size_t s = 0; s < count; ++s)
+        {
+            const auto section = sections[s];
+            for (std::size_t k = 0; k < n; ++k)
+                out[k] *= section.at(phis[k]);
+        }
+    }
+
+    std::size_t size() const noexcept { return count; }
+
+private:
+    std::array<SquaredResponse, capacity> sections;
+    std::size_t count = 0;
+    double constant = 1.0;
+};
+} // namespace quorin::node_graph
