@@ -61,8 +61,7 @@ public:
             delayLine.processStereo(block.getChannelPointer(0), block.getChannelPointer(1), first.getChannelPointer(0),
                                     static_cast<int>(block.getNumSamples()));
             if (origins != nullptr)
-                for (std::size_t channel = 0; channel < 2; ++channel)
-                    originLine.process(*origins, channel, first.getChannelPointer(0));
+                originLine.processStereo(*origins, first.getChannelPointer(0));
             return;
         }
 

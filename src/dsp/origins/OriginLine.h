@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
 #include "dsp/origins/SampleOrigins.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace quorin
 // leaving the last one in force, linear interpolation between the two
 // samples around it), so that every sample the line hands out carries where
 // it came from. An emptied line hands out samples with no origin.
+//
+// Like the audio line, the channels of one position lie side by side, each
+// position's earliest and latest origin as one pair, so that a sample's span
+// is interpolated in one pair operation and two channels that share their
+// delays are read at one pair of positions.
 class OriginLine
 {
 public:
@@ -23,17 +29,16 @@ public:
     void prepare(int maximumDelayInSamples, std::size_t numChannels)
     {
         totalSize = std::max(4, maximumDelayInSamples + 1);
-        channels.assign(numChannels, {});
-        for (auto& channel : channels)
-            channel.assign(static_cast<std::size_t>(totalSize), {});
+        stride = std::max(1, static_cast<int>(numChannels));
+        line.assign(static_cast<std::size_t>(2 * totalSize * stride), 0.0);
+        positions.assign(numChannels, 0);
         reset();
     }
 
     void reset() noexcept
     {
-        for (auto& channel : channels)
-            std::fill(channel.begin(), channel.end(), Span{});
-        positions.assign(channels.size(), 0);
+        std::fill(line.begin(), line.end(), std::numeric_limits<double>::quiet_NaN());
+        std::fill(positions.begin(), positions.end(), 0);
     }
 
     // Pushes the origins of `channel`'s samples into the line and replaces
@@ -41,69 +46,180 @@ public:
     template<typename DelayType>
     void process(SampleOrigins& origins, std::size_t channel, const DelayType* delays) noexcept
     {
+        if (channel >= positions.size())
+            return;
+        auto delay = current;
         run(origins, channel,
-            [this, delays](std::size_t i) { current = delayFor(static_cast<double>(delays[i]), current); });
+            [delays, &delay, this](std::size_t i)
+            {
+                delay = delayFor(static_cast<double>(delays[i]), delay);
+                return delay;
+            });
+        current = delay;
     }
 
     // The same with one delay for the whole block.
     void process(SampleOrigins& origins, std::size_t channel, double delay) noexcept
     {
-        if (channel < channels.size())
-            current = delayFor(delay, current);
-        run(origins, channel, [](std::size_t) {});
+        if (channel >= positions.size())
+            return;
+        current = delayFor(delay, current);
+        const auto constant = current;
+        // A whole delay reads each origin as it was written (interpolating
+        // by a fraction of 0 keeps the first sample, origin or none).
+        if (constant.fraction == 0.0)
+            runWhole(origins, channel, constant.whole);
+        else
+            run(origins, channel, [constant](std::size_t) { return constant; });
+    }
+
+    // Both channels of a two-channel line with the same delay per sample: the
+    // same origins as processing channel 0 and then channel 1 with `delays`
+    // (for delays that are not negative), both channels read at one pair of
+    // positions, as LinearDelayLine::processStereo() reads the audio.
+    template<typename DelayType>
+    void processStereo(SampleOrigins& origins, const DelayType* delays) noexcept
+    {
+        if (!runsAsPair())
+        {
+            process(origins, 0, delays);
+            process(origins, 1, delays);
+            return;
+        }
+        auto delay = current;
+        runPair(origins,
+                [delays, &delay, this](std::size_t i)
+                {
+                    delay = delayFor(static_cast<double>(delays[i]), delay);
+                    return delay;
+                });
+        current = delay;
     }
 
     // Takes the channel's origins in without reading, as the line takes in
     // samples it passes on undelayed.
     void push(const SampleOrigins& origins, std::size_t channel) noexcept
     {
-        if (channel >= channels.size())
+        if (channel >= positions.size())
             return;
-        auto& line = channels[channel];
         auto position = positions[channel];
         for (std::size_t i = 0; i < origins.size(); ++i)
         {
-            line[static_cast<std::size_t>(position)] = {origins.earliest(channel)[i], origins.latest(channel)[i]};
+            write(channel, position, origins.earliest(channel)[i], origins.latest(channel)[i]);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
         positions[channel] = position;
     }
 
 private:
-    // Writes each origin into the line, lets `followDelay(i)` set the delay
-    // for sample i, and reads back the origin that far behind.
-    template<typename FollowDelay>
-    void run(SampleOrigins& origins, std::size_t channel, FollowDelay&& followDelay) noexcept
-    {
-        if (channel >= channels.size())
-            return;
-        auto* earliest = origins.earliest(channel);
-        auto* latest = origins.latest(channel);
-        auto& line = channels[channel];
-        auto position = positions[channel];
-        for (std::size_t i = 0; i < origins.size(); ++i)
-        {
-            line[static_cast<std::size_t>(position)] = {earliest[i], latest[i]};
-            followDelay(i);
-            const auto span = read(line, position, current);
-            earliest[i] = span.earliest;
-            latest[i] = span.latest;
-            position = position == 0 ? totalSize - 1 : position - 1;
-        }
-        positions[channel] = position;
-    }
-
-    struct Span
-    {
-        double earliest = std::numeric_limits<double>::quiet_NaN();
-        double latest = std::numeric_limits<double>::quiet_NaN();
-    };
+    // A sample's earliest and latest origin.
+    using Span = afw::dsp::DoublePair;
 
     struct Delay
     {
         int whole = 0;
         double fraction = 0.0;
     };
+
+    static Span loadPair(const double* span) noexcept { return afw::dsp::loadPair(span); }
+
+    // The earliest origin of `channel` at `position`; the latest follows it.
+    double* spanAt(std::size_t channel, int position) noexcept
+    {
+        return line.data() + 2 * (static_cast<std::size_t>(position * stride) + channel);
+    }
+
+    void write(std::size_t channel, int position, double earliest, double latest) noexcept
+    {
+        auto* span = spanAt(channel, position);
+        span[0] = earliest;
+        span[1] = latest;
+    }
+
+    // Writes each origin into the line, lets `delayAt(i)` give the delay
+    // for sample i, and reads back the origin that far behind.
+    template<typename DelayAt>
+    void run(SampleOrigins& origins, std::size_t channel, DelayAt&& delayAt) noexcept
+    {
+        auto* earliest = origins.earliest(channel);
+        auto* latest = origins.latest(channel);
+        auto position = positions[channel];
+        for (std::size_t i = 0; i < origins.size(); ++i)
+        {
+            write(channel, position, earliest[i], latest[i]);
+            const auto delay = delayAt(i);
+            const auto [index1, index2] = readIndices(position, delay.whole);
+            const auto span =
+                between(loadPair(spanAt(channel, index1)), loadPair(spanAt(channel, index2)), delay.fraction);
+            earliest[i] = span[0];
+            latest[i] = span[1];
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+        positions[channel] = position;
+    }
+
+    bool runsAsPair() const noexcept { return positions.size() == 2 && positions[0] == positions[1]; }
+
+    // Both channels of a two-channel line at once, their four origins of a
+    // position side by side: writes each sample's, lets `delayAt(i)` give the
+    // delay for sample i, and reads back both channels' origins that far
+    // behind at one pair of positions.
+    template<typename DelayAt>
+    void runPair(SampleOrigins& origins, DelayAt&& delayAt) noexcept
+    {
+        auto* earliest0 = origins.earliest(0);
+        auto* latest0 = origins.latest(0);
+        auto* earliest1 = origins.earliest(1);
+        auto* latest1 = origins.latest(1);
+        auto* const pairLine = line.data();
+        const auto numSamples = origins.size();
+        const auto size = totalSize;
+        auto position = positions[0];
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            auto* written = pairLine + 4 * position;
+            written[0] = earliest0[i];
+            written[1] = latest0[i];
+            written[2] = earliest1[i];
+            written[3] = latest1[i];
+
+            const auto delay = delayAt(i);
+            const auto* first = pairLine + 4 * wrapped(position + delay.whole, size);
+            const auto* second = pairLine + 4 * wrapped(position + delay.whole + 1, size);
+            auto left = mix(loadPair(first), loadPair(second), delay.fraction);
+            auto right = mix(loadPair(first + 2), loadPair(second + 2), delay.fraction);
+            if (anyIsNone(left + right))
+            {
+                left = mixWithNone(loadPair(first), loadPair(second), delay.fraction);
+                right = mixWithNone(loadPair(first + 2), loadPair(second + 2), delay.fraction);
+            }
+            earliest0[i] = left[0];
+            latest0[i] = left[1];
+            earliest1[i] = right[0];
+            latest1[i] = right[1];
+            position = position == 0 ? size - 1 : position - 1;
+        }
+        positions[0] = positions[1] = position;
+    }
+
+    // A position past the end of the storage, by less than its size, wrapped back.
+    static int wrapped(int position, int size) noexcept { return position >= size ? position - size : position; }
+
+    void runWhole(SampleOrigins& origins, std::size_t channel, int whole) noexcept
+    {
+        auto* earliest = origins.earliest(channel);
+        auto* latest = origins.latest(channel);
+        auto position = positions[channel];
+        for (std::size_t i = 0; i < origins.size(); ++i)
+        {
+            write(channel, position, earliest[i], latest[i]);
+            const auto* span = spanAt(channel, readIndices(position, whole).first);
+            earliest[i] = span[0];
+            latest[i] = span[1];
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+        positions[channel] = position;
+    }
 
     Delay delayFor(double newDelay, Delay previous) const noexcept
     {
@@ -114,31 +230,41 @@ private:
         return {whole, clamped - static_cast<double>(whole)};
     }
 
-    // Between two origins; where one of them is none, the other. One test
-    // on the common path, where both are known.
-    static double between(double first, double second, double fraction) noexcept
+    // The positions of the two samples around a delay of `whole` samples and
+    // a fraction behind the newest one at `position`.
+    std::pair<int, int> readIndices(int position, int whole) const noexcept
     {
-        const auto mixed = first + fraction * (second - first);
-        if (!std::isnan(mixed))
-            return mixed;
-        return std::isnan(first) && fraction != 0.0 ? second : first;
-    }
-
-    Span read(const std::vector<Span>& line, int position, Delay delay) const noexcept
-    {
-        auto index1 = position + delay.whole;
+        auto index1 = position + whole;
         if (index1 >= totalSize)
             index1 -= totalSize;
         const auto index2 = index1 + 1 == totalSize ? 0 : index1 + 1;
-        const auto& first = line[static_cast<std::size_t>(index1)];
-        const auto& second = line[static_cast<std::size_t>(index2)];
-        return {between(first.earliest, second.earliest, delay.fraction),
-                between(first.latest, second.latest, delay.fraction)};
+        return {index1, index2};
     }
 
-    std::vector<std::vector<Span>> channels;
+    static Span mix(Span first, Span second, double fraction) noexcept { return first + fraction * (second - first); }
+
+    // Origins are finite, so the sum of a pair's lanes is not a number only
+    // where one of them is none.
+    static bool anyIsNone(Span mixed) noexcept { return std::isnan(mixed[0] + mixed[1]); }
+
+    // Between two spans, earliest with earliest and latest with latest; where
+    // one of two origins is none, the other. Both lanes in one operation on
+    // the common path, where every origin is known.
+    static Span between(Span first, Span second, double fraction) noexcept
+    {
+        const auto mixed = mix(first, second, fraction);
+        return anyIsNone(mixed) ? mixWithNone(first, second, fraction) : mixed;
+    }
+
+    // The same, lane by lane, for spans of which one may hold none. Out of
+    // line, so that the common path keeps its values in registers.
+    static Span mixWithNone(Span first, Span second, double fraction) noexcept;
+
+    // positions x channels x {earliest, latest}, the channels of a position side by side
+    std::vector<double> line;
     std::vector<int> positions;
     int totalSize = 4;
+    int stride = 1;
     Delay current;
 };
 } // namespace quorin
