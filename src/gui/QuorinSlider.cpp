@@ -26,12 +26,22 @@ void QuorinSlider::mouseDoubleClick(const juce::MouseEvent&)
     repaint();
 }
 
+void QuorinSlider::editorShown(juce::Label*, juce::TextEditor& editor)
+{
+    mOpenedText = editor.getText();
+}
+
 void QuorinSlider::editorHidden(juce::Label*, juce::TextEditor& editor)
 {
     getProperties().set(sDrawDigitsIdentifier, true);
 
-    const auto percent = editor.getText().getFloatValue();
-    setValue(percent * 0.01f, juce::sendNotificationAsync);
+    // Escape hands the editor the text it opened with back, and that text is the amount rounded:
+    // setting it would move the amount that was meant to stay.
+    if (editor.getText() != mOpenedText)
+    {
+        const auto percent = editor.getText().getFloatValue();
+        setValue(percent * 0.01f, juce::sendNotificationAsync);
+    }
 
     // Removes the box while it is still telling its listeners; juce::Label neither re-reads its
     // editor nor touches itself on the paths that lead here once it finds itself deleted.

@@ -91,12 +91,7 @@ public:
 
     std::optional<float> normalisedValueOfTypedText(const juce::String& text) const override
     {
-        const auto typed = text.trim();
-        if (typed.equalsIgnoreCase("On") || typed == "1")
-            return 1.0f;
-        if (typed.equalsIgnoreCase("Off") || typed == "0")
-            return 0.0f;
-        return std::nullopt;
+        return switchValueOfTypedText(text);
     }
 
 private:
@@ -147,6 +142,16 @@ void addRecords(juce::AudioProcessorValueTreeState::ParameterLayout& layout, con
     }
 }
 } // namespace
+
+std::optional<float> switchValueOfTypedText(const juce::String& text)
+{
+    const auto typed = text.trim();
+    if (typed.equalsIgnoreCase("On") || typed == "1")
+        return 1.0f;
+    if (typed.equalsIgnoreCase("Off") || typed == "0")
+        return 0.0f;
+    return std::nullopt;
+}
 
 std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter(const SliderDescriptor<float>& descriptor)
 {

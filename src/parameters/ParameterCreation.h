@@ -19,6 +19,10 @@ protected:
     ~TypedTextReader() = default;
 };
 
+// The normalised value a text typed for a switch sets: "On" or "Off" (or 1 or 0), in any case and
+// with blanks around it; nothing for any other text, which is no value of a switch.
+std::optional<float> switchValueOfTypedText(const juce::String& text);
+
 // Host parameters made from records. The record is only read; the caller moves the result into a
 // parameter layout. Hosts see the record's id (version hint 0) and host name, no unit label, and
 // exactly the texts of the record's conversion functions.

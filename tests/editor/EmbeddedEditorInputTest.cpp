@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -396,6 +397,91 @@ TEST_F(EmbeddedEditorInputWithRealFocus, TypingAfterADoubleClickOnAKnobsValueBox
         host.type({XK_7, XK_Escape});
         EXPECT_TRUE(test::deliverMessagesUntil([&] { return !mixBox.isBeingEdited(); }));
         EXPECT_NEAR(valueOf(processor, "mix"), 0.25f, 1.0e-4f);
+    }
+}
+
+// Escape cancels what is typed in every kind of value box: a node's top-bar box, a group's top-bar
+// label, a mid-bar knob's box and a tab knob's box close, and their values stay exactly as they were,
+// also where they are finer than the box shows them. What is typed next goes into no box.
+TEST_F(EmbeddedEditorInputWithRealFocus, EscapeClosesEveryValueBoxAndLeavesItsValueAsItWas)
+{
+    const auto normalisedOf = [this](const char* id) { return processor.apvts.getParameter(id)->getValue(); };
+    const auto set = [this](const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
+
+    for (const auto hostFocus : {HostFocus::takenOnEveryClick, HostFocus::leftAlone})
+    {
+        SCOPED_TRACE(hostFocus == HostFocus::takenOnEveryClick ? "the host taking the focus" : "focus left alone");
+        set("filterFreq1", 350.0f);
+        set("filterFreq2", 1000.0f);
+        set("filterGain1", 0.0f);
+        set("wow", 0.3756f);
+        set("mix", 0.123456f);
+        ForeignHostWindow host(processor, {40, 40}, hostFocus);
+        ASSERT_TRUE(host.isOpen());
+        auto& editorComponent = host.getEditor().getEditorComponent();
+        auto& nodeGraph = editorComponent.getNodeGraph();
+        auto& topBar = nodeGraph.getTopBar();
+        auto& selection = nodeGraph.getParameters().selection;
+
+        // A node's box: Escape closes it, and "7" and Return typed next change nothing. The gain
+        // typed after them is taken once the keys before it have been handled.
+        selection.set(1, true);
+        auto& frequency = topBar.getNodeEditor(1).frequency;
+        auto& gain = topBar.getNodeEditor(1).gain;
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return frequency.isShowing(); }));
+        host.doubleClick(frequency);
+        ASSERT_TRUE(frequency.getTextEditor().isVisible());
+        host.type({XK_7, XK_Escape});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !frequency.getTextEditor().isVisible(); }));
+        host.type({XK_7, XK_Return});
+        host.doubleClick(gain);
+        ASSERT_TRUE(gain.getTextEditor().isVisible());
+        host.type({XK_3, XK_Return});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return valueOf(processor, "filterGain1") == 3.0f; }))
+            << valueOf(processor, "filterGain1");
+        EXPECT_EQ(valueOf(processor, "filterFreq1"), 350.0f);
+        EXPECT_FALSE(frequency.getTextEditor().isVisible());
+
+        // A group's label.
+        const auto groupBefore = std::make_pair(normalisedOf("filterFreq1"), normalisedOf("filterFreq2"));
+        selection.set(2, true);
+        auto& groupFrequency = topBar.getFrequencyValue();
+        ASSERT_TRUE(test::deliverMessagesUntil([&] { return groupFrequency.isShowing(); }));
+        host.doubleClick(groupFrequency);
+        ASSERT_TRUE(groupFrequency.isBeingEdited());
+        host.type({XK_1, XK_Escape});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !groupFrequency.isBeingEdited(); }));
+        EXPECT_EQ(std::make_pair(normalisedOf("filterFreq1"), normalisedOf("filterFreq2")), groupBefore);
+        selection.reset();
+
+        // A mid-bar knob's box, and a tab knob's.
+        // The mid-bar knob's box is made when it opens and goes when it closes.
+        auto& wow = *editorComponent.getMidBar().sliders[0];
+        const auto wowBoxIsOpen = [&wow]
+        {
+            for (auto* child : wow.getChildren())
+                if (auto* box = dynamic_cast<juce::Label*>(child); box != nullptr && box->isBeingEdited())
+                    return true;
+            return false;
+        };
+        const auto wowBefore = normalisedOf("wow");
+        host.doubleClick(wow);
+        ASSERT_TRUE(test::deliverMessagesUntil(wowBoxIsOpen));
+        host.type({XK_8, XK_Escape});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !wowBoxIsOpen(); }));
+        EXPECT_EQ(normalisedOf("wow"), wowBefore);
+
+        auto& mixBox = valueBoxOf(knob(host.getEditor(), "mix"));
+        const auto mixBefore = normalisedOf("mix");
+        host.click(mixBox);
+        ASSERT_TRUE(mixBox.isBeingEdited());
+        host.type({XK_7, XK_Escape});
+        EXPECT_TRUE(test::deliverMessagesUntil([&] { return !mixBox.isBeingEdited(); }));
+        EXPECT_EQ(normalisedOf("mix"), mixBefore);
     }
 }
 

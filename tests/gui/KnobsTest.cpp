@@ -407,21 +407,29 @@ TEST(MidBarKnobEntryTest, TextWithoutANumberOrOutOfRangeLandsOnTheRange)
     }
 }
 
-TEST(MidBarKnobEntryTest, EscapeKeepsTheShownValue)
+// Escape leaves the amount as it was, also one finer than the box shows it.
+TEST(MidBarKnobEntryTest, EscapeLeavesTheAmountAsItWas)
 {
-    AmountKnob amount;
-    amount.cell.knob.setValue(0.375, juce::sendNotificationSync);
-    auto* editor = amount.openEntry();
-    ASSERT_NE(editor, nullptr);
+    for (const auto before : {0.375, 0.3756, 0.0001})
+    {
+        SCOPED_TRACE(before);
+        AmountKnob amount;
+        amount.cell.knob.setValue(before, juce::sendNotificationSync);
+        const auto knobBefore = amount.cell.knob.getValue();
+        const auto parameterBefore = amount.parameterValue();
+        auto* editor = amount.openEntry();
+        ASSERT_NE(editor, nullptr);
 
-    // Without keyboard focus (no window here) the label would take a posted text change for a
-    // loss of focus and commit it, so the text is set without one.
-    editor->setText("80", false);
-    press(*editor, juce::KeyPress::escapeKey);
+        // Without keyboard focus (no window here) the label would take a posted text change for a
+        // loss of focus and commit it, so the text is set without one.
+        editor->setText("80", false);
+        press(*editor, juce::KeyPress::escapeKey);
 
-    EXPECT_EQ(amount.cell.textBox(), nullptr);
-    EXPECT_TRUE(drawsDigits(amount.cell.knob));
-    EXPECT_FLOAT_EQ(static_cast<float>(amount.cell.knob.getValue()), 0.375f);
+        EXPECT_EQ(amount.cell.textBox(), nullptr);
+        EXPECT_TRUE(drawsDigits(amount.cell.knob));
+        EXPECT_EQ(amount.cell.knob.getValue(), knobBefore);
+        EXPECT_EQ(amount.parameterValue(), parameterBefore);
+    }
 }
 
 //==============================================================================
@@ -484,6 +492,28 @@ TEST(TabKnobEntryTest, NumbersAreInTheParametersUnitAndAShownUnitIsKept)
         TabKnob knob(c.id);
         knob.enter(c.entered);
         EXPECT_NEAR(knob.value(), c.expected, 1.0e-4f * std::max(1.0f, std::abs(c.expected)));
+    }
+}
+
+// Escape closes the box and leaves the value as it was, also one finer than the box shows it.
+TEST(TabKnobEntryTest, EscapeLeavesTheValueAsItWas)
+{
+    for (const auto* id : {"mix", "input", "downtime"})
+    {
+        SCOPED_TRACE(id);
+        TabKnob knob(id);
+        knob.parameter.setValueNotifyingHost(0.123456f);
+        const auto before = knob.value();
+        auto* box = knob.cell.textBox();
+        ASSERT_NE(box, nullptr);
+        box->showEditor();
+        auto* editor = box->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("7", false);
+        press(*editor, juce::KeyPress::escapeKey);
+
+        EXPECT_FALSE(box->isBeingEdited());
+        EXPECT_EQ(knob.value(), before);
     }
 }
 

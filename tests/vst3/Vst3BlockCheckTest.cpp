@@ -2,7 +2,8 @@
 // the counts say there are buses, negative counts, more buses or channels than
 // were arranged, missing channel pointers, and buffers of a sample size that was
 // never set up. Each such block, of the prepared length or longer, is refused
-// with nothing read or written, and the next honest block is processed (this
+// with nothing read or written, and the next honest block is processed; a block
+// of no samples, whatever its buses say, hands over its parameter changes (this
 // test also runs under AddressSanitizer and UndefinedBehaviorSanitizer, which
 // fail a read or write through a stray pointer).
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -202,6 +204,77 @@ TEST(Vst3HonestBlocks, ASidechainSwitchedWhileActiveIsFollowed)
         sidechainWithoutPointers(missing);
         EXPECT_EQ(plugin.processAsGiven(missing.data), Steinberg::kResultFalse);
         EXPECT_TRUE(missing.outputUntouched());
+    }
+}
+
+// The value of parameter `id` in the instance's saved state.
+float savedValueOf(Vst3RawHost& plugin, const char* id)
+{
+    // The session text behind its magic and length; JUCE's wrapper appends its own data.
+    const auto state = plugin.saveState();
+    if (state.size() < 9)
+        return -1.0f;
+    const auto length = std::min<size_t>(juce::ByteOrder::littleEndianInt(state.data() + 4), state.size() - 8);
+    const auto xml = juce::parseXML(juce::String::fromUTF8(state.data() + 8, static_cast<int>(length)));
+    if (xml == nullptr)
+        return -1.0f;
+    for (auto* parameter : xml->getChildWithTagNameIterator("PARAM"))
+        if (parameter->getStringAttribute("id") == id)
+            return static_cast<float>(parameter->getDoubleAttribute("value", -1.0));
+    return -1.0f;
+}
+
+struct FlushCase
+{
+    const char* name;
+    std::function<void(HostBlock&)> buses;
+};
+
+const FlushCase flushCases[]{
+    {"buses whose channel arrays hold null pointers",
+     [](HostBlock& b)
+     {
+         b.inputChannels.fill(nullptr);
+         b.outputChannels.fill(nullptr);
+     }},
+    {"buses without channel arrays", [](HostBlock& b)
+     { b.inputs[0].channelBuffers32 = b.inputs[1].channelBuffers32 = b.outputs[0].channelBuffers32 = nullptr; }},
+    {"no buses",
+     [](HostBlock& b)
+     {
+         b.data.numInputs = b.data.numOutputs = 0;
+         b.data.inputs = b.data.outputs = nullptr;
+     }},
+    {"bus counts without bus arrays", [](HostBlock& b) { b.data.inputs = b.data.outputs = nullptr; }},
+    {"buses with every channel", [](HostBlock&) {}},
+};
+
+// A block of no samples is a flush, which hosts send to hand over parameter changes alone, often
+// with their buses' channel pointers left empty: its changes are taken, whatever its buses hold, and
+// none of its audio is read or written. Blocks with samples are processed as before.
+TEST(Vst3Flushes, TakeTheirParameterChangesWhateverTheirBusesHold)
+{
+    Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+    ASSERT_TRUE(plugin.isLoaded()) << VORNALT_VST3_BUNDLE;
+    ASSERT_TRUE(plugin.prepare(48000.0, preparedSize, true));
+    const auto mix = Vst3RawHost::parameterIdOf("mix");
+
+    auto sent = 0.11;
+    for (const auto& flushCase : flushCases)
+    {
+        SCOPED_TRACE(flushCase.name);
+        sent += 0.1;
+        HostBlock flush(preparedSize);
+        flush.data.numSamples = 0;
+        flushCase.buses(flush);
+        EXPECT_EQ(plugin.processAsGiven(flush.data, {{mix, 0, sent}}), Steinberg::kResultTrue);
+        EXPECT_TRUE(flush.outputUntouched());
+        EXPECT_NEAR(savedValueOf(plugin, "mix"), sent, 1.0e-4);
+
+        HostBlock honest(preparedSize);
+        ASSERT_EQ(plugin.processAsGiven(honest.data), Steinberg::kResultTrue);
+        EXPECT_EQ(test::findOutputFault(honest.output, 2, preparedSize), "");
+        EXPECT_FALSE(honest.outputUntouched());
     }
 }
 

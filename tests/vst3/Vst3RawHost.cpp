@@ -423,6 +423,14 @@ tresult Vst3RawHost::processAsGiven(Vst::ProcessData& data)
     return processor->process(data);
 }
 
+tresult Vst3RawHost::processAsGiven(Vst::ProcessData& data, const std::vector<ParameterChange>& changes)
+{
+    ParameterChanges parameterChanges(changes);
+    auto withChanges = data;
+    withChanges.inputParameterChanges = &parameterChanges;
+    return processor->process(withChanges);
+}
+
 Vst::ParamID Vst3RawHost::parameterIdOf(const char* parameterId)
 {
     // JUCE numbers a parameter by the hash of its id, without the sign bit.

@@ -70,6 +70,8 @@ public:
 
     // One process call with `data` as the host made it, whatever it says.
     Steinberg::tresult processAsGiven(Steinberg::Vst::ProcessData& data);
+    // The same with `changes` as the block's parameter changes.
+    Steinberg::tresult processAsGiven(Steinberg::Vst::ProcessData& data, const std::vector<ParameterChange>& changes);
 
     // The heap calls (support/AllocationCounter.h) the plug-in made during the
     // last process call, the host's own making of the block left out.

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -111,6 +112,34 @@ TEST_F(Vst3TypedText, TypedTextsSetTheValueTheyNameOrAreRefused)
         EXPECT_EQ(typed.answer, kResultTrue) << where;
         ASSERT_TRUE(typed.normalised.has_value()) << where;
         EXPECT_EQ(textOf(controller, id, *typed.normalised), row.shownAfterwards) << where;
+    }
+}
+
+// The host's Bypass, which the wrapper adds, reads a switch's texts, On or Off (or 1 or 0) in any
+// case; any other text is refused and sets nothing, where it used to switch the plug-in off or on.
+TEST_F(Vst3TypedText, TheBypassReadsOnlyASwitchsTexts)
+{
+    const auto parameters = controller.parameters();
+    const auto bypass = std::find_if(parameters.begin(), parameters.end(),
+                                     [](const auto& parameter)
+                                     { return (parameter.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0; });
+    ASSERT_NE(bypass, parameters.end());
+
+    const std::pair<std::u16string, double> taken[]{
+        {u"On", 1.0}, {u"ON", 1.0}, {u" on ", 1.0}, {u"1", 1.0}, {u"Off", 0.0}, {u"off", 0.0}, {u"0", 0.0},
+    };
+    for (const auto& [text, normalised] : taken)
+    {
+        const auto typed = controller.valueOf(bypass->id, text);
+        EXPECT_EQ(typed.answer, kResultTrue) << utf8Of(text);
+        EXPECT_EQ(typed.normalised, normalised) << utf8Of(text);
+    }
+
+    for (const auto* text : {u"abc", u"nan", u"x4", u"yes", u"no", u"true", u"3 Hz", u"1,5", u"2", u"-1", u""})
+    {
+        const auto typed = controller.valueOf(bypass->id, text);
+        EXPECT_EQ(typed.answer, kResultFalse) << utf8Of(text);
+        EXPECT_FALSE(typed.normalised.has_value()) << utf8Of(text);
     }
 }
 

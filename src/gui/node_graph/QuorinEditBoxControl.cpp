@@ -126,6 +126,13 @@ void QuorinEditBoxControl::commitTypedValue()
         gestures.setHeld(*parameter, normalised);
     }
 
+    stopTyping();
+}
+
+void QuorinEditBoxControl::stopTyping()
+{
+    // Hiding the editor takes its focus, and the loss of focus it posts then finds it hidden and
+    // commits nothing.
     editor.setVisible(false);
     lookAndFeel.drawValueText = true;
     repaint();
@@ -134,6 +141,11 @@ void QuorinEditBoxControl::commitTypedValue()
 void QuorinEditBoxControl::textEditorReturnKeyPressed(juce::TextEditor&)
 {
     commitTypedValue();
+}
+
+void QuorinEditBoxControl::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    stopTyping();
 }
 
 void QuorinEditBoxControl::textEditorFocusLost(juce::TextEditor&)

@@ -6,9 +6,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One continuous parameter of an equaliser node as plain text: drag it vertically like a knob, or
-// double-click and type a number in the units the box shows (Hz, dB, quality, pull in percent). A drag
-// is one change gesture from press to release; a typed value or a wheel step holds its gesture open
-// for a moment (HeldGestures).
+// double-click and type a number in the units the box shows (Hz, dB, quality, pull in percent). Return
+// or a click elsewhere sets the typed value, Escape closes the box and leaves the value as it was. A
+// drag is one change gesture from press to release; a typed value or a wheel step holds its gesture
+// open for a moment (HeldGestures).
 class QuorinEditBoxControl : public juce::Slider, private juce::TextEditor::Listener
 {
 public:
@@ -59,8 +60,10 @@ public:
 private:
     void startTyping();
     void commitTypedValue();
+    void stopTyping();
 
     void textEditorReturnKeyPressed(juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override;
     void textEditorFocusLost(juce::TextEditor&) override;
 
     quorin::HeldGestures& gestures;

@@ -22,7 +22,12 @@ void Vst3BlockCheck::followRunningBuses(const juce::AudioProcessor& processor) n
 
 bool Vst3BlockCheck::accepts(const Steinberg::Vst::ProcessData& data) const noexcept
 {
-    return prepared && data.symbolicSampleSize == sampleSize && HostLimits::acceptsBlockLength(data.numSamples) &&
+    if (!prepared)
+        return false;
+    // A flush: nothing of its buses is read or written, whatever they hold.
+    if (data.numSamples == 0)
+        return true;
+    return data.symbolicSampleSize == sampleSize && HostLimits::acceptsBlockLength(data.numSamples) &&
            busesFit(data.inputs, data.numInputs, inputs) && busesFit(data.outputs, data.numOutputs, outputs);
 }
 

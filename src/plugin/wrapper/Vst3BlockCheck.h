@@ -27,6 +27,11 @@ namespace quorin::wrapper
 // count it names, as JUCE reads hosts that name more buses than they fill; a
 // bus the processor does not run may leave its channels out.
 //
+// A block of no samples is a flush, which hosts send to hand over parameter
+// changes alone, often with the channel pointers of its buses left empty: it
+// passes whatever its buses say, as the wrapper reads and writes no audio of
+// it, only its parameter changes.
+//
 // Which buses run is what the processor has switched on at the time of the
 // block: some hosts switch a bus (the side-chain) off or on again while the
 // plug-in is active, and then hand over no channels for it while it is off.

@@ -117,17 +117,28 @@ TEST_F(QuorinEditBoxControlTest, AdmitsSixCharactersOfDigitsSignAndPointOnly)
     EXPECT_EQ(box->getTextEditor().getText(), "123.4-");
 }
 
-TEST_F(QuorinEditBoxControlTest, EscapeLeavesTheEditorOpenAndTheParameterUnchanged)
+// Escape cancels the typing: the box closes, the value stays as it was, the host hears nothing, and
+// the box opens again on the same value.
+TEST_F(QuorinEditBoxControlTest, EscapeClosesTheEditorAndLeavesTheParameterAsItWas)
 {
-    setValue("filterGain2", 3.0f);
-    auto box = makeBox("filterGain2");
-    doubleClick(*box);
-    type(*box, "-12");
-    press(*box, juce::KeyPress::escapeKey);
+    setValue("filterFreq2", 350.0f);
+    auto box = makeBox("filterFreq2");
+    test::HostRecorder host(processor);
 
+    doubleClick(*box);
+    type(*box, "7");
+    press(*box, juce::KeyPress::escapeKey);
+    EXPECT_FALSE(box->getTextEditor().isVisible());
+
+    // The hidden editor's loss of focus, which follows, commits nothing either.
+    box->getTextEditor().focusLost(juce::Component::focusChangedDirectly);
+    test::deliverPendingMessages();
+    EXPECT_FLOAT_EQ(valueOf("filterFreq2"), 350.0f);
+    EXPECT_EQ(host.of("filterFreq2"), "");
+
+    doubleClick(*box);
     EXPECT_TRUE(box->getTextEditor().isVisible());
-    EXPECT_EQ(box->getTextEditor().getText(), "-12");
-    EXPECT_FLOAT_EQ(valueOf("filterGain2"), 3.0f);
+    EXPECT_EQ(box->getTextEditor().getText(), "350.0");
 }
 
 TEST_F(QuorinEditBoxControlTest, LosingFocusCommitsLikeReturnAndOnlyOnce)
