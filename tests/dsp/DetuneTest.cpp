@@ -247,7 +247,9 @@ TEST(DetuneTransport, ReleaseBeforeStandstillRewindsAlongTheStopLaw)
         ASSERT_FALSE(f.stopped) << k;
         // The fastest legitimate rewind here is 1 + 2 x 0.8 x rewind step x q / D = 2.6.
         ASSERT_LE(std::abs(f.delay - rig.frame(k - 1).delay), 1.6) << k;
-        ASSERT_NEAR(f.left, rampScale * (static_cast<double>(k) - f.delay), 1.0e-9) << k;
+        // Catching up, the head reads through a low-pass, which plays a ramp
+        // back within a twentieth of a sample of the lag.
+        ASSERT_NEAR(f.left, rampScale * (static_cast<double>(k) - f.delay), 0.05 * rampScale) << k;
     }
 }
 
@@ -379,8 +381,12 @@ TEST(DetuneTransport, FreezeHandsBackToTheTapeWithin10ms)
         // The ramp shows the read position: the looper's share is gone after 10 ms.
         EXPECT_GT(std::abs(rig.frame(handBack).left - rampScale * (handBack - rig.frame(handBack).delay)), 1.0e-3);
         for (auto k = handBack + fade; k < rig.size(); ++k)
-            ASSERT_NEAR(rig.frame(k).left, rampScale * (static_cast<double>(k) - rig.frame(k).delay), 1.0e-9)
+        {
+            // Released, the head catches up through a low-pass (see
+            // ReleaseBeforeStandstillRewindsAlongTheStopLaw).
+            ASSERT_NEAR(rig.frame(k).left, rampScale * (static_cast<double>(k) - rig.frame(k).delay), 0.05 * rampScale)
                 << byEngaging << " " << k;
+        }
     }
 }
 

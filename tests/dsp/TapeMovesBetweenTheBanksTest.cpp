@@ -193,19 +193,24 @@ TEST_P(SwitchingWithANode, StepsNoLargerThanASoundAlike)
     EXPECT_LE(around, 1.1 * allowed) << c.name;
 }
 
-const HostSettings boost = node(peak, 350.0f, 12.0f);
+// A function, not a value made while the program starts: the parameters it
+// reads must not be made then.
+HostSettings boost()
+{
+    return node(peak, 350.0f, 12.0f);
+}
 const HostSettings looperOn{{"freeze", 1.0f}};
 const std::vector<TimedSettings> looperAfterOneSecond{{0.5, {{"detune", 1.0f}}}, {1.5, {{"detune", 0.0f}}}};
 const std::vector<TimedSettings> doublerOn{{1.0, {{"doubler", 1.0f}}}};
 
 INSTANTIATE_TEST_SUITE_P(Switches, SwitchingWithANode,
                          ::testing::Values(SwitchCase{"looper starting behind a fully pulled boost",
-                                                      joined(joined(boost, fullPull), looperOn), looperAfterOneSecond,
+                                                      joined(joined(boost(), fullPull), looperOn), looperAfterOneSecond,
                                                       1.5, joined(fullPull, looperOn)},
                                            SwitchCase{"doubler switched on behind a fully pulled boost",
-                                                      joined(boost, fullPull), doublerOn, 1.0, fullPull},
+                                                      joined(boost(), fullPull), doublerOn, 1.0, fullPull},
                                            SwitchCase{"doubler switched on behind an unpulled boost",
-                                                      joined(boost, {{"pull", 0.0f}}), doublerOn, 1.0, std::nullopt}),
+                                                      joined(boost(), {{"pull", 0.0f}}), doublerOn, 1.0, std::nullopt}),
                          [](const auto& info) { return testNameOf(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -234,10 +239,10 @@ TEST_P(StoppedTape, GivesExactSilence)
     EXPECT_EQ(loudest, 0.0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, StoppedTape,
-                         ::testing::Values(NodeCase{"no node", {}, {}}, NodeCase{"fully pulled boost", boost, fullPull},
-                                           NodeCase{"half pulled boost", boost, {{"pull", 0.5f}}},
-                                           NodeCase{"fully pulled low shelf at 30 Hz", node(lowShelf, 30.0f, 12.0f),
-                                                    fullPull}),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, StoppedTape,
+    ::testing::Values(NodeCase{"no node", {}, {}}, NodeCase{"fully pulled boost", boost(), fullPull},
+                      NodeCase{"half pulled boost", boost(), {{"pull", 0.5f}}},
+                      NodeCase{"fully pulled low shelf at 30 Hz", node(lowShelf, 30.0f, 12.0f), fullPull}),
+    [](const auto& info) { return testNameOf(info.param.name); });
 } // namespace

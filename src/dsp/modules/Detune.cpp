@@ -359,8 +359,11 @@ void Detune::process(double& left, double& right) noexcept
     const bool mayMove = followTapeStop();
     const auto motion = moveTape(frozenNow, mayMove);
 
-    // The head runs faster than real time while it catches up with a lag.
-    auto played = readTape(delay, 1.0 - (delay - previousDelay));
+    // The head only runs faster than real time while it catches up with a
+    // lag; the lag never jumps then. (When it jumps back to nothing at the
+    // end of a return to the input, the output is the input already.)
+    const bool catchingUp = motion.releasing && !rewindOff;
+    auto played = readTape(delay, catchingUp ? 1.0 - (delay - previousDelay) : 1.0);
     if (!frozenNow)
         delayStep = delay - previousDelay;
     const bool keepStopped = followStandstill(motion.rewindLaw);

@@ -84,8 +84,12 @@ public:
 
         const auto stretch = std::min(speed, FastReadKernel::fastestStretch);
         const auto reach = static_cast<double>(FastReadKernel::halfWidth) * stretch;
-        // Nothing is newer than the newest sample, which stands in for what is
-        // still to come; before the oldest written the tape is silent.
+        // Within reach of the newest sample the head has all but caught up,
+        // and its speed is back near real time: the plain read serves, where
+        // the kernel would lack the samples still to come.
+        if (delay < reach)
+            return read(delay);
+        // Before the oldest written the tape is silent.
         const auto firstAge = static_cast<int>(std::ceil(delay - reach));
         const auto lastAge = static_cast<int>(std::floor(delay + reach));
         StereoSample sum;
@@ -93,7 +97,7 @@ public:
         for (int age = firstAge; age <= lastAge; ++age)
         {
             const auto weight = FastReadKernel::weightAt((static_cast<double>(age) - delay) / stretch);
-            const auto frame = frameAgo(std::max(age, 0));
+            const auto frame = frameAgo(age);
             sum.left += weight * frame.left;
             sum.right += weight * frame.right;
             weights += weight;
