@@ -247,7 +247,9 @@ TEST(DetuneTransport, ReleaseBeforeStandstillRewindsAlongTheStopLaw)
         ASSERT_FALSE(f.stopped) << k;
         // The fastest legitimate rewind here is 1 + 2 x 0.8 x rewind step x q / D = 2.6.
         ASSERT_LE(std::abs(f.delay - rig.frame(k - 1).delay), 1.6) << k;
-        ASSERT_NEAR(f.left, rampScale * (static_cast<double>(k) - f.delay), 1.0e-9) << k;
+        // Catching up, the head reads through a low-pass, which plays a ramp
+        // back within a twentieth of a sample of the lag.
+        ASSERT_NEAR(f.left, rampScale * (static_cast<double>(k) - f.delay), 0.05 * rampScale) << k;
     }
 }
 
@@ -379,8 +381,12 @@ TEST(DetuneTransport, FreezeHandsBackToTheTapeWithin10ms)
         // The ramp shows the read position: the looper's share is gone after 10 ms.
         EXPECT_GT(std::abs(rig.frame(handBack).left - rampScale * (handBack - rig.frame(handBack).delay)), 1.0e-3);
         for (auto k = handBack + fade; k < rig.size(); ++k)
-            ASSERT_NEAR(rig.frame(k).left, rampScale * (static_cast<double>(k) - rig.frame(k).delay), 1.0e-9)
+        {
+            // Released, the head catches up through a low-pass (see
+            // ReleaseBeforeStandstillRewindsAlongTheStopLaw).
+            ASSERT_NEAR(rig.frame(k).left, rampScale * (static_cast<double>(k) - rig.frame(k).delay), 0.05 * rampScale)
                 << byEngaging << " " << k;
+        }
     }
 }
 
@@ -659,6 +665,59 @@ TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
         for (int n = 0; n < 200; ++n)
             tape.push(1.0, 1.0);
     }
+}
+
+// Read faster than real time, the tape keeps what still fits below half the
+// rate once played back and lets nothing above it fold back over the band.
+TEST(TapeLine, ReadFasterThanRealTimeFoldsNothingBack)
+{
+    struct Row
+    {
+        double speed;
+        double cyclesPerSample; // of the recorded sine
+        bool kept;
+    };
+    const Row rows[] = {
+        {4.0, 0.05, true}, {4.0, 0.2, false}, {4.0, 0.45, false}, {1.5, 0.15, true},
+        {1.5, 0.4, false}, {8.0, 0.02, true}, {8.0, 0.1, false},  {12.0, 0.1, false},
+    };
+    const int length = 20000;
+    for (const auto& row : rows)
+    {
+        quorin::TapeLine tape;
+        tape.allocate(length);
+        for (int n = 0; n < length; ++n)
+        {
+            const auto value = std::sin(2.0 * juce::MathConstants<double>::pi * row.cyclesPerSample * n);
+            tape.push(value, -value);
+        }
+
+        // The head runs from 18000 samples back towards the newest at `speed`.
+        double energy = 0.0;
+        int reads = 0;
+        for (double delay = 18000.0; delay > 2000.0; delay -= row.speed, ++reads)
+        {
+            const auto played = tape.read(delay, row.speed);
+            energy += played.left * played.left;
+            EXPECT_NEAR(played.right, -played.left, 1.0e-12);
+        }
+        const auto rmsDb = 10.0 * std::log10(energy / reads) - 10.0 * std::log10(0.5);
+        if (row.kept)
+            EXPECT_NEAR(rmsDb, 0.0, 0.1) << row.speed << " " << row.cyclesPerSample;
+        else
+            EXPECT_LT(rmsDb, row.speed > quorin::FastReadKernel::fastestStretch ? -20.0 : -60.0)
+                << row.speed << " " << row.cyclesPerSample;
+    }
+
+    // At real time and slower it reads as the plain linear read does.
+    quorin::TapeLine tape;
+    tape.allocate(100);
+    const auto noise = test::makeNoise<double>(300, 5);
+    for (const auto value : noise)
+        tape.push(value, value);
+    for (double speed : {1.0, 0.5, -1.0})
+        for (double delay : {0.0, 3.25, 50.5})
+            EXPECT_EQ(tape.read(delay, speed).left, tape.read(delay).left) << speed << " " << delay;
 }
 
 // ---------------------------------------------------------------------------

@@ -86,4 +86,27 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ProducerChangeAtTheRelease,
 // through it; the others lie near those, the tape rewinding on both sides.
 INSTANTIATE_TEST_SUITE_P(Rewinding, ProducerChangeAtTheRelease,
                          ::testing::Values(9u, 68u, 231u, 722u, 932u, 1509u, 1695u));
+
+// The producers' settings held around a release that the tape catches up after
+// faster than real time, with a shelf or peak partly pulled, against the
+// settings played steadily: measured against the held runs, what the tape's
+// moves themselves do to the level cancels out. Through the plug-in these
+// rose over 3 dB (530 to +4.09 dBFS) while the fast read folded back over the
+// band what the second bank then met with an inverse for other frequencies.
+class ProducerReleaseAgainstTheSteadyLevel : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(ProducerReleaseAgainstTheSteadyLevel, NeverRisesOverTheLouderSteadyLevel)
+{
+    const auto c = producerChangeAtTheRelease(GetParam());
+    const auto overDb = measureOverSteadyLevel<EngineRun>(c, NoiseColour::white);
+    std::cout << "[ figures  ] " << c.name << ": " << overDb << " dB over the louder steady level\n";
+    EXPECT_LE(overDb, allowedOverLouderDb)
+        << c.name << "\ntape: " << test::musical::describe(c.state) << "\nA: " << test::musical::describe(c.from)
+        << "\nB: " << test::musical::describe(c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(CatchingUpFast, ProducerReleaseAgainstTheSteadyLevel,
+                         ::testing::Values(400u, 530u, 687u, 1702u, 1818u));
 } // namespace

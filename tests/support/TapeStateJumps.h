@@ -327,6 +327,36 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     }
     return result;
 }
+// How far the run that jumps rises, from the jump on, over the louder of the
+// two settings played steadily, the tape never engaged: what the tape's moves
+// themselves do to the level, the change with them. Pooled as the case says.
+template<typename Run>
+double measureOverSteadyLevel(const TapeStateCase& c, NoiseColour colour)
+{
+    const TapeNoise noise(colour);
+    const Settings atRest{{"detune", values::off}};
+    TapeStateCase steady = c;
+    steady.moves.clear();
+    steady.state = withSettings(c.state, atRest);
+    const auto steadyA = playTimeline<Run>(steady, noise, c.from, nullptr);
+    const auto steadyB = playTimeline<Run>(steady, noise, c.to, nullptr);
+    const auto jumping = playTimeline<Run>(c, noise, c.from, &c.to);
+
+    const auto pooled = [&c](const std::vector<double>& levels, size_t w)
+    {
+        const auto end = std::min(levels.size(), w + std::max<size_t>(1, c.pooledWindows));
+        double power = 0.0;
+        for (auto i = w; i < end; ++i)
+            power += std::pow(10.0, levels[i] / 10.0);
+        return 10.0 * std::log10(power / static_cast<double>(end - w));
+    };
+    auto over = 0.0;
+    const auto windows = std::min({steadyA.size(), steadyB.size(), jumping.size()});
+    for (auto w = static_cast<size_t>(std::floor(c.jumpSeconds / windowSeconds)); w < windows; ++w)
+        over = std::max(over, pooled(jumping, w) - std::max({pooled(steadyA, w), pooled(steadyB, w), silenceDbfs}));
+    return over;
+}
+
 // Plays the case through `Run` and checks the jump: never more than 3 dB over
 // the louder setting, heard and any dip over no later than the audio it
 // touched and a little more.

@@ -8,9 +8,12 @@ namespace quorin::node_graph
 namespace
 {
 // The speeds a tape plays back at, as far as they are followed: a jump of more
-// than the fastest is a jump to another place, not a speed.
+// than the fastest is a jump to another place, not a speed. Slowest: a tape
+// coming to a standstill plays for a while at a hundredth of real time and
+// less, where a shelf's emphasis lies at a few hertz and most of the audio
+// around it; held any faster, the inverse would miss it there.
 constexpr double fastestSpeed = 8.0;
-constexpr double slowestSpeed = 1.0 / 64.0;
+constexpr double slowestSpeed = 1.0 / 4096.0;
 
 // The entry in effect at an origin, found again only when the origin leaves it.
 struct EntryCursor

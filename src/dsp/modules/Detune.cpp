@@ -193,9 +193,9 @@ double Detune::heldToTape(double delayInSamples) const noexcept
     return juce::jlimit(0.0, readLimit, delayInSamples);
 }
 
-TapeLine::StereoSample Detune::readTape(double delayInSamples) const noexcept
+TapeLine::StereoSample Detune::readTape(double delayInSamples, double speed) const noexcept
 {
-    return tape.read(heldToTape(delayInSamples));
+    return tape.read(heldToTape(delayInSamples), speed);
 }
 
 void Detune::advanceHeads() noexcept
@@ -359,7 +359,11 @@ void Detune::process(double& left, double& right) noexcept
     const bool mayMove = followTapeStop();
     const auto motion = moveTape(frozenNow, mayMove);
 
-    auto played = readTape(delay);
+    // The head only runs faster than real time while it catches up with a
+    // lag; the lag never jumps then. (When it jumps back to nothing at the
+    // end of a return to the input, the output is the input already.)
+    const bool catchingUp = motion.releasing && !rewindOff;
+    auto played = readTape(delay, catchingUp ? 1.0 - (delay - previousDelay) : 1.0);
     if (!frozenNow)
         delayStep = delay - previousDelay;
     const bool keepStopped = followStandstill(motion.rewindLaw);
@@ -417,8 +421,8 @@ double Detune::runLooper(bool frozenNow, double& left, double& right) noexcept
     TapeLine::StereoSample looped;
     if (looperAudible)
     {
-        const auto headA = readTape(headDelayA);
-        const auto headB = readTape(headDelayB);
+        const auto headA = readTape(headDelayA, 1.0);
+        const auto headB = readTape(headDelayB, 1.0);
         looped.left = headB.left * (1.0 - headMix) + headA.left * headMix;
         looped.right = headB.right * (1.0 - headMix) + headA.right * headMix;
     }

@@ -118,7 +118,8 @@ private:
     void resumeStopFromLag() noexcept;
     // A read delay held to what the tape can give.
     double heldToTape(double delayInSamples) const noexcept;
-    TapeLine::StereoSample readTape(double delayInSamples) const noexcept;
+    // The tape at a delay, read by a head moving at `speed` times real time.
+    TapeLine::StereoSample readTape(double delayInSamples, double speed) const noexcept;
     forcedinline void advanceHeads() noexcept;
 
     // How a sample moved the tape.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "dsp/modules/DemandZeroArray.h"
+#include "dsp/modules/FastReadKernel.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace quorin
@@ -69,6 +72,37 @@ public:
         const auto second = frameAgo(whole + 1);
         return {first.left + fraction * (second.left - first.left),
                 first.right + fraction * (second.right - first.right)};
+    }
+
+    // The same for a read head moving at `speed` times real time: faster than
+    // real time, through FastReadKernel, so that nothing folds back; at or
+    // below it, as read().
+    StereoSample read(double delay, double speed) const noexcept
+    {
+        if (!(speed > 1.0))
+            return read(delay);
+
+        const auto stretch = std::min(speed, FastReadKernel::fastestStretch);
+        const auto reach = static_cast<double>(FastReadKernel::halfWidth) * stretch;
+        // Within reach of the newest sample the head has all but caught up,
+        // and its speed is back near real time: the plain read serves, where
+        // the kernel would lack the samples still to come.
+        if (delay < reach)
+            return read(delay);
+        // Before the oldest written the tape is silent.
+        const auto firstAge = static_cast<int>(std::ceil(delay - reach));
+        const auto lastAge = static_cast<int>(std::floor(delay + reach));
+        StereoSample sum;
+        auto weights = 0.0;
+        for (int age = firstAge; age <= lastAge; ++age)
+        {
+            const auto weight = FastReadKernel::weightAt((static_cast<double>(age) - delay) / stretch);
+            const auto frame = frameAgo(age);
+            sum.left += weight * frame.left;
+            sum.right += weight * frame.right;
+            weights += weight;
+        }
+        return {sum.left / weights, sum.right / weights};
     }
 
 private:
