@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, PulledNodeThroughTheRelease,
                                            NodeCase{"peak -12 dB at 300 Hz", node(peak, 300.0f, -12.0f), {}},
                                            NodeCase{"high shelf 12 dB at 1500 Hz with the rewind off",
                                                     node(highShelf, 1500.0f, 12.0f), rewindOff}),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+                         [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, SwitchingWithANode,
                                                       joined(boost(), fullPull), doublerOn, 1.0, fullPull},
                                            SwitchCase{"doubler switched on behind an unpulled boost",
                                                       joined(boost(), {{"pull", 0.0f}}), doublerOn, 1.0, std::nullopt}),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+                         [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 
 // ---------------------------------------------------------------------------
 // With the tape-stop option the tape at standstill is silent, and so is what
@@ -244,5 +244,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NodeCase{"no node", {}, {}}, NodeCase{"fully pulled boost", boost(), fullPull},
                       NodeCase{"half pulled boost", boost(), {{"pull", 0.5f}}},
                       NodeCase{"fully pulled low shelf at 30 Hz", node(lowShelf, 30.0f, 12.0f), fullPull}),
-    [](const auto& info) { return testNameOf(info.param.name); });
+    [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 } // namespace
