@@ -28,11 +28,14 @@ public:
     Squeal();
 
     // Moves the band to centreFrequencyForSpeed(speed), held just below Nyquist
-    // where the sample rate cannot carry it: designs the section and the
-    // impulse response again and loads it; the running band glides there
-    // over about 125 ms. Audio thread; allocates nothing and its lock is never
-    // contended.
+    // where the sample rate cannot carry it: at the next of the fixed points the
+    // band follows the speed at (every `followSeconds` of samples rendered, and
+    // at the preparation) the section and the impulse response are designed
+    // again and loaded, and the running band glides there over about 125 ms.
+    // Audio thread; allocates nothing and its lock is never contended.
     void setSpeed(double speed) noexcept;
+
+    static constexpr double followSeconds = 0.04;
 
     // Puts both channels' noise on fixed sequences of their own, the same in
     // every run, instead of the clock-seeded ones each module starts with.
@@ -48,6 +51,9 @@ private:
     // The unscaled band: filtered noise minus delayed noise.
     void renderNoise(juce::AudioBuffer<double>& bandBuffer, int numChannels, int numSamples) noexcept override;
     void prepareNoise(const juce::dsp::ProcessSpec& spec) override;
+    void renderBand(juce::AudioBuffer<double>& bandBuffer, int numChannels, int start, int numSamples) noexcept;
+    // Designs the band for the speed last asked for, if it is not yet.
+    void followSpeed() noexcept;
 
     // The raw noise, later delayed in place.
     juce::AudioBuffer<double> noiseBuffer;
@@ -55,4 +61,9 @@ private:
     PeakFilter peakFilter;
     // The filter's whole delay: block convolution plus the centre of its response.
     afw::dsp::WholeSampleDelay noiseDelay{PeakFilter::totalLatency};
+    double wantedFrequency = baseCentreFrequency;
+    bool followPending = false;
+    // Samples rendered since the preparation, and how far apart the band may move.
+    std::int64_t rendered = 0;
+    int followSpacing = 1;
 };
