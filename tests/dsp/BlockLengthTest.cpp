@@ -54,21 +54,7 @@ Output render(const EngineCase& c, const Input& input, int preparedSize, int blo
     engine.prepareAgain();
 
     Blocks blocks(blockLength, preparedSize, steps);
-    Output output;
-    size_t nextStep = 0;
-    for (size_t position = 0; position < input.size();)
-    {
-        while (nextStep < steps.size() && steps[nextStep].at == position)
-            engine.apply(steps[nextStep++].settings);
-
-        const auto length = blocks.next(position, input.size() - position);
-        engine.processBlock(
-            length, [&](int channel, size_t i) { return input.at(channel, position + i); },
-            [&](size_t i) { return input.keyAt(position + i); },
-            [&](double left, double right) { output.add(left, right); });
-        position += length;
-    }
-    return output;
+    return playSteps(engine, input, steps, blocks);
 }
 
 class EngineAnyBlockLength : public ::testing::TestWithParam<EngineCase>

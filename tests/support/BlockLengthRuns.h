@@ -225,4 +225,59 @@ inline Settings everyModuleOnButTheNoise()
     settings.insert(settings.end(), noiseOff.begin(), noiseOff.end());
     return settings;
 }
+// Wow, Shake, the Doubler, the tape and the rest on (Hiss and Squeal off: their noise differs between instances of the
+// plug-in).
+inline Settings delayingModulesOn()
+{
+    Settings settings{{"HissBypass", 0.0f}, {"SquealBypass", 0.0f}, {"doubler", 1.0f}, {"detune", 1.0f}};
+    for (const std::string module : {"Wow", "Shake", "Harm", "Magnet", "Resonator", "Phase"})
+        settings.emplace_back(module + "Bypass", 1.0f);
+    for (const std::string amount : {"wow", "shake", "harm", "magnet", "resonator", "phase", "saturation"})
+        settings.emplace_back(amount, 0.6f);
+    return settings;
+}
+
+// What the host automates: the main controls and the first four nodes.
+inline std::vector<std::string> hostAutomatedIds()
+{
+    std::vector<std::string> ids{"input", "mix", "output", "color", "saturation", "pull", "speed"};
+    for (int node = 0; node < 4; ++node)
+        for (const std::string parameter : {"filterType", "filterFreq", "filterGain", "filterQual", "pull"})
+            ids.push_back(parameter + std::to_string(node));
+    return ids;
+}
+
+// A value the host may send: a node's type one of the five, the input within +-24 dB, anything
+// else anywhere in its range.
+inline float randomHostValueOf(const std::string& id, std::mt19937& random)
+{
+    if (id.rfind("filterType", 0) == 0)
+        return static_cast<float>(std::uniform_int_distribution<int>(0, 4)(random)) / 4.0f;
+    if (id == "input")
+        return std::uniform_real_distribution<float>(0.25f, 0.75f)(random);
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+}
+
+// Plays `input` through `engine` (an EngineWithSettings) in the blocks `blocks` gives, each step's
+// settings applied at its sample.
+template<typename Engine>
+Output playSteps(Engine& engine, const Input& input, const std::vector<Step>& steps, Blocks& blocks)
+{
+    Output output;
+    size_t nextStep = 0;
+    for (size_t position = 0; position < input.size();)
+    {
+        while (nextStep < steps.size() && steps[nextStep].at == position)
+            engine.apply(steps[nextStep++].settings);
+
+        const auto length = blocks.next(position, input.size() - position);
+        engine.processBlock(
+            length, [&](int channel, size_t i) { return input.at(channel, position + i); },
+            [&](size_t i) { return input.keyAt(position + i); },
+            [&](double left, double right) { output.add(left, right); });
+        position += length;
+    }
+    return output;
+}
+
 } // namespace test::block_lengths

@@ -24,38 +24,6 @@ using namespace test::block_lengths;
 constexpr double playedSeconds = 1.0;
 constexpr double singleSampleSeconds = 0.05, sevenSampleSeconds = 0.5;
 
-// The modules on (Hiss and Squeal off: their noise differs between instances of the plug-in).
-Settings modulesOn()
-{
-    Settings settings{{"HissBypass", 0.0f}, {"SquealBypass", 0.0f}, {"doubler", 1.0f}, {"detune", 1.0f}};
-    for (const std::string module : {"Wow", "Shake", "Harm", "Magnet", "Resonator", "Phase"})
-        settings.emplace_back(module + "Bypass", 1.0f);
-    for (const std::string amount : {"wow", "shake", "harm", "magnet", "resonator", "phase", "saturation"})
-        settings.emplace_back(amount, 0.6f);
-    return settings;
-}
-
-// What the host automates: the main controls and the first four nodes.
-std::vector<std::string> automatedIds()
-{
-    std::vector<std::string> ids{"input", "mix", "output", "color", "saturation", "pull", "speed"};
-    for (int node = 0; node < 4; ++node)
-        for (const std::string parameter : {"filterType", "filterFreq", "filterGain", "filterQual", "pull"})
-            ids.push_back(parameter + std::to_string(node));
-    return ids;
-}
-
-// A value the host may send: a node's type one of the five, the input within +-24 dB, anything
-// else anywhere in its range.
-float randomValueOf(const std::string& id, std::mt19937& random)
-{
-    if (id.rfind("filterType", 0) == 0)
-        return static_cast<float>(std::uniform_int_distribution<int>(0, 4)(random)) / 4.0f;
-    if (id == "input")
-        return std::uniform_real_distribution<float>(0.25f, 0.75f)(random);
-    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-}
-
 // Each parameter changed at random samples and in one burst of a point on each of 16 consecutive
 // samples somewhere in the run, the points in the order of their samples.
 std::vector<StreamPoint> randomAutomation(size_t length, unsigned seed)
@@ -64,13 +32,13 @@ std::vector<StreamPoint> randomAutomation(size_t length, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_int_distribution<size_t> anySample(0, length - burstPoints);
     std::vector<StreamPoint> points;
-    for (const auto& id : automatedIds())
+    for (const auto& id : hostAutomatedIds())
     {
         for (int i = 0; i < singlePoints; ++i)
-            points.push_back({anySample(random), id, randomValueOf(id, random)});
+            points.push_back({anySample(random), id, randomHostValueOf(id, random)});
         const auto burst = anySample(random);
         for (size_t i = 0; i < burstPoints; ++i)
-            points.push_back({burst + i, id, randomValueOf(id, random)});
+            points.push_back({burst + i, id, randomHostValueOf(id, random)});
     }
     std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     return points;
@@ -101,10 +69,10 @@ Output play(const Input& input, double sampleRate, const std::vector<StreamPoint
     constexpr int longestRandomBlock = 4096;
     const auto length = samplesOf(cutting.seconds, sampleRate);
     if (cutting.blockLength > 0)
-        return playThroughVst3(input, {sampleRate, cutting.blockLength, 1, length}, modulesOn(), points,
+        return playThroughVst3(input, {sampleRate, cutting.blockLength, 1, length}, delayingModulesOn(), points,
                                [&cutting](size_t) { return cutting.blockLength; });
     std::mt19937 random(9);
-    return playThroughVst3(input, {sampleRate, longestRandomBlock, 1, length}, modulesOn(), points,
+    return playThroughVst3(input, {sampleRate, longestRandomBlock, 1, length}, delayingModulesOn(), points,
                            [&random](size_t)
                            { return std::uniform_int_distribution<int>(1, longestRandomBlock)(random); });
 }
