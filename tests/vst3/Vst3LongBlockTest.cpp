@@ -245,20 +245,22 @@ using Steinberg::Vst::ParamID;
 using Steinberg::Vst::ParamValue;
 
 // A broken host's block changes of one parameter: its queue claims `claimed` points, gives those of
-// `offsets` that are not `missing`, and fails to give any other. Every call the plug-in makes to the
-// changes or the queue is counted.
+// `offsets` that are not `missing`, and fails to give any other; the changes claim `claimedQueues`
+// queues and give only that one. Every call the plug-in makes to the changes or the queue is counted.
 class ClaimingChanges final : public Steinberg::Vst::IParameterChanges, public IParamValueQueue
 {
 public:
-    ClaimingChanges(ParamID parameterId, int32 claimedCount, Changes givenPoints, std::set<int32> missingPoints)
+    ClaimingChanges(ParamID parameterId, int32 claimedCount, Changes givenPoints, std::set<int32> missingPoints,
+                    int32 claimedQueueCount)
         : id(parameterId)
         , claimed(claimedCount)
+        , claimedQueues(claimedQueueCount)
         , points(std::move(givenPoints))
         , missing(std::move(missingPoints))
     {
     }
 
-    int32 PLUGIN_API getParameterCount() override { return ++calls, 1; }
+    int32 PLUGIN_API getParameterCount() override { return ++calls, claimedQueues; }
     IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
         ++calls;
@@ -292,6 +294,7 @@ public:
 private:
     ParamID id;
     int32 claimed;
+    int32 claimedQueues;
     Changes points;
     std::set<int32> missing;
 };
@@ -302,13 +305,14 @@ struct ClaimingCase
     int32 claimed;
     Offsets offsets;
     std::set<int32> missing;
+    int32 claimedQueues = 1;
 };
 } // namespace
 
-// A queue claiming far more points than it gives (a count of INT_MAX or 1e8 over a few points)
-// costs the calls of the points it gives, not of the points it claims, in a block that goes in
-// pieces; the points it gives, up to the first it fails to give, sound as they do from a host that
-// sends just those.
+// A queue claiming far more points than it gives (a count of INT_MAX or 1e8 over a few points),
+// or a host claiming INT_MAX queues where it gives one, costs the calls of what it gives, not of
+// what it claims, in a block that goes in pieces; the points it gives, up to the first it fails to
+// give, sound as they do from a host that sends just those.
 TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
 {
     constexpr int length = 8 * preparedSize;
@@ -318,9 +322,10 @@ TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
         {"sorted, 1e8 claimed", 100'000'000, {0, 1000, 3000}, {}},
         {"out of order, INT_MAX claimed", intMax, {3000, 100, 1600}, {}},
         {"the second not given, INT_MAX claimed", intMax, {0, 1000, 3000}, {1}},
+        {"INT_MAX queues claimed, one given", 3, {0, 1000, 3000}, {}, intMax},
     };
     const auto outputGain = Vst3RawHost::parameterIdOf("output");
-    for (const auto& [name, claimed, offsets, missing] : cases)
+    for (const auto& [name, claimed, offsets, missing, claimedQueues] : cases)
     {
         SCOPED_TRACE(name);
         Vst3RawHost plugin(VORNALT_VST3_BUNDLE), reference(VORNALT_VST3_BUNDLE);
@@ -333,7 +338,7 @@ TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
             points.push_back({outputGain, offset, 0.6 + 0.1 * static_cast<double>(points.size())});
         const auto firstMissing = missing.empty() ? points.size() : static_cast<size_t>(*missing.begin());
         const Changes pointsUpToTheFirstMissing(points.begin(), points.begin() + static_cast<long>(firstMissing));
-        ClaimingChanges claiming(outputGain, claimed, points, missing);
+        ClaimingChanges claiming(outputGain, claimed, points, missing, claimedQueues);
 
         juce::AudioBuffer<float> input(4, length), output(2, length), referenceOutput(2, length);
         test::StressSignal(sampleRate, 1.0).fill(input, length, 2, 2);
