@@ -235,20 +235,15 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
     receivedSamples += numSamples;
     streamSamples.store(receivedSamples, std::memory_order_relaxed);
 
+    // Without a main channel the output of these samples goes nowhere, but it goes: the next
+    // block's is the next one.
+    steps.readOutput(main, mainChannels, start, numSamples);
     if (numSamples > 0 && mainChannels > 0)
     {
-        steps.readOutput(main, mainChannels, start, numSamples);
-
         // A view of this piece of the host's buffer; it refers to the channels, so
         // nothing is allocated.
         const juce::AudioBuffer<float> piece(main.getArrayOfWritePointers(), mainChannels, start, numSamples);
         dataSource.pushSamples(piece);
-    }
-    else
-    {
-        // The output of these samples goes nowhere, but it goes: the next block's is the next one.
-        juce::AudioBuffer<float> nowhere;
-        steps.readOutput(nowhere, 0, 0, numSamples);
     }
 }
 

@@ -45,14 +45,19 @@ void Vst3GridChanges::prepare(int numQueues, int maximumChunk)
     queuesRead = 0;
 }
 
-void Vst3GridChanges::startChunk(int32 length, std::int64_t streamPosition) noexcept
+void Vst3GridChanges::newStamp() noexcept
 {
-    // Stamps tell this chunk's points from older ones; a stamp that wraps around starts them anew.
+    // Stamps tell the points just read from older ones; a stamp that wraps around starts them anew.
     if (++chunk == 0)
     {
         std::fill(latest.begin(), latest.end(), Latest{});
         chunk = 1;
     }
+}
+
+void Vst3GridChanges::startChunk(int32 length, std::int64_t streamPosition) noexcept
+{
+    newStamp();
     chunkLength = length;
     firstGridOffset = ControlGrid::toNextPoint(streamPosition);
     numGridPoints = firstGridOffset < length ? static_cast<int>((length - 1 - firstGridOffset) / spacing + 1) : 0;
@@ -219,8 +224,7 @@ IParameterChanges& Vst3GridChanges::flush(IParameterChanges* host) noexcept
     carried.clear();
 
     // The last point of each queue, as a flush hands its changes over at once.
-    startChunk(1, 0);
-    carriedToFirst.clear();
+    newStamp();
     const auto claimed = host != nullptr ? std::max(host->getParameterCount(), int32{0}) : int32{0};
     const auto readable = std::min(static_cast<std::size_t>(claimed), numSlots);
     for (std::size_t slot = 0; slot < readable && count < pieceChanges.size(); ++slot)

@@ -119,6 +119,8 @@ private:
         SinglePoint point;
     };
 
+    // A new stamp for the points read from now on.
+    void newStamp() noexcept;
     // Starts a chunk: its grid points, and what was carried over to its first.
     void startChunk(Steinberg::int32 length, std::int64_t streamPosition) noexcept;
     // Reads one host queue's points of the chunk into its grid points and its carry.
