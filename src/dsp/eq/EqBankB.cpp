@@ -122,7 +122,9 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
     section.inverse = inverse;
     section.type = inverse.type;
     section.on = !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                                       gainFactorOf(inverse.decibels), section.coefficients);
+                                                       gainFactorOf(-inverse.decibels), section.undone);
+    if (section.on)
+        section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
     return section;
 }
 
@@ -299,15 +301,18 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
         {
             if (!section.on)
                 return;
-            const auto coefficients = section.coefficients;
+            const auto coefficients = section.undone;
+            const auto inverseDirectGain = section.inverseDirectGain;
             auto s1 = sectionState.state[0], s2 = sectionState.state[1];
             for (auto i = start; i < end; ++i)
-                samples[i] = svfStep(coefficients, samples[i], s1, s2);
+                samples[i] = svfUndoStep(coefficients, inverseDirectGain, samples[i], s1, s2);
             sectionState.state[0] = s1;
             sectionState.state[1] = s2;
         };
-        run(design.leaving, state.leaving);
+        // The first bank runs the leaving design in front of the node's own:
+        // undone, the two come off in the opposite order.
         run(design.main, state.main);
+        run(design.leaving, state.leaving);
     }
 }
 
@@ -375,7 +380,8 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
                 auto stretchEnd = i + 1;
                 while (stretchEnd < run.end && !speedMoved(stretchEnd))
                     ++stretchEnd;
-                for (std::size_t node = 0; node < numNodes; ++node)
+                // The nodes come off in the opposite order to the first bank's.
+                for (std::size_t node = numNodes; node-- > 0;)
                 {
                     runConstant(node, designs[node], channels.data(), numChannels, firstChannel, i, stretchEnd);
                     glides[node].skip(static_cast<int>(stretchEnd - i));
@@ -393,7 +399,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             const auto redesignAll = speedMoved(i);
             if (redesignAll)
                 designSpeed = speeds[i];
-            for (std::size_t node = 0; node < numNodes; ++node)
+            for (std::size_t node = numNodes; node-- > 0;)
             {
                 glides[node].getNextValue();
                 if (perSample[node] || redesignAll)

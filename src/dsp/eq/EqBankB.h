@@ -25,7 +25,10 @@ namespace quorin::node_graph
 // origin (the input sample its audio came from, carried through every stage
 // that delayed it) names the first bank's course it heard and how far along
 // that course it was, so a glide, a fade or a trade is undone sample for
-// sample however late, fast, slow or backwards the tape plays it. A tape
+// sample however late, fast, slow or backwards the tape plays it. Each
+// section runs backwards the section the first bank ran, in the opposite
+// order, so that what a glide did is given back exactly, not just what its
+// designs do at rest. A tape
 // played slower or faster moves the emphasis's frequencies with it, and the
 // inverse follows them. Where a sample mixes reads that went through
 // different settings, it gets the inverse that leaves none of them louder
@@ -65,9 +68,13 @@ public:
 private:
     struct Section
     {
-        // What the section does, as an emphasis, and its design.
+        // What the section does, as an emphasis, and its design: the section
+        // of the opposite emphasis, which the bank runs backwards, so that
+        // under the very glide the first bank ran it gives back what that
+        // section was given.
         Emphasis inverse;
-        SvfCoefficients coefficients;
+        SvfCoefficients undone;
+        double inverseDirectGain = 1.0;
         sFilterTypesEnum type = sFilterTypesEnum::peak;
         bool on = false;
     };

@@ -46,6 +46,7 @@ void EqFilter<SampleType, inverseBank>::prepare(const juce::dsp::ProcessSpec& sp
     // first ones from zero, in Hz and in a linear factor.
     startupLaw = constructed && requested == Settings{};
     directFormState = startupLaw;
+    startupGlideBegun = false;
     constructed = false;
     if (startupLaw)
         for (auto* glide : {&logFrequency, &quality, &decibels})
@@ -69,6 +70,13 @@ void EqFilter<SampleType, inverseBank>::setParameters(float newFrequency, float 
         running = requested;
         return;
     }
+
+    // The start-up glide takes the values given before it began. Once it runs, a
+    // change leaves it for the glide every change takes: a glide that kept
+    // being redirected in its own law would never come to rest, and its
+    // course could not be told to the second bank.
+    if (startupLaw && startupGlideBegun)
+        leaveStartupLaw();
 
     if (startupLaw)
     {
@@ -370,6 +378,7 @@ void EqFilter<SampleType, inverseBank>::advance() noexcept
 {
     for (auto* glide : {&logFrequency, &quality, &decibels, &wet})
         glide->getNextValue();
+    startupGlideBegun = startupLaw;
 
     if (startupLaw && !logFrequency.isSmoothing() && !quality.isSmoothing() && !decibels.isSmoothing())
     {

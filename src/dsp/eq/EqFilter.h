@@ -150,6 +150,8 @@ private:
     Glide wet;
     bool constructed = true;
     bool startupLaw = false;
+    // Whether the start-up glide has taken a step.
+    bool startupGlideBegun = false;
 
     // A shelf or peak leaving the node: frozen but for its gain, which glides to
     // 0 dB in series in front of the new design.

@@ -59,6 +59,33 @@ inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& i
     return c.m0 * x + c.m1 * v1 + c.m2 * v2;
 }
 
+// How much of the input a section passes at once, before its states answer:
+// its response at infinite frequency. Shelves and peaks of any gain pass a
+// positive share, so a section of theirs can be run backwards (svfUndoStep).
+inline double svfDirectGain(const SvfCoefficients& c) noexcept
+{
+    return c.m0 + c.m1 * c.a2 + c.m2 * c.a3;
+}
+
+// The input that took a section from its states `ic1` and `ic2` to the output
+// `y`, given the reciprocal of its direct gain: one sample of the section run
+// backwards, its states moved on as the section's own step moves them. Behind
+// the same section with the same coefficients, sample for sample, it gives
+// back exactly what went in, however the coefficients move; at rest it has
+// the response of the section designed for the opposite gain.
+inline double svfUndoStep(const SvfCoefficients& c, double inverseDirectGain, double y, double& ic1,
+                          double& ic2) noexcept
+{
+    const auto v1WithoutInput = c.a1 * ic1 - c.a2 * ic2;
+    const auto v2WithoutInput = ic2 + c.a2 * ic1 - c.a3 * ic2;
+    const auto x = (y - c.m1 * v1WithoutInput - c.m2 * v2WithoutInput) * inverseDirectGain;
+    const auto v1 = v1WithoutInput + c.a2 * x;
+    const auto v2 = v2WithoutInput + c.a3 * x;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return x;
+}
+
 // The cookbook biquad in direct form for the same node, with the same limits.
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       DirectFormCoefficients& out) noexcept;

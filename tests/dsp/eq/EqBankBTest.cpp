@@ -143,4 +143,57 @@ TEST_P(EqBankBFollowsTheTape, UndoesEveryMoveOfFullyPulledNodes)
 
 INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBFollowsTheTape,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 512)));
+
+// Automation faster than a glide, from the first block on, as a host draws
+// it: six nodes' gains on sines of 0.3 to 0.8 s, ±24 dB, a new value at every
+// block, so that every node glides all the time and no glide ever arrives
+// (the first of them the glide a fresh bank takes to its first values). Each
+// of the second bank's sections runs its first-bank section backwards, so
+// behind a tape that hands on whole samples the input comes back exact; one
+// that reads between samples blurs what the first bank did, and the second
+// bank's answer only as much.
+class EqBankBUndoesGlidesThatNeverArrive : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+TEST_P(EqBankBUndoesGlidesThatNeverArrive, SixNodesMovedAtEveryBlock)
+{
+    const auto [tapeIndex, blockSize] = GetParam();
+    const auto& tape = tapes()[static_cast<std::size_t>(tapeIndex)];
+    EqBanksInSeries banks(sampleRate, blockSize);
+    banks.set("pull", 1.0f);
+    const sFilterTypesEnum types[] = {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::peak,
+                                      sFilterTypesEnum::peak,     sFilterTypesEnum::peak, sFilterTypesEnum::highShelf};
+    const float frequencies[] = {120.0f, 300.0f, 700.0f, 1500.0f, 4000.0f, 9000.0f};
+    for (int node = 0; node < 6; ++node)
+        banks.setNode(node, types[node], frequencies[node], 2.0f, 0.0f);
+
+    const auto gainAt = [](int node, std::size_t sample)
+    {
+        const auto period = 0.3 + 0.1 * node;
+        return static_cast<float>(24.0 * std::sin(test::twoPi * static_cast<double>(sample) / sampleRate / period));
+    };
+    const auto length = static_cast<int>(3.0 * sampleRate);
+    const auto input = test::makeNoise<double>(length, 11, 0.25);
+    const auto out = banks.run(input, tape.readAt,
+                               [&](std::size_t start)
+                               {
+                                   for (int node = 0; node < 6; ++node)
+                                       banks.set("filterGain" + juce::String(node), gainAt(node, start));
+                               });
+
+    std::vector<double> reference(input.size());
+    for (std::size_t n = 0; n < reference.size(); ++n)
+        reference[n] = EqBanksInSeries::readTape(input, tape.readAt(n));
+
+    const auto deviation = deviationOf(out, reference, 4096, static_cast<std::size_t>(0.01 * sampleRate));
+    std::cout << tape.name << ", blocks of " << blockSize << ": worst 10 ms window " << deviation.worstWindowDb
+              << " dB, residual " << deviation.residualDb << " dB\n";
+    const auto wholeSamples = tapeIndex == 0;
+    EXPECT_LT(deviation.worstWindowDb, wholeSamples ? 1.0e-4 : 0.5) << tape.name;
+    EXPECT_LT(deviation.residualDb, wholeSamples ? -120.0 : -30.0) << tape.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBUndoesGlidesThatNeverArrive,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 512)));
 } // namespace
