@@ -259,9 +259,11 @@ void Vornalt::changeOversampling()
 
     // Restart the compensation delay holding exactly the difference to the
     // reported latency, so every factor comes out equally late.
-    latencyBuffer.clear();
+    // Of its storage only those samples are read before they are written again.
     latencyFifo.reset();
     const auto delay = static_cast<int>(latencySamples - latencyOfChoice);
+    for (int channel = 0; channel < latencyBuffer.getNumChannels(); ++channel)
+        latencyBuffer.clear(channel, 0, delay);
     latencyFifo.finishedWrite(delay);
 
     // Everything the stage needs was made for the largest factor by initialize(): it only restarts
