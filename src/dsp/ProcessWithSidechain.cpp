@@ -54,6 +54,17 @@ void ProcessWithSidechain::prepare(const juce::dsp::ProcessSpec& spec)
     prepareInternal(spec);
 }
 
+void ProcessWithSidechain::restartRampsAt(double sampleRate) noexcept
+{
+    for (auto* ramp : {&sidechainGate, &mixRamp, &globalMixRamp})
+        ramp->setSampleRate(sampleRate);
+
+    enableDryWet.restartAt(sampleRate);
+
+    if (useAmountAsMix)
+        amountDryWet.restartAt(sampleRate);
+}
+
 void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<float> sidechain)
 {
     // The block goes in runs over which the module's way of working holds. A

@@ -22,8 +22,7 @@
 // global mix at rest at zero) is skipped: its block leaves bit for bit
 // unchanged, no ramp advances and reset() is called instead.
 //
-// Everything runs on the audio thread; prepare() runs there too for the
-// Saturation module (on a change of oversampling) and otherwise on the
+// Everything runs on the audio thread but prepare(), which runs on the
 // preparing thread while no block is processed.
 class ProcessWithSidechain
 {
@@ -79,6 +78,11 @@ protected:
     // Whether the amount ramp is moving over the samples being processed (a
     // change of the amount, as against side-chain modulation).
     bool isAmountGliding() const noexcept { return amountGliding; }
+
+    // For a module that can run at another rate than prepared for: the ramps
+    // and crossfades of prepare() set for that rate, keeping their storage.
+    // Allocates nothing.
+    void restartRampsAt(double sampleRate) noexcept;
 
 private:
     // Processes the block in place with the settled amount (setMixInternal).

@@ -36,6 +36,15 @@ public:
         mixRamp.setCurrentAndTargetValue(0.0f);
     }
 
+    // Starts the stage afresh at another rate, as prepare() at that rate would,
+    // keeping the buffers: the ramp's length follows the rate and the ramp
+    // stands at 0. Blocks may stay as long as prepared. Allocates nothing.
+    void restartAt(double sampleRate) noexcept
+    {
+        mixRamp.setSampleRate(sampleRate);
+        mixRamp.setCurrentAndTargetValue(0.0f);
+    }
+
     // Remembers the block as the dry signal of the next mix.
     void pushDrySamples(juce::dsp::AudioBlock<const SampleType> block)
     {

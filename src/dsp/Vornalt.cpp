@@ -161,6 +161,17 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing(spec.maximumBlockSize);
+
+    // The Saturation stage gets everything for the largest factor here, so that a change of factor,
+    // which a host may automate on the audio thread, only restarts it at its rate.
+    const auto largestFactor = juce::uint32{1} << largestOversamplingIndex;
+    const juce::dsp::ProcessSpec largestOversampledSpec{spec.sampleRate * largestFactor,
+                                                        spec.maximumBlockSize * largestFactor, spec.numChannels};
+    saturator.prepare(largestOversampledSpec);
+    saturationDryWet.prepare(largestOversampledSpec, stageRampSeconds);
+    saturationSidechain.setSize(static_cast<int>(spec.numChannels),
+                                static_cast<int>(largestOversampledSpec.maximumBlockSize));
+    saturationSidechain.clear();
 }
 
 void Vornalt::takeParameters()
@@ -238,7 +249,7 @@ void Vornalt::takeParameters()
 
 void Vornalt::changeOversampling()
 {
-    oversamplingIndex = juce::jlimit(0, numOversamplers - 2, midBarParameters.choiceIndexOf(oversamplingChoice));
+    oversamplingIndex = juce::jlimit(0, largestOversamplingIndex, midBarParameters.choiceIndexOf(oversamplingChoice));
     auto& oversampler = *oversamplers[static_cast<size_t>(oversamplingIndex)];
     // A factor used before still holds the filter history of that time; it
     // must start clean, or the first block replays stale audio.
@@ -248,21 +259,22 @@ void Vornalt::changeOversampling()
 
     // Restart the compensation delay holding exactly the difference to the
     // reported latency, so every factor comes out equally late.
-    latencyBuffer.clear();
+    // Of its storage only those samples are read before they are written again.
     latencyFifo.reset();
     const auto delay = static_cast<int>(latencySamples - latencyOfChoice);
+    for (int channel = 0; channel < latencyBuffer.getNumChannels(); ++channel)
+        latencyBuffer.clear(channel, 0, delay);
     latencyFifo.finishedWrite(delay);
 
-    const auto factor = juce::uint32{1} << oversamplingIndex;
-    const juce::dsp::ProcessSpec oversampledSpec{spec.sampleRate * factor, spec.maximumBlockSize * factor,
-                                                 spec.numChannels};
-    saturator.prepare(oversampledSpec);
-    saturationDryWet.prepare(oversampledSpec, stageRampSeconds);
+    // Everything the stage needs was made for the largest factor by initialize(): it only restarts
+    // at the new rate, allocating nothing.
+    const auto oversampledRate = spec.sampleRate * static_cast<double>(1 << oversamplingIndex);
+    saturator.restartAt(oversampledRate);
+    saturationDryWet.restartAt(oversampledRate);
     // The stage starts on its settings and fades in from this block's first
     // sample, however long the block is.
     saturator.setEnabled(1.0f);
     saturationDryWet.mixRamp.setTargetValue(static_cast<float>(globalMix));
-    saturationSidechain.setSize(static_cast<int>(spec.numChannels), static_cast<int>(oversampledSpec.maximumBlockSize));
     specChanged = false;
 }
 

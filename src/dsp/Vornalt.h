@@ -73,6 +73,9 @@ public:
     int latencySamples = 0;
 
     static constexpr int numOversamplers = 5;
+    // The largest factor the oversampling choice selects (x8); the x16 oversampler only fixes the
+    // latency.
+    static constexpr int largestOversamplingIndex = numOversamplers - 2;
 
 private:
     void takeParameters();

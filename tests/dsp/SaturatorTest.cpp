@@ -220,6 +220,43 @@ TEST_P(SaturatorTest, ChangingTheDriveGlidesWithoutAJump)
     EXPECT_NEAR(previous, after, 1e-9);
 }
 
+// Restarted at a lower rate than it was prepared for, with a drive glide under way and an envelope
+// and blends it built up at the other rate, the module sounds bit for bit as one just prepared at
+// that rate: every ramp, the envelope and both blends start afresh, timed for the new rate. Plain
+// (the settled drive) and modulated (per sample) both.
+TEST_P(SaturatorTest, RestartedAtARateSoundsAsOnePreparedAtIt)
+{
+    for (const auto modulation : {0.0f, 0.25f})
+    {
+        const auto sidechainOpen = modulation != 0.0f;
+        Sat restarted;
+        auto eightfold = spec();
+        eightfold.sampleRate *= 8;
+        eightfold.maximumBlockSize *= 8;
+        test::prepareSettled(restarted, eightfold, 0.3f, 0.3f, sidechainOpen, modulation);
+        auto earlier = test::makeBuffer(test::makeNoise<double>(samples(0.05), 3, 0.5));
+        test::runModule(restarted, earlier, 8 * blockSize(), modulation);
+        restarted.setMix(0.9f);
+        restarted.setGlobalMix(0.9f);
+        restarted.restartAt(sampleRate());
+        restarted.setEnabled(1.0f);
+
+        Sat fresh;
+        fresh.setSidechainActive(sidechainOpen);
+        fresh.setSidechainEnabled(sidechainOpen);
+        fresh.setMix(0.9f);
+        fresh.setGlobalMix(0.9f);
+        fresh.prepare(spec());
+        fresh.setEnabled(1.0f);
+
+        auto audio = test::makeBuffer(test::makeNoise<double>(samples(0.15), 4, 0.5));
+        auto reference = audio;
+        test::runModule(restarted, audio, blockSize(), modulation);
+        test::runModule(fresh, reference, blockSize(), modulation);
+        EXPECT_TRUE(test::isBitIdentical(audio, reference)) << "modulation " << modulation;
+    }
+}
+
 #if VORNALT_CAN_SEE_DENORMAL_OPERANDS
 TEST(SaturatorDenormals, LongSilenceUnderModulationNeverReachesDenormalNumbers)
 {

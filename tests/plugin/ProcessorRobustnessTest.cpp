@@ -4,11 +4,16 @@
 // hostile session chunks, the host's bypass, and the audio thread's
 // allocation discipline.
 
+#include "dsp/ControlGrid.h"
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +24,12 @@ void setOversampling(Template01AudioProcessor& processor, int index)
 {
     processor.apvts.getParameter("oversampling")->setValueNotifyingHost(test::oversamplingIndexNormalised(index));
 }
+
+// Every change from one oversampling factor (index 0 to 3) to another, once each; the last leads
+// back to the first.
+constexpr int everyFactorChange[] = {0, 1, 2, 3, 0, 2, 1, 3, 2, 0, 3, 1};
+
+constexpr int gridStep = quorin::ControlGrid::spacing;
 
 class ProcessorAtSampleRate : public ::testing::TestWithParam<double>
 {
@@ -121,12 +132,9 @@ TEST(ProcessorRobustness, PassesEveryBlockSizeThroughBeforeAnyPreparation)
     }
 }
 
-// The one allocation the audio thread may make is in the block in which the
-// oversampling factor changes: that block prepares the saturation stage for
-// the new rate (as does the first block after a preparation). Every other
-// block, at every factor and with every module on, allocates nothing, also
-// while every other parameter is automated on the audio thread itself (as
-// VST3 hosts deliver automation).
+// The audio thread allocates nothing, at every factor and with every module on: not in the block
+// in which the oversampling factor changes, not in steady state, and not while every other
+// parameter is automated on the audio thread itself (as VST3 hosts deliver automation).
 TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
 {
     Template01AudioProcessor processor;
@@ -141,30 +149,26 @@ TEST(ProcessorRobustness, AllocatesNothingWithEveryModuleOnAtEveryFactor)
     juce::MidiBuffer midi;
     test::StressSignal signal(48000.0, 1000.0);
     test::BlockSizes sizes(0, 512);
-    const auto runBlockOf = [&](int numSamples)
+    const auto runBlock = [&]
     {
+        const auto numSamples = sizes.next();
         buffer.setSize(4, numSamples, false, false, true);
         signal.fill(buffer, numSamples, 2, 2);
         processor.processBlock(buffer, midi);
     };
-    const auto runBlock = [&] { runBlockOf(sizes.next()); };
 
     auto& parameters = processor.getParameters();
     auto* oversampling = processor.apvts.getParameter("oversampling");
     std::mt19937 random(5);
     std::uniform_real_distribution<float> anyValue(0.0f, 1.0f);
 
+    test::AllocationCounter counter;
     for (const auto factor : {0, 1, 2, 3, 1, 0})
     {
         setOversampling(processor, factor);
-        // The allowed exception: the factor changes in this block, which is long enough for the
-        // engine to run whatever was gathered before it.
-        runBlockOf(512);
-
-        test::AllocationCounter counter;
         for (int block = 0; block < 40; ++block)
             runBlock();
-        EXPECT_EQ(counter.count(), 0u) << "steady state at factor index " << factor;
+        EXPECT_EQ(counter.count(), 0u) << "change to and steady state at factor index " << factor;
 
         for (int block = 0; block < 40; ++block)
         {
@@ -332,4 +336,114 @@ TEST(ProcessorRobustness, WorksOnlyOnTheChannelsABufferHolds)
                             }
                         }
                 }
+}
+
+// The host steps the oversampling choice at every step of the control grid, through every change
+// from one factor to another, with audio and a side-chain key running and every module on: no
+// block allocates, the first after the preparation included, whatever the rate, the prepared size
+// and the host's blocks (steps of the grid, or random lengths with a new choice before each).
+TEST(ProcessorRobustness, AllocatesNothingWhileTheHostStepsTheOversamplingEveryGridStep)
+{
+    struct Case
+    {
+        double rate;
+        int preparedSize;
+        int hostBlock; // 0: random lengths up to the prepared size
+    };
+    const Case cases[] = {{44100.0, gridStep, gridStep},
+                          {48000.0, 512, gridStep},
+                          {96000.0, 4096, gridStep},
+                          {192000.0, 2 * gridStep, 0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, prepared for " << c.preparedSize << ", blocks of "
+                                        << (c.hostBlock == 0 ? "random length" : std::to_string(c.hostBlock)));
+        Template01AudioProcessor processor;
+        ASSERT_TRUE(test::setMainAndSidechain(processor, 2, 2));
+        test::applySettings(processor, test::everyModuleAtFullAmount());
+        processor.prepareToPlay(c.rate, c.preparedSize);
+
+        juce::AudioBuffer<float> buffer;
+        buffer.setSize(4, c.preparedSize);
+        juce::MidiBuffer midi;
+        test::StressSignal signal(c.rate, 0.2);
+        test::BlockSizes sizes(c.hostBlock, c.preparedSize);
+
+        test::AllocationCounter counter;
+        for (std::size_t block = 0; !signal.finished(); ++block)
+        {
+            setOversampling(processor, everyFactorChange[block % std::size(everyFactorChange)]);
+            const auto numSamples = static_cast<int>(std::min<std::int64_t>(sizes.next(), signal.remaining()));
+            buffer.setSize(4, numSamples, false, false, true);
+            signal.fill(buffer, numSamples, 2, 2);
+            processor.processBlock(buffer, midi);
+            ASSERT_EQ(test::findOutputFault(buffer, 2, numSamples), "") << "block " << block;
+        }
+        EXPECT_EQ(counter.count(), 0u);
+    }
+}
+
+// Around a change of factor the output stays finite and makes no burst: the stage restarts dry
+// with its filters empty and the compensation delay restarts holding silence, so the largest step
+// from one output sample to the next is at most a fall from the loudest the settings give (measured
+// without a change) into that silence. Changes at every grid step, every 4 and every 64 steps.
+TEST(ProcessorRobustness, ChangingTheOversamplingMakesNoBurst)
+{
+    constexpr int unchanged = 0;
+    struct Run
+    {
+        float largestStep = 0.0f, peak = 0.0f;
+    };
+    const auto play = [](double rate, int stepsPerChange)
+    {
+        Template01AudioProcessor processor;
+        EXPECT_TRUE(test::setMainAndSidechain(processor, 2, 0));
+        test::applySettings(processor, {{"saturation", 0.8f}});
+        processor.prepareToPlay(rate, 512);
+
+        juce::AudioBuffer<float> buffer(2, gridStep);
+        juce::MidiBuffer midi;
+        Run run;
+        float previous = 0.0f;
+        const auto blocks = static_cast<int>(0.3 * rate) / gridStep;
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto change = stepsPerChange == unchanged ? 0 : block / stepsPerChange;
+            setOversampling(processor,
+                            everyFactorChange[static_cast<std::size_t>(change) % std::size(everyFactorChange)]);
+            for (int i = 0; i < gridStep; ++i)
+            {
+                const auto t = static_cast<double>(block * gridStep + i) / rate;
+                const auto sample =
+                    0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 * t));
+                buffer.setSample(0, i, sample);
+                buffer.setSample(1, i, sample);
+            }
+            processor.processBlock(buffer, midi);
+            const auto fault = test::findOutputFault(buffer, 2, gridStep);
+            EXPECT_EQ(fault, "") << "block " << block;
+            if (!fault.empty())
+                return run;
+            for (int i = 0; i < gridStep; ++i)
+            {
+                const auto sample = buffer.getSample(0, i);
+                run.largestStep = std::max(run.largestStep, std::abs(sample - previous));
+                run.peak = std::max(run.peak, std::abs(sample));
+                previous = sample;
+            }
+        }
+        return run;
+    };
+
+    for (const auto rate : {44100.0, 96000.0})
+    {
+        const auto loudest = play(rate, unchanged).peak;
+        for (const auto stepsPerChange : {1, 4, 64})
+        {
+            const auto run = play(rate, stepsPerChange);
+            EXPECT_LE(run.largestStep, loudest) << rate << " Hz, a change every " << stepsPerChange << " grid steps";
+            EXPECT_LE(run.peak, loudest) << rate << " Hz, a change every " << stepsPerChange << " grid steps";
+        }
+    }
 }

@@ -237,7 +237,7 @@ TEST_F(ProcessorAudio, AllocatesNothingInTheSteadyState)
             buffer.copyFrom(channel, 0, noise.data(), 512);
     };
 
-    // The first blocks take every parameter and prepare the oversampled stage.
+    // The first blocks take every parameter.
     for (int i = 0; i < 4; ++i)
     {
         fill();

@@ -6,6 +6,7 @@
 // than it gives must cost only the points it gives.
 
 #include "Vst3RawHost.h"
+#include "dsp/ControlGrid.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <set>
@@ -230,6 +232,55 @@ TEST(Vst3LongBlockAllocations, NoneOnTheAudioThread)
 
         ASSERT_EQ(processBlock(changes), Steinberg::kResultTrue);
         EXPECT_EQ(plugin.heapCallsOfLastProcess(), 0u) << "block " << block;
+    }
+}
+
+// A host stepping the oversampling choice at every step of the control grid inside its blocks, through
+// every change from one factor to another: no process call allocates, in blocks of the prepared size,
+// in long blocks that go in pieces and in blocks that end between two grid points, at several rates.
+TEST(Vst3LongBlockAllocations, NoneWhileTheOversamplingStepsEveryGridStep)
+{
+    struct Case
+    {
+        double rate;
+        int prepared;
+        int blockLength;
+    };
+    constexpr int gridStep = quorin::ControlGrid::spacing;
+    constexpr int everyFactorChange[] = {0, 1, 2, 3, 0, 2, 1, 3, 2, 0, 3, 1};
+    const auto oversampling = Vst3RawHost::parameterIdOf("oversampling");
+
+    for (const auto& c : {Case{48000.0, 512, 512}, Case{96000.0, 128, 4096}, Case{44100.0, 1024, 1000}})
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, prepared for " << c.prepared << ", blocks of "
+                                        << c.blockLength);
+        Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+        ASSERT_TRUE(plugin.isLoaded()) << VORNALT_VST3_BUNDLE;
+        ASSERT_TRUE(plugin.prepare(c.rate, c.prepared, true));
+
+        juce::AudioBuffer<float> input(4, c.blockLength), output(2, c.blockLength);
+        test::StressSignal signal(c.rate, seconds);
+        std::int64_t position = 0;
+        const auto processBlock = [&](Changes changes)
+        {
+            for (auto offset = quorin::ControlGrid::toNextPoint(position); offset < c.blockLength; offset += gridStep)
+            {
+                const auto step = static_cast<std::size_t>((position + offset) / gridStep);
+                const auto factor = everyFactorChange[step % std::size(everyFactorChange)];
+                changes.push_back({oversampling, offset, test::oversamplingIndexNormalised(factor)});
+            }
+            signal.fill(input, c.blockLength, 2, 2);
+            position += c.blockLength;
+            return plugin.process(c.blockLength, input.getArrayOfWritePointers(), input.getArrayOfWritePointers() + 2,
+                                  output.getArrayOfWritePointers(), changes);
+        };
+
+        ASSERT_EQ(processBlock(everyDeterministicModuleOn()), Steinberg::kResultTrue);
+        for (int block = 0; block < 8; ++block)
+        {
+            ASSERT_EQ(processBlock({}), Steinberg::kResultTrue);
+            EXPECT_EQ(plugin.heapCallsOfLastProcess(), 0u) << "block " << block;
+        }
     }
 }
 

@@ -104,17 +104,31 @@ public:
         evenLine.setSize(numChannels, down.span() + maximum, false, false, true);
         oddLine.setSize(numChannels, centreDelay() + maximum, false, false, true);
         sums.resize(static_cast<size_t>(maximum));
+        buffer.clear();
         reset();
     }
 
+    // Empties the filters and the output as a clear of every buffer would, but touches only what
+    // may hold anything: the histories the filters carry from block to block (the rest of each line
+    // is written before it is read) and the part of the output blocks have used since the last
+    // reset. So a reset costs what the filters and the blocks hold, not the prepared size, and an
+    // oversampling factor that changes every few blocks stays cheap.
     void reset() noexcept
     {
-        for (auto* lines : {&buffer, &upLine, &evenLine, &oddLine})
-            lines->clear();
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            juce::FloatVectorOperations::clear(upLine.getWritePointer(channel), up.span());
+            juce::FloatVectorOperations::clear(evenLine.getWritePointer(channel), down.span());
+            juce::FloatVectorOperations::clear(oddLine.getWritePointer(channel), centreDelay());
+            juce::FloatVectorOperations::clear(buffer.getWritePointer(channel), static_cast<int>(outputUsed));
+        }
+        outputUsed = 0;
     }
 
+    // Every write to the output goes through a view taken here, or comes just before one.
     juce::dsp::AudioBlock<double> getProcessedSamples(size_t numSamples) noexcept
     {
+        outputUsed = std::max(outputUsed, numSamples);
         return juce::dsp::AudioBlock<double>(buffer).getSubBlock(0, numSamples);
     }
 
@@ -187,6 +201,8 @@ private:
     juce::AudioBuffer<double> evenLine; // even samples coming down, with history
     juce::AudioBuffer<double> oddLine;  // odd samples coming down, with history
     std::vector<double> sums;
+    // How far blocks have used the output since the last reset.
+    size_t outputUsed = 0;
 };
 
 HalfBandOversampler::HalfBandOversampler(size_t channels, size_t numStages)

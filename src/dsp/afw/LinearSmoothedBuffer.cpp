@@ -29,15 +29,20 @@ LinearSmoothedBuffer<SampleType>& LinearSmoothedBuffer<SampleType>::operator=(Li
 template<typename SampleType>
 void LinearSmoothedBuffer<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    setSampleRate(spec.sampleRate);
+    buffer.setSize(static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
+}
+
+template<typename SampleType>
+void LinearSmoothedBuffer<SampleType>::setSampleRate(double sampleRate) noexcept
+{
     applyPostedTarget();
 
     // Widen only for the product, so that rampSeconds keeps its float value. A
     // rate that gives no whole step (or no number) makes the ramp a jump.
-    const auto steps = std::floor(static_cast<double>(rampSeconds) * spec.sampleRate);
+    const auto steps = std::floor(static_cast<double>(rampSeconds) * sampleRate);
     smoother.reset(
         steps >= 1.0 ? static_cast<int>(std::min(steps, static_cast<double>(std::numeric_limits<int>::max()))) : 0);
-
-    buffer.setSize(static_cast<int>(spec.numChannels), static_cast<int>(spec.maximumBlockSize));
 }
 
 template<typename SampleType>

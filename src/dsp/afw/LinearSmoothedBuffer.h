@@ -51,6 +51,10 @@ public:
     // storage to the channel count x maximum block size (contents not kept).
     void prepare(const juce::dsp::ProcessSpec& spec);
 
+    // What prepare() does but the sizing: for an owner that runs at another
+    // rate, with blocks no longer than the storage prepared. Allocates nothing.
+    void setSampleRate(double sampleRate) noexcept;
+
     // Starts a full-length ramp from the current value towards newTarget, or jumps
     // there when the ramp has no steps. A target approximately equal to the
     // present one is ignored, so a running ramp is not restarted by it.

@@ -42,11 +42,20 @@ public:
     // the rate). Allocates.
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
-        jassert(spec.sampleRate > 0 && spec.numChannels > 0);
-        expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+        jassert(spec.numChannels > 0);
+        states.assign(spec.numChannels, SampleType(0));
+        setSampleRate(spec.sampleRate);
+    }
+
+    // The times recomputed for another rate and every state at 0, on the
+    // channels prepared. Allocates nothing.
+    void setSampleRate(double sampleRate) noexcept
+    {
+        jassert(sampleRate > 0);
+        expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
         setAttackTime(attackTime);
         setReleaseTime(releaseTime);
-        states.assign(spec.numChannels, SampleType(0));
+        reset();
     }
 
     void reset() noexcept { std::fill(states.begin(), states.end(), SampleType(0)); }

@@ -8,10 +8,6 @@
 
 namespace
 {
-// Work buffers leave room for blocks up to 16 times the prepared size, the
-// largest oversampling ratio the engine builds.
-constexpr int bufferHeadroom = 16;
-
 // The release law's time at drive 0, in units of 100 ms.
 constexpr double releaseScale = 6.2681828503001924;
 } // namespace
@@ -175,20 +171,28 @@ void Saturator<SampleType>::setMixInternal(float newAmount, float /* newGlobalMi
 }
 
 template<typename SampleType>
+void Saturator<SampleType>::restartAt(double sampleRate) noexcept
+{
+    restartRampsAt(sampleRate);
+    ballistics.setSampleRate(sampleRate);
+    dryWet.restartAt(sampleRate);
+    envelopePreGain = preGainForDrive(drive);
+}
+
+template<typename SampleType>
 void Saturator<SampleType>::prepareInternal(const juce::dsp::ProcessSpec& spec)
 {
-    ballistics.prepare(spec);
-    envelopePreGain = preGainForDrive(drive);
-
-    const auto length = bufferHeadroom * static_cast<int>(spec.maximumBlockSize);
+    // The module is handed blocks of at most the prepared size (the engine
+    // prepares it for its largest oversampled block).
+    const auto length = static_cast<int>(spec.maximumBlockSize);
     for (auto* buffer : {&detectorBuffer, &gainBuffer, &outputGainBuffer, &wetShareBuffer, &releaseBuffer})
         buffer->setSize(1, length);
 
     driveBuffer.setSize(1, length);
 
-    auto headroomSpec = spec;
-    headroomSpec.maximumBlockSize = static_cast<juce::uint32>(length);
-    dryWet.prepare(headroomSpec, rampSeconds);
+    ballistics.prepare(spec);
+    dryWet.prepare(spec, rampSeconds);
+    envelopePreGain = preGainForDrive(drive);
 }
 
 template<typename SampleType>

@@ -24,6 +24,13 @@ class Saturator : public ProcessWithSidechain
 public:
     Saturator();
 
+    // Starts the module afresh at another rate, as a preparation at that rate
+    // would leave it (ramps at rest for the new rate, the envelope and both
+    // blends from 0), keeping the buffers: blocks may stay as long as the
+    // preparation's. Allocates nothing, so that the oversampling factor around
+    // the module can change on the audio thread.
+    void restartAt(double sampleRate) noexcept;
+
     static SampleType preGainForDrive(SampleType drive) noexcept;
     static SampleType outputGainForDrive(SampleType drive) noexcept;
     static SampleType releaseMsForDrive(SampleType drive) noexcept;

@@ -45,8 +45,9 @@ bool sameBits(const juce::dsp::AudioBlock<double>& a, const juce::dsp::AudioBloc
 
 // It stands in for JUCE's maximum-quality half-band equiripple oversampler:
 // the same latency and, going up and coming down, the same bits, over blocks
-// of changing length (also shorter than the filters), a reset in between and
-// blocks of one channel.
+// of changing length (also shorter than the filters), resets in between and
+// a block of one channel (right after a reset, so that the channel it leaves
+// out must come up empty, however long the blocks before it were).
 TEST(HalfBandOversampler, GivesJuceOversamplingOutputBitForBit)
 {
     constexpr int maximumBlock = 300;
@@ -65,7 +66,7 @@ TEST(HalfBandOversampler, GivesJuceOversamplingOutputBitForBit)
         for (const int length : {1, 7, 300, 64, 3, 255, 300, 2, 129, 300})
         {
             ++blockIndex;
-            if (blockIndex == 6)
+            if (blockIndex == 4 || blockIndex == 6)
             {
                 reference->reset();
                 oversampler.reset();
