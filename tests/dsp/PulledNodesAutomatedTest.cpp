@@ -139,5 +139,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TapeCase{"doubler", {{"doubler", 1.0f}}},
                       TapeCase{"looper_with_wow_and_the_doubler",
                                test::tape::looperHolding + Settings{{"wow", 0.6f}, {"doubler", 1.0f}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 } // namespace
