@@ -55,14 +55,14 @@ public:
     void process(double& left, double& right) noexcept { process(&left, &right, 1); }
 
     // A run of stereo samples in place, sample by sample as above (shape() is
-    // the two followers' step), with the smoothers, followers and the values
-    // worked out from the share in registers for the run.
+    // the two followers' step, here taken as the two lanes of one pair), with
+    // the smoothers, followers and the values worked out from the share in
+    // registers for the run.
     void process(double* left, double* right, int numSamples) noexcept
     {
         auto mixSmoothing = mixSmoother;
         auto boostSmoothing = boostSmoother;
-        auto leftFollowing = leftFollower;
-        auto rightFollowing = rightFollower;
+        AttackReleaseFollower::Pair following(leftFollower, rightFollower);
         auto mixOfBoost = boostedMix;
         auto boostOfMix = boost;
         auto root = rootOfMix;
@@ -70,8 +70,9 @@ public:
         for (int i = 0; i < numSamples; ++i)
         {
             const double m = mixSmoothing.getNextValue(mix);
-            const double shapedLeft = leftFollowing.processSample(left[i]);
-            const double shapedRight = rightFollowing.processSample(right[i]);
+            const auto shaped = following.processSample(afw::dsp::pairOf(left[i], right[i]));
+            const double shapedLeft = shaped[0];
+            const double shapedRight = shaped[1];
 
             // The share rests most of the time; its power of ten and its square
             // root are only worked out again when it moves.
@@ -90,8 +91,7 @@ public:
 
         mixSmoother = mixSmoothing;
         boostSmoother = boostSmoothing;
-        leftFollower = leftFollowing;
-        rightFollower = rightFollowing;
+        following.storeTo(leftFollower, rightFollower);
         boostedMix = mixOfBoost;
         boost = boostOfMix;
         rootOfMix = root;
