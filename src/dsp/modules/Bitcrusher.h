@@ -43,17 +43,9 @@ public:
     // followers and settings live in registers for the run.
     void process(double* left, double* right, int numSamples) noexcept
     {
-        const Quantiser quantiser{mix, Step(1.0 / levels), threshold};
-        AttackReleaseFollower::Pair followers(leftFollower, rightFollower);
-
+        Run run(*this);
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto crushed = quantiser.crush(afw::dsp::pairOf(left[i], right[i]), followers);
-            left[i] = crushed[0];
-            right[i] = crushed[1];
-        }
-
-        followers.storeTo(leftFollower, rightFollower);
+            run.process(left[i], right[i]);
     }
 
     void clearFollowers() noexcept
@@ -175,4 +167,37 @@ private:
     double threshold = 1.0 / 256.0;
     AttackReleaseFollower leftFollower{0.0, 0.0};
     AttackReleaseFollower rightFollower{0.0, 0.0};
+
+public:
+    // The crusher held for a run of stereo samples, one at a time, with its
+    // settings and followers in registers: for an owner that steps other
+    // stages beside it in the same loop, so that their chains of dependent
+    // steps overlap. The followers are handed back when the run ends.
+    class Run
+    {
+    public:
+        explicit Run(Bitcrusher& crusherToRun) noexcept
+            : crusher(crusherToRun)
+            , quantiser{crusher.mix, Step(1.0 / crusher.levels), crusher.threshold}
+            , followers(crusher.leftFollower, crusher.rightFollower)
+        {
+        }
+
+        ~Run() { followers.storeTo(crusher.leftFollower, crusher.rightFollower); }
+
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void process(double& left, double& right) noexcept
+        {
+            const auto crushed = quantiser.crush(afw::dsp::pairOf(left, right), followers);
+            left = crushed[0];
+            right = crushed[1];
+        }
+
+    private:
+        Bitcrusher& crusher;
+        const Quantiser quantiser;
+        AttackReleaseFollower::Pair followers;
+    };
 };
