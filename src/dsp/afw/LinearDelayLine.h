@@ -84,9 +84,7 @@ public:
             lane.at(position) = samples[i];
             delay = delayFor(static_cast<SampleType>(delays[i]), delay);
             const auto [index1, index2] = readIndices(position, delay);
-            const auto value1 = lane.at(index1);
-            const auto value2 = lane.at(index2);
-            samples[i] = value1 + delay.fraction * (value2 - value1);
+            samples[i] = between(lane, index1, index2, delay.fraction);
             follow(static_cast<size_t>(i), position, index1, index2, delay.fraction);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
@@ -257,9 +255,15 @@ private:
     SampleType read(const Channel& lane, int position, Delay delay) const noexcept
     {
         const auto [index1, index2] = readIndices(position, delay);
+        return between(lane, index1, index2, delay.fraction);
+    }
+
+    // The sample `fraction` of the way from the one at index1 to the one at index2.
+    static SampleType between(const Channel& lane, int index1, int index2, SampleType fraction) noexcept
+    {
         const auto value1 = lane.at(index1);
         const auto value2 = lane.at(index2);
-        return value1 + delay.fraction * (value2 - value1);
+        return value1 + fraction * (value2 - value1);
     }
 
     std::vector<SampleType> line; // positions x channels, the channels of a position side by side
