@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorin
 {
@@ -150,8 +151,51 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
 }
 
 template<typename SampleType>
+bool PhaserProcessor<SampleType>::feedbackChangesNothing(const juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                                                         size_t channels) const noexcept
+{
+    if (feedback != 0.0f)
+        return false;
+    for (size_t channel = first; channel < first + channels; ++channel)
+    {
+        // What the last block fed back, before the feedback was turned off.
+        if (feedbackState[channel] != SampleType(0))
+            return false;
+        const auto* samples = block.getChannelPointer(channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto magnitude = std::abs(samples[i]);
+            if (!(magnitude > SampleType(0) && magnitude <= std::numeric_limits<SampleType>::max()))
+                return false;
+        }
+    }
+    return true;
+}
+
+template<typename SampleType>
 void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleType>& block, size_t first,
                                                  const AllPassSvf::Coefficients* designs) noexcept
+{
+    if (feedbackChangesNothing(block, first, 2))
+        runTwoChannelsFed<false>(block, first, designs);
+    else
+        runTwoChannelsFed<true>(block, first, designs);
+}
+
+template<typename SampleType>
+void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                                                const AllPassSvf::Coefficients* designs) noexcept
+{
+    if (feedbackChangesNothing(block, channel, 1))
+        runOneChannelFed<false>(block, channel, designs);
+    else
+        runOneChannelFed<true>(block, channel, designs);
+}
+
+template<typename SampleType>
+template<bool feedsBack>
+void PhaserProcessor<SampleType>::runTwoChannelsFed(juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                                                    const AllPassSvf::Coefficients* designs) noexcept
 {
     const auto numSamples = block.getNumSamples();
     using afw::dsp::FloatPair;
@@ -169,17 +213,30 @@ void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleTyp
         states[s] = {pairOf(one.z1, two.z1), pairOf(one.z2, two.z2)};
     }
 
+    FloatPair y{};
     for (size_t i = 0; i < numSamples; ++i)
     {
         const auto& coefficients = designs[i];
-        auto y = pairOf(static_cast<float>(left[i] - fedBackLeft), static_cast<float>(right[i] - fedBackRight));
+        if constexpr (feedsBack)
+            y = pairOf(static_cast<float>(left[i] - fedBackLeft), static_cast<float>(right[i] - fedBackRight));
+        else
+            y = pairOf(static_cast<float>(left[i]), static_cast<float>(right[i]));
 
         for (auto& state : states)
             y = AllPassSvf::processSample(coefficients, state, y);
 
-        const FloatPair fedBack = feedback * y * feedbackLimit;
         left[i] = static_cast<SampleType>(y[0]);
         right[i] = static_cast<SampleType>(y[1]);
+        if constexpr (feedsBack)
+        {
+            const FloatPair fedBack = feedback * y * feedbackLimit;
+            fedBackLeft = static_cast<SampleType>(fedBack[0]);
+            fedBackRight = static_cast<SampleType>(fedBack[1]);
+        }
+    }
+    if (!feedsBack && numSamples > 0)
+    {
+        const FloatPair fedBack = feedback * y * feedbackLimit;
         fedBackLeft = static_cast<SampleType>(fedBack[0]);
         fedBackRight = static_cast<SampleType>(fedBack[1]);
     }
@@ -194,8 +251,9 @@ void PhaserProcessor<SampleType>::runTwoChannels(juce::dsp::AudioBlock<SampleTyp
 }
 
 template<typename SampleType>
-void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
-                                                const AllPassSvf::Coefficients* designs) noexcept
+template<bool feedsBack>
+void PhaserProcessor<SampleType>::runOneChannelFed(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                                                   const AllPassSvf::Coefficients* designs) noexcept
 {
     const auto numSamples = block.getNumSamples();
     auto* samples = block.getChannelPointer(channel);
@@ -204,17 +262,21 @@ void PhaserProcessor<SampleType>::runOneChannel(juce::dsp::AudioBlock<SampleType
     for (size_t s = 0; s < numStages; ++s)
         states[s] = stages[s].getState(static_cast<int>(channel));
 
+    auto y = 0.0f;
     for (size_t i = 0; i < numSamples; ++i)
     {
         const auto& coefficients = designs[i];
-        auto y = static_cast<float>(samples[i] - fedBack);
+        y = static_cast<float>(feedsBack ? samples[i] - fedBack : samples[i]);
 
         for (auto& state : states)
             y = AllPassSvf::processSample(coefficients, state, y);
 
         samples[i] = static_cast<SampleType>(y);
-        fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
+        if constexpr (feedsBack)
+            fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
     }
+    if (!feedsBack && numSamples > 0)
+        fedBack = static_cast<SampleType>(feedback * y * feedbackLimit);
 
     feedbackState[channel] = fedBack;
     for (size_t s = 0; s < numStages; ++s)

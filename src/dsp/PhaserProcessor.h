@@ -75,6 +75,20 @@ private:
                         const AllPassSvf::Coefficients* designs) noexcept;
     void runOneChannel(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
                        const AllPassSvf::Coefficients* designs) noexcept;
+    template<bool feedsBack>
+    void runTwoChannelsFed(juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                           const AllPassSvf::Coefficients* designs) noexcept;
+    template<bool feedsBack>
+    void runOneChannelFed(juce::dsp::AudioBlock<SampleType>& block, size_t channel,
+                          const AllPassSvf::Coefficients* designs) noexcept;
+
+    // Whether the fed-back samples change nothing in the run of `channels`
+    // from `first` on: without feedback each is a zero (signed as the output
+    // before it), and a zero taken off a finite input other than zero leaves
+    // it as it is. The stages then need not wait for one output before they
+    // take the next input, and run several samples at once.
+    bool feedbackChangesNothing(const juce::dsp::AudioBlock<SampleType>& block, size_t first,
+                                size_t channels) const noexcept;
 
     juce::dsp::DryWetMixer<SampleType> notchMixer;
     std::vector<SampleType> feedbackState; // the fed-back sample, one per channel

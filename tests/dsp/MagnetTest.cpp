@@ -1,5 +1,6 @@
 #include "dsp/modules/Magnet.h"
 #include "dsp/modules/BandLimit.h"
+#include "dsp/modules/Bitcrusher.h"
 #include "dsp/modules/ThreeBandCrossover.h"
 
 #include "support/AllocationCounter.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <tuple>
@@ -386,6 +388,127 @@ TEST(MagnetCrusher, RemainderIsFmodBitForBit)
                 << "fmod(" << m << ", " << step << ") = " << expected << ", got " << actual;
         }
     }
+}
+
+namespace
+{
+// One channel of the crusher as its formula states it, sample by sample with
+// branches: what each lane of the stereo crusher must give bit for bit.
+double crushAlone(double y, const Bitcrusher& crusher, AttackReleaseFollower& follower)
+{
+    const double step = 1.0 / crusher.getLevels();
+    double quantised = 0.0;
+    if (std::abs(y) >= 1.0 / 256.0)
+    {
+        const double remainder = std::fmod(std::abs(y), step);
+        quantised = y >= 0.0 ? y - remainder + step : y + remainder - step;
+    }
+    const double ratio = y != 0.0 ? std::abs(quantised / y) : 1.0;
+    const double gain = follower.processSample(ratio);
+    return (1.0 - crusher.getMix()) * y + crusher.getMix() * gain * y;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Noise that crosses zero, hits it, sits on the threshold and on whole steps,
+// and holds values that are not numbers or not finite.
+std::vector<double> awkwardNoise(unsigned seed, int length)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> noise(-0.6, 0.6);
+    std::vector<double> samples(static_cast<size_t>(length));
+    for (auto& x : samples)
+        x = noise(random);
+    const double special[] = {0.0,
+                              -0.0,
+                              1.0 / 256.0,
+                              -1.0 / 256.0,
+                              0.25,
+                              -0.5,
+                              1e-300,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e20};
+    for (size_t i = 0; i < samples.size(); i += 37)
+        samples[i] = special[(i / 37) % std::size(special)];
+    return samples;
+}
+} // namespace
+
+// The crusher runs its two channels as the lanes of pairs, without branches:
+// each channel must still come out as the one-channel formula gives it, and the
+// followers must end where they would alone, whatever the two channels do
+// (one silent while the other is loud, zeros, values that are not numbers).
+TEST(MagnetCrusher, EachChannelIsTheOneChannelCrusherBitForBit)
+{
+    const double sampleRate = 48000.0;
+    const int length = 6000;
+    for (const double reduction : {0.0, 10.0, 30.0})
+    {
+        SCOPED_TRACE(reduction);
+        Bitcrusher crusher;
+        crusher.setSampleRate(sampleRate);
+        crusher.setReduction(reduction);
+        crusher.setReleaseMs(1.5);
+        AttackReleaseFollower leftAlone{0.0, 1.5}, rightAlone{0.0, 1.5};
+        for (auto* follower : {&leftAlone, &rightAlone})
+            follower->setSampleRate(sampleRate);
+
+        auto left = awkwardNoise(1, length);
+        auto right = awkwardNoise(2, length);
+        std::fill(right.begin() + length / 3, right.begin() + length / 2, 0.0);
+        auto expectedLeft = left;
+        auto expectedRight = right;
+        for (int i = 0; i < length; ++i)
+        {
+            expectedLeft[static_cast<size_t>(i)] = crushAlone(left[static_cast<size_t>(i)], crusher, leftAlone);
+            expectedRight[static_cast<size_t>(i)] = crushAlone(right[static_cast<size_t>(i)], crusher, rightAlone);
+        }
+        for (int start = 0, blockLength = 1; start < length;
+             start += blockLength, blockLength = blockLength * 5 % 509 + 1)
+        {
+            blockLength = std::min(blockLength, length - start);
+            crusher.process(left.data() + start, right.data() + start, blockLength);
+        }
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_TRUE(sameBits(left[i], expectedLeft[i])) << "left sample " << i;
+            ASSERT_TRUE(sameBits(right[i], expectedRight[i])) << "right sample " << i;
+        }
+    }
+}
+
+// The paired followers step each lane as a follower alone steps: up at the
+// attack, down at the release, not at all for an equal value or one that is
+// not a number.
+TEST(MagnetCrusher, PairedFollowersStepAsTwoFollowersAlone)
+{
+    AttackReleaseFollower left{0.1, 1.0}, right{0.1, 1.0};
+    for (auto* follower : {&left, &right})
+        follower->setSampleRate(48000.0);
+    auto leftAlone = left;
+    auto rightAlone = right;
+    AttackReleaseFollower::Pair pair(left, right);
+
+    const auto leftInput = awkwardNoise(3, 3000);
+    const auto rightInput = awkwardNoise(4, 3000);
+    for (size_t i = 0; i < leftInput.size(); ++i)
+    {
+        // Every few samples a lane is given the value it holds.
+        const auto l = i % 11 == 0 ? leftAlone.getState() : leftInput[i];
+        const auto r = i % 13 == 0 ? rightAlone.getState() : rightInput[i];
+        const auto stepped = pair.processSample(afw::dsp::pairOf(l, r));
+        ASSERT_TRUE(sameBits(stepped[0], leftAlone.processSample(l))) << "left sample " << i;
+        ASSERT_TRUE(sameBits(stepped[1], rightAlone.processSample(r))) << "right sample " << i;
+    }
+    pair.storeTo(left, right);
+    EXPECT_TRUE(sameBits(left.getState(), leftAlone.getState()));
+    EXPECT_TRUE(sameBits(right.getState(), rightAlone.getState()));
 }
 
 // The band limit and the crossover run JUCE's state-variable and

@@ -26,10 +26,10 @@ public:
     {
         origins.prepare(blockCapacity);
         line.prepare(maximumDelay, 2);
-        for (auto& audio : audioLines)
+        for (auto* audio : {&audioLines[0], &audioLines[1], &companion, &companionAlone})
         {
-            audio.setMaximumDelayInSamples(maximumDelay);
-            audio.prepare({48000.0, blockCapacity, 2});
+            audio->setMaximumDelayInSamples(maximumDelay);
+            audio->prepare({48000.0, blockCapacity, 2});
         }
     }
 
@@ -74,9 +74,33 @@ public:
 
     quorin::OriginLine line;
 
+    // Runs `run(companion, samples)` on a copy of each channel's earliest
+    // origins as audio, beside the origin line (as a stage's own audio line
+    // runs beside it), and `runAlone(companionAlone, samples)` on another
+    // copy: the two audio lines must hand out the same samples.
+    void runCompanions(quorin::SampleOrigins& origins,
+                       const std::function<void(afw::dsp::LinearDelayLine<double>&, std::array<double*, 2>)>& run,
+                       const std::function<void(afw::dsp::LinearDelayLine<double>&, std::array<double*, 2>)>& runAlone)
+    {
+        std::array<std::vector<double>, 2> beside, alone;
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            beside[channel].assign(origins.earliest(channel), origins.earliest(channel) + origins.size());
+            alone[channel] = beside[channel];
+        }
+        run(companion, {beside[0].data(), beside[1].data()});
+        runAlone(companionAlone, {alone[0].data(), alone[1].data()});
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            for (std::size_t i = 0; i < origins.size(); ++i)
+                ASSERT_TRUE(beside[channel][i] == alone[channel][i] ||
+                            (std::isnan(beside[channel][i]) && std::isnan(alone[channel][i])))
+                    << "audio beside the origins, channel " << channel << ", sample " << i;
+    }
+
 private:
     quorin::SampleOrigins origins;
     std::array<afw::dsp::LinearDelayLine<double>, 2> audioLines;
+    afw::dsp::LinearDelayLine<double> companion, companionAlone;
 };
 
 std::vector<double> randomDelays(std::size_t count, double lowest, double highest, unsigned seed)
@@ -97,7 +121,10 @@ std::vector<double> randomDelays(std::size_t count, double lowest, double highes
 // reads its samples, bit for bit: per channel, both channels on one delay
 // (as the wobble's vibratos run) and on one delay for the whole block, whole or
 // fractional, for delays that sweep the line, reach past its end, or (where
-// the way of running allows it) are negative or not a number.
+// the way of running allows it) are negative or not a number. Run in one pass
+// with the stage's own audio line, the origins and that line's samples are
+// those of the two run apart, also once the two lines stand at different
+// places (a block the audio line missed), where the pass falls back on them.
 TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
 {
     enum class Way
@@ -105,7 +132,9 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         perChannel,
         stereoOneDelay,
         constantWhole,
-        constantFraction
+        constantFraction,
+        perChannelWithAudio,
+        stereoWithAudio
     };
     struct Case
     {
@@ -113,6 +142,7 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         Way way;
         int maximumDelay;
         double lowest, highest;
+        bool audioMissesABlock = false;
     };
     const Case cases[] = {
         {"per channel, sweeping", Way::perChannel, 700, 0.0, 700.0},
@@ -122,6 +152,12 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         {"stereo on one delay, past the end", Way::stereoOneDelay, 100, 0.0, 130.0},
         {"whole delay for the block", Way::constantWhole, 1200, 0.0, 1200.0},
         {"fractional delay for the block", Way::constantFraction, 300, 0.0, 300.0},
+        {"per channel with its audio, past the ends", Way::perChannelWithAudio, 100, -5.0, 130.0},
+        {"per channel with its audio, sweeping", Way::perChannelWithAudio, 700, 0.0, 700.0},
+        {"stereo with its audio, past the end", Way::stereoWithAudio, 100, 0.0, 130.0},
+        {"stereo with its audio, short line", Way::stereoWithAudio, 2, 0.0, 2.0},
+        {"stereo with its audio, out of step", Way::stereoWithAudio, 300, 0.0, 300.0, true},
+        {"per channel with its audio, out of step", Way::perChannelWithAudio, 300, 0.0, 300.0, true},
     };
 
     for (const auto& c : cases)
@@ -134,8 +170,10 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         const auto firstCompared = static_cast<std::size_t>(c.maximumDelay) + 2;
 
         // Blocks of varying length, so that the positions carry over.
+        int blockIndex = 0;
         for (std::size_t start = 0, length = 1; start < total; start += length, length = length * 3 % 257 + 1)
         {
+            const auto audioRuns = !(c.audioMissesABlock && blockIndex++ == 3);
             length = std::min(length, total - start);
             const auto* leftDelays = left.data() + start;
             const auto* rightDelays = right.data() + start;
@@ -158,6 +196,52 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
                     break;
                 case Way::stereoOneDelay:
                     runOrigins = [&](quorin::SampleOrigins& origins) { lines.line.processStereo(origins, leftDelays); };
+                    runAudio = [&](afw::dsp::LinearDelayLine<double>& audio, int channel, double* samples)
+                    { audio.process(channel, samples, leftDelays, n); };
+                    break;
+                case Way::perChannelWithAudio:
+                    runOrigins = [&](quorin::SampleOrigins& origins)
+                    {
+                        const std::array<const double*, 2> delays{leftDelays, rightDelays};
+                        lines.runCompanions(
+                            origins,
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                for (std::size_t channel = 0; channel < 2; ++channel)
+                                    if (audioRuns)
+                                        lines.line.processWith(audio, channel, samples[channel], delays[channel], n,
+                                                               origins);
+                                    else
+                                        lines.line.process(origins, channel, delays[channel]);
+                            },
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                for (int channel = 0; channel < 2 && audioRuns; ++channel)
+                                    audio.process(channel, samples[static_cast<std::size_t>(channel)],
+                                                  delays[static_cast<std::size_t>(channel)], n);
+                            });
+                    };
+                    runAudio = [&](afw::dsp::LinearDelayLine<double>& audio, int channel, double* samples)
+                    { audio.process(channel, samples, channel == 0 ? leftDelays : rightDelays, n); };
+                    break;
+                case Way::stereoWithAudio:
+                    runOrigins = [&](quorin::SampleOrigins& origins)
+                    {
+                        lines.runCompanions(
+                            origins,
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                if (audioRuns)
+                                    lines.line.processStereoWith(audio, samples[0], samples[1], leftDelays, n, origins);
+                                else
+                                    lines.line.processStereo(origins, leftDelays);
+                            },
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                if (audioRuns)
+                                    audio.processStereo(samples[0], samples[1], leftDelays, n);
+                            });
+                    };
                     runAudio = [&](afw::dsp::LinearDelayLine<double>& audio, int channel, double* samples)
                     { audio.process(channel, samples, leftDelays, n); };
                     break;

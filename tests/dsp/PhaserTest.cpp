@@ -1,4 +1,5 @@
 #include "dsp/modules/Phaser.h"
+#include "dsp/PhaserProcessor.h"
 
 #include "support/AllocationCounter.h"
 #include "support/FrequencyResponse.h"
@@ -453,6 +454,56 @@ TEST(PhaserRest, RestartsTheSweepAndEmptiesTheStages)
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE(test::isBitIdentical(freshOutput.getReadPointer(channel) + settled,
                                          usedOutput.getReadPointer(channel) + settled, length - settled));
+}
+
+// Without feedback the stages take their inputs as they are, not minus the
+// zero fed back: that must give the bits a feedback too small to move any
+// input gives, sample for sample, also right after a real feedback is turned
+// off (its last fed-back value still owed to the next sample) and for blocks
+// cut anywhere.
+TEST(PhaserFeedback, OffGivesTheBitsOfAFeedbackTooSmallToMoveAnyInput)
+{
+    const double sampleRate = 48000.0;
+    const int length = 12000;
+    auto signal = test::makeNoise<double>(length, 5, 0.5);
+    for (auto& x : signal)
+        if (x == 0.0)
+            x = 0.25; // the inputs a tiny feedback leaves alone: none is zero
+
+    struct Case
+    {
+        const char* name;
+        float feedbackFirst; // over the first third, then off
+        int blockSize;
+    };
+    for (const auto& c :
+         {Case{"off throughout, blocks of 512", 0.0f, 512}, Case{"off throughout, blocks of 7", 0.0f, 7},
+          Case{"turned off after a third, blocks of 100", 0.6f, 100}})
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<juce::AudioBuffer<double>> outputs;
+        for (const float off : {0.0f, 1e-30f})
+        {
+            quorin::PhaserProcessor<double> phaser;
+            phaser.prepare({sampleRate, 512, 2});
+            phaser.jumpToRate(3.0f);
+            phaser.setCentre(0.4f);
+            phaser.setPeakAttraction(0.7f);
+            auto audio = test::makeBuffer(signal);
+            const std::vector<float> depth(512, 1.0f);
+            for (int start = 0; start < length; start += c.blockSize)
+            {
+                const auto n = std::min(c.blockSize, length - start);
+                phaser.setFeedback(start < length / 3 ? c.feedbackFirst : off);
+                const float* depthChannels[] = {depth.data()};
+                phaser.renderSweep(juce::dsp::AudioBlock<const float>(depthChannels, 1, static_cast<size_t>(n)));
+                phaser.process(juce::dsp::AudioBlock<double>(audio).getSubBlock(static_cast<size_t>(start),
+                                                                                static_cast<size_t>(n)));
+            }
+            outputs.push_back(audio);
+        }
+        EXPECT_TRUE(test::isBitIdentical(outputs[0], outputs[1]));
+    }
 }
 
 TEST(PhaserRealtime, AllocatesNothingWhileProcessing)

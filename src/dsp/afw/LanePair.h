@@ -40,7 +40,58 @@ struct ScalarPair
 
 using DoublePair = ScalarPair<double>;
 using FloatPair = ScalarPair<float>;
+
+// Which lanes of two pairs a comparison holds for.
+struct LaneMask
+{
+    bool lanes[2];
+
+    friend LaneMask operator|(LaneMask a, LaneMask b) noexcept
+    {
+        return {{a.lanes[0] || b.lanes[0], a.lanes[1] || b.lanes[1]}};
+    }
+};
+
+template<typename T, typename Compare>
+LaneMask compareLanes(ScalarPair<T> a, ScalarPair<T> b, Compare compare) noexcept
+{
+    return {{compare(a[0], b[0]), compare(a[1], b[1])}};
+}
+
+template<typename T>
+LaneMask operator<(ScalarPair<T> a, ScalarPair<T> b) noexcept
+{
+    return compareLanes(a, b, [](T x, T y) { return x < y; });
+}
+template<typename T>
+LaneMask operator>(ScalarPair<T> a, ScalarPair<T> b) noexcept
+{
+    return compareLanes(a, b, [](T x, T y) { return x > y; });
+}
+template<typename T>
+LaneMask operator>=(ScalarPair<T> a, ScalarPair<T> b) noexcept
+{
+    return compareLanes(a, b, [](T x, T y) { return x >= y; });
+}
+template<typename T>
+LaneMask operator!=(ScalarPair<T> a, ScalarPair<T> b) noexcept
+{
+    return compareLanes(a, b, [](T x, T y) { return x != y; });
+}
 #endif
+
+// Lane by lane, `whenTrue` where `mask` (a comparison of two pairs) holds and
+// `whenFalse` elsewhere: a choice without a branch, which a noisy signal
+// would make unpredictable.
+template<typename Mask>
+DoublePair selectLanes(Mask mask, DoublePair whenTrue, DoublePair whenFalse) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return mask ? whenTrue : whenFalse;
+#else
+    return {{mask.lanes[0] ? whenTrue[0] : whenFalse[0], mask.lanes[1] ? whenTrue[1] : whenFalse[1]}};
+#endif
+}
 
 inline DoublePair pairOf(double first, double second) noexcept
 {

@@ -65,6 +65,16 @@ public:
     template<typename DelayType>
     void process(int channel, SampleType* samples, const DelayType* delays, int numSamples) noexcept
     {
+        process(channel, samples, delays, numSamples, noFollower);
+    }
+
+    // The same, telling `follow(i, position, index1, index2, fraction)` after
+    // each sample where it was written and between which two positions it
+    // was read back: a line of something else that travels with the samples
+    // reads at the same places in the same pass.
+    template<typename DelayType, typename Follower>
+    void process(int channel, SampleType* samples, const DelayType* delays, int numSamples, Follower&& follow) noexcept
+    {
         const Channel lane{line.data() + channel, numChannels};
         auto position = positions[static_cast<size_t>(channel)];
         auto delay = current;
@@ -73,7 +83,9 @@ public:
         {
             lane.at(position) = samples[i];
             delay = delayFor(static_cast<SampleType>(delays[i]), delay);
-            samples[i] = read(lane, position, delay);
+            const auto [index1, index2] = readIndices(position, delay);
+            samples[i] = between(lane, index1, index2, delay.fraction);
+            follow(static_cast<size_t>(i), position, index1, index2, delay.fraction);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
 
@@ -106,36 +118,67 @@ public:
     {
         if constexpr (std::is_same_v<SampleType, double>)
         {
-            if (numChannels == 2 && positions[0] == positions[1])
+            if (channelsInStep())
             {
-                auto position = positions[0];
-                auto delay = current;
-
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto base = static_cast<size_t>(2 * position);
-                    line[base] = left[i];
-                    line[base + 1] = right[i];
-                    delay = delayFor(static_cast<SampleType>(delays[i]), delay);
-
-                    const auto [index1, index2] = readIndices(position, delay);
-                    const auto value1 = loadPair(line.data() + 2 * index1);
-                    const auto value2 = loadPair(line.data() + 2 * index2);
-                    const DoublePair y = value1 + delay.fraction * (value2 - value1);
-                    left[i] = y[0];
-                    right[i] = y[1];
-
-                    position = position == 0 ? totalSize - 1 : position - 1;
-                }
-
-                positions[0] = positions[1] = position;
-                current = delay;
+                processStereo(left, right, delays, numSamples, noFollower);
                 return;
             }
         }
 
         process(0, left, delays, numSamples);
         process(1, right, delays, numSamples);
+    }
+
+    // Whether both channels of a two-channel line write at the same position,
+    // as they do when they always run together: they can be read as one pair.
+    bool channelsInStep() const noexcept { return numChannels == 2 && positions[0] == positions[1]; }
+
+    // processStereo() for a double line whose channels are in step, telling
+    // `follow` of each sample's write and read as process() does.
+    template<typename DelayType, typename Follower>
+    void processStereo(SampleType* left, SampleType* right, const DelayType* delays, int numSamples,
+                       Follower&& follow) noexcept
+    {
+        static_assert(std::is_same_v<SampleType, double>, "pairs are read for double lines only");
+        jassert(channelsInStep());
+        auto position = positions[0];
+        auto delay = current;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto base = static_cast<size_t>(2 * position);
+            line[base] = left[i];
+            line[base + 1] = right[i];
+            delay = delayFor(static_cast<SampleType>(delays[i]), delay);
+
+            const auto [index1, index2] = readIndices(position, delay);
+            const auto value1 = loadPair(line.data() + 2 * index1);
+            const auto value2 = loadPair(line.data() + 2 * index2);
+            const DoublePair y = value1 + delay.fraction * (value2 - value1);
+            left[i] = y[0];
+            right[i] = y[1];
+            follow(static_cast<size_t>(i), position, index1, index2, delay.fraction);
+
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+
+        positions[0] = positions[1] = position;
+        current = delay;
+    }
+
+    // Where a channel's next run starts: the position its next sample is
+    // written at and the delay in force, of storage `size` positions long.
+    struct Cursor
+    {
+        int position = 0;
+        int whole = 0;
+        SampleType fraction = 0;
+        int size = 4;
+    };
+
+    Cursor cursor(int channel) const noexcept
+    {
+        return {positions[static_cast<size_t>(channel)], current.whole, current.fraction, totalSize};
     }
 
     // Pushes a run of samples into both channels of a two-channel line without
@@ -165,6 +208,8 @@ public:
     }
 
 private:
+    static constexpr auto noFollower = [](size_t, int, int, int, SampleType) noexcept {};
+
     // A delay split into whole samples and the fraction between them.
     struct Delay
     {
@@ -210,9 +255,15 @@ private:
     SampleType read(const Channel& lane, int position, Delay delay) const noexcept
     {
         const auto [index1, index2] = readIndices(position, delay);
+        return between(lane, index1, index2, delay.fraction);
+    }
+
+    // The sample `fraction` of the way from the one at index1 to the one at index2.
+    static SampleType between(const Channel& lane, int index1, int index2, SampleType fraction) noexcept
+    {
         const auto value1 = lane.at(index1);
         const auto value2 = lane.at(index2);
-        return value1 + delay.fraction * (value2 - value1);
+        return value1 + fraction * (value2 - value1);
     }
 
     std::vector<SampleType> line; // positions x channels, the channels of a position side by side

@@ -58,10 +58,14 @@ public:
             auto first = delays.getSingleChannelBlock(0);
             first.multiplyBy(depth);
             first.multiplyBy(static_cast<float>(maxDelaySamples));
-            delayLine.processStereo(block.getChannelPointer(0), block.getChannelPointer(1), first.getChannelPointer(0),
-                                    static_cast<int>(block.getNumSamples()));
+            auto* left = block.getChannelPointer(0);
+            auto* right = block.getChannelPointer(1);
+            const auto* swing = first.getChannelPointer(0);
+            const auto numSamples = static_cast<int>(block.getNumSamples());
             if (origins != nullptr)
-                originLine.processStereo(*origins, first.getChannelPointer(0));
+                originLine.processStereoWith(delayLine, left, right, swing, numSamples, *origins);
+            else
+                delayLine.processStereo(left, right, swing, numSamples);
             return;
         }
 
@@ -102,12 +106,15 @@ private:
     void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays,
                       quorin::SampleOrigins* origins)
     {
+        const auto numSamples = static_cast<int>(block.getNumSamples());
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         {
-            delayLine.process(static_cast<int>(ch), block.getChannelPointer(ch), delays.getChannelPointer(ch),
-                              static_cast<int>(block.getNumSamples()));
             if (origins != nullptr)
-                originLine.process(*origins, ch, delays.getChannelPointer(ch));
+                originLine.processWith(delayLine, ch, block.getChannelPointer(ch), delays.getChannelPointer(ch),
+                                       numSamples, *origins);
+            else
+                delayLine.process(static_cast<int>(ch), block.getChannelPointer(ch), delays.getChannelPointer(ch),
+                                  numSamples);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
 #include "dsp/audiodev/Smoothing.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -41,6 +42,42 @@ public:
 
         return state;
     }
+
+    // Two followers stepped together, as the lanes of pairs: each lane gives
+    // what its follower's processSample() gives, without the branches on the
+    // direction of the input, which noise makes a coin toss.
+    class Pair
+    {
+    public:
+        Pair(const AttackReleaseFollower& left, const AttackReleaseFollower& right) noexcept
+            : attack(afw::dsp::pairOf(left.attackCoefficient, right.attackCoefficient))
+            , release(afw::dsp::pairOf(left.releaseCoefficient, right.releaseCoefficient))
+            , state(afw::dsp::pairOf(left.state, right.state))
+        {
+        }
+
+        afw::dsp::DoublePair processSample(afw::dsp::DoublePair u) noexcept
+        {
+            using afw::dsp::selectLanes;
+            const auto rising = u > state;
+            const auto moves = rising | (u < state);
+            const afw::dsp::DoublePair moved = state + (u - state) * selectLanes(rising, attack, release);
+            state = selectLanes(moves, moved, state);
+            return state;
+        }
+
+        // Hands the followed values back to the two followers.
+        void storeTo(AttackReleaseFollower& left, AttackReleaseFollower& right) const noexcept
+        {
+            left.state = state[0];
+            right.state = state[1];
+        }
+
+    private:
+        afw::dsp::DoublePair attack;
+        afw::dsp::DoublePair release;
+        afw::dsp::DoublePair state;
+    };
 
     // Forgets the followed value: the next step starts from 0, as at construction.
     void clear() noexcept { state = 0.0; }

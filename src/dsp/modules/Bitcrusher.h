@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
 #include "dsp/modules/AttackReleaseFollower.h"
 
 #include <cmath>
@@ -33,6 +34,8 @@ public:
         rightFollower.setSampleRate(sampleRate);
     }
 
+    using DoublePair = afw::dsp::DoublePair;
+
     // One stereo sample in place, left first.
     void process(double& left, double& right) noexcept { process(&left, &right, 1); }
 
@@ -40,18 +43,9 @@ public:
     // followers and settings live in registers for the run.
     void process(double* left, double* right, int numSamples) noexcept
     {
-        const Quantiser quantiser{mix, Step(1.0 / levels), threshold};
-        auto leftState = leftFollower;
-        auto rightState = rightFollower;
-
+        Run run(*this);
         for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = quantiser.crush(left[i], leftState);
-            right[i] = quantiser.crush(right[i], rightState);
-        }
-
-        leftFollower = leftState;
-        rightFollower = rightState;
+            run.process(left[i], right[i]);
     }
 
     void clearFollowers() noexcept
@@ -81,8 +75,9 @@ public:
         }
 
         // magnitude - quotient x step, exact wherever it is the remainder
-        // (then it is representable) or just below zero.
-        double takeOff(double magnitude, double quotient) const noexcept
+        // (then it is representable) or just below zero; lane by lane for pairs.
+        template<typename Value>
+        Value takeOff(Value magnitude, Value quotient) const noexcept
         {
             return (magnitude - quotient * high) - quotient * low;
         }
@@ -98,8 +93,13 @@ public:
     // fmod's own bit-by-bit loop cost more than the rest of the crusher.
     static double remainderOf(double magnitude, const Step& step) noexcept
     {
+        return remainderOf(magnitude, magnitude / step.value, step);
+    }
+
+    // The same, given the rounded quotient magnitude / step.value.
+    static double remainderOf(double magnitude, double quotient, const Step& step) noexcept
+    {
         constexpr double largestExactQuotient = 67108863.0; // 2^26 - 1
-        auto quotient = magnitude / step.value;
         if (!(quotient < largestExactQuotient))
             return std::fmod(magnitude, step.value); // huge, infinite or not a number
 
@@ -119,21 +119,45 @@ private:
         Step step;
         double threshold;
 
-        double crush(double y, AttackReleaseFollower& follower) const noexcept
+        // A stereo sample, left and right as the lanes of a pair: each lane
+        // gives what crushing it alone gives. Both lanes share each division,
+        // and the choices that follow the signal (its sign, which side of the
+        // threshold, which way the follower moves) are made without branches,
+        // which noise would make unpredictable.
+        DoublePair crush(DoublePair y, AttackReleaseFollower::Pair& followers) const noexcept
         {
+            using afw::dsp::selectLanes;
+            const DoublePair zero{};
+            const auto magnitude = afw::dsp::pairOf(std::abs(y[0]), std::abs(y[1]));
+            const DoublePair remainder = remaindersOf(magnitude);
+
             // Moves y away from zero to the next multiple of the step (a whole
             // step when it already is one); below the threshold it quantises to 0.
-            double quantised = 0.0;
-            const double magnitude = std::abs(y);
-            if (magnitude >= threshold)
-            {
-                const double remainder = remainderOf(magnitude, step);
-                quantised = y >= 0.0 ? y - remainder + step.value : y + remainder - step.value;
-            }
+            const DoublePair awayFromZero =
+                selectLanes(y >= zero, y - remainder + step.value, y + remainder - step.value);
+            const auto quantised = selectLanes(magnitude >= afw::dsp::pairOf(threshold, threshold), awayFromZero, zero);
 
-            const double ratio = y != 0.0 ? std::abs(quantised / y) : 1.0;
-            const double gain = follower.processSample(ratio);
+            // Lanes where y is 0 divide by it, but take a ratio of 1 instead.
+            const DoublePair ratios = quantised / y;
+            const auto ratio = afw::dsp::pairOf(std::abs(ratios[0]), std::abs(ratios[1]));
+            const auto gain = followers.processSample(selectLanes(y != zero, ratio, afw::dsp::pairOf(1.0, 1.0)));
             return (1.0 - mix) * y + mix * gain * y;
+        }
+
+        // remainderOf() of both lanes.
+        DoublePair remaindersOf(DoublePair magnitude) const noexcept
+        {
+            constexpr double largestExactQuotient = 67108863.0; // 2^26 - 1
+            const DoublePair quotient = magnitude / step.value;
+            if (!(quotient[0] < largestExactQuotient && quotient[1] < largestExactQuotient))
+                return afw::dsp::pairOf(remainderOf(magnitude[0], quotient[0], step),
+                                        remainderOf(magnitude[1], quotient[1], step));
+
+            // The floor: not negative.
+            const auto whole = afw::dsp::pairOf(static_cast<double>(static_cast<std::int64_t>(quotient[0])),
+                                                static_cast<double>(static_cast<std::int64_t>(quotient[1])));
+            const auto remainder = step.takeOff(magnitude, whole);
+            return afw::dsp::selectLanes(remainder < DoublePair{}, step.takeOff(magnitude, whole - 1.0), remainder);
         }
     };
 
@@ -143,4 +167,37 @@ private:
     double threshold = 1.0 / 256.0;
     AttackReleaseFollower leftFollower{0.0, 0.0};
     AttackReleaseFollower rightFollower{0.0, 0.0};
+
+public:
+    // The crusher held for a run of stereo samples, one at a time, with its
+    // settings and followers in registers: for an owner that steps other
+    // stages beside it in the same loop, so that their chains of dependent
+    // steps overlap. The followers are handed back when the run ends.
+    class Run
+    {
+    public:
+        explicit Run(Bitcrusher& crusherToRun) noexcept
+            : crusher(crusherToRun)
+            , quantiser{crusher.mix, Step(1.0 / crusher.levels), crusher.threshold}
+            , followers(crusher.leftFollower, crusher.rightFollower)
+        {
+        }
+
+        ~Run() { followers.storeTo(crusher.leftFollower, crusher.rightFollower); }
+
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void process(double& left, double& right) noexcept
+        {
+            const auto crushed = quantiser.crush(afw::dsp::pairOf(left, right), followers);
+            left = crushed[0];
+            right = crushed[1];
+        }
+
+    private:
+        Bitcrusher& crusher;
+        const Quantiser quantiser;
+        AttackReleaseFollower::Pair followers;
+    };
 };

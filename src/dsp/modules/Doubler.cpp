@@ -90,13 +90,14 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     // The delays are never negative, so running one channel after the other
     // gives what running them sample by sample gives.
     const auto length = static_cast<int>(n);
-    delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
-    delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
     if (origins != nullptr)
     {
-        originLine.process(*origins, 0, leftDelays);
-        originLine.process(*origins, 1, rightDelays);
+        originLine.processWith(delayLine, 0, block.getChannelPointer(0), leftDelays, length, *origins);
+        originLine.processWith(delayLine, 1, block.getChannelPointer(1), rightDelays, length, *origins);
+        return;
     }
+    delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
+    delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
 }
 
 template class DoublerVibrato<double>;

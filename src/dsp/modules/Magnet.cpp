@@ -238,6 +238,29 @@ void MagnetProcessor::snapToZero() noexcept
     highCrusher.snapToZero();
 }
 
+void MagnetProcessor::shapeBands(juce::dsp::AudioBlock<double>& lowBand, juce::dsp::AudioBlock<double>& midBand,
+                                 juce::dsp::AudioBlock<double>& highBand) noexcept
+{
+    // Channel 0 and channel 1 of each band form the stereo pair of its stage.
+    // The three stages are independent, each a chain of dependent steps from
+    // one sample to the next: stepped side by side, the three chains overlap.
+    Bitcrusher::Run low(lowCrusher);
+    Warp::Run mid(warp);
+    Bitcrusher::Run high(highCrusher);
+    auto* const lowLeft = lowBand.getChannelPointer(0);
+    auto* const lowRight = lowBand.getChannelPointer(1);
+    auto* const midLeft = midBand.getChannelPointer(0);
+    auto* const midRight = midBand.getChannelPointer(1);
+    auto* const highLeft = highBand.getChannelPointer(0);
+    auto* const highRight = highBand.getChannelPointer(1);
+    for (size_t i = 0; i < lowBand.getNumSamples(); ++i)
+    {
+        low.process(lowLeft[i], lowRight[i]);
+        mid.process(midLeft[i], midRight[i]);
+        high.process(highLeft[i], highRight[i]);
+    }
+}
+
 void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
 {
     const auto n = run.getNumSamples();
@@ -253,11 +276,7 @@ void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
     auto highBand = bandBlock(high, n);
     crossover.split(run, lowBand, midBand, highBand);
 
-    // Channel 0 and channel 1 of each band form the stereo pair of its stage.
-    const auto length = static_cast<int>(n);
-    lowCrusher.process(lowBand.getChannelPointer(0), lowBand.getChannelPointer(1), length);
-    warp.process(midBand.getChannelPointer(0), midBand.getChannelPointer(1), length);
-    highCrusher.process(highBand.getChannelPointer(0), highBand.getChannelPointer(1), length);
+    shapeBands(lowBand, midBand, highBand);
 
     bandGains[low].process(juce::dsp::ProcessContextReplacing<double>(lowBand));
     bandGains[mid].process(juce::dsp::ProcessContextReplacing<double>(midBand));

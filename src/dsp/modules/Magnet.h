@@ -87,6 +87,9 @@ private:
     void takeSettingsStep() noexcept;
     // A run of samples over which the settings and the fade's direction hold.
     void processRun(juce::dsp::AudioBlock<double> run) noexcept;
+    // The low band through its crusher, the mid band through the warp and the high band through its crusher.
+    void shapeBands(juce::dsp::AudioBlock<double>& lowBand, juce::dsp::AudioBlock<double>& midBand,
+                    juce::dsp::AudioBlock<double>& highBand) noexcept;
     // Drops the filter and follower states that have died away.
     void snapToZero() noexcept;
     void applySettings(const Settings& settings);

@@ -34,9 +34,7 @@ float limitCutoff(float frequency, double sampleRate)
 
 template<typename SampleType>
 SidechainDetuneProcessor<SampleType>::SidechainDetuneProcessor(juce::AudioProcessorValueTreeState& state)
-    : lowPass(new juce::dsp::IIR::Coefficients<float>())
-    , highPass(new juce::dsp::IIR::Coefficients<float>())
-    , parameters(ConfigurationDescriptor::sidechain_detune, state, nullptr, {})
+    : parameters(ConfigurationDescriptor::sidechain_detune, state, nullptr, {})
 {
 }
 
@@ -52,8 +50,7 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
 
     ballistics.prepare(mono);
     detune.prepare(spec);
-    lowPass.prepare(mono);
-    highPass.prepare(mono);
+    keyFilters.reset();
     decayedStateGrid.restart();
 
     // A fade after a switch-off that a preparation cuts short ends at once.
@@ -68,10 +65,10 @@ void SidechainDetuneProcessor<SampleType>::prepare(const juce::dsp::ProcessSpec&
     // designs them again from the values in force.
     ballistics.setAttackTime(attackMs);
     ballistics.setReleaseTime(parameters.valueOf(releaseSlider));
-    *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
-        spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate));
-    *highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
-        spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate));
+    keyFilters.setLowPass(juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
+        spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate)));
+    keyFilters.setHighPass(juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
+        spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate)));
 }
 
 template<typename SampleType>
@@ -103,12 +100,12 @@ void SidechainDetuneProcessor<SampleType>::takeParameters() noexcept
 {
     // The coefficient sets are overwritten in place; nothing is allocated.
     if (parameters.takeChange(lowPassSlider))
-        *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
-            spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate));
+        keyFilters.setLowPass(juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
+            spec.sampleRate, limitCutoff(parameters.valueOf(lowPassSlider), spec.sampleRate)));
 
     if (parameters.takeChange(highPassSlider))
-        *highPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
-            spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate));
+        keyFilters.setHighPass(juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(
+            spec.sampleRate, limitCutoff(parameters.valueOf(highPassSlider), spec.sampleRate)));
 
     if (parameters.takeChange(releaseSlider))
         ballistics.setReleaseTime(parameters.valueOf(releaseSlider));
@@ -133,13 +130,11 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
     for (std::size_t start = 0; start < numSamples;)
     {
         const auto run = decayedStateGrid.runUpTo(numSamples - start);
-        for (auto i = start; i < start + run; ++i)
-            level[i] = highPass.processSample(lowPass.processSample(level[i]));
+        keyFilters.process(level + start, run);
         ballistics.process(0, level + start, level + start, static_cast<int>(run));
         if (decayedStateGrid.advance(run))
         {
-            lowPass.snapToZero();
-            highPass.snapToZero();
+            keyFilters.snapToZero();
             ballistics.snapToZero();
         }
         start += run;

@@ -3,6 +3,7 @@
 #include "dsp/afw/PeakBallistics.h"
 #include "dsp/afw/SampleGrid.h"
 #include "dsp/modules/Detune.h"
+#include "dsp/modules/KeyFilters.h"
 #include "parameters/Config.h"
 #include "parameters/ProcessorDescriptorParameters.h"
 
@@ -57,7 +58,6 @@ public:
     const Detune& getTransport() const noexcept { return detune; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
     using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
     bool isHeard() const noexcept { return enabled || switchFade.isSmoothing(); }
@@ -69,8 +69,7 @@ private:
     void runTransportUnderFade(SampleType* left, SampleType* right) noexcept;
     void finishSwitchingOff() noexcept;
 
-    Filter lowPass;
-    Filter highPass;
+    KeyFilters keyFilters;
     juce::dsp::ProcessSpec spec{0.0, 0, 0};
     Detune detune;
     bool enabled = false;

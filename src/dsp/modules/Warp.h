@@ -55,47 +55,76 @@ public:
     void process(double& left, double& right) noexcept { process(&left, &right, 1); }
 
     // A run of stereo samples in place, sample by sample as above (shape() is
-    // the two followers' step), with the smoothers, followers and the values
-    // worked out from the share in registers for the run.
+    // the two followers' step, here taken as the two lanes of one pair).
     void process(double* left, double* right, int numSamples) noexcept
     {
-        auto mixSmoothing = mixSmoother;
-        auto boostSmoothing = boostSmoother;
-        auto leftFollowing = leftFollower;
-        auto rightFollowing = rightFollower;
-        auto mixOfBoost = boostedMix;
-        auto boostOfMix = boost;
-        auto root = rootOfMix;
-
+        Run run(*this);
         for (int i = 0; i < numSamples; ++i)
+            run.process(left[i], right[i]);
+    }
+
+    // The warp held for a run of stereo samples, one at a time, with the
+    // smoothers, followers and the values worked out from the share in
+    // registers: for an owner that steps other stages beside it in the same
+    // loop. They are handed back when the run ends.
+    class Run
+    {
+    public:
+        explicit Run(Warp& warpToRun) noexcept
+            : warp(warpToRun)
+            , mix(warp.mix)
+            , mixSmoothing(warp.mixSmoother)
+            , boostSmoothing(warp.boostSmoother)
+            , following(warp.leftFollower, warp.rightFollower)
+            , mixOfBoost(warp.boostedMix)
+            , boostOfMix(warp.boost)
+            , root(warp.rootOfMix)
+        {
+        }
+
+        ~Run()
+        {
+            warp.mixSmoother = mixSmoothing;
+            warp.boostSmoother = boostSmoothing;
+            following.storeTo(warp.leftFollower, warp.rightFollower);
+            warp.boostedMix = mixOfBoost;
+            warp.boost = boostOfMix;
+            warp.rootOfMix = root;
+        }
+
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void process(double& left, double& right) noexcept
         {
             const double m = mixSmoothing.getNextValue(mix);
-            const double shapedLeft = leftFollowing.processSample(left[i]);
-            const double shapedRight = rightFollowing.processSample(right[i]);
+            const auto shaped = following.processSample(afw::dsp::pairOf(left, right));
 
             // The share rests most of the time; its power of ten and its square
             // root are only worked out again when it moves.
             if (m != mixOfBoost)
             {
                 mixOfBoost = m;
-                boostOfMix = std::pow(10.0, getBoost() * m / 20.0);
+                boostOfMix = std::pow(10.0, warp.getBoost() * m / 20.0);
                 root = std::sqrt(m);
             }
             const double gain = boostSmoothing.getNextValue(boostOfMix);
             const double w = root;
 
-            left[i] = left[i] * (1.0 - w) + shapedLeft * gain * w;
-            right[i] = right[i] * (1.0 - w) + shapedRight * gain * w;
+            left = left * (1.0 - w) + shaped[0] * gain * w;
+            right = right * (1.0 - w) + shaped[1] * gain * w;
         }
 
-        mixSmoother = mixSmoothing;
-        boostSmoother = boostSmoothing;
-        leftFollower = leftFollowing;
-        rightFollower = rightFollowing;
-        boostedMix = mixOfBoost;
-        boost = boostOfMix;
-        rootOfMix = root;
-    }
+    private:
+        Warp& warp;
+        const double mix;
+        AudioDev::Smoothing::SmootherGeneric<double> mixSmoothing;
+        AudioDev::Smoothing::SmootherGeneric<double> boostSmoothing;
+        AttackReleaseFollower::Pair following;
+        double mixOfBoost;
+        double boostOfMix;
+        double root;
+    };
 
     void clearFollowers() noexcept
     {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace quorin
@@ -94,6 +95,72 @@ public:
                     return delay;
                 });
         current = delay;
+    }
+
+    // Runs `audio` (an afw::dsp::LinearDelayLine<double> this line was sized
+    // as) over a channel's samples and this line over their origins in one
+    // pass, each origin read at the positions its sample was read at: the same
+    // samples and origins as audio.process() and then process(), which it
+    // falls back on when the lines do not stand at the same place.
+    template<typename AudioLine, typename DelayType>
+    void processWith(AudioLine& audio, std::size_t channel, double* samples, const DelayType* delays, int numSamples,
+                     SampleOrigins& origins) noexcept
+    {
+        const auto audioChannel = static_cast<int>(channel);
+        if (!canFollow(audio.cursor(audioChannel), channel, numSamples, origins))
+        {
+            audio.process(audioChannel, samples, delays, numSamples);
+            process(origins, channel, delays);
+            return;
+        }
+        auto* earliest = origins.earliest(channel);
+        auto* latest = origins.latest(channel);
+        audio.process(audioChannel, samples, delays, numSamples,
+                      [&](std::size_t i, int position, int index1, int index2, double fraction)
+                      {
+                          write(channel, position, earliest[i], latest[i]);
+                          const auto span =
+                              between(loadPair(spanAt(channel, index1)), loadPair(spanAt(channel, index2)), fraction);
+                          earliest[i] = span[0];
+                          latest[i] = span[1];
+                      });
+        standAt(audio.cursor(audioChannel), channel);
+    }
+
+    // The same for both channels of a two-channel line with the same delay
+    // per sample, as audio.processStereo() and then processStereo().
+    template<typename AudioLine, typename DelayType>
+    void processStereoWith(AudioLine& audio, double* left, double* right, const DelayType* delays, int numSamples,
+                           SampleOrigins& origins) noexcept
+    {
+        if (!(audio.channelsInStep() && runsAsPair() && canFollow(audio.cursor(0), 0, numSamples, origins)))
+        {
+            audio.processStereo(left, right, delays, numSamples);
+            processStereo(origins, delays);
+            return;
+        }
+        auto* earliest0 = origins.earliest(0);
+        auto* latest0 = origins.latest(0);
+        auto* earliest1 = origins.earliest(1);
+        auto* latest1 = origins.latest(1);
+        auto* const pairLine = line.data();
+        audio.processStereo(left, right, delays, numSamples,
+                            [&](std::size_t i, int position, int index1, int index2, double fraction)
+                            {
+                                auto* written = pairLine + 4 * position;
+                                written[0] = earliest0[i];
+                                written[1] = latest0[i];
+                                written[2] = earliest1[i];
+                                written[3] = latest1[i];
+                                const auto [spanLeft, spanRight] =
+                                    pairBetween(pairLine + 4 * index1, pairLine + 4 * index2, fraction);
+                                earliest0[i] = spanLeft[0];
+                                latest0[i] = spanLeft[1];
+                                earliest1[i] = spanRight[0];
+                                latest1[i] = spanRight[1];
+                            });
+        standAt(audio.cursor(0), 0);
+        positions[1] = positions[0];
     }
 
     // Takes the channel's origins in without reading, as the line takes in
@@ -184,15 +251,9 @@ private:
             written[3] = latest1[i];
 
             const auto delay = delayAt(i);
-            const auto* first = pairLine + 4 * wrapped(position + delay.whole, size);
-            const auto* second = pairLine + 4 * wrapped(position + delay.whole + 1, size);
-            auto left = mix(loadPair(first), loadPair(second), delay.fraction);
-            auto right = mix(loadPair(first + 2), loadPair(second + 2), delay.fraction);
-            if (anyIsNone(left + right))
-            {
-                left = mixWithNone(loadPair(first), loadPair(second), delay.fraction);
-                right = mixWithNone(loadPair(first + 2), loadPair(second + 2), delay.fraction);
-            }
+            const auto [left, right] =
+                pairBetween(pairLine + 4 * wrapped(position + delay.whole, size),
+                            pairLine + 4 * wrapped(position + delay.whole + 1, size), delay.fraction);
             earliest0[i] = left[0];
             latest0[i] = left[1];
             earliest1[i] = right[0];
@@ -200,6 +261,40 @@ private:
             position = position == 0 ? size - 1 : position - 1;
         }
         positions[0] = positions[1] = position;
+    }
+
+    // Both channels' spans between the four origins at `first` and the four
+    // at `second`, as between() gives them channel by channel.
+    static std::pair<Span, Span> pairBetween(const double* first, const double* second, double fraction) noexcept
+    {
+        auto left = mix(loadPair(first), loadPair(second), fraction);
+        auto right = mix(loadPair(first + 2), loadPair(second + 2), fraction);
+        if (anyIsNone(left + right))
+        {
+            left = mixWithNone(loadPair(first), loadPair(second), fraction);
+            right = mixWithNone(loadPair(first + 2), loadPair(second + 2), fraction);
+        }
+        return {left, right};
+    }
+
+    // Whether this line can follow an audio line's run from `cursor` for
+    // `channel`: it has the same length, writes at the same position, holds
+    // the same delay in force and is handed the origins of as many samples.
+    template<typename Cursor>
+    bool canFollow(const Cursor& cursor, std::size_t channel, int numSamples,
+                   const SampleOrigins& origins) const noexcept
+    {
+        return channel < positions.size() && cursor.size == totalSize && cursor.position == positions[channel] &&
+               cursor.whole == current.whole && cursor.fraction == current.fraction &&
+               origins.size() == static_cast<std::size_t>(numSamples);
+    }
+
+    // Where the audio line stands after a run this line followed.
+    template<typename Cursor>
+    void standAt(const Cursor& cursor, std::size_t channel) noexcept
+    {
+        positions[channel] = cursor.position;
+        current = {cursor.whole, cursor.fraction};
     }
 
     // A position past the end of the storage, by less than its size, wrapped back.
