@@ -82,9 +82,6 @@ bool SettingsBound::SettingKey::operator==(const SettingKey& other) const noexce
 void SettingsBound::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
-    if (probes.isPrepared())
-        for (std::size_t k = 0; k < probePhis.size(); ++k)
-            probePhis[k] = squaredResponseArgument(probes.frequencies()[k], sampleRate);
     for (auto& curve : recordedCurves)
         curve.valid = false;
     for (auto& curve : presentCurves)
@@ -196,8 +193,8 @@ const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const BankACour
                 {section.type, section.frequency, section.quality, pulledGainDecibels(section.decibels, pull, 1.0)},
                 curve.rest);
     }
-    curve.firstBank.evaluate(probePhis, curve.firstBankPowers);
-    curve.rest.evaluate(probePhis, curve.powers);
+    curve.firstBank.evaluate(probes.phis(), curve.firstBankPowers);
+    curve.rest.evaluate(probes.phis(), curve.powers);
     for (std::size_t k = 0; k < curve.powers.size(); ++k)
         curve.powers[k] *= curve.firstBankPowers[k];
     curve.lastUse = ++uses;
@@ -235,7 +232,7 @@ const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) co
             curve.sections);
     }
     addTone(presentKey.tone, curve.sections);
-    curve.sections.evaluate(probePhis, curve.powers);
+    curve.sections.evaluate(probes.phis(), curve.powers);
     curve.speedStep = speedStep;
     curve.lastUse = ++uses;
     curve.valid = true;
@@ -258,7 +255,7 @@ void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexc
         presentToneSetting = now.tone;
         presentTone.reset(1.0);
         addTone(now.tone, presentTone);
-        presentTone.evaluate(probePhis, presentTonePowers);
+        presentTone.evaluate(probes.phis(), presentTonePowers);
     }
     presentKnown = true;
 }
@@ -292,7 +289,7 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     {
         heardFirstBank.reset(1.0);
         addFirstBank(recorded.course->settings.nodes, recorded.heard, speed, heardFirstBank);
-        heardFirstBank.evaluate(probePhis, heardPowers);
+        heardFirstBank.evaluate(probes.phis(), heardPowers);
         firstBank = &heardFirstBank;
         firstBankPowers = &heardPowers;
     }
@@ -306,7 +303,7 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
         addEmphasis(answer.leaving, answered);
     }
     Powers answeredPowers;
-    answered.evaluate(probePhis, answeredPowers);
+    answered.evaluate(probes.phis(), answeredPowers);
 
     // The lowest ratio, over the probes, of the louder setting to what the
     // audio now comes out at.
@@ -318,7 +315,7 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
         if (louder < lowest * answeredPower)
             lowest = louder / answeredPower;
     };
-    for (std::size_t k = 0; k < probePhis.size(); ++k)
+    for (std::size_t k = 0; k < probes.phis().size(); ++k)
         compare(answeredPowers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k], before.powers[k],
                 present.powers[k]);
 

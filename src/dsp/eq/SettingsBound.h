@@ -132,7 +132,6 @@ private:
     const PresentCurve& presentCurve(int speedStep) const noexcept;
 
     ProbeResponse probes;
-    Powers probePhis{};
     BankAState presentSettings;
     SettingKey presentKey;
     bool presentKnown = false;
