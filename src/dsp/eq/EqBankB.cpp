@@ -122,7 +122,7 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
     section.inverse = inverse;
     section.type = inverse.type;
     section.on = !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                                       gainFactorOf(-inverse.decibels), section.undone);
+                                                       gainFactorOf(-inverse.decibels), section.undone, prewarps);
     if (section.on)
         section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
     return section;

@@ -171,8 +171,8 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
         return;
     }
 
-    if (!designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
-                          gainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
+    if (!designSection(outgoing.type, outgoing.frequency, outgoing.quality,
+                       gainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
         outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
 }
 
@@ -407,7 +407,7 @@ void EqFilter<SampleType, inverseBank>::designCurrent(Coefficients& out, double&
     // Once everything has arrived, the settings themselves, as at rest.
     if (!isGliding())
     {
-        if (!designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor, out))
+        if (!designSection(running.type, running.frequency, running.quality, running.gainFactor, out))
             out = identityOf<Coefficients>;
         wetShare = 1.0;
         return;
@@ -415,8 +415,22 @@ void EqFilter<SampleType, inverseBank>::designCurrent(Coefficients& out, double&
 
     const auto frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
     const auto gainFactor = startupLaw ? decibels.getCurrentValue() : gainFactorOf(decibels.getCurrentValue());
-    if (!designNodeFilter(running.type, sampleRate, frequency, quality.getCurrentValue(), gainFactor, out))
+    if (!designSection(running.type, frequency, quality.getCurrentValue(), gainFactor, out))
         out = identityOf<Coefficients>;
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designSection(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainFactor, SvfCoefficients& out) const noexcept
+{
+    return designNodeFilter(type, sampleRate, frequency, q, gainFactor, out, prewarps);
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designSection(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainFactor, DirectFormCoefficients& out) const noexcept
+{
+    return designNodeFilter(type, sampleRate, frequency, q, gainFactor, out);
 }
 
 template<typename SampleType, bool inverseBank>

@@ -125,6 +125,11 @@ private:
     void jumpToRequested() noexcept;
     // Moves every glide on by a sample.
     void advance() noexcept;
+    // Designs for the node's sample rate; sections look their prewarping up in `prewarps`.
+    bool designSection(sFilterTypesEnum type, double frequency, double q, double gainFactor,
+                       SvfCoefficients& out) const noexcept;
+    bool designSection(sFilterTypesEnum type, double frequency, double q, double gainFactor,
+                       DirectFormCoefficients& out) const noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;
@@ -134,6 +139,8 @@ private:
 
     double sampleRate = -1.0;
     int glideSteps = 0;
+    // Changes no design, only how fast it is made.
+    mutable PrewarpCache prewarps;
 
     Settings requested;
     Settings running;

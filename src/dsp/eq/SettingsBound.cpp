@@ -86,6 +86,7 @@ void SettingsBound::prepare(double sampleRate) noexcept
         curve.valid = false;
     for (auto& curve : presentCurves)
         curve.valid = false;
+    answered.valid = false;
     presentKnown = false;
 }
 
@@ -239,6 +240,25 @@ const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) co
     return curve;
 }
 
+const SettingsBound::AnsweredCurve& SettingsBound::answeredCurveOf(const Answers& answers) const noexcept
+{
+    const auto sameAnswer = [](const Answer& a, const Answer& b)
+    { return sameEmphasis(a.main, b.main) && sameEmphasis(a.leaving, b.leaving); };
+    if (answered.valid && std::equal(answers.begin(), answers.end(), answered.answers.begin(), sameAnswer))
+        return answered;
+
+    answered.answers = answers;
+    answered.sections.reset(1.0);
+    for (const auto& answer : answers)
+    {
+        addEmphasis(answer.main, answered.sections);
+        addEmphasis(answer.leaving, answered.sections);
+    }
+    answered.sections.evaluate(probes.phis(), answered.powers);
+    answered.valid = true;
+    return answered;
+}
+
 void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexcept
 {
     presentSettings = now.settings;
@@ -295,15 +315,8 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     }
 
     // Its input gain on its way, then what the second bank now answers it with.
-    SectionProduct answered;
-    answered.reset(powerOf(recorded.inputGain) * presentOutput);
-    for (const auto& answer : answers)
-    {
-        addEmphasis(answer.main, answered);
-        addEmphasis(answer.leaving, answered);
-    }
-    Powers answeredPowers;
-    answered.evaluate(probes.phis(), answeredPowers);
+    const auto& answeredCurve = answeredCurveOf(answers);
+    const auto answeredFactor = powerOf(recorded.inputGain) * presentOutput;
 
     // The lowest ratio, over the probes, of the louder setting to what the
     // audio now comes out at.
@@ -316,8 +329,8 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
             lowest = louder / answeredPower;
     };
     for (std::size_t k = 0; k < probes.phis().size(); ++k)
-        compare(answeredPowers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k], before.powers[k],
-                present.powers[k]);
+        compare(answeredFactor * answeredCurve.powers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k],
+                before.powers[k], present.powers[k]);
 
     Centres centres;
     for (std::size_t node = 0; node < numNodes; ++node)
@@ -334,8 +347,9 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     for (std::size_t c = 0; c < centres.count; ++c)
     {
         const auto phi = centres.phis[c];
-        compare(answered.at(phi) * firstBank->at(phi) * presentTone.at(phi), then.firstBank.at(phi) * then.rest.at(phi),
-                before.firstBank.at(phi) * before.rest.at(phi), present.sections.at(phi));
+        compare(answeredFactor * answeredCurve.sections.at(phi) * firstBank->at(phi) * presentTone.at(phi),
+                then.firstBank.at(phi) * then.rest.at(phi), before.firstBank.at(phi) * before.rest.at(phi),
+                present.sections.at(phi));
     }
 
     const auto share = std::sqrt(lowest) * gainFactorOf(toleranceDecibels);

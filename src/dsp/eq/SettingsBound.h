@@ -108,6 +108,16 @@ private:
         bool valid = false;
     };
 
+    // The second bank's answer without the gains around it: the runs of one
+    // step mostly meet the same answer, so the last one is kept.
+    struct AnsweredCurve
+    {
+        Answers answers{};
+        SectionProduct sections;
+        Powers powers{};
+        bool valid = false;
+    };
+
     // The extra probes of one comparison, as SquaredResponse arguments.
     struct Centres
     {
@@ -130,6 +140,7 @@ private:
 
     const RecordedCurve& recordedCurve(const BankACourse& course, int speedStep) const noexcept;
     const PresentCurve& presentCurve(int speedStep) const noexcept;
+    const AnsweredCurve& answeredCurveOf(const Answers& answers) const noexcept;
 
     ProbeResponse probes;
     BankAState presentSettings;
@@ -143,6 +154,7 @@ private:
     // they depend on nothing but their keys, so keeping them changes no answer.
     mutable std::array<RecordedCurve, 16> recordedCurves;
     mutable std::array<PresentCurve, 4> presentCurves;
+    mutable AnsweredCurve answered;
     mutable std::uint64_t uses = 0;
 };
 } // namespace quorin::node_graph
