@@ -45,14 +45,20 @@ double areaOf(const std::array<double, n>& powers) noexcept
         return area;
     }
 
-    // The product kept as mantissa and exponent, so that it neither overflows nor underflows.
+    // The product kept as mantissa and exponent, so that it neither overflows
+    // nor underflows: eight powers of a section multiply to far less than the
+    // range of a double before the mantissa is taken out again.
     auto mantissa = 1.0;
     auto exponent = 0;
-    for (const auto power : powers)
+    for (std::size_t k = 0; k < n; ++k)
     {
-        int e = 0;
-        mantissa = std::frexp(mantissa * power, &e);
-        exponent += e;
+        mantissa *= powers[k];
+        if (k % 8 == 7 || k + 1 == n)
+        {
+            int e = 0;
+            mantissa = std::frexp(mantissa, &e);
+            exponent += e;
+        }
     }
     return std::abs(10.0 * (std::log10(mantissa) + exponent * std::log10(2.0)));
 }
