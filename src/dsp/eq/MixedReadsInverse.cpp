@@ -23,11 +23,6 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
     return a.type == b.type && close(a.frequency, b.frequency) && close(a.quality, b.quality);
 }
 
-bool sameEmphasis(const Emphasis& a, const Emphasis& b) noexcept
-{
-    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.decibels == b.decibels;
-}
-
 // The sum over the probes of the response's size in dB. A curve that stays on
 // one side of 0 dB (every shelf and peak but the steepest shelves, which
 // overshoot) sums to the dB of the product of its powers, one logarithm in
@@ -92,8 +87,7 @@ MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, st
     auto* oldest = &kept.front();
     for (auto& answer : kept)
     {
-        if (answer.valid && answer.count == count &&
-            std::equal(inverses, inverses + count, answer.inverses.begin(), sameEmphasis))
+        if (answer.valid && answer.count == count && std::equal(inverses, inverses + count, answer.inverses.begin()))
         {
             answer.lastUse = ++uses;
             return answer.choice;

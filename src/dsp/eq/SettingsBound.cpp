@@ -43,16 +43,6 @@ Emphasis scaled(Emphasis heard, double speed) noexcept
     return heard;
 }
 
-bool sameEmphasis(const Emphasis& a, const Emphasis& b) noexcept
-{
-    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.decibels == b.decibels;
-}
-
-bool sameNode(const HeardNode& a, const HeardNode& b) noexcept
-{
-    return sameEmphasis(a.main, b.main) && sameEmphasis(a.leaving, b.leaving);
-}
-
 // A gain factor as power, floored at silence as in dB.
 double powerOf(double gainFactor) noexcept
 {
@@ -64,7 +54,7 @@ double powerOf(double gainFactor) noexcept
 bool heardAtRest(const SettingsBound::Heard& heard, const SettingsBound::Heard& arrived, double speed) noexcept
 {
     for (std::size_t node = 0; node < heard.size(); ++node)
-        if (!sameNode(heard[node], {scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)}))
+        if (heard[node] != HeardNode{scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)})
             return false;
     return true;
 }
@@ -75,8 +65,7 @@ bool SettingsBound::SettingKey::operator==(const SettingKey& other) const noexce
     const auto samePass = [](const NodeParameters& a, const NodeParameters& b)
     { return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.bypass == b.bypass; };
     return speedStep == other.speedStep && inputGain == other.inputGain && tone == other.tone && pulls == other.pulls &&
-           std::equal(arrived.begin(), arrived.end(), other.arrived.begin(), sameNode) &&
-           std::equal(passes.begin(), passes.end(), other.passes.begin(), samePass);
+           arrived == other.arrived && std::equal(passes.begin(), passes.end(), other.passes.begin(), samePass);
 }
 
 void SettingsBound::prepare(double sampleRate) noexcept
@@ -242,9 +231,7 @@ const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) co
 
 const SettingsBound::AnsweredCurve& SettingsBound::answeredCurveOf(const Answers& answers) const noexcept
 {
-    const auto sameAnswer = [](const Answer& a, const Answer& b)
-    { return sameEmphasis(a.main, b.main) && sameEmphasis(a.leaving, b.leaving); };
-    if (answered.valid && std::equal(answers.begin(), answers.end(), answered.answers.begin(), sameAnswer))
+    if (answered.valid && answers == answered.answers)
         return answered;
 
     answered.answers = answers;

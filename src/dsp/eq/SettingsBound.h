@@ -35,6 +35,8 @@ public:
     {
         Emphasis main;
         Emphasis leaving;
+
+        bool operator==(const Answer& other) const noexcept { return main == other.main && leaving == other.leaving; }
     };
     using Answers = std::array<Answer, numNodes>;
     using Heard = std::array<HeardNode, numNodes>;

@@ -12,11 +12,6 @@ constexpr auto lowShelf = sFilterTypesEnum::lowShelf;
 constexpr auto peak = sFilterTypesEnum::peak;
 constexpr auto highShelf = sFilterTypesEnum::highShelf;
 
-bool sameEmphasis(const Emphasis& a, const Emphasis& b)
-{
-    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.decibels == b.decibels;
-}
-
 // The inverse keeps its last answers: one instance asked a sequence of mixes
 // that differ from one another in a single value (a type, a frequency, a
 // quality, a gain, a read more or less), and that come back after others,
@@ -57,8 +52,8 @@ TEST(MixedReadsInverse, KeptAnswersAreThoseOfTheReadsAsked)
             for (int repeat = 0; repeat < 2; ++repeat)
             {
                 const auto choice = kept.choose(mix.data(), mix.size());
-                EXPECT_TRUE(sameEmphasis(choice.first, expected.first)) << "mix " << m << " at " << sampleRate;
-                EXPECT_TRUE(sameEmphasis(choice.second, expected.second)) << "mix " << m << " at " << sampleRate;
+                EXPECT_TRUE(choice.first == expected.first) << "mix " << m << " at " << sampleRate;
+                EXPECT_TRUE(choice.second == expected.second) << "mix " << m << " at " << sampleRate;
             }
         }
     }
