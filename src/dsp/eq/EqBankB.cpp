@@ -121,8 +121,9 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
     Section section;
     section.inverse = inverse;
     section.type = inverse.type;
-    section.on = !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                                       gainFactorOf(-inverse.decibels), section.undone);
+    section.on =
+        !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
+                                              sectionGainFactorOf(-inverse.decibels), section.undone, prewarps);
     if (section.on)
         section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
     return section;

@@ -141,6 +141,8 @@ private:
     std::array<Glide, numNodes> blockPulls;
     std::array<double, numNodes> pullTargets{};
     std::array<std::array<NodeState, numNodes>, maximumChannels> states;
+    // Changes no design, only how fast it is made.
+    mutable PrewarpCache prewarps;
     MixedReadsInverse mixedReads;
     SettingsBound bound;
     // The last shares of resting runs, by their entry, while the present stays.

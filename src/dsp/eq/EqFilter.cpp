@@ -171,8 +171,8 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
         return;
     }
 
-    if (!designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
-                          gainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
+    if (!designSection(outgoing.type, outgoing.frequency, outgoing.quality,
+                       sectionGainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
         outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
 }
 
@@ -204,9 +204,10 @@ FrozenEqNode EqFilter<SampleType, inverseBank>::freeze() const noexcept
             convertToSectionStates(directForm, frozen.design, channelState);
     }
 
-    frozen.hasLeaving = outgoing.active && sampleRate > 0.0 &&
-                        designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
-                                         gainFactorOf(outgoing.decibels.getCurrentValue()), frozen.leavingDesign);
+    frozen.hasLeaving =
+        outgoing.active && sampleRate > 0.0 &&
+        designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
+                         sectionGainFactorOf(outgoing.decibels.getCurrentValue()), frozen.leavingDesign);
     if (frozen.hasLeaving)
         std::copy(&outgoing.state[0][0], &outgoing.state[0][0] + 2 * maximumChannels, &frozen.leavingState[0][0]);
     return frozen;
@@ -407,16 +408,41 @@ void EqFilter<SampleType, inverseBank>::designCurrent(Coefficients& out, double&
     // Once everything has arrived, the settings themselves, as at rest.
     if (!isGliding())
     {
-        if (!designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor, out))
+        if (!designSection(running.type, running.frequency, running.quality, running.gainFactor, out))
             out = identityOf<Coefficients>;
         wetShare = 1.0;
         return;
     }
 
-    const auto frequency = startupLaw ? logFrequency.getCurrentValue() : std::exp(logFrequency.getCurrentValue());
-    const auto gainFactor = startupLaw ? decibels.getCurrentValue() : gainFactorOf(decibels.getCurrentValue());
-    if (!designNodeFilter(running.type, sampleRate, frequency, quality.getCurrentValue(), gainFactor, out))
+    const auto frequency = startupLaw ? logFrequency.getCurrentValue() : frequencyOfLog(logFrequency.getCurrentValue());
+    const auto gainFactor = startupLaw ? decibels.getCurrentValue() : sectionGainFactorOf(decibels.getCurrentValue());
+    if (!designSection(running.type, frequency, quality.getCurrentValue(), gainFactor, out))
         out = identityOf<Coefficients>;
+}
+
+template<typename SampleType, bool inverseBank>
+double EqFilter<SampleType, inverseBank>::frequencyOfLog(double logValue) const noexcept
+{
+    if (!(logValue == lastLogFrequency))
+    {
+        lastLogFrequency = logValue;
+        lastFrequency = std::exp(logValue);
+    }
+    return lastFrequency;
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designSection(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainFactor, SvfCoefficients& out) const noexcept
+{
+    return designNodeFilter(type, sampleRate, frequency, q, gainFactor, out, prewarps);
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designSection(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainFactor, DirectFormCoefficients& out) const noexcept
+{
+    return designNodeFilter(type, sampleRate, frequency, q, gainFactor, out);
 }
 
 template<typename SampleType, bool inverseBank>

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace quorin::node_graph
@@ -125,6 +126,14 @@ private:
     void jumpToRequested() noexcept;
     // Moves every glide on by a sample.
     void advance() noexcept;
+    // e^logValue, kept for the last value: a glide of the gain alone designs
+    // one frequency sample after sample.
+    double frequencyOfLog(double logValue) const noexcept;
+    // Designs for the node's sample rate; sections look their prewarping up in `prewarps`.
+    bool designSection(sFilterTypesEnum type, double frequency, double q, double gainFactor,
+                       SvfCoefficients& out) const noexcept;
+    bool designSection(sFilterTypesEnum type, double frequency, double q, double gainFactor,
+                       DirectFormCoefficients& out) const noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;
@@ -134,6 +143,10 @@ private:
 
     double sampleRate = -1.0;
     int glideSteps = 0;
+    // Change no design, only how fast it is made.
+    mutable PrewarpCache prewarps;
+    mutable double lastLogFrequency = std::numeric_limits<double>::quiet_NaN();
+    mutable double lastFrequency = 0.0;
 
     Settings requested;
     Settings running;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quorin::node_graph
 {
@@ -51,13 +53,17 @@ bool hasDesign(sFilterTypesEnum type, double sampleRate, double frequency, doubl
     return isPass(type) || (isShelfOrPeak(type) && quality > 0.0);
 }
 
-// The designs proper, for a node that has one, at a frequency below Nyquist.
-SvfCoefficients sectionFor(sFilterTypesEnum type, double sampleRate, double f, double quality,
-                           double gainFactor) noexcept
+double prewarpedFrequency(double frequency, double sampleRate) noexcept
 {
-    const auto prewarped = [sampleRate](double hz)
-    { return std::tan(juce::MathConstants<double>::pi * hz / sampleRate); };
+    return std::tan(juce::MathConstants<double>::pi * frequency / sampleRate);
+}
 
+// The designs proper, for a node that has one, at a frequency below Nyquist,
+// with `prewarped(hz)` giving tan(pi hz / sampleRate).
+template<typename Prewarp>
+SvfCoefficients sectionFor(sFilterTypesEnum type, double f, double quality, double gainFactor,
+                           Prewarp&& prewarped) noexcept
+{
     // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
     constexpr auto butterworthDamping = juce::MathConstants<double>::sqrt2;
     if (type == sFilterTypesEnum::lowPass)
@@ -104,12 +110,40 @@ bool designWith(Coefficients (*design)(sFilterTypesEnum, double, double, double,
     out = design(type, sampleRate, limitBelowNyquist(frequency, sampleRate), quality, gainFactor);
     return true;
 }
+
+SvfCoefficients plainSectionFor(sFilterTypesEnum type, double sampleRate, double f, double quality,
+                                double gainFactor) noexcept
+{
+    return sectionFor(type, f, quality, gainFactor,
+                      [sampleRate](double hz) { return prewarpedFrequency(hz, sampleRate); });
+}
 } // namespace
+
+double PrewarpCache::prewarped(double frequency, double sampleRate) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &frequency, sizeof bits);
+    auto& slot = slots[(bits ^ (bits >> 17) ^ (bits >> 34)) % slots.size()];
+    if (slot.frequency != frequency || slot.sampleRate != sampleRate)
+        slot = {frequency, sampleRate, prewarpedFrequency(frequency, sampleRate)};
+    return slot.prewarped;
+}
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       SvfCoefficients& out) noexcept
 {
-    return designWith(&sectionFor, type, sampleRate, frequency, quality, gainFactor, out);
+    return designWith(&plainSectionFor, type, sampleRate, frequency, quality, gainFactor, out);
+}
+
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      SvfCoefficients& out, PrewarpCache& cache) noexcept
+{
+    if (!hasDesign(type, sampleRate, frequency, quality))
+        return false;
+
+    out = sectionFor(type, limitBelowNyquist(frequency, sampleRate), quality, gainFactor,
+                     [&cache, sampleRate](double hz) { return cache.prewarped(hz, sampleRate); });
+    return true;
 }
 
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,

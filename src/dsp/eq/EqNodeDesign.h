@@ -2,6 +2,8 @@
 
 #include "parameters/NodeGraphDescriptor.h"
 
+#include <array>
+
 namespace quorin::node_graph
 {
 // One second-order section as a state-variable filter on trapezoidal
@@ -47,6 +49,29 @@ struct DirectFormCoefficients
 // it designed.
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       SvfCoefficients& out) noexcept;
+
+// The prewarped frequencies, tan(pi f / sampleRate), of the last few designs:
+// a glide of the gain alone (every fade, trade and gain automation) designs
+// the same frequency sample after sample, and finds its tangent here. A
+// design through the cache is the very design designNodeFilter makes.
+class PrewarpCache
+{
+public:
+    double prewarped(double frequency, double sampleRate) noexcept;
+
+private:
+    struct Slot
+    {
+        double frequency = -1.0;
+        double sampleRate = -1.0;
+        double prewarped = 0.0;
+    };
+    std::array<Slot, 16> slots;
+};
+
+// designNodeFilter, its prewarping looked up in `cache`.
+bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                      SvfCoefficients& out, PrewarpCache& cache) noexcept;
 
 // One sample through a section; `ic1` and `ic2` are its integrator states.
 inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept

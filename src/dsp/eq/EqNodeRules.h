@@ -29,6 +29,16 @@ inline double pulledGainDecibels(double decibels, double globalPull, double node
     return -globalPull * decibels * nodePull;
 }
 
+// The linear gain factor both banks design a section's gain in dB with, while
+// it glides: 10^(dB / 20) by one exponential rather than a power, which the
+// designs of every sample of a glide would otherwise spend most of their time
+// in. Silence, as everywhere, at -100 dB and below.
+inline double sectionGainFactorOf(double decibels) noexcept
+{
+    constexpr double naturalLogOf10Over20 = 0.11512925464970228420; // ln(10) / 20
+    return decibels > silenceDecibels ? std::exp(decibels * naturalLogOf10Over20) : 0.0;
+}
+
 // The samples every change of a node, and every crossfade of a chain, takes:
 // the ramp length of every parameter glide of the plug-in.
 inline int glideSamples(double sampleRate) noexcept

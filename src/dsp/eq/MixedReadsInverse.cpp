@@ -1,14 +1,21 @@
 #include "dsp/eq/MixedReadsInverse.h"
 
+#include "dsp/Decibels.h"
+#include "dsp/eq/EqNodeDesign.h"
+#include "dsp/eq/EqNodeRules.h"
+#include "dsp/eq/SectionProduct.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorin::node_graph
 {
 namespace
 {
-// How far above every read's own inverse a choice may reach at a probe.
-constexpr double toleranceDecibels = 0.25;
+// How far above every read's own inverse a choice may reach at a probe, as a
+// power ratio: 0.25 dB.
+const double tolerancePower = std::pow(10.0, 0.25 / 10.0);
 
 bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
 {
@@ -16,30 +23,91 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
     return a.type == b.type && close(a.frequency, b.frequency) && close(a.quality, b.quality);
 }
 
-double areaOf(const std::array<double, ProbeResponse::numProbes>& curve) noexcept
+// The sum over the probes of the response's size in dB. A curve that stays on
+// one side of 0 dB (every shelf and peak but the steepest shelves, which
+// overshoot) sums to the dB of the product of its powers, one logarithm in
+// place of one per probe.
+template<std::size_t n>
+double areaOf(const std::array<double, n>& powers) noexcept
 {
-    auto area = 0.0;
-    for (const auto value : curve)
-        area += std::abs(value);
-    return area;
+    const auto allAtLeastOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p >= 1.0; });
+    const auto allAtMostOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p <= 1.0; });
+    if (!allAtLeastOne && !allAtMostOne)
+    {
+        auto area = 0.0;
+        for (const auto power : powers)
+            area += std::abs(10.0 * std::log10(power));
+        return area;
+    }
+
+    // The product kept as mantissa and exponent, so that it neither overflows
+    // nor underflows: eight powers of a section multiply to far less than the
+    // range of a double before the mantissa is taken out again.
+    auto mantissa = 1.0;
+    auto exponent = 0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        mantissa *= powers[k];
+        if (k % 8 == 7 || k + 1 == n)
+        {
+            int e = 0;
+            mantissa = std::frexp(mantissa, &e);
+            exponent += e;
+        }
+    }
+    return std::abs(10.0 * (std::log10(mantissa) + exponent * std::log10(2.0)));
 }
 } // namespace
 
 void MixedReadsInverse::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
+    for (auto& answer : kept)
+        answer.valid = false;
 }
 
-void MixedReadsInverse::decibelsOf(const Emphasis& section, double scale, Curve& out) const noexcept
+void MixedReadsInverse::powersOf(const Emphasis& section, double scale, Powers& out) const noexcept
 {
-    out.fill(0.0);
-    probes.addDecibels(section.type, section.frequency, section.quality, scale * section.decibels, out);
+    out.fill(1.0);
+    const auto decibels = scale * section.decibels;
+    DirectFormCoefficients design;
+    if (decibels == 0.0 || !isShelfOrPeak(section.type) || !probes.isPrepared() ||
+        !designNodeFilter(section.type, probes.getSampleRate(), section.frequency, section.quality,
+                          gainFactorOf(decibels), design))
+        return;
+    const auto response = SquaredResponse::of(design);
+    const auto& phis = probes.phis();
+    for (std::size_t k = 0; k < out.size(); ++k)
+        out[k] = response.at(phis[k]);
 }
 
 MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, std::size_t count) const noexcept
 {
-    Choice choice;
     count = std::min(count, maximumReads);
+    auto* oldest = &kept.front();
+    for (auto& answer : kept)
+    {
+        if (answer.valid && answer.count == count && std::equal(inverses, inverses + count, answer.inverses.begin()))
+        {
+            answer.lastUse = ++uses;
+            return answer.choice;
+        }
+        if (!answer.valid || (oldest->valid && answer.lastUse < oldest->lastUse))
+            oldest = &answer;
+    }
+
+    auto& answer = *oldest;
+    std::copy(inverses, inverses + count, answer.inverses.begin());
+    answer.count = count;
+    answer.choice = work(inverses, count);
+    answer.lastUse = ++uses;
+    answer.valid = true;
+    return answer.choice;
+}
+
+MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std::size_t count) const noexcept
+{
+    Choice choice;
 
     // Reads that need the same shape differ only in gain: the deepest of them serves all.
     const Emphasis* shaped = nullptr;
@@ -71,12 +139,12 @@ MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, st
     }
 
     // The most any read may be given at each probe.
-    Curve allowed, curve;
-    allowed.fill(needsNothing ? 0.0 : 1.0e9);
+    Powers allowed, curve;
+    allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
     std::array<double, maximumReads> areas{};
     for (std::size_t j = 0; j < count; ++j)
     {
-        decibelsOf(inverses[j], 1.0, curve);
+        powersOf(inverses[j], 1.0, curve);
         areas[j] = areaOf(curve);
         for (std::size_t k = 0; k < curve.size(); ++k)
             allowed[k] = std::min(allowed[k], curve[k]);
@@ -117,10 +185,10 @@ MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, st
             for (int step = 0; step < 12; ++step)
             {
                 const auto middle = 0.5 * (low + high);
-                decibelsOf(inverses[j], middle, curve);
+                powersOf(inverses[j], middle, curve);
                 auto fits = true;
                 for (std::size_t k = 0; k < curve.size() && fits; ++k)
-                    fits = curve[k] <= allowed[k] + toleranceDecibels;
+                    fits = curve[k] <= allowed[k] * tolerancePower;
                 (fits ? low : high) = middle;
             }
             if (low * areas[j] > bestScore)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quorin::node_graph
 {
@@ -20,7 +21,9 @@ namespace quorin::node_graph
 // scaled down as far as it must be. Where one node's two sections cannot cut
 // enough (more than two shapes of cut), the output gain makes up for it
 // (SettingsBound). The error is so bounded by how far the reads' settings
-// differ. Nothing allocates.
+// differ. The curves are compared as power responses at the probes, and the
+// last few answers are kept: a mix that stays the same from one step to the
+// next is answered once. Audio thread only; nothing allocates.
 class MixedReadsInverse
 {
 public:
@@ -41,9 +44,24 @@ public:
     Choice choose(const Emphasis* inverses, std::size_t count) const noexcept;
 
 private:
-    using Curve = ProbeResponse::Decibels;
-    void decibelsOf(const Emphasis& section, double scale, Curve& out) const noexcept;
+    using Powers = std::array<double, ProbeResponse::numProbes>;
+
+    // The section's power response at the probes, its gain scaled by `scale`.
+    void powersOf(const Emphasis& section, double scale, Powers& out) const noexcept;
+    Choice work(const Emphasis* inverses, std::size_t count) const noexcept;
+
+    // An answer kept, with the reads it answered.
+    struct Kept
+    {
+        std::array<Emphasis, maximumReads> inverses;
+        std::size_t count = 0;
+        Choice choice;
+        std::uint64_t lastUse = 0;
+        bool valid = false;
+    };
 
     ProbeResponse probes;
+    mutable std::array<Kept, 8> kept;
+    mutable std::uint64_t uses = 0;
 };
 } // namespace quorin::node_graph

@@ -26,6 +26,9 @@ double frequencyAt(const GlideCourse& course, double samplesSince) noexcept
     if (share >= 1.0 || course.from <= 0.0f || course.to <= 0.0f)
         return share >= 1.0 ? course.to : course.from;
     const auto from = std::log(static_cast<double>(course.from));
+    // A glide of the other values alone: the same value as below, with one logarithm less.
+    if (course.from == course.to)
+        return std::exp(from);
     const auto to = std::log(static_cast<double>(course.to));
     return std::exp(from + share * (to - from));
 }

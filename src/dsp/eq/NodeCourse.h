@@ -33,6 +33,12 @@ struct Emphasis
     double decibels = 0.0;
 
     bool isNone() const noexcept;
+    bool operator==(const Emphasis& other) const noexcept
+    {
+        return type == other.type && frequency == other.frequency && quality == other.quality &&
+               decibels == other.decibels;
+    }
+    bool operator!=(const Emphasis& other) const noexcept { return !(*this == other); }
 };
 
 // What one node of the first bank did to a sample: its own design and, while
@@ -41,6 +47,9 @@ struct HeardNode
 {
     Emphasis main;
     Emphasis leaving;
+
+    bool operator==(const HeardNode& other) const noexcept { return main == other.main && leaving == other.leaving; }
+    bool operator!=(const HeardNode& other) const noexcept { return !(*this == other); }
 };
 
 // How one node of the first bank treats the audio from the first sample of a

@@ -3,6 +3,7 @@
 #include "dsp/Decibels.h"
 #include "dsp/eq/EqNodeDesign.h"
 #include "dsp/eq/EqNodeRules.h"
+#include "dsp/eq/SectionProduct.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +23,7 @@ void ProbeResponse::prepare(double newSampleRate) noexcept
     {
         const auto frequency = 20.0 * std::pow(highest / 20.0, static_cast<double>(k) / (numProbes - 1));
         probeFrequencies[k] = frequency;
+        probePhis[k] = squaredResponseArgument(frequency, sampleRate);
         const auto w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
         delay1[k] = std::polar(1.0, -w);
         delay2[k] = std::polar(1.0, -2.0 * w);

@@ -25,6 +25,8 @@ public:
 
     // The probe frequencies in Hz, lowest first.
     const std::array<double, numProbes>& frequencies() const noexcept { return probeFrequencies; }
+    // The same probes as SquaredResponse arguments.
+    const std::array<double, numProbes>& phis() const noexcept { return probePhis; }
 
     // Multiplies `magnitudes` by the node's response (type, frequency in Hz,
     // quality, linear gain factor); a node with no design leaves them alone.
@@ -38,6 +40,7 @@ public:
 private:
     double sampleRate = 0.0;
     std::array<double, numProbes> probeFrequencies{};
+    std::array<double, numProbes> probePhis{};
     // e^{-jw} and e^{-2jw} of each probe.
     std::array<std::complex<double>, numProbes> delay1{}, delay2{};
 };

@@ -43,16 +43,6 @@ Emphasis scaled(Emphasis heard, double speed) noexcept
     return heard;
 }
 
-bool sameEmphasis(const Emphasis& a, const Emphasis& b) noexcept
-{
-    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.decibels == b.decibels;
-}
-
-bool sameNode(const HeardNode& a, const HeardNode& b) noexcept
-{
-    return sameEmphasis(a.main, b.main) && sameEmphasis(a.leaving, b.leaving);
-}
-
 // A gain factor as power, floored at silence as in dB.
 double powerOf(double gainFactor) noexcept
 {
@@ -64,7 +54,7 @@ double powerOf(double gainFactor) noexcept
 bool heardAtRest(const SettingsBound::Heard& heard, const SettingsBound::Heard& arrived, double speed) noexcept
 {
     for (std::size_t node = 0; node < heard.size(); ++node)
-        if (!sameNode(heard[node], {scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)}))
+        if (heard[node] != HeardNode{scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)})
             return false;
     return true;
 }
@@ -75,20 +65,17 @@ bool SettingsBound::SettingKey::operator==(const SettingKey& other) const noexce
     const auto samePass = [](const NodeParameters& a, const NodeParameters& b)
     { return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality && a.bypass == b.bypass; };
     return speedStep == other.speedStep && inputGain == other.inputGain && tone == other.tone && pulls == other.pulls &&
-           std::equal(arrived.begin(), arrived.end(), other.arrived.begin(), sameNode) &&
-           std::equal(passes.begin(), passes.end(), other.passes.begin(), samePass);
+           arrived == other.arrived && std::equal(passes.begin(), passes.end(), other.passes.begin(), samePass);
 }
 
 void SettingsBound::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
-    if (probes.isPrepared())
-        for (std::size_t k = 0; k < probePhis.size(); ++k)
-            probePhis[k] = squaredResponseArgument(probes.frequencies()[k], sampleRate);
     for (auto& curve : recordedCurves)
         curve.valid = false;
     for (auto& curve : presentCurves)
         curve.valid = false;
+    answered.valid = false;
     presentKnown = false;
 }
 
@@ -196,8 +183,8 @@ const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const BankACour
                 {section.type, section.frequency, section.quality, pulledGainDecibels(section.decibels, pull, 1.0)},
                 curve.rest);
     }
-    curve.firstBank.evaluate(probePhis, curve.firstBankPowers);
-    curve.rest.evaluate(probePhis, curve.powers);
+    curve.firstBank.evaluate(probes.phis(), curve.firstBankPowers);
+    curve.rest.evaluate(probes.phis(), curve.powers);
     for (std::size_t k = 0; k < curve.powers.size(); ++k)
         curve.powers[k] *= curve.firstBankPowers[k];
     curve.lastUse = ++uses;
@@ -235,11 +222,28 @@ const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) co
             curve.sections);
     }
     addTone(presentKey.tone, curve.sections);
-    curve.sections.evaluate(probePhis, curve.powers);
+    curve.sections.evaluate(probes.phis(), curve.powers);
     curve.speedStep = speedStep;
     curve.lastUse = ++uses;
     curve.valid = true;
     return curve;
+}
+
+const SettingsBound::AnsweredCurve& SettingsBound::answeredCurveOf(const Answers& answers) const noexcept
+{
+    if (answered.valid && answers == answered.answers)
+        return answered;
+
+    answered.answers = answers;
+    answered.sections.reset(1.0);
+    for (const auto& answer : answers)
+    {
+        addEmphasis(answer.main, answered.sections);
+        addEmphasis(answer.leaving, answered.sections);
+    }
+    answered.sections.evaluate(probes.phis(), answered.powers);
+    answered.valid = true;
+    return answered;
 }
 
 void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexcept
@@ -258,7 +262,7 @@ void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexc
         presentToneSetting = now.tone;
         presentTone.reset(1.0);
         addTone(now.tone, presentTone);
-        presentTone.evaluate(probePhis, presentTonePowers);
+        presentTone.evaluate(probes.phis(), presentTonePowers);
     }
     presentKnown = true;
 }
@@ -292,21 +296,14 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     {
         heardFirstBank.reset(1.0);
         addFirstBank(recorded.course->settings.nodes, recorded.heard, speed, heardFirstBank);
-        heardFirstBank.evaluate(probePhis, heardPowers);
+        heardFirstBank.evaluate(probes.phis(), heardPowers);
         firstBank = &heardFirstBank;
         firstBankPowers = &heardPowers;
     }
 
     // Its input gain on its way, then what the second bank now answers it with.
-    SectionProduct answered;
-    answered.reset(powerOf(recorded.inputGain) * presentOutput);
-    for (const auto& answer : answers)
-    {
-        addEmphasis(answer.main, answered);
-        addEmphasis(answer.leaving, answered);
-    }
-    Powers answeredPowers;
-    answered.evaluate(probePhis, answeredPowers);
+    const auto& answeredCurve = answeredCurveOf(answers);
+    const auto answeredFactor = powerOf(recorded.inputGain) * presentOutput;
 
     // The lowest ratio, over the probes, of the louder setting to what the
     // audio now comes out at.
@@ -318,9 +315,9 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
         if (louder < lowest * answeredPower)
             lowest = louder / answeredPower;
     };
-    for (std::size_t k = 0; k < probePhis.size(); ++k)
-        compare(answeredPowers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k], before.powers[k],
-                present.powers[k]);
+    for (std::size_t k = 0; k < probes.phis().size(); ++k)
+        compare(answeredFactor * answeredCurve.powers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k],
+                before.powers[k], present.powers[k]);
 
     Centres centres;
     for (std::size_t node = 0; node < numNodes; ++node)
@@ -337,8 +334,9 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     for (std::size_t c = 0; c < centres.count; ++c)
     {
         const auto phi = centres.phis[c];
-        compare(answered.at(phi) * firstBank->at(phi) * presentTone.at(phi), then.firstBank.at(phi) * then.rest.at(phi),
-                before.firstBank.at(phi) * before.rest.at(phi), present.sections.at(phi));
+        compare(answeredFactor * answeredCurve.sections.at(phi) * firstBank->at(phi) * presentTone.at(phi),
+                then.firstBank.at(phi) * then.rest.at(phi), before.firstBank.at(phi) * before.rest.at(phi),
+                present.sections.at(phi));
     }
 
     const auto share = std::sqrt(lowest) * gainFactorOf(toleranceDecibels);

@@ -35,6 +35,8 @@ public:
     {
         Emphasis main;
         Emphasis leaving;
+
+        bool operator==(const Answer& other) const noexcept { return main == other.main && leaving == other.leaving; }
     };
     using Answers = std::array<Answer, numNodes>;
     using Heard = std::array<HeardNode, numNodes>;
@@ -108,6 +110,16 @@ private:
         bool valid = false;
     };
 
+    // The second bank's answer without the gains around it: the runs of one
+    // step mostly meet the same answer, so the last one is kept.
+    struct AnsweredCurve
+    {
+        Answers answers{};
+        SectionProduct sections;
+        Powers powers{};
+        bool valid = false;
+    };
+
     // The extra probes of one comparison, as SquaredResponse arguments.
     struct Centres
     {
@@ -130,9 +142,9 @@ private:
 
     const RecordedCurve& recordedCurve(const BankACourse& course, int speedStep) const noexcept;
     const PresentCurve& presentCurve(int speedStep) const noexcept;
+    const AnsweredCurve& answeredCurveOf(const Answers& answers) const noexcept;
 
     ProbeResponse probes;
-    Powers probePhis{};
     BankAState presentSettings;
     SettingKey presentKey;
     bool presentKnown = false;
@@ -144,6 +156,7 @@ private:
     // they depend on nothing but their keys, so keeping them changes no answer.
     mutable std::array<RecordedCurve, 16> recordedCurves;
     mutable std::array<PresentCurve, 4> presentCurves;
+    mutable AnsweredCurve answered;
     mutable std::uint64_t uses = 0;
 };
 } // namespace quorin::node_graph

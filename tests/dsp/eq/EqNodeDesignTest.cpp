@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -75,6 +76,43 @@ TEST(EqNodeDesignTest, GainFactorOfZeroGivesFiniteShelvesAndPeaks)
         EXPECT_EQ(atZero.a1, atFloor.a1);
         EXPECT_EQ(atZero.m1, atFloor.m1);
         EXPECT_EQ(atZero.m2, atFloor.m2);
+    }
+}
+
+// The prewarping cache changes no design: designs through it, in an order
+// that revisits frequencies, runs a gain glide at one frequency, moves the
+// frequency and takes the same frequency at another sample rate, are the very
+// designs made without it.
+TEST(EqNodeDesignTest, DesignsThroughThePrewarpCacheAreTheSameDesigns)
+{
+    struct Case
+    {
+        sFilterTypesEnum type;
+        double sampleRate, frequency, quality, gainDb;
+    };
+    std::vector<Case> cases;
+    for (int step = 0; step < 64; ++step)
+        cases.push_back({sFilterTypesEnum::peak, 48000.0, 1000.0, 2.0, -24.0 + 0.75 * step});
+    for (int step = 0; step < 64; ++step)
+    {
+        const auto frequency = 20.0 * std::pow(1000.0, step / 63.0);
+        cases.push_back({sFilterTypesEnum::lowShelf, 48000.0, frequency, 0.7, 6.0});
+        cases.push_back({sFilterTypesEnum::highShelf, 44100.0, frequency, 5.0, -12.0});
+        cases.push_back({sFilterTypesEnum::highPass, 96000.0, frequency, 0.7, 0.0});
+    }
+    for (const auto sampleRate : {44100.0, 48000.0, 44100.0})
+        cases.push_back({sFilterTypesEnum::peak, sampleRate, 1000.0, 2.0, 3.0});
+
+    PrewarpCache cache;
+    for (const auto& c : cases)
+    {
+        const auto gain = std::pow(10.0, c.gainDb / 20.0);
+        SvfCoefficients plain, cached;
+        ASSERT_TRUE(designNodeFilter(c.type, c.sampleRate, c.frequency, c.quality, gain, plain));
+        ASSERT_TRUE(designNodeFilter(c.type, c.sampleRate, c.frequency, c.quality, gain, cached, cache));
+        const std::array<double, 6> expected{plain.a1, plain.a2, plain.a3, plain.m0, plain.m1, plain.m2};
+        const std::array<double, 6> actual{cached.a1, cached.a2, cached.a3, cached.m0, cached.m1, cached.m2};
+        EXPECT_EQ(actual, expected) << "type " << c.type << " at " << c.frequency << " Hz, " << c.sampleRate << " Hz";
     }
 }
 } // namespace

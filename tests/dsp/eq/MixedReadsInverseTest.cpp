@@ -1,0 +1,61 @@
+#include "dsp/eq/MixedReadsInverse.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using namespace quorin::node_graph;
+
+constexpr auto lowShelf = sFilterTypesEnum::lowShelf;
+constexpr auto peak = sFilterTypesEnum::peak;
+constexpr auto highShelf = sFilterTypesEnum::highShelf;
+
+// The inverse keeps its last answers: one instance asked a sequence of mixes
+// that differ from one another in a single value (a type, a frequency, a
+// quality, a gain, a read more or less), and that come back after others,
+// answers each exactly as a fresh instance does.
+TEST(MixedReadsInverse, KeptAnswersAreThoseOfTheReadsAsked)
+{
+    using Mix = std::vector<Emphasis>;
+    const Mix cuts{{peak, 1000.0, 2.0, -12.0}, {highShelf, 4000.0, 0.7, -6.0}};
+    const Mix boosts{{peak, 1000.0, 2.0, 12.0}, {lowShelf, 200.0, 0.7, 6.0}, {peak, 300.0, 5.0, 9.0}};
+    const std::vector<Mix> mixes{
+        cuts,
+        {{peak, 1000.0, 2.0, -12.0}, {highShelf, 4000.0, 0.7, -9.0}},
+        {{peak, 1000.0, 2.0, -12.0}, {lowShelf, 4000.0, 0.7, -6.0}},
+        {{peak, 1000.0, 2.0, -12.0}, {highShelf, 5000.0, 0.7, -6.0}},
+        {{peak, 1000.0, 2.0, -12.0}, {highShelf, 4000.0, 1.4, -6.0}},
+        {{peak, 1000.0, 2.0, -12.0}, {highShelf, 4000.0, 0.7, -6.0}, {peak, 300.0, 5.0, -3.0}},
+        {{peak, 1000.0, 2.0, -12.0}},
+        boosts,
+        {{peak, 1000.0, 2.0, 12.0}, {lowShelf, 200.0, 0.7, 6.0}, {peak, 300.0, 5.0, 9.0}, {}},
+        {{peak, 1000.0, 2.0, 12.0}, {lowShelf, 200.0, 0.7, 6.0}, {peak, 300.0, 4.0, 9.0}},
+        // Shelves steep enough to overshoot 0 dB on their far side.
+        {{lowShelf, 200.0, 5.0, 12.0}, {highShelf, 3000.0, 5.0, 9.0}},
+        {{lowShelf, 200.0, 5.0, -12.0}, {highShelf, 3000.0, 5.0, -9.0}, {peak, 800.0, 1.0, -10.0}},
+        cuts,
+        boosts,
+    };
+
+    for (const auto sampleRate : {44100.0, 96000.0})
+    {
+        MixedReadsInverse kept;
+        kept.prepare(sampleRate);
+        for (std::size_t m = 0; m < mixes.size(); ++m)
+        {
+            MixedReadsInverse fresh;
+            fresh.prepare(sampleRate);
+            const auto& mix = mixes[m];
+            const auto expected = fresh.choose(mix.data(), mix.size());
+            for (int repeat = 0; repeat < 2; ++repeat)
+            {
+                const auto choice = kept.choose(mix.data(), mix.size());
+                EXPECT_TRUE(choice.first == expected.first) << "mix " << m << " at " << sampleRate;
+                EXPECT_TRUE(choice.second == expected.second) << "mix " << m << " at " << sampleRate;
+            }
+        }
+    }
+}
+} // namespace
