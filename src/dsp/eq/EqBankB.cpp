@@ -116,14 +116,14 @@ bool EqBankB::wasRecordedUnderPresentPull(std::size_t node, const GlideCourse& r
     return std::abs(static_cast<double>(recordedPull.to) - pullTargets[node]) <= 1.0e-6;
 }
 
-EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse) const noexcept
+EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse, bool runsAtZero) const noexcept
 {
     Section section;
     section.inverse = inverse;
     section.type = inverse.type;
-    section.on =
-        !inverse.isNone() && designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                              sectionGainFactorOf(-inverse.decibels), section.undone, prewarps);
+    section.on = (runsAtZero ? isShelfOrPeak(inverse.type) : !inverse.isNone()) &&
+                 designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
+                                  sectionGainFactorOf(-inverse.decibels), section.undone, prewarps);
     if (section.on)
         section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
     return section;
@@ -134,9 +134,10 @@ Emphasis EqBankB::inverseOf(const Emphasis& heard, double pull) noexcept
     return {heard.type, heard.frequency, heard.quality, pulledGainDecibels(heard.decibels, pull, 1.0)};
 }
 
-EqBankB::NodeDesign EqBankB::designFor(const HeardNode& heard, double pull) const noexcept
+EqBankB::NodeDesign EqBankB::designFor(const HeardNode& heard, double pull, bool mainRunsAtZero) const noexcept
 {
-    return {sectionFor(inverseOf(heard.main, pull)), sectionFor(inverseOf(heard.leaving, pull))};
+    return {sectionFor(inverseOf(heard.main, pull), mainRunsAtZero && pull != 0.0),
+            sectionFor(inverseOf(heard.leaving, pull))};
 }
 
 EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
@@ -342,30 +343,33 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         const auto moving = run.kind == HeardRun::Kind::moving;
         const auto mixed = run.kind == HeardRun::Kind::mixed;
         const auto sinceAt = [&](std::size_t i) { return moving ? times[i] - stamp : settled; };
+        // Which nodes must be designed again for every sample of the run:
+        // those still on their way at any of its samples (in a moving run: the
+        // earliest of its ends, the tape may play backwards), and those whose
+        // pull glides. A node that arrives within the run moves until then.
+        std::array<bool, numNodes> perSample{};
+        auto anyPerSample = false;
+        const auto earliestSince = std::min(sinceAt(run.start), sinceAt(run.end - 1));
+        for (std::size_t node = 0; node < numNodes && !mixed; ++node)
+        {
+            perSample[node] =
+                (moving && earliestSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
+                glides[node].isSmoothing();
+            anyPerSample = anyPerSample || perSample[node];
+        }
+
         const auto designNode = [&](std::size_t node, std::size_t i)
         {
             const auto since = sinceAt(i);
             const auto pull = glides[node].getCurrentValue();
             if (mixed)
                 return mixedDesign(node, run, history, pull, speeds[i]);
-            return designFor(scaled(entry.course.nodes[node].at(since), speeds[i]), pull);
+            const auto& course = entry.course.nodes[node];
+            return designFor(scaled(course.at(since), speeds[i]), pull, perSample[node] && course.runsMainAt(since));
         };
 
-        // Which nodes must be designed again for every sample of the run:
-        // those still on their way (in a moving run), and those whose pull glides.
-        std::array<bool, numNodes> perSample{};
-        auto anyPerSample = false;
         for (std::size_t node = 0; node < numNodes; ++node)
-        {
             designs[node] = designNode(node, run.start);
-            if (mixed)
-                continue;
-            const auto lastSince = sinceAt(run.end - 1);
-            perSample[node] =
-                (moving && lastSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
-                glides[node].isSmoothing();
-            anyPerSample = anyPerSample || perSample[node];
-        }
         findOutputShares(run, history, times, speeds, designs, glides);
 
         // The designs follow the tape's speed as far as it moves more than a

@@ -109,8 +109,10 @@ private:
 
     // The inverse of a section the audio went through, with `pull`, and its design.
     static Emphasis inverseOf(const Emphasis& heard, double pull) noexcept;
-    Section sectionFor(const Emphasis& inverse) const noexcept;
-    NodeDesign designFor(const HeardNode& heard, double pull) const noexcept;
+    // A section whose first-bank section runs on through 0 dB (`runsAtZero`)
+    // runs too, at 0 dB, so that its states move on as that section's did.
+    Section sectionFor(const Emphasis& inverse, bool runsAtZero = false) const noexcept;
+    NodeDesign designFor(const HeardNode& heard, double pull, bool mainRunsAtZero = false) const noexcept;
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
                            double speed) const noexcept;
 

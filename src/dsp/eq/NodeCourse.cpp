@@ -66,7 +66,7 @@ HeardNode NodeCourse::at(double samplesSince) const noexcept
     {
         // The fade-out ends at the sample whose step brings the last value
         // home; that sample already runs the new design, at 0 dB.
-        const auto handOver = static_cast<double>(std::max<std::int32_t>(fadeOutSteps, 1) - 1);
+        const auto handOver = handOverSample();
         if (samplesSince >= handOver)
         {
             const auto fadedIn = fadeInSteps > 0 ? std::min(1.0, (samplesSince - handOver) / fadeInSteps) : 1.0;
@@ -78,6 +78,16 @@ HeardNode NodeCourse::at(double samplesSince) const noexcept
     if (emphasis)
         heard.main = {type, frequencyAt(frequency, samplesSince), quality.at(samplesSince), gain.at(samplesSince)};
     return heard;
+}
+
+bool NodeCourse::runsMainAt(double samplesSince) const noexcept
+{
+    return emphasis || (fadesInNext && samplesSince >= handOverSample());
+}
+
+double NodeCourse::handOverSample() const noexcept
+{
+    return static_cast<double>(std::max<std::int32_t>(fadeOutSteps, 1) - 1);
 }
 
 std::int32_t NodeCourse::settlesAfter() const noexcept

@@ -88,6 +88,9 @@ struct NodeCourse
 
     // What the node did to the sample `samplesSince` samples after the block began.
     HeardNode at(double samplesSince) const noexcept;
+    // Whether the node's own section ran on that sample, if at 0 dB too: a
+    // glide that passes 0 dB moves the section's states all the same.
+    bool runsMainAt(double samplesSince) const noexcept;
 
     // Samples after which the node no longer moves.
     std::int32_t settlesAfter() const noexcept;
@@ -104,5 +107,9 @@ struct NodeCourse
 
     bool operator==(const NodeCourse& other) const noexcept;
     bool operator!=(const NodeCourse& other) const noexcept { return !(*this == other); }
+
+private:
+    // The sample of a fade-out whose step hands over to the design fading in.
+    double handOverSample() const noexcept;
 };
 } // namespace quorin::node_graph

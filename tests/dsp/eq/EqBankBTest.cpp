@@ -194,6 +194,41 @@ TEST_P(EqBankBUndoesGlidesThatNeverArrive, SixNodesMovedAtEveryBlock)
     EXPECT_LT(deviation.residualDb, wholeSamples ? -120.0 : -30.0) << tape.name;
 }
 
+// Two nodes changed a block apart share the history's entries from the second
+// change on, and arrive at different samples: the first arrives inside a
+// block while the second still glides. Each glide passes 0 dB on its way, where
+// the first bank's section still moves its states. Each node is undone sample
+// for sample up to its own arrival, at every block length, as the tape hands
+// on whole samples.
+TEST(EqBankBUndoesGlidesThatArriveApart, EachNodeUpToItsOwnArrival)
+{
+    for (const auto blockSize : {37, 100, 512})
+    {
+        EqBanksInSeries banks(sampleRate, blockSize);
+        banks.set("pull", 1.0f);
+        banks.setNode(2, sFilterTypesEnum::peak, 700.0f, 2.0f, -18.0f);
+        banks.setNode(4, sFilterTypesEnum::highShelf, 3000.0f, 0.7f, 12.0f);
+        const auto input = test::makeNoise<double>(static_cast<int>(sampleRate), 5, 0.25);
+        const auto blocksApart = std::max(1, 50 / blockSize);
+        std::size_t block = 0;
+        const auto out = banks.run(input, tapes()[0].readAt,
+                                   [&](std::size_t)
+                                   {
+                                       // Every 40 blocks the first node moves, and a block or
+                                       // more later the second.
+                                       const auto phase = block++ % 40;
+                                       const auto up = (block / 40) % 2 == 0;
+                                       if (phase == 5)
+                                           banks.set("filterGain2", up ? 18.0f : -18.0f);
+                                       if (phase == 5 + static_cast<std::size_t>(blocksApart))
+                                           banks.set("filterGain4", up ? -12.0f : 12.0f);
+                                   });
+        const auto deviation = deviationOf(out, input, 4096, static_cast<std::size_t>(0.01 * sampleRate));
+        EXPECT_LT(deviation.residualDb, -120.0) << "blocks of " << blockSize;
+        EXPECT_LT(deviation.worstWindowDb, 1.0e-4) << "blocks of " << blockSize;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBUndoesGlidesThatNeverArrive,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 512)));
 } // namespace
