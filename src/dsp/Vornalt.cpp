@@ -5,6 +5,7 @@
 #include "dsp/eq/EqNodeRules.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorin
 {
@@ -67,16 +68,6 @@ template<typename Parameters>
 bool isOn(const Parameters& parameters, SwitchPosition position)
 {
     return parameters.isOn(position);
-}
-
-// Amount, on switch and global mix of a module in the noise/wobble group.
-template<typename Parameters>
-void applyModuleSettings(ProcessWithSidechain& module, Parameters& parameters, SliderPosition amountPosition,
-                         SwitchPosition onPosition, float globalMix)
-{
-    module.setEnabled(isOn(parameters, onPosition) ? 1.0f : 0.0f);
-    module.setMix(parameters.valueOf(amountPosition));
-    module.setGlobalMix(globalMix);
 }
 
 template<typename Parameters>
@@ -174,10 +165,72 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     saturationSidechain.clear();
 }
 
+Vornalt::ChainSettings Vornalt::readChainSettings() const noexcept
+{
+    const auto& main = mainTabParameters;
+    const auto& mid = midBarParameters;
+    ChainSettings settings;
+    settings.globalMix = globalMix;
+    settings.saturation = valueOf(main, saturationSlider);
+    constexpr std::array<std::pair<SliderPosition, SwitchPosition>, ChainSettings::numNoiseModules> noiseModules{
+        {{hissAmount, hissOn},
+         {squealAmount, squealOn},
+         {harmAmount, harmOn},
+         {wowAmount, wowOn},
+         {shakeAmount, shakeOn}}};
+    for (std::size_t module = 0; module < noiseModules.size(); ++module)
+    {
+        settings.amounts[module] = valueOf(mid, noiseModules[module].first);
+        settings.on[module] = isOn(mid, noiseModules[module].second);
+    }
+    settings.doublerOn = isOn(mid, doublerSwitch);
+    settings.magnetOn = isOn(mid, magnetOn);
+    settings.magnetAmount = valueOf(mid, magnetAmount);
+    settings.phaseOn = isOn(mid, phaseOn);
+    settings.phaseAmount = valueOf(mid, phaseAmount);
+    settings.resonatorOn = isOn(mid, resonatorOn);
+    settings.resonatorAmount = valueOf(mid, resonatorAmount);
+    return settings;
+}
+
+void Vornalt::applyChainSettings(const ChainSettings& settings)
+{
+    saturator.setMix(settings.saturation);
+    saturator.setGlobalMix(settings.saturation);
+    saturator.setEnabled(1.0f);
+
+    const auto globalMixFloat = static_cast<float>(settings.globalMix);
+    std::array<ProcessWithSidechain*, ChainSettings::numNoiseModules> noiseModules{&hiss, &squeal, &harm, &wow, &shake};
+    for (std::size_t module = 0; module < noiseModules.size(); ++module)
+    {
+        noiseModules[module]->setEnabled(settings.on[module] ? 1.0f : 0.0f);
+        noiseModules[module]->setMix(settings.amounts[module]);
+        noiseModules[module]->setGlobalMix(globalMixFloat);
+    }
+
+    doubler.setEnabled(settings.doublerOn);
+
+    const auto magnetOnAmount = settings.magnetOn ? settings.magnetAmount : 0.0f;
+    magnet.setAmount(static_cast<float>(magnetOnAmount * settings.globalMix));
+
+    phaser.setMix(settings.phaseOn ? globalMixFloat : 0.0f);
+    phaser.setAmount(settings.phaseAmount);
+
+    resonatorStage.setTargets(settings.resonatorAmount,
+                              settings.resonatorOn ? static_cast<float>(settings.globalMix) : 0.0f);
+
+    noiseDryWet.mixRamp.setTargetValue(globalMixFloat);
+    saturationDryWet.mixRamp.setTargetValue(globalMixFloat);
+}
+
 void Vornalt::takeParameters()
 {
     auto& main = mainTabParameters;
     auto& mid = midBarParameters;
+
+    // A preparation starts the stages from their resting settings: every setting is handed over
+    // again, however few of them moved.
+    const auto handEverythingOver = specChanged;
 
     if (main.takeChange(SliderPosition{speedSlider}))
     {
@@ -195,43 +248,30 @@ void Vornalt::takeParameters()
         color.setMix(globalMix);
     }
 
+    const auto settings = readChainSettings();
+
     // While the saturation drive falls, its output compensation rises with it:
     // a rise of the input gain waits until that fall has ended, so the louder
     // input never meets the higher drive's gain. So it does while the equaliser
     // crossfades from its old chain, which the louder input must not meet either.
-    const auto saturation = valueOf(main, saturationSlider);
-    if (saturation < saturationDrive)
+    if (settings.saturation < saturationDrive)
         inputRaiseWaitSamples = static_cast<int>(std::ceil(ProcessWithSidechain::rampSeconds * spec.sampleRate));
-    saturationDrive = saturation;
+    saturationDrive = settings.saturation;
     inputRaiseWaitSamples = std::max(inputRaiseWaitSamples, node_graph::eqBankAShapeChangeSamples(eqNodesA, eqBankA));
 
-    inputGain.setGainLinear(decibelsToGain(valueOf(main, inputSlider) * globalMix), inputRaiseWaitSamples);
-    outputTarget = decibelsToGain(valueOf(main, outputSlider) * globalMix);
+    inputGain.setGainLinear(gains.input.of(valueOf(main, inputSlider), globalMix), inputRaiseWaitSamples);
+    outputTarget = gains.output.of(valueOf(main, outputSlider), globalMix);
 
     if (main.takeChange(SliderPosition{colorSlider}))
         color.setColor(valueOf(main, colorSlider));
 
-    saturator.setMix(saturation);
-    saturator.setGlobalMix(saturation);
-    saturator.setEnabled(1.0f);
-
-    const auto globalMixFloat = static_cast<float>(globalMix);
-    applyModuleSettings(hiss, mid, hissAmount, hissOn, globalMixFloat);
-    applyModuleSettings(squeal, mid, squealAmount, squealOn, globalMixFloat);
-    applyModuleSettings(harm, mid, harmAmount, harmOn, globalMixFloat);
-    applyModuleSettings(wow, mid, wowAmount, wowOn, globalMixFloat);
-    applyModuleSettings(shake, mid, shakeAmount, shakeOn, globalMixFloat);
-
-    doubler.setEnabled(isOn(mid, doublerSwitch));
-
-    const auto magnetOnAmount = isOn(mid, magnetOn) ? valueOf(mid, magnetAmount) : 0.0f;
-    magnet.setAmount(static_cast<float>(magnetOnAmount * globalMix));
-
-    phaser.setMix(isOn(mid, phaseOn) ? globalMixFloat : 0.0f);
-    phaser.setAmount(valueOf(mid, phaseAmount));
-
-    resonatorStage.setTargets(valueOf(mid, resonatorAmount),
-                              isOn(mid, resonatorOn) ? static_cast<float>(globalMix) : 0.0f);
+    // Every setter below only heads for the value it is given, so handing the same values over again
+    // changes nothing: they are handed over when one of them moved.
+    if (handEverythingOver || settings != appliedChainSettings)
+    {
+        applyChainSettings(settings);
+        appliedChainSettings = settings;
+    }
 
     if (mid.takeChange(SwitchPosition{detuneSwitch}))
         detuneStage.setEngaged(isOn(mid, detuneSwitch));
@@ -240,11 +280,19 @@ void Vornalt::takeParameters()
     if (mid.takeChange(SwitchPosition{sidechainDetuneSwitch}))
         sidechainDetune.setEnabled(isOn(mid, sidechainDetuneSwitch));
 
-    noiseDryWet.mixRamp.setTargetValue(globalMixFloat);
-    saturationDryWet.mixRamp.setTargetValue(globalMixFloat);
-
     if (mid.takeChange(ChoicePosition{oversamplingChoice}) || specChanged)
         changeOversampling();
+}
+
+double Vornalt::GainInDecibels::of(float decibels, double mix) noexcept
+{
+    if (decibels != lastDecibels || mix != lastMix)
+    {
+        lastDecibels = decibels;
+        lastMix = mix;
+        gain = decibelsToGain(decibels * mix);
+    }
+    return gain;
 }
 
 void Vornalt::changeOversampling()

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace quorin
@@ -78,7 +79,48 @@ public:
     static constexpr int largestOversamplingIndex = numOversamplers - 2;
 
 private:
+    // The parameters behind the settings takeParameters() hands the chain's stages.
+    struct ChainSettings
+    {
+        static constexpr std::size_t numNoiseModules = 5; // hiss, squeal, harm, wow, shake
+
+        double globalMix = 0.0;
+        float saturation = 0.0f;
+        std::array<float, numNoiseModules> amounts{};
+        std::array<bool, numNoiseModules> on{};
+        bool doublerOn = false;
+        bool magnetOn = false;
+        float magnetAmount = 0.0f;
+        bool phaseOn = false;
+        float phaseAmount = 0.0f;
+        bool resonatorOn = false;
+        float resonatorAmount = 0.0f;
+
+        bool operator==(const ChainSettings& other) const noexcept
+        {
+            return globalMix == other.globalMix && saturation == other.saturation && amounts == other.amounts &&
+                   on == other.on && doublerOn == other.doublerOn && magnetOn == other.magnetOn &&
+                   magnetAmount == other.magnetAmount && phaseOn == other.phaseOn && phaseAmount == other.phaseAmount &&
+                   resonatorOn == other.resonatorOn && resonatorAmount == other.resonatorAmount;
+        }
+        bool operator!=(const ChainSettings& other) const noexcept { return !(*this == other); }
+    };
+
+    // A gain in decibels scaled by the global mix, converted again only when either moved.
+    class GainInDecibels
+    {
+    public:
+        double of(float decibels, double mix) noexcept;
+
+    private:
+        float lastDecibels = std::numeric_limits<float>::quiet_NaN();
+        double lastMix = 0.0;
+        double gain = 0.0;
+    };
+
     void takeParameters();
+    ChainSettings readChainSettings() const noexcept;
+    void applyChainSettings(const ChainSettings& settings);
     void changeOversampling();
     void processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::AudioBlock<float> modulation);
     // The side-chain modulation of one module; tells a module base whether
@@ -132,6 +174,11 @@ private:
     DelayedRaiseGain inputGain;
     HeardOutputGain outputGain;
     double outputTarget = 0.0;
+    struct
+    {
+        GainInDecibels input, output;
+    } gains;
+    ChainSettings appliedChainSettings;
     // What bank A and the gains around it did to the audio, by input sample,
     // and the input samples taken so far.
     node_graph::BankAHistory bankAHistory;

@@ -212,7 +212,13 @@ template<typename T>
 bool ProcessorDescriptorParameters<T>::takeFlag(size_t position, size_t listSize, size_t firstFlag) noexcept
 {
     jassert(position < listSize);
-    return position < listSize && changeFlags[firstFlag + position].exchange(false);
+    if (position >= listSize)
+        return false;
+    // Most flags are down in most blocks: a plain load tells so without the locked exchange, which
+    // the audio thread would otherwise pay for every flag it looks at in every piece of a block. A
+    // flag raised just after the load is taken at the next look, as one raised after the exchange.
+    auto& flag = changeFlags[firstFlag + position];
+    return flag.load(std::memory_order_relaxed) && flag.exchange(false);
 }
 
 template<typename T>

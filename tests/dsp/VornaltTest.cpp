@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -184,6 +186,45 @@ TEST_F(EngineFixture, FadesSaturationBackInAfterAFactorChange)
     EXPECT_GT(differenceFromSettled(latency + 480, latency + 960),
               differenceFromSettled(latency + 4800, latency + 6000));
     EXPECT_TRUE(test::isCleanSignal(after.data(), (int)after.size()));
+}
+
+// A preparation starts the stages from rest, on and off fades included, while the settings taken
+// before stay in force: a module switched on before it is heard after it, though none of its
+// parameters moved in between.
+TEST_F(EngineFixture, PreparingAgainKeepsEveryModuleThatWasOnHeard)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    set("mix", 1.0f);
+    const auto sine = test::makeSine(330.0, rate, static_cast<int>(0.3 * rate), 0.5);
+    // Behind the on/off fades and the gains' ramps.
+    const auto settledFrom = static_cast<size_t>(0.15 * rate);
+
+    struct Module
+    {
+        const char* amount;
+        const char* onSwitch;
+    };
+    for (const auto& module :
+         {Module{"wow", "WowBypass"}, Module{"shake", "ShakeBypass"}, Module{"harm", "HarmBypass"},
+          Module{"magnet", "MagnetBypass"}, Module{"resonator", "ResonatorBypass"}, Module{"phase", "PhaseBypass"}})
+    {
+        set(module.amount, 1.0f);
+        set(module.onSwitch, 1.0f);
+        prepare(rate, block);
+        run(sine);
+        prepare(rate, block);
+        const auto on = run(sine);
+
+        set(module.onSwitch, 0.0f);
+        prepare(rate, block);
+        const auto off = run(sine);
+
+        auto largestDifference = 0.0;
+        for (auto i = settledFrom; i < sine.size(); ++i)
+            largestDifference = std::max(largestDifference, std::abs(on[i] - off[i]));
+        EXPECT_GT(largestDifference, 0.01) << module.amount;
+    }
 }
 
 TEST_F(EngineFixture, RunsEveryModuleAtFullAmountCleanlyAndWithoutAllocating)
