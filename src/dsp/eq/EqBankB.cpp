@@ -348,14 +348,12 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         // earliest of its ends, the tape may play backwards), and those whose
         // pull glides. A node that arrives within the run moves until then.
         std::array<bool, numNodes> perSample{};
-        auto anyPerSample = false;
         const auto earliestSince = std::min(sinceAt(run.start), sinceAt(run.end - 1));
         for (std::size_t node = 0; node < numNodes && !mixed; ++node)
         {
             perSample[node] =
                 (moving && earliestSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
                 glides[node].isSmoothing();
-            anyPerSample = anyPerSample || perSample[node];
         }
 
         const auto designNode = [&](std::size_t node, std::size_t i)
@@ -374,44 +372,42 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
 
         // The designs follow the tape's speed as far as it moves more than a
         // trace; a mix keeps the speed it began with.
-        auto designSpeed = speeds[run.start];
-        const auto speedMoved = [&](std::size_t i)
+        const auto speedMoved = [&](std::size_t i, double designSpeed)
         { return !mixed && std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed; };
-        auto i = run.start;
-        while (i < run.end)
+
+        // The nodes come off in the opposite order to the first bank's, each
+        // over the whole run in turn: in series, that is the same as taking
+        // them sample by sample, and only the nodes that move pay for it.
+        for (std::size_t node = numNodes; node-- > 0;)
         {
-            if (!anyPerSample)
+            auto& glide = glides[node];
+            auto design = designs[node];
+            auto designSpeed = speeds[run.start];
+            if (perSample[node])
             {
-                auto stretchEnd = i + 1;
-                while (stretchEnd < run.end && !speedMoved(stretchEnd))
-                    ++stretchEnd;
-                // The nodes come off in the opposite order to the first bank's.
-                for (std::size_t node = numNodes; node-- > 0;)
+                for (auto i = run.start; i < run.end; ++i)
                 {
-                    runConstant(node, designs[node], channels.data(), numChannels, firstChannel, i, stretchEnd);
-                    glides[node].skip(static_cast<int>(stretchEnd - i));
-                }
-                i = stretchEnd;
-                if (i < run.end)
-                {
-                    designSpeed = speeds[i];
-                    for (std::size_t node = 0; node < numNodes; ++node)
-                        designs[node] = designNode(node, i);
+                    glide.getNextValue();
+                    design = designNode(node, i);
+                    runConstant(node, design, channels.data(), numChannels, firstChannel, i, i + 1);
                 }
                 continue;
             }
 
-            const auto redesignAll = speedMoved(i);
-            if (redesignAll)
-                designSpeed = speeds[i];
-            for (std::size_t node = numNodes; node-- > 0;)
+            for (auto i = run.start; i < run.end;)
             {
-                glides[node].getNextValue();
-                if (perSample[node] || redesignAll)
-                    designs[node] = designNode(node, i);
-                runConstant(node, designs[node], channels.data(), numChannels, firstChannel, i, i + 1);
+                auto stretchEnd = i + 1;
+                while (stretchEnd < run.end && !speedMoved(stretchEnd, designSpeed))
+                    ++stretchEnd;
+                runConstant(node, design, channels.data(), numChannels, firstChannel, i, stretchEnd);
+                glide.skip(static_cast<int>(stretchEnd - i));
+                i = stretchEnd;
+                if (i < run.end)
+                {
+                    designSpeed = speeds[i];
+                    design = designNode(node, i);
+                }
             }
-            ++i;
         }
     }
 
