@@ -94,9 +94,12 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
 {
     const auto numSamples = static_cast<int>(block.getNumSamples());
 
-    enableDryWet.pushDrySamples(block);
+    // Nothing changes the on/off share before the blend below.
+    const auto restingEnabled = enableDryWet.mixRamp.restingValue();
+    const auto restingOriginsShare = useAmountAsMix ? std::nullopt : restingEnabled;
+    enableDryWet.pushDrySamplesForRamp(block);
     if (origins != nullptr)
-        origins->keepAsDry();
+        origins->keepAsDry(restingOriginsShare);
 
     if (useAmountAsMix)
         amountDryWet.pushDrySamples(block);
@@ -133,10 +136,9 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
     if (useAmountAsMix)
         amountDryWet.mixWetSamples(block, amountBlock);
 
-    const auto restingEnabled = enableDryWet.mixRamp.restingValue();
     enableDryWet.mixWetSamplesByRamp(block);
     if (origins != nullptr)
-        origins->mixWithDry(useAmountAsMix ? std::nullopt : restingEnabled);
+        origins->mixWithDry(restingOriginsShare);
 }
 
 void ProcessWithSidechain::setMix(float newAmount)

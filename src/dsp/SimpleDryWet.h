@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 // A linear dry/wet stage: keeps a copy of a block before it is processed and
 // blends it back with the processed block by a per-sample wet share,
@@ -60,6 +61,17 @@ public:
                                               block.getChannelPointer(static_cast<size_t>(channel)), numSamples);
     }
 
+    // Remembers the block as the dry signal of the next mixWetSamplesByRamp().
+    // While the ramp rests fully wet that blend leaves the wet block as it is,
+    // so the block is not copied; the next blend then keeps the wet block
+    // whatever the ramp was told in between.
+    void pushDrySamplesForRamp(juce::dsp::AudioBlock<const SampleType> block)
+    {
+        dryLeftOut = restsFullyWet();
+        if (!dryLeftOut)
+            pushDrySamples(block);
+    }
+
     // Replaces `wet` by its blend with the stored dry copy. A one-channel mix
     // block scales every channel.
     void mixWetSamples(juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<const float> mix)
@@ -78,6 +90,8 @@ public:
     // result, bit for bit.
     void mixWetSamplesByRamp(juce::dsp::AudioBlock<SampleType> wet)
     {
+        if (std::exchange(dryLeftOut, false))
+            return;
         if (const auto share = mixRamp.restingValue())
             mixInto(wet, *share);
         else
@@ -88,6 +102,12 @@ public:
     afw::dsp::LinearSmoothedBuffer<float> mixRamp;
 
 private:
+    bool restsFullyWet() noexcept
+    {
+        const auto share = mixRamp.restingValue();
+        return share && *share == 1.0f;
+    }
+
     template<typename MixType>
     void mixInto(juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<const MixType> mix,
                  juce::AudioBuffer<MixType>& inverseMix)
@@ -170,6 +190,8 @@ private:
     }
 
     int32_t numSamples = -1;
+    // The last push kept nothing: the ramp rested fully wet.
+    bool dryLeftOut = false;
     juce::AudioBuffer<SampleType> dryBuffer;
     juce::AudioBuffer<float> mixBuffer;
     juce::AudioBuffer<double> mixBufferDouble;

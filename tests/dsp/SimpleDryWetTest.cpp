@@ -139,20 +139,31 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SimpleDryWetTest,
 } // namespace
 
 // Blending by the ramp itself gives what blending by its rendered blocks gives,
-// bit for bit: while it moves, while it rests between targets and after a
-// target posted from another thread.
+// bit for bit: while it moves, while it rests between targets (fully wet
+// among them) and after a target posted from another thread; so does a stage
+// that keeps its dry block only where the ramp needs it.
 TEST_P(SimpleDryWetTest, BlendingByTheRampMatchesItsRenderedBlocks)
 {
     SimpleDryWet<double> byBlocks;
-    byBlocks.prepare(test::stereoSpec(sampleRate(), blockSize()), 0.05f);
+    SimpleDryWet<double> keepingOnlyWhatIsNeeded;
+    for (auto* stage : {&byBlocks, &keepingOnlyWhatIsNeeded})
+        stage->prepare(test::stereoSpec(sampleRate(), blockSize()), 0.01f);
+    dryWet.prepare(test::stereoSpec(sampleRate(), blockSize()), 0.01f);
 
     auto expected = dry;
     auto actual = dry;
+    auto actualKeeping = dry;
     int blockIndex = 0;
+    const auto blocksPerStep = std::max(1, 1024 / blockSize());
     for (int start = 0; start + blockSize() <= dry.getNumSamples(); start += blockSize(), ++blockIndex)
     {
-        const float target = blockIndex % 5 == 1 ? 0.8f : blockIndex % 5 == 3 ? 0.3f : -1.0f;
-        for (auto* stage : {&byBlocks, &dryWet})
+        const auto step = blockIndex / blocksPerStep;
+        const float target = blockIndex % blocksPerStep != 0 ? -1.0f
+                             : step % 4 == 1                 ? 0.8f
+                             : step % 4 == 2                 ? 1.0f
+                             : step % 4 == 3                 ? 0.3f
+                                                             : -1.0f;
+        for (auto* stage : {&byBlocks, &dryWet, &keepingOnlyWhatIsNeeded})
         {
             if (target >= 0.0f && blockIndex % 2 == 0)
                 stage->mixRamp.postTargetValue(target);
@@ -163,17 +174,51 @@ TEST_P(SimpleDryWetTest, BlendingByTheRampMatchesItsRenderedBlocks)
         const auto n = static_cast<size_t>(blockSize());
         auto expectedBlock = juce::dsp::AudioBlock<double>(expected).getSubBlock(static_cast<size_t>(start), n);
         auto actualBlock = juce::dsp::AudioBlock<double>(actual).getSubBlock(static_cast<size_t>(start), n);
-        for (auto* block : {&expectedBlock, &actualBlock})
+        auto keepingBlock = juce::dsp::AudioBlock<double>(actualKeeping).getSubBlock(static_cast<size_t>(start), n);
+        for (auto* block : {&expectedBlock, &actualBlock, &keepingBlock})
         {
-            auto& stage = block == &expectedBlock ? byBlocks : dryWet;
-            stage.pushDrySamples(*block);
+            if (block == &keepingBlock)
+                keepingOnlyWhatIsNeeded.pushDrySamplesForRamp(*block);
+            else
+                (block == &expectedBlock ? byBlocks : dryWet).pushDrySamples(*block);
             for (size_t channel = 0; channel < block->getNumChannels(); ++channel)
                 juce::FloatVectorOperations::copy(block->getChannelPointer(channel),
                                                   wet.getReadPointer(static_cast<int>(channel), start), blockSize());
         }
         byBlocks.mixWetSamples(expectedBlock, byBlocks.mixRamp.getNextBlock(blockSize()));
         dryWet.mixWetSamplesByRamp(actualBlock);
+        keepingOnlyWhatIsNeeded.mixWetSamplesByRamp(keepingBlock);
     }
 
     EXPECT_TRUE(test::isBitIdentical(expected, actual));
+    EXPECT_TRUE(test::isBitIdentical(expected, actualKeeping));
+}
+
+// A stage that kept no dry block, because its ramp rested fully wet, hands
+// back the wet block even when told a new share before the blend; the new
+// share takes effect from the next block on.
+TEST_P(SimpleDryWetTest, ShareToldBetweenADrylessPushAndItsBlendWaitsForTheNextBlock)
+{
+    dryWet.mixRamp.setCurrentAndTargetValue(1.0f);
+    const auto n = static_cast<size_t>(blockSize());
+    const auto runBlock = [&](size_t start, auto&& beforeTheBlend)
+    {
+        auto out = dry;
+        auto block = juce::dsp::AudioBlock<double>(out).getSubBlock(start, n);
+        dryWet.pushDrySamplesForRamp(block);
+        block.copyFrom(juce::dsp::AudioBlock<double>(wet).getSubBlock(start, n));
+        beforeTheBlend();
+        dryWet.mixWetSamplesByRamp(block);
+        return out;
+    };
+
+    const auto first = runBlock(0, [&] { dryWet.mixRamp.setTargetValue(0.0f); });
+    EXPECT_TRUE(test::isBitIdentical(first.getReadPointer(0), wet.getReadPointer(0), blockSize()));
+    EXPECT_TRUE(test::isBitIdentical(first.getReadPointer(1), wet.getReadPointer(1), blockSize()));
+
+    const auto second = runBlock(n, [] {});
+    const auto steps = std::floor(static_cast<double>(0.05f) * sampleRate());
+    const auto share = 1.0 - 1.0 / steps;
+    EXPECT_NEAR(second.getSample(0, blockSize()),
+                wet.getSample(0, blockSize()) * share + dry.getSample(0, blockSize()) * (1.0 - share), 1e-6);
 }

@@ -177,10 +177,10 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigi
 void DoublerProcessor::processRun(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept
 {
     const auto n = block.getNumSamples();
-    dryWet.pushDrySamples(block);
     const auto restingWetShare = dryWet.mixRamp.restingValue();
+    dryWet.pushDrySamplesForRamp(block);
     if (origins != nullptr)
-        origins->keepAsDry();
+        origins->keepAsDry(restingWetShare);
 
     // Mono sum on both channels, the right one 25 ms later.
     block.multiplyBy(0.5);

@@ -265,7 +265,7 @@ void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
 {
     const auto n = run.getNumSamples();
 
-    dryWet.pushDrySamples(run);
+    dryWet.pushDrySamplesForRamp(run);
 
     bandLimit.process(run);
 

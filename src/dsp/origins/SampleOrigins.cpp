@@ -17,6 +17,12 @@ double laterOf(double a, double b) noexcept
 {
     return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b));
 }
+
+// A wet share resting at 1 or above leaves nothing of the dry block.
+bool takesNoDry(std::optional<float> restingWetShare) noexcept
+{
+    return restingWetShare && *restingWetShare >= 1.0f;
+}
 } // namespace
 
 void SampleOrigins::prepare(std::size_t maximumBlockSize)
@@ -64,8 +70,10 @@ void SampleOrigins::include(std::size_t channel, std::size_t index, double earli
     last = laterOf(last, latestTime);
 }
 
-void SampleOrigins::keepAsDry() noexcept
+void SampleOrigins::keepAsDry(std::optional<float> restingWetShare) noexcept
 {
+    if (takesNoDry(restingWetShare))
+        return;
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
         std::copy_n(earliest(channel), length, dry[channel].earliest.data() + offset);
@@ -75,7 +83,7 @@ void SampleOrigins::keepAsDry() noexcept
 
 void SampleOrigins::mixWithDry(std::optional<float> restingWetShare) noexcept
 {
-    if (restingWetShare && *restingWetShare >= 1.0f)
+    if (takesNoDry(restingWetShare))
         return;
 
     const auto dryOnly = restingWetShare && *restingWetShare <= 0.0f;

@@ -50,10 +50,11 @@ public:
     void include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) noexcept;
 
     // Keeps the block's origins as they stand, for a stage that mixes its own
-    // output with its input.
-    void keepAsDry() noexcept;
-    // The block made of its processed samples and the kept ones by a wet
-    // share that rested at `restingWetShare` through the block (none: it moved).
+    // output with its input by a wet share that rests at `restingWetShare`
+    // through the block (none: it moves). A fully wet share takes none of the
+    // kept origins, so then nothing is kept.
+    void keepAsDry(std::optional<float> restingWetShare) noexcept;
+    // The block made of its processed samples and the kept ones by that share.
     void mixWithDry(std::optional<float> restingWetShare) noexcept;
 
     // Whether both channels came from the same input samples throughout the block.
