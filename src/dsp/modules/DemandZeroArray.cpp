@@ -1,5 +1,6 @@
 #include "dsp/modules/DemandZeroArray.h"
 
+#include <cstdint>
 #include <new>
 
 #if defined(_WIN32)
@@ -7,6 +8,7 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace quorin::detail
@@ -32,6 +34,21 @@ void* reserveZeroedPages(std::size_t bytes)
     madvise(memory, bytes, MADV_NOHUGEPAGE);
 #endif
     return memory;
+#endif
+}
+
+void makePagesResident(void* memory, std::size_t bytes) noexcept
+{
+#if defined(MADV_POPULATE_WRITE)
+    // The call wants the start of a page; the page the range starts in is
+    // taken with it (it may be resident already, which costs nothing).
+    static const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const auto pageStart = start - start % pageSize;
+    madvise(reinterpret_cast<void*>(pageStart), bytes + (start - pageStart), MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(memory);
+    static_cast<void>(bytes);
 #endif
 }
 

@@ -56,6 +56,7 @@ public:
     {
         if (++newest == static_cast<int>(frames.size()))
             newest = 0;
+        frames.makeResidentAhead(static_cast<std::size_t>(newest));
         frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
         newestFrame = {left, right};
         if (written < static_cast<int>(frames.size()))
