@@ -3,6 +3,7 @@
 #include "dsp/NyquistLimit.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -140,11 +141,22 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
         gain.process(juce::dsp::ProcessContextReplacing<double>(bandBlock));
     }
 
+    // The sum of the bands, added one by one to a cleared block, in one pass.
     block.clear();
-    for (size_t band = 0; band < static_cast<size_t>(numberOfBands); ++band)
-        output.add(juce::dsp::AudioBlock<double>(bandBuffers[band])
-                       .getSubsetChannelBlock(0, combChannels)
-                       .getSubBlock(0, numSamples));
+    for (size_t channel = 0; channel < combChannels; ++channel)
+    {
+        std::array<const double*, numberOfBands> bands{};
+        for (size_t band = 0; band < bands.size(); ++band)
+            bands[band] = bandBuffers[band].getReadPointer(static_cast<int>(channel));
+        auto* out = output.getChannelPointer(channel);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            auto sum = out[i];
+            for (const auto* samples : bands)
+                sum += samples[i];
+            out[i] = sum;
+        }
+    }
 
     // Normalise by the total band level, so that several loud bands do not add
     // up beyond the level of one; a total of 1 or less is left as it is.
