@@ -110,5 +110,12 @@ inline DoublePair loadPair(const double* source) noexcept
     std::memcpy(&pair, source, sizeof pair);
     return pair;
 }
+
+// Two consecutive doubles to any address, as one store: a pair read back
+// soon after is then taken from that store.
+inline void storePair(double* destination, DoublePair pair) noexcept
+{
+    std::memcpy(destination, &pair, sizeof pair);
+}
 } // namespace dsp
 } // namespace afw

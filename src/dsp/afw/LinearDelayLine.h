@@ -146,9 +146,7 @@ public:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto base = static_cast<size_t>(2 * position);
-            line[base] = left[i];
-            line[base + 1] = right[i];
+            storePair(line.data() + 2 * position, pairOf(left[i], right[i]));
             delay = delayFor(static_cast<SampleType>(delays[i]), delay);
 
             const auto [index1, index2] = readIndices(position, delay);

@@ -148,10 +148,8 @@ public:
                             [&](std::size_t i, int position, int index1, int index2, double fraction)
                             {
                                 auto* written = pairLine + 4 * position;
-                                written[0] = earliest0[i];
-                                written[1] = latest0[i];
-                                written[2] = earliest1[i];
-                                written[3] = latest1[i];
+                                afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
+                                afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
                                 const auto [spanLeft, spanRight] =
                                     pairBetween(pairLine + 4 * index1, pairLine + 4 * index2, fraction);
                                 earliest0[i] = spanLeft[0];
@@ -196,11 +194,11 @@ private:
         return line.data() + 2 * (static_cast<std::size_t>(position * stride) + channel);
     }
 
+    // One store for the pair, so that reading it back soon after, as a pair,
+    // takes it straight from that store.
     void write(std::size_t channel, int position, double earliest, double latest) noexcept
     {
-        auto* span = spanAt(channel, position);
-        span[0] = earliest;
-        span[1] = latest;
+        afw::dsp::storePair(spanAt(channel, position), afw::dsp::pairOf(earliest, latest));
     }
 
     // Writes each origin into the line, lets `delayAt(i)` give the delay
@@ -245,10 +243,8 @@ private:
         for (std::size_t i = 0; i < numSamples; ++i)
         {
             auto* written = pairLine + 4 * position;
-            written[0] = earliest0[i];
-            written[1] = latest0[i];
-            written[2] = earliest1[i];
-            written[3] = latest1[i];
+            afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
+            afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
 
             const auto delay = delayAt(i);
             const auto [left, right] =
