@@ -49,6 +49,7 @@ public:
     // Remembers the block as the dry signal of the next mix.
     void pushDrySamples(juce::dsp::AudioBlock<const SampleType> block)
     {
+        dryLeftOut = false;
         // Never copy past the prepared storage, whatever the caller hands in.
         jassert(block.getNumSamples() <= static_cast<size_t>(dryBuffer.getNumSamples()));
         numSamples =
@@ -67,8 +68,9 @@ public:
     // whatever the ramp was told in between.
     void pushDrySamplesForRamp(juce::dsp::AudioBlock<const SampleType> block)
     {
-        dryLeftOut = restsFullyWet();
-        if (!dryLeftOut)
+        if (restsFullyWet())
+            dryLeftOut = true;
+        else
             pushDrySamples(block);
     }
 
