@@ -81,11 +81,9 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
         }
 
         const auto length = std::min(numSamples - start, samplesUntilARampRests());
-        if (origins != nullptr)
-            origins->narrowTo(start, length);
+        if (blockOrigins != nullptr)
+            runOrigins = blockOrigins->piece(start, length);
         processRun(block.getSubBlock(start, length), partOf(sidechain, start, length));
-        if (origins != nullptr)
-            origins->wholeBlock();
         start += length;
     }
 }
@@ -95,8 +93,8 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
     const auto numSamples = static_cast<int>(block.getNumSamples());
 
     enableDryWet.pushDrySamples(block);
-    if (origins != nullptr)
-        origins->keepAsDry();
+    if (blockOrigins != nullptr)
+        runOrigins.keepAsDry();
 
     if (useAmountAsMix)
         amountDryWet.pushDrySamples(block);
@@ -135,8 +133,8 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
 
     const auto restingEnabled = enableDryWet.mixRamp.restingValue();
     enableDryWet.mixWetSamplesByRamp(block);
-    if (origins != nullptr)
-        origins->mixWithDry(useAmountAsMix ? std::nullopt : restingEnabled);
+    if (blockOrigins != nullptr)
+        runOrigins.mixWithDry(useAmountAsMix ? std::nullopt : restingEnabled);
 }
 
 void ProcessWithSidechain::setMix(float newAmount)
