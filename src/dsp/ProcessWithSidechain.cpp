@@ -81,11 +81,9 @@ void ProcessWithSidechain::process(juce::dsp::AudioBlock<double> block, juce::ds
         }
 
         const auto length = std::min(numSamples - start, samplesUntilARampRests());
-        if (origins != nullptr)
-            origins->narrowTo(start, length);
+        if (blockOrigins != nullptr)
+            runOrigins = blockOrigins->piece(start, length);
         processRun(block.getSubBlock(start, length), partOf(sidechain, start, length));
-        if (origins != nullptr)
-            origins->wholeBlock();
         start += length;
     }
 }
@@ -98,8 +96,8 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
     const auto restingEnabled = enableDryWet.mixRamp.restingValue();
     const auto restingOriginsShare = useAmountAsMix ? std::nullopt : restingEnabled;
     enableDryWet.pushDrySamplesForRamp(block);
-    if (origins != nullptr)
-        origins->keepAsDry(restingOriginsShare);
+    if (blockOrigins != nullptr)
+        runOrigins.keepAsDry(restingOriginsShare);
 
     if (useAmountAsMix)
         amountDryWet.pushDrySamples(block);
@@ -137,8 +135,8 @@ void ProcessWithSidechain::processRun(juce::dsp::AudioBlock<double> block, juce:
         amountDryWet.mixWetSamples(block, amountBlock);
 
     enableDryWet.mixWetSamplesByRamp(block);
-    if (origins != nullptr)
-        origins->mixWithDry(restingOriginsShare);
+    if (blockOrigins != nullptr)
+        runOrigins.mixWithDry(restingOriginsShare);
 }
 
 void ProcessWithSidechain::setMix(float newAmount)

@@ -64,7 +64,7 @@ public:
     // For a module that delays its audio: the origins of the blocks it is
     // given, which it takes the same way as their samples and which the
     // crossfades with the untouched input mix back in. Owned by the caller.
-    void followOrigins(quorin::SampleOrigins* blockOrigins) noexcept { origins = blockOrigins; }
+    void followOrigins(quorin::SampleOrigins* origins) noexcept { blockOrigins = origins; }
 
     static constexpr float rampSeconds = 0.05f;
 
@@ -73,7 +73,8 @@ protected:
     ~ProcessWithSidechain() = default;
 
     float getAmount() const noexcept { return amount; }
-    quorin::SampleOrigins* getOrigins() const noexcept { return origins; }
+    // The origins of the run being processed, if followed.
+    quorin::SampleOrigins* getOrigins() noexcept { return blockOrigins != nullptr ? &runOrigins : nullptr; }
     float getGlobalMixInput() const noexcept { return globalMixInput; }
     // Whether the amount ramp is moving over the samples being processed (a
     // change of the amount, as against side-chain modulation).
@@ -125,5 +126,7 @@ private:
     afw::dsp::LinearSmoothedBuffer<float> globalMixRamp;
     SimpleDryWet<double> enableDryWet;
     SimpleDryWet<double> amountDryWet;
-    quorin::SampleOrigins* origins = nullptr;
+    quorin::SampleOrigins* blockOrigins = nullptr;
+    // The part of the block's origins that the run being processed holds.
+    quorin::SampleOrigins runOrigins;
 };

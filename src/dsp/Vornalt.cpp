@@ -89,8 +89,8 @@ Vornalt::Vornalt(juce::AudioProcessorValueTreeState& state)
     , midBarParameters(ConfigurationDescriptor::midBar, state, nullptr, {})
 {
     inputGain.setInitialGainLinear(0.0);
-    wow.followOrigins(&origins);
-    shake.followOrigins(&origins);
+    wow.followOrigins(&origins.block());
+    shake.followOrigins(&origins.block());
 
     for (int k = 0; k < numOversamplers; ++k)
     {
@@ -374,11 +374,11 @@ void Vornalt::process(juce::dsp::AudioBlock<double>& main, const juce::dsp::Audi
     resonatorParameters.applyTo(resonatorStage);
     resonatorStage.process(main, resonatorModulation, resonatorModulated);
 
-    detuneStage.process(main, &origins);
+    detuneStage.process(main, &origins.block());
     processSaturation(main, saturationModulation);
 
     if (main.getNumChannels() == 2)
-        doubler.process(main, &origins);
+        doubler.process(main, &origins.block());
     phaser.process(main, phaserModulation, phaserModulated);
 
     noiseDryWet.pushDrySamples(main);
@@ -445,28 +445,27 @@ void Vornalt::commitBankA(std::int64_t stepStart)
 
 void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
 {
-    const auto numSamples = std::min(main.getNumSamples(), origins.size());
+    const auto& blockOrigins = origins.block();
+    const auto numSamples = std::min(main.getNumSamples(), blockOrigins.size());
     ControlGrid::forEachStep(inputSamples, numSamples,
                              [&](std::size_t start, std::size_t length)
                              {
-                                 origins.narrowTo(start, length);
                                  auto step = main.getSubBlock(start, length);
                                  commitBankA(inputSamples + static_cast<std::int64_t>(start));
-                                 processStepAfterTape(step);
+                                 processStepAfterTape(step, blockOrigins.piece(start, length));
                              });
-    origins.wholeBlock();
 }
 
-void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step)
+void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins)
 {
     const auto numSamples = step.getNumSamples();
 
     // Channels that came the same way are followed together.
-    const auto alike = origins.channelsAlike();
+    const auto alike = stepOrigins.channelsAlike();
     const auto groups = alike ? std::size_t{1} : SampleOrigins::numChannels;
     const auto channelsPerGroup = alike ? SampleOrigins::numChannels : std::size_t{1};
     for (std::size_t group = 0; group < groups; ++group)
-        heardRuns[group].split(origins.earliest(group), origins.latest(group), numSamples, bankAHistory);
+        heardRuns[group].split(stepOrigins.earliest(group), stepOrigins.latest(group), numSamples, bankAHistory);
     if (alike)
         heardRuns[1].continueFrom(heardRuns[0]);
 
@@ -516,7 +515,7 @@ void Vornalt::processSaturation(juce::dsp::AudioBlock<double>& main, juce::dsp::
     const auto latency = oversampler.getLatencyInSamples();
     if (latency > 0)
         for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
-            oversampledOrigins.process(origins, channel, latency);
+            oversampledOrigins.process(origins.block(), channel, latency);
 }
 
 void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)

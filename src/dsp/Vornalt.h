@@ -141,7 +141,7 @@ private:
     // Both decide what they decide once per step of the control grid, so
     // that it falls on the same samples however the blocks are cut.
     void processAfterTape(juce::dsp::AudioBlock<double>& main);
-    void processStepAfterTape(juce::dsp::AudioBlock<double>& step);
+    void processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins);
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;
@@ -194,7 +194,7 @@ private:
     std::int64_t inputSamples = 0;
     // Where each sample of the block in hand came from, and the stretches of
     // each channel's block that went through the same part of the history.
-    SampleOrigins origins;
+    SampleOriginsBuffer origins;
     std::array<node_graph::HeardRuns, SampleOrigins::numChannels> heardRuns;
     // The origins of the samples inside the oversampler's filters.
     OriginLine oversampledOrigins;

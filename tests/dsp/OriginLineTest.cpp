@@ -24,7 +24,7 @@ class OriginLineBesideAudio
 public:
     explicit OriginLineBesideAudio(int maximumDelay)
     {
-        origins.prepare(blockCapacity);
+        buffer.prepare(blockCapacity);
         line.prepare(maximumDelay, 2);
         for (auto* audio : {&audioLines[0], &audioLines[1], &companion, &companionAlone})
         {
@@ -40,7 +40,7 @@ public:
                   const std::function<void(afw::dsp::LinearDelayLine<double>&, int, double*)>& runAudio,
                   std::size_t firstCompared)
     {
-        origins.startBlock(static_cast<std::int64_t>(start), length);
+        buffer.startBlock(static_cast<std::int64_t>(start), length);
         std::array<std::array<std::vector<double>, 2>, 2> audio; // [earliest/latest][channel]
         for (std::size_t channel = 0; channel < 2; ++channel)
         {
@@ -98,7 +98,8 @@ public:
     }
 
 private:
-    quorin::SampleOrigins origins;
+    quorin::SampleOriginsBuffer buffer;
+    quorin::SampleOrigins& origins = buffer.block();
     std::array<afw::dsp::LinearDelayLine<double>, 2> audioLines;
     afw::dsp::LinearDelayLine<double> companion, companionAlone;
 };
@@ -268,11 +269,12 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
 // recorded one's origin is taken, as a sample made from it.
 TEST(OriginLine, SamplesFromBeforeTheFirstOneHaveNoOriginAndAMixTakesTheRecordedOne)
 {
-    quorin::SampleOrigins origins;
-    origins.prepare(8);
+    quorin::SampleOriginsBuffer buffer;
+    buffer.prepare(8);
     quorin::OriginLine line;
     line.prepare(10, 2);
-    origins.startBlock(100, 8);
+    buffer.startBlock(100, 8);
+    auto& origins = buffer.block();
     const std::vector<float> delays(8, 2.5f);
     line.processStereo(origins, delays.data());
 

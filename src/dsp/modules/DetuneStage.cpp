@@ -78,11 +78,13 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
     {
         if (end <= start)
             return;
-        if (origins != nullptr)
-            origins->narrowTo(start, end - start);
-        vibrato.process(block.getSubBlock(start, end - start), origins);
-        if (origins != nullptr)
-            origins->wholeBlock();
+        if (origins == nullptr)
+        {
+            vibrato.process(block.getSubBlock(start, end - start));
+            return;
+        }
+        auto runOrigins = origins->piece(start, end - start);
+        vibrato.process(block.getSubBlock(start, end - start), &runOrigins);
     };
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < numSamples; ++i)

@@ -166,10 +166,14 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigi
             length = std::min(length, static_cast<size_t>(fadeLeft));
         auto run = block.getSubBlock(start, length);
         if (origins != nullptr)
-            origins->narrowTo(start, length);
-        processRun(run, origins);
-        if (origins != nullptr)
-            origins->wholeBlock();
+        {
+            auto runOrigins = origins->piece(start, length);
+            processRun(run, &runOrigins);
+        }
+        else
+        {
+            processRun(run, nullptr);
+        }
         start += length;
     }
 }

@@ -25,44 +25,28 @@ bool takesNoDry(std::optional<float> restingWetShare) noexcept
 }
 } // namespace
 
-void SampleOrigins::prepare(std::size_t maximumBlockSize)
+SampleOrigins SampleOrigins::piece(std::size_t start, std::size_t numSamples) const noexcept
 {
-    for (auto* lanesOfKind : {&lanes, &dry})
+    const auto offset = std::min(start, length);
+    auto cut = *this;
+    cut.length = std::min(numSamples, length - offset);
+    for (auto* lanesOfKind : {&cut.lanes, &cut.dry})
         for (auto& lane : *lanesOfKind)
-        {
-            lane.earliest.assign(maximumBlockSize, 0.0);
-            lane.latest.assign(maximumBlockSize, 0.0);
-        }
-    blockLength = offset = length = 0;
+            if (lane.earliest != nullptr)
+            {
+                lane.earliest += offset;
+                lane.latest += offset;
+            }
+    return cut;
 }
 
-void SampleOrigins::startBlock(std::int64_t first, std::size_t numSamples) noexcept
-{
-    blockLength = length = std::min(numSamples, lanes[0].earliest.size());
-    offset = 0;
-    for (auto& lane : lanes)
-        for (std::size_t i = 0; i < length; ++i)
-            lane.earliest[i] = lane.latest[i] = static_cast<double>(first + static_cast<std::int64_t>(i));
-}
-
-void SampleOrigins::narrowTo(std::size_t start, std::size_t numSamples) noexcept
-{
-    offset = std::min(start, blockLength);
-    length = std::min(numSamples, blockLength - offset);
-}
-
-void SampleOrigins::wholeBlock() noexcept
-{
-    offset = 0;
-    length = blockLength;
-}
-
-void SampleOrigins::set(std::size_t channel, std::size_t index, double time) noexcept
+void SampleOrigins::set(std::size_t channel, std::size_t index, double time) const noexcept
 {
     earliest(channel)[index] = latest(channel)[index] = time;
 }
 
-void SampleOrigins::include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) noexcept
+void SampleOrigins::include(std::size_t channel, std::size_t index, double earliestTime,
+                            double latestTime) const noexcept
 {
     auto& first = earliest(channel)[index];
     auto& last = latest(channel)[index];
@@ -70,18 +54,18 @@ void SampleOrigins::include(std::size_t channel, std::size_t index, double earli
     last = laterOf(last, latestTime);
 }
 
-void SampleOrigins::keepAsDry(std::optional<float> restingWetShare) noexcept
+void SampleOrigins::keepAsDry(std::optional<float> restingWetShare) const noexcept
 {
     if (takesNoDry(restingWetShare))
         return;
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        std::copy_n(earliest(channel), length, dry[channel].earliest.data() + offset);
-        std::copy_n(latest(channel), length, dry[channel].latest.data() + offset);
+        std::copy_n(earliest(channel), length, dry[channel].earliest);
+        std::copy_n(latest(channel), length, dry[channel].latest);
     }
 }
 
-void SampleOrigins::mixWithDry(std::optional<float> restingWetShare) noexcept
+void SampleOrigins::mixWithDry(std::optional<float> restingWetShare) const noexcept
 {
     if (takesNoDry(restingWetShare))
         return;
@@ -89,8 +73,8 @@ void SampleOrigins::mixWithDry(std::optional<float> restingWetShare) noexcept
     const auto dryOnly = restingWetShare && *restingWetShare <= 0.0f;
     for (std::size_t channel = 0; channel < numChannels; ++channel)
     {
-        const auto* keptEarliest = dry[channel].earliest.data() + offset;
-        const auto* keptLatest = dry[channel].latest.data() + offset;
+        const auto* keptEarliest = dry[channel].earliest;
+        const auto* keptLatest = dry[channel].latest;
         if (dryOnly)
         {
             std::copy_n(keptEarliest, length, earliest(channel));
@@ -114,7 +98,7 @@ bool SampleOrigins::channelsAlike() const noexcept
     return same(earliest(0), earliest(1)) && same(latest(0), latest(1));
 }
 
-void SampleOrigins::joinChannels() noexcept
+void SampleOrigins::joinChannels() const noexcept
 {
     for (std::size_t i = 0; i < length; ++i)
     {
@@ -122,5 +106,32 @@ void SampleOrigins::joinChannels() noexcept
         earliest(1)[i] = earliest(0)[i];
         latest(1)[i] = latest(0)[i];
     }
+}
+} // namespace quorin
+
+namespace quorin
+{
+void SampleOriginsBuffer::prepare(std::size_t maximumBlockSize)
+{
+    for (auto* lanesOfKind : {&lanes, &dry})
+        for (auto& lane : *lanesOfKind)
+        {
+            lane.earliest.assign(maximumBlockSize, 0.0);
+            lane.latest.assign(maximumBlockSize, 0.0);
+        }
+    for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+    {
+        view.lanes[channel] = {lanes[channel].earliest.data(), lanes[channel].latest.data()};
+        view.dry[channel] = {dry[channel].earliest.data(), dry[channel].latest.data()};
+    }
+    view.length = 0;
+}
+
+void SampleOriginsBuffer::startBlock(std::int64_t first, std::size_t numSamples) noexcept
+{
+    view.length = std::min(numSamples, lanes[0].earliest.size());
+    for (auto& lane : lanes)
+        for (std::size_t i = 0; i < view.length; ++i)
+            lane.earliest[i] = lane.latest[i] = static_cast<double>(first + static_cast<std::int64_t>(i));
 }
 } // namespace quorin

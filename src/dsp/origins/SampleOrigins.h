@@ -21,11 +21,63 @@ namespace quorin
 // like the audio between two samples), a span where a stage mixes several
 // reads. A sample made of nothing recorded (a delay line still empty) has no
 // origin: NaN in both.
+//
+// This is a view of origins a SampleOriginsBuffer holds, as an AudioBlock is
+// of samples: a stage that runs its block in pieces hands each piece its own
+// view, so that nothing another stage looks at is ever narrowed.
 class SampleOrigins
 {
 public:
     static constexpr std::size_t numChannels = 2;
 
+    // No samples.
+    SampleOrigins() = default;
+
+    // Samples `start` to start + numSamples - 1 of this view (as many of them as it holds).
+    SampleOrigins piece(std::size_t start, std::size_t numSamples) const noexcept;
+
+    std::size_t size() const noexcept { return length; }
+    double* earliest(std::size_t channel) const noexcept { return lanes[channel].earliest; }
+    double* latest(std::size_t channel) const noexcept { return lanes[channel].latest; }
+
+    // Sample `index` of `channel` made from one read at input sample `time`.
+    void set(std::size_t channel, std::size_t index, double time) const noexcept;
+    // Sample `index` of `channel` mixed with a read made from `earliestTime` to `latestTime`.
+    void include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) const noexcept;
+
+    // Keeps the origins as they stand, for a stage that mixes its own output
+    // with its input by a wet share that rests at `restingWetShare` through
+    // these samples (none: it moves). A fully wet share takes none of the
+    // kept origins, so then nothing is kept.
+    void keepAsDry(std::optional<float> restingWetShare) const noexcept;
+    // The samples made of their processed origins and the kept ones by that share.
+    void mixWithDry(std::optional<float> restingWetShare) const noexcept;
+
+    // Whether both channels came from the same input samples throughout.
+    bool channelsAlike() const noexcept;
+
+    // Each channel made of both, as a mono sum makes it.
+    void joinChannels() const noexcept;
+
+private:
+    friend class SampleOriginsBuffer;
+
+    struct Lane
+    {
+        double* earliest = nullptr;
+        double* latest = nullptr;
+    };
+
+    std::array<Lane, numChannels> lanes{};
+    // Where keepAsDry() keeps the same samples' origins.
+    std::array<Lane, numChannels> dry{};
+    std::size_t length = 0;
+};
+
+// The origins of the engine's block, and room to keep them as dry.
+class SampleOriginsBuffer
+{
+public:
     // Room for blocks of up to `maximumBlockSize` samples; allocates.
     void prepare(std::size_t maximumBlockSize);
 
@@ -33,35 +85,8 @@ public:
     // `first`, first + 1, and so on: the first bank's own output.
     void startBlock(std::int64_t first, std::size_t numSamples) noexcept;
 
-    // Narrows everything below to samples `start` to start + numSamples - 1
-    // of the block, for a stage that runs it in pieces, until wholeBlock().
-    void narrowTo(std::size_t start, std::size_t numSamples) noexcept;
-    void wholeBlock() noexcept;
-
-    std::size_t size() const noexcept { return length; }
-    double* earliest(std::size_t channel) noexcept { return lanes[channel].earliest.data() + offset; }
-    double* latest(std::size_t channel) noexcept { return lanes[channel].latest.data() + offset; }
-    const double* earliest(std::size_t channel) const noexcept { return lanes[channel].earliest.data() + offset; }
-    const double* latest(std::size_t channel) const noexcept { return lanes[channel].latest.data() + offset; }
-
-    // Sample `index` of `channel` made from one read at input sample `time`.
-    void set(std::size_t channel, std::size_t index, double time) noexcept;
-    // Sample `index` of `channel` mixed with a read made from `earliestTime` to `latestTime`.
-    void include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) noexcept;
-
-    // Keeps the block's origins as they stand, for a stage that mixes its own
-    // output with its input by a wet share that rests at `restingWetShare`
-    // through the block (none: it moves). A fully wet share takes none of the
-    // kept origins, so then nothing is kept.
-    void keepAsDry(std::optional<float> restingWetShare) noexcept;
-    // The block made of its processed samples and the kept ones by that share.
-    void mixWithDry(std::optional<float> restingWetShare) noexcept;
-
-    // Whether both channels came from the same input samples throughout the block.
-    bool channelsAlike() const noexcept;
-
-    // Each channel made of both, as a mono sum makes it.
-    void joinChannels() noexcept;
+    // The whole block; stays at this address, for stages that follow every block.
+    SampleOrigins& block() noexcept { return view; }
 
 private:
     struct Lane
@@ -70,11 +95,8 @@ private:
         std::vector<double> latest;
     };
 
-    std::array<Lane, numChannels> lanes;
-    std::array<Lane, numChannels> dry;
-    std::size_t blockLength = 0;
-    // The samples looked at: `length` from `offset` on.
-    std::size_t offset = 0;
-    std::size_t length = 0;
+    std::array<Lane, SampleOrigins::numChannels> lanes;
+    std::array<Lane, SampleOrigins::numChannels> dry;
+    SampleOrigins view;
 };
 } // namespace quorin

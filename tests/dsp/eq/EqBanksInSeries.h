@@ -35,7 +35,7 @@ public:
         bankA.prepare(spec);
         bankB.prepare(spec);
         history.prepare();
-        origins.prepare(static_cast<std::size_t>(blockSize));
+        originsBuffer.prepare(static_cast<std::size_t>(blockSize));
         runs.prepare(static_cast<std::size_t>(blockSize));
     }
 
@@ -66,7 +66,8 @@ public:
     void runB(juce::dsp::AudioBlock<double> audio, Origin&& origin)
     {
         const auto length = audio.getNumSamples();
-        origins.startBlock(0, length);
+        originsBuffer.startBlock(0, length);
+        auto& origins = originsBuffer.block();
         for (std::size_t i = 0; i < length; ++i)
             for (std::size_t channel = 0; channel < 2; ++channel)
                 origins.set(channel, i, origin(i));
@@ -134,7 +135,7 @@ public:
     EqBankA bankA;
     EqBankB bankB;
     BankAHistory history;
-    quorin::SampleOrigins origins;
+    quorin::SampleOriginsBuffer originsBuffer;
     HeardRuns runs;
     std::int64_t recorded = 0;
     std::int64_t followed = 0;
