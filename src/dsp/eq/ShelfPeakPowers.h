@@ -2,6 +2,7 @@
 
 #include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/ProbeResponse.h"
+#include "dsp/eq/SectionProduct.h"
 
 #include <array>
 #include <cstddef>
@@ -9,12 +10,10 @@
 namespace quorin::node_graph
 {
 // The power response at the probes of one shelf or peak whose gain alone
-// changes, as designNodeFilter designs it in direct form. The designs are the
-// bilinear transform prewarped at the node's frequency, so a probe at w lies
-// at tan(w / 2) / tan(w0 / 2) on the analogue prototype's frequency axis:
-// the shape's share of every probe is worked out once, and each gain then
-// costs a few multiplications per probe, with no design and no sine, tangent
-// or power. Nothing allocates.
+// changes, as designNodeFilter designs it: the shape's part (its prewarped
+// frequency, a tangent) is worked out once, and each gain then costs a few
+// multiplications and a division per probe, with no design and no sine,
+// tangent or power (SquaredResponse::ofShelfOrPeak). Nothing allocates.
 class ShelfPeakPowers
 {
 public:
@@ -29,7 +28,7 @@ public:
     void powersAt(double decibels, Powers& out) const noexcept;
 
     // Whether the power at every probe with the gain in dB stays at or under
-    // `limit` times `tolerance`; stops at the first probe that does not.
+    // `limit` times `tolerance`.
     bool fitsUnder(double decibels, const Powers& limit, double tolerance) const noexcept;
 
     // The largest share of the gain `decibels` that fits under `limit` times
@@ -47,26 +46,16 @@ private:
     // The largest gain factor of a peak that fits under the limit at every probe.
     double largestPeakGainFactor(const Powers& limit, double tolerance) const noexcept;
 
-    // What a gain brings to every probe's power.
-    struct Gain
-    {
-        double factor = 1.0;
-        double overFactor = 1.0;
-        double root = 1.0;
-    };
-    static Gain gainOf(double decibels) noexcept;
-    double peakPower(std::size_t k, const Gain& gain) const noexcept;
-    template<bool lowShelf>
-    double shelfPower(std::size_t k, const Gain& gain) const noexcept;
-    double powerAt(std::size_t k, const Gain& gain) const noexcept;
-    void powersAt(const Gain& gain, Powers& out) const noexcept;
+    SquaredResponse responseAt(double decibels) const noexcept;
 
     sFilterTypesEnum type = sFilterTypesEnum::peak;
     bool flat = true;
-    // Per probe: the prototype's squared frequency, that over the squared
-    // quality, and (1 - the squared frequency)^2.
-    Powers squared{};
-    Powers overQuality{};
-    Powers peakShare{};
+    double prewarpedSquared = 1.0;
+    double quality = 1.0;
+    Powers phis{};
+    // A peak's numerator and denominator at each probe are
+    // shape + gainFactor * damping and shape + damping / gainFactor.
+    Powers peakShape{};
+    Powers peakDamping{};
 };
 } // namespace quorin::node_graph

@@ -1,10 +1,12 @@
 #include "dsp/eq/ShelfPeakPowers.h"
 #include "dsp/Decibels.h"
 #include "dsp/eq/EqNodeDesign.h"
+#include "dsp/eq/EqNodeRules.h"
 #include "dsp/eq/SectionProduct.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -16,7 +18,8 @@ using namespace quorin::node_graph;
 // The powers read off the prototype are those of the designed section, at
 // every probe, for every type, gain, quality and frequency a node may take,
 // the floors at silence, 2 Hz and Nyquist included; and a section that
-// designs nothing, or sits at 0 dB, is flat.
+// designs nothing, or sits at 0 dB, is flat. So is what a product of
+// sections takes for a shelf or peak.
 TEST(ShelfPeakPowers, AreThePowersOfTheDesignedSection)
 {
     std::mt19937 random(7);
@@ -51,12 +54,21 @@ TEST(ShelfPeakPowers, AreThePowersOfTheDesignedSection)
             for (std::size_t k = 0; k < read.size(); ++k)
             {
                 const auto expected = designed.at(probes.phis()[k]);
-                EXPECT_NEAR(std::log(read[k]), std::log(expected), 1.0e-6)
+                // Down to -200 dB; below, rounding of either form decides.
+                const auto decibelsOf = [](double power) { return 10.0 * std::log10(std::max(power, 1.0e-20)); };
+                EXPECT_NEAR(decibelsOf(read[k]), decibelsOf(expected), 1.0e-5)
                     << "type " << section.type << " at " << section.frequency << " Hz, quality " << section.quality
                     << ", " << section.decibels << " dB, probe " << k << " at " << sampleRate;
             }
 
             // A probe above what is allowed is found; the powers themselves fit.
+            SectionProduct product;
+            product.reset(1.0);
+            product.addNode(section.type, sampleRate, section.frequency, section.quality,
+                            sectionGainFactorOf(section.decibels));
+            for (std::size_t k = 0; k < read.size(); ++k)
+                EXPECT_EQ(product.at(probes.phis()[k]), read[k]);
+
             EXPECT_TRUE(powers.fitsUnder(section.decibels, read, 1.0 + 1.0e-9));
             auto lower = read;
             lower[static_cast<std::size_t>(unit(random) * lower.size()) % lower.size()] *= 0.99;
