@@ -164,13 +164,24 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
     }
     else
     {
-        // The largest share of one boost that stays under every read's inverse.
+        // The largest share of one boost that stays under every read's
+        // inverse; reads of one shape share what their searches found.
         auto bestScore = 0.0;
+        std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
         for (std::size_t j = 0; j < count; ++j)
         {
             if (inverses[j].isNone() || repeated[j])
                 continue;
-            const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower);
+            const auto first =
+                static_cast<std::size_t>(std::find_if(inverses, inverses + j,
+                                                      [&](const Emphasis& other)
+                                                      {
+                                                          return other.type == inverses[j].type &&
+                                                                 other.frequency == inverses[j].frequency &&
+                                                                 other.quality == inverses[j].quality;
+                                                      }) -
+                                         inverses);
+            const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
             if (low * areas[j] > bestScore)
             {
                 bestScore = low * areas[j];

@@ -108,6 +108,13 @@ double ShelfPeakPowers::largestPeakGainFactor(const Powers& limit, double tolera
 
 double ShelfPeakPowers::largestFittingShare(double decibels, const Powers& limit, double tolerance) const noexcept
 {
+    FitsFound found;
+    return largestFittingShare(decibels, limit, tolerance, found);
+}
+
+double ShelfPeakPowers::largestFittingShare(double decibels, const Powers& limit, double tolerance,
+                                            FitsFound& found) const noexcept
+{
     const auto peak = !flat && type == sFilterTypesEnum::peak;
     const auto peakLimit = peak ? largestPeakGainFactor(limit, tolerance) : 0.0;
     const auto lowestGainFactor = SquaredResponse::lowestGainFactor();
@@ -117,7 +124,18 @@ double ShelfPeakPowers::largestFittingShare(double decibels, const Powers& limit
         const auto scaled = share * decibels;
         if (peak && scaled != 0.0)
             return std::max(sectionGainFactorOf(scaled), lowestGainFactor) <= peakLimit;
-        return fitsUnder(scaled, limit, tolerance, failed);
+        if (!(scaled > 0.0))
+            return fitsUnder(scaled, limit, tolerance, failed);
+        if (scaled <= found.fitting)
+            return true;
+        if (scaled >= found.failing)
+            return false;
+        const auto result = fitsUnder(scaled, limit, tolerance, failed);
+        if (result)
+            found.fitting = scaled;
+        else
+            found.failing = scaled;
+        return result;
     };
 
     auto low = 0.0, high = 1.0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 
 namespace quorin::node_graph
 {
@@ -38,6 +39,17 @@ public:
     // least of them; a shelf's probes are checked at every step, the one
     // that failed last first.
     double largestFittingShare(double decibels, const Powers& limit, double tolerance) const noexcept;
+
+    // What the searches of one shape under one limit found so far: boosts of
+    // up to `fitting` dB fit, boosts of `failing` dB and more do not. The
+    // search takes a boost's power to grow with its gain, so searches for
+    // reads of one shape but different gains share what each found.
+    struct FitsFound
+    {
+        double fitting = 0.0;
+        double failing = std::numeric_limits<double>::infinity();
+    };
+    double largestFittingShare(double decibels, const Powers& limit, double tolerance, FitsFound& found) const noexcept;
 
 private:
     // fitsUnder, trying first the probe `failed` names and naming the one that failed.

@@ -139,4 +139,32 @@ TEST(ShelfPeakPowers, LargestFittingShareIsTheOneEveryProbeAllows)
     // Most cases are limited somewhere between nothing and the whole boost.
     EXPECT_GT(shares, 50);
 }
+
+// Searches for reads of one shape at different gains, sharing what each
+// found, find what each would find alone.
+TEST(ShelfPeakPowers, SearchesOfOneShapeShareWhatTheyFound)
+{
+    ProbeResponse probes;
+    probes.prepare(48000.0);
+    const auto tolerance = std::pow(10.0, 0.025);
+    const Emphasis other{sFilterTypesEnum::peak, 3000.0, 1.0, 9.0};
+    ShelfPeakPowers otherPowers;
+    otherPowers.setShape(other, probes);
+    ShelfPeakPowers::Powers underOther;
+    otherPowers.powersAt(other.decibels, underOther);
+    ShelfPeakPowers::Powers flat;
+    flat.fill(1.0);
+
+    for (const auto& limit : {flat, underOther})
+        for (const auto type : {sFilterTypesEnum::lowShelf, sFilterTypesEnum::highShelf})
+        {
+            ShelfPeakPowers powers;
+            powers.setShape({type, 2000.0, 0.7, 12.0}, probes);
+            ShelfPeakPowers::FitsFound found;
+            for (const auto decibels : {12.0, 3.0, 24.0, 6.0, 18.0})
+                EXPECT_EQ(powers.largestFittingShare(decibels, limit, tolerance, found),
+                          powers.largestFittingShare(decibels, limit, tolerance))
+                    << "type " << type << ", " << decibels << " dB";
+        }
+}
 } // namespace
