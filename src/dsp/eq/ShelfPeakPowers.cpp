@@ -22,7 +22,7 @@ void ShelfPeakPowers::setShape(const Emphasis& section, const ProbeResponse& pro
     if (type != sFilterTypesEnum::peak)
         return;
 
-    // A gain factor of 1 is flat: its numerator alone gives the two parts.
+    // The peak of SquaredResponse::ofShelfOrPeak taken apart by its gain factor.
     const auto c = prewarpedSquared;
     const auto overQualitySquared = 1.0 / (quality * quality);
     for (std::size_t k = 0; k < phis.size(); ++k)
