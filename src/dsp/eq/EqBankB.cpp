@@ -46,6 +46,16 @@ std::array<double, 2> heardStretchOf(const HeardRun& run, const BankAHistory& hi
     return {from, std::max(from, to)};
 }
 
+// Whether everything in `entry`'s course, the pulls too, has arrived by
+// `since` samples into it: audio from then on went through the same.
+bool restsFrom(const BankAHistory::Entry& entry, double since) noexcept
+{
+    if (since < static_cast<double>(entry.settlesAfter))
+        return false;
+    return std::all_of(entry.course.pulls.begin(), entry.course.pulls.end(),
+                       [since](const GlideCourse& pull) { return since + 1.0 >= static_cast<double>(pull.steps); });
+}
+
 // Calls `visit` with the entries weighed for a run mixed from the entries
 // of ages `oldestAge` down to `newestAge`, and the age of each.
 template<typename Visit>
@@ -73,6 +83,7 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     bound.prepare(sampleRate);
     forgetKnownShares();
     solo.prepare(spec);
+    stretchStarts.assign(std::max<std::size_t>(1, spec.maximumBlockSize) + 1, 0);
 }
 
 void EqBankB::beginBlock(const NodeGraphParameters& nodes, const BankAHistory& history) noexcept
@@ -259,8 +270,13 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
     forEachWeighedEntry(run, history,
                         [&](const BankAHistory::Entry& weighedEntry, std::size_t age)
                         {
-                            for (const auto since : heardStretchOf(run, history, weighedEntry))
-                                share = std::min(share, outputShareAt(history, age, since, speeds[run.start], designs));
+                            const auto stretch = heardStretchOf(run, history, weighedEntry);
+                            // A stretch the entry's course spent at rest sounded the same at both ends.
+                            const auto ends = restsFrom(weighedEntry, stretch[0]) ? 1 : 2;
+                            for (auto end = 0; end < ends; ++end)
+                                share =
+                                    std::min(share, outputShareAt(history, age, stretch[static_cast<std::size_t>(end)],
+                                                                  speeds[run.start], designs));
                         });
     run.outputShare = run.outputShareAtEnd = share;
 }
@@ -371,9 +387,19 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         findOutputShares(run, history, times, speeds, designs, glides);
 
         // The designs follow the tape's speed as far as it moves more than a
-        // trace; a mix keeps the speed it began with.
-        const auto speedMoved = [&](std::size_t i, double designSpeed)
-        { return !mixed && std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed; };
+        // trace; a mix keeps the speed it began with. Where they are made
+        // again is the same for every node, so it is found once.
+        auto stretches = std::size_t{0};
+        auto designSpeed = speeds[run.start];
+        stretchStarts[stretches++] = run.start;
+        // (Held within the room prepared, should a run ever outgrow it.)
+        for (auto i = run.start + 1; i < run.end && !mixed && stretches + 1 < stretchStarts.size(); ++i)
+            if (std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed)
+            {
+                stretchStarts[stretches++] = i;
+                designSpeed = speeds[i];
+            }
+        stretchStarts[stretches] = run.end;
 
         // The nodes come off in the opposite order to the first bank's, each
         // over the whole run in turn: in series, that is the same as taking
@@ -382,7 +408,6 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         {
             auto& glide = glides[node];
             auto design = designs[node];
-            auto designSpeed = speeds[run.start];
             if (perSample[node])
             {
                 for (auto i = run.start; i < run.end; ++i)
@@ -394,19 +419,14 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
                 continue;
             }
 
-            for (auto i = run.start; i < run.end;)
+            for (std::size_t stretch = 0; stretch < stretches; ++stretch)
             {
-                auto stretchEnd = i + 1;
-                while (stretchEnd < run.end && !speedMoved(stretchEnd, designSpeed))
-                    ++stretchEnd;
-                runConstant(node, design, channels.data(), numChannels, firstChannel, i, stretchEnd);
-                glide.skip(static_cast<int>(stretchEnd - i));
-                i = stretchEnd;
-                if (i < run.end)
-                {
-                    designSpeed = speeds[i];
-                    design = designNode(node, i);
-                }
+                const auto start = stretchStarts[stretch];
+                const auto end = stretchStarts[stretch + 1];
+                if (stretch > 0)
+                    design = designNode(node, start);
+                runConstant(node, design, channels.data(), numChannels, firstChannel, start, end);
+                glide.skip(static_cast<int>(end - start));
             }
         }
     }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace quorin::node_graph
 {
@@ -159,5 +160,7 @@ private:
     BankAState presentSettings;
     ToneSetting presentTone;
     EqSoloFilter solo;
+    // Where each stretch of a run at one design speed begins, and the run's end.
+    std::vector<std::size_t> stretchStarts;
 };
 } // namespace quorin::node_graph

@@ -30,9 +30,11 @@ inline double pulledGainDecibels(double decibels, double globalPull, double node
 }
 
 // The linear gain factor both banks design a section's gain in dB with, while
-// it glides: 10^(dB / 20) by one exponential rather than a power, which the
-// designs of every sample of a glide would otherwise spend most of their time
-// in. Silence, as everywhere, at -100 dB and below.
+// it glides, and with which the comparisons of responses at the probes work
+// out theirs: 10^(dB / 20) by one exponential rather than a power, which the
+// designs of every sample of a glide, and the searches over gains, would
+// otherwise spend most of their time in. Silence, as everywhere, at -100 dB
+// and below.
 inline double sectionGainFactorOf(double decibels) noexcept
 {
     constexpr double naturalLogOf10Over20 = 0.11512925464970228420; // ln(10) / 20

@@ -1,9 +1,6 @@
 #include "dsp/eq/MixedReadsInverse.h"
 
-#include "dsp/Decibels.h"
-#include "dsp/eq/EqNodeDesign.h"
 #include "dsp/eq/EqNodeRules.h"
-#include "dsp/eq/SectionProduct.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,21 +63,6 @@ void MixedReadsInverse::prepare(double sampleRate) noexcept
         answer.valid = false;
 }
 
-void MixedReadsInverse::powersOf(const Emphasis& section, double scale, Powers& out) const noexcept
-{
-    out.fill(1.0);
-    const auto decibels = scale * section.decibels;
-    DirectFormCoefficients design;
-    if (decibels == 0.0 || !isShelfOrPeak(section.type) || !probes.isPrepared() ||
-        !designNodeFilter(section.type, probes.getSampleRate(), section.frequency, section.quality,
-                          gainFactorOf(decibels), design))
-        return;
-    const auto response = SquaredResponse::of(design);
-    const auto& phis = probes.phis();
-    for (std::size_t k = 0; k < out.size(); ++k)
-        out[k] = response.at(phis[k]);
-}
-
 MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, std::size_t count) const noexcept
 {
     count = std::min(count, maximumReads);
@@ -138,13 +120,20 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
         return choice;
     }
 
-    // The most any read may be given at each probe.
+    // The most any read may be given at each probe. Reads that need the
+    // same inverse (a course heard at rest at both ends of its stretch) are
+    // weighed once.
     Powers allowed, curve;
     allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
     std::array<double, maximumReads> areas{};
+    std::array<bool, maximumReads> repeated{};
     for (std::size_t j = 0; j < count; ++j)
     {
-        powersOf(inverses[j], 1.0, curve);
+        repeated[j] = std::find(inverses, inverses + j, inverses[j]) != inverses + j;
+        if (repeated[j])
+            continue;
+        shapes[j].setShape(inverses[j], probes);
+        shapes[j].powersAt(inverses[j].decibels, curve);
         areas[j] = areaOf(curve);
         for (std::size_t k = 0; k < curve.size(); ++k)
             allowed[k] = std::min(allowed[k], curve[k]);
@@ -154,7 +143,7 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
     std::size_t deepest = count, nextDeepest = count;
     for (std::size_t j = 0; j < count; ++j)
     {
-        if (!(inverses[j].decibels < 0.0) || inverses[j].isNone())
+        if (!(inverses[j].decibels < 0.0) || inverses[j].isNone() || repeated[j])
             continue;
         if (deepest == count || areas[j] > areas[deepest])
         {
@@ -175,22 +164,24 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
     }
     else
     {
-        // The largest share of one boost that stays under every read's inverse.
+        // The largest share of one boost that stays under every read's
+        // inverse; reads of one shape share what their searches found.
         auto bestScore = 0.0;
+        std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
         for (std::size_t j = 0; j < count; ++j)
         {
-            if (inverses[j].isNone())
+            if (inverses[j].isNone() || repeated[j])
                 continue;
-            auto low = 0.0, high = 1.0;
-            for (int step = 0; step < 12; ++step)
-            {
-                const auto middle = 0.5 * (low + high);
-                powersOf(inverses[j], middle, curve);
-                auto fits = true;
-                for (std::size_t k = 0; k < curve.size() && fits; ++k)
-                    fits = curve[k] <= allowed[k] * tolerancePower;
-                (fits ? low : high) = middle;
-            }
+            const auto first =
+                static_cast<std::size_t>(std::find_if(inverses, inverses + j,
+                                                      [&](const Emphasis& other)
+                                                      {
+                                                          return other.type == inverses[j].type &&
+                                                                 other.frequency == inverses[j].frequency &&
+                                                                 other.quality == inverses[j].quality;
+                                                      }) -
+                                         inverses);
+            const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
             if (low * areas[j] > bestScore)
             {
                 bestScore = low * areas[j];

@@ -2,6 +2,7 @@
 
 #include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/ProbeResponse.h"
+#include "dsp/eq/ShelfPeakPowers.h"
 
 #include <array>
 #include <cstddef>
@@ -44,10 +45,8 @@ public:
     Choice choose(const Emphasis* inverses, std::size_t count) const noexcept;
 
 private:
-    using Powers = std::array<double, ProbeResponse::numProbes>;
+    using Powers = ShelfPeakPowers::Powers;
 
-    // The section's power response at the probes, its gain scaled by `scale`.
-    void powersOf(const Emphasis& section, double scale, Powers& out) const noexcept;
     Choice work(const Emphasis* inverses, std::size_t count) const noexcept;
 
     // An answer kept, with the reads it answered.
@@ -61,6 +60,8 @@ private:
     };
 
     ProbeResponse probes;
+    // The shapes of the reads being weighed.
+    mutable std::array<ShelfPeakPowers, maximumReads> shapes;
     mutable std::array<Kept, 8> kept;
     mutable std::uint64_t uses = 0;
 };

@@ -21,6 +21,24 @@ struct SquaredResponse
 
     static SquaredResponse of(const DirectFormCoefficients& c) noexcept;
 
+    // The shelf or peak designNodeFilter designs, straight from its analogue
+    // prototype, with no design in between: one tangent, no sine, cosine or
+    // power. `type` must be a shelf or peak, `quality` positive.
+    static SquaredResponse ofShelfOrPeak(sFilterTypesEnum type, double sampleRate, double frequency, double quality,
+                                         double gainFactor) noexcept;
+
+    // The same for a section whose squared prewarped frequency,
+    // tan^2(pi f / sampleRate), is known already.
+    static SquaredResponse ofShelfOrPeak(sFilterTypesEnum type, double prewarpedSquared, double quality,
+                                         double gainFactor) noexcept;
+
+    // tan^2(pi f / sampleRate) for a shelf or peak at `frequency`, within the
+    // limits of its design (at least 2 Hz, below Nyquist).
+    static double prewarpedSquaredOf(double sampleRate, double frequency) noexcept;
+
+    // The least gain factor a shelf or peak is designed with: -300 dB.
+    static double lowestGainFactor() noexcept;
+
     // |H|^2 at `phi`; floored, as a magnitude of 1e-15 over at least 1e-12
     // would be, so that products stay finite.
     double at(double phi) const noexcept

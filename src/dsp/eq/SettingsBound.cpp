@@ -110,7 +110,7 @@ void SettingsBound::addEmphasis(const Emphasis& section, SectionProduct& product
 {
     if (!section.isNone())
         product.addNode(section.type, probes.getSampleRate(), section.frequency, section.quality,
-                        gainFactorOf(section.decibels));
+                        sectionGainFactorOf(section.decibels));
 }
 
 void SettingsBound::addFirstBank(const std::array<NodeParameters, numNodes>& settings, const Heard& heard, double speed,

@@ -58,4 +58,22 @@ TEST(MixedReadsInverse, KeptAnswersAreThoseOfTheReadsAsked)
         }
     }
 }
+// Reads of a stretch heard at rest at both of its ends repeat one another: a
+// cut heard twice is still one cut, and the other cut the mix needs takes the
+// second section, not the same cut again.
+TEST(MixedReadsInverse, RepeatedReadsAreWeighedOnce)
+{
+    const Emphasis peakCut{peak, 1000.0, 2.0, -12.0};
+    const Emphasis shelfCut{highShelf, 4000.0, 0.7, -6.0};
+    for (const auto& mix : {std::vector<Emphasis>{peakCut, peakCut, shelfCut, shelfCut},
+                            std::vector<Emphasis>{peakCut, shelfCut, peakCut, shelfCut, {}}})
+    {
+        MixedReadsInverse inverse;
+        inverse.prepare(48000.0);
+        const auto choice = inverse.choose(mix.data(), mix.size());
+        EXPECT_TRUE((choice.first == peakCut && choice.second == shelfCut) ||
+                    (choice.first == shelfCut && choice.second == peakCut));
+    }
+}
+
 } // namespace
