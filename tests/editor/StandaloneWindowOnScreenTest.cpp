@@ -97,6 +97,25 @@ juce::String savedStateWithScale(double scale)
     return state.toBase64Encoding();
 }
 
+// Delivers messages until `condition` holds, for at most 20 s, wiggling the pointer off `at` by a
+// pixel and straight back every half second while it does not. JUCE reads the X server's events
+// when its connection has news; an event that a round trip made elsewhere (a repaint's) has already
+// drawn off the connection waits in the client's queue until another arrives. A hand never holds
+// that still. The wiggle reaches the window only where the window sees the pointer: anywhere while
+// a button is held, over the window once it is let go.
+template<typename Condition>
+bool deliverMessagesWigglingUntil(test::XTestInput& pointer, juce::Point<int> at, Condition condition)
+{
+    for (int wiggle = 0; wiggle < 40; ++wiggle)
+    {
+        if (test::deliverMessagesUntil(condition, 500))
+            return true;
+        pointer.moveTo(at - juce::Point<int>(1, 0));
+        pointer.moveTo(at);
+    }
+    return condition();
+}
+
 // Presses the X server's pointer on the grip, moves it to `to` and lets go, each step once the
 // window has taken the one before. Tells what kept it from doing so; empty when it did.
 std::string dragGrip(test::XTestInput& pointer, juce::Component& grip, juce::Point<int> to)
@@ -116,14 +135,17 @@ std::string dragGrip(test::XTestInput& pointer, juce::Component& grip, juce::Poi
         return "the pointer never came over the grip";
 
     pointer.press(1);
-    if (!test::deliverMessagesUntil([&] { return grip.isMouseButtonDown(); }, 20000))
+    if (!deliverMessagesWigglingUntil(pointer, from, [&] { return grip.isMouseButtonDown(); }))
         return "the grip never saw the button pressed";
     pointer.moveTo(to);
     const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
     const bool arrived =
-        test::deliverMessagesUntil([&] { return mouse.getScreenPosition().roundToInt() == to; }, 20000);
+        deliverMessagesWigglingUntil(pointer, to, [&] { return mouse.getScreenPosition().roundToInt() == to; });
     pointer.release(1);
-    const bool released = test::deliverMessagesUntil([&] { return !grip.isMouseButtonDown(); }, 20000);
+    // The release comes first, wherever the pointer goes after it.
+    const auto overTheWindow = grip.getTopLevelComponent()->getScreenBounds().getCentre();
+    const bool released =
+        deliverMessagesWigglingUntil(pointer, overTheWindow, [&] { return !grip.isMouseButtonDown(); });
     return !arrived ? "the window never saw the pointer arrive" : !released ? "the grip never saw the release" : "";
 }
 
