@@ -47,6 +47,13 @@ double SquaredResponse::prewarpedSquaredOf(double sampleRate, double frequency) 
     return prewarped * prewarped;
 }
 
+double SquaredResponse::prewarpedSquaredOf(double sampleRate, double frequency, PrewarpCache& prewarps) noexcept
+{
+    const auto limited = std::max(limitBelowNyquist(frequency, sampleRate), 2.0);
+    const auto prewarped = prewarps.prewarped(limited, sampleRate);
+    return prewarped * prewarped;
+}
+
 SquaredResponse SquaredResponse::ofShelfOrPeak(sFilterTypesEnum type, double sampleRate, double frequency,
                                                double quality, double gainFactor) noexcept
 {
@@ -98,12 +105,28 @@ SquaredResponse SquaredResponse::ofShelfOrPeak(sFilterTypesEnum type, double c, 
 void SectionProduct::addNode(sFilterTypesEnum type, double sampleRate, double frequency, double quality,
                              double gainFactor) noexcept
 {
+    add(type, sampleRate, frequency, quality, gainFactor,
+        [](double rate, double hz) { return SquaredResponse::prewarpedSquaredOf(rate, hz); });
+}
+
+void SectionProduct::addNode(sFilterTypesEnum type, double sampleRate, double frequency, double quality,
+                             double gainFactor, PrewarpCache& prewarps) noexcept
+{
+    add(type, sampleRate, frequency, quality, gainFactor,
+        [&prewarps](double rate, double hz) { return SquaredResponse::prewarpedSquaredOf(rate, hz, prewarps); });
+}
+
+template<typename PrewarpedSquared>
+void SectionProduct::add(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                         PrewarpedSquared&& prewarpedSquared) noexcept
+{
     // Capacity is sized for the longest chain any user builds.
     jassert(count < capacity);
     if (count < capacity && isShelfOrPeak(type))
     {
         if (sampleRate > 0.0 && frequency > 0.0 && quality > 0.0)
-            sections[count++] = SquaredResponse::ofShelfOrPeak(type, sampleRate, frequency, quality, gainFactor);
+            sections[count++] =
+                SquaredResponse::ofShelfOrPeak(type, prewarpedSquared(sampleRate, frequency), quality, gainFactor);
         return;
     }
     DirectFormCoefficients coefficients;

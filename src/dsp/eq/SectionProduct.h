@@ -33,8 +33,10 @@ struct SquaredResponse
                                          double gainFactor) noexcept;
 
     // tan^2(pi f / sampleRate) for a shelf or peak at `frequency`, within the
-    // limits of its design (at least 2 Hz, below Nyquist).
+    // limits of its design (at least 2 Hz, below Nyquist); the tangent looked
+    // up in `prewarps` where one is given.
     static double prewarpedSquaredOf(double sampleRate, double frequency) noexcept;
+    static double prewarpedSquaredOf(double sampleRate, double frequency, PrewarpCache& prewarps) noexcept;
 
     // The least gain factor a shelf or peak is designed with: -300 dB.
     static double lowestGainFactor() noexcept;
@@ -70,6 +72,10 @@ public:
     // designs); a node with no design adds nothing.
     void addNode(sFilterTypesEnum type, double sampleRate, double frequency, double quality,
                  double gainFactor) noexcept;
+    // The same, a shelf's or peak's tangent looked up in `prewarps`: a chain
+    // worked out at one speed after another meets the same frequencies again.
+    void addNode(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+                 PrewarpCache& prewarps) noexcept;
 
     double at(double phi) const noexcept
     {
@@ -95,6 +101,10 @@ public:
     std::size_t size() const noexcept { return count; }
 
 private:
+    template<typename PrewarpedSquared>
+    void add(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
+             PrewarpedSquared&& prewarpedSquared) noexcept;
+
     std::array<SquaredResponse, capacity> sections;
     std::size_t count = 0;
     double constant = 1.0;

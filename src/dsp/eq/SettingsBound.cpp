@@ -110,7 +110,7 @@ void SettingsBound::addEmphasis(const Emphasis& section, SectionProduct& product
 {
     if (!section.isNone())
         product.addNode(section.type, probes.getSampleRate(), section.frequency, section.quality,
-                        sectionGainFactorOf(section.decibels));
+                        sectionGainFactorOf(section.decibels), prewarps);
 }
 
 void SettingsBound::addFirstBank(const std::array<NodeParameters, numNodes>& settings, const Heard& heard, double speed,
@@ -148,10 +148,9 @@ void SettingsBound::addCentres(const Emphasis& section, double speed, Centres& c
     centres.phis[centres.count++] = squaredResponseArgument(frequency, probes.getSampleRate());
 }
 
-const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const BankACourse& course,
-                                                                 int speedStep) const noexcept
+const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const SettingKey& key,
+                                                                 const BankACourse& course) const noexcept
 {
-    const auto key = keyOf(course, pullsOf(course), speedStep);
     auto* oldest = &recordedCurves.front();
     for (auto& curve : recordedCurves)
     {
@@ -166,7 +165,7 @@ const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const BankACour
 
     auto& curve = *oldest;
     curve.key = key;
-    const auto speed = speedOfStep(speedStep);
+    const auto speed = speedOfStep(key.speedStep);
     Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
         heard[node] = {scaled(key.arrived[node].main, speed), scaled(key.arrived[node].leaving, speed)};
@@ -274,25 +273,26 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
 
     const auto speed = recorded.speed;
     const auto speedStep = speedStepOf(speed);
-
-    // The settings it was recorded under (and those the bank glided from), as
-    // they sounded then, and the present setting, each with its output gain.
-    const auto& then = recordedCurve(*recorded.course, speedStep);
-    const auto& before = recorded.before != nullptr ? recordedCurve(*recorded.before, speedStep) : then;
-    const auto& present = presentCurve(speedStep);
-    const auto thenOutput = powerOf(recorded.course->settings.outputGain);
-    const auto beforeOutput = recorded.before != nullptr ? powerOf(recorded.before->settings.outputGain) : thenOutput;
-    const auto presentOutput = powerOf(presentSettings.outputGain);
+    const auto thenKey = keyOf(*recorded.course, pullsOf(*recorded.course), speedStep);
+    const auto hasBefore = recorded.before != nullptr;
+    const auto beforeKey = hasBefore ? keyOf(*recorded.before, pullsOf(*recorded.before), speedStep) : thenKey;
 
     // What the audio went through in front of the tape: the recorded
     // setting's kept first bank when the audio heard it at rest and plays at
     // exactly the speed that curve is worked out for, otherwise worked out
     // from what it heard, at the speed it plays at.
-    const auto* firstBank = &then.firstBank;
-    const auto* firstBankPowers = &then.firstBankPowers;
+    const RecordedCurve* then = nullptr;
+    const SectionProduct* firstBank = nullptr;
+    const Powers* firstBankPowers = nullptr;
     SectionProduct heardFirstBank;
     Powers heardPowers;
-    if (!(speed == speedOfStep(speedStep) && heardAtRest(recorded.heard, then.key.arrived, speed)))
+    if (speed == speedOfStep(speedStep) && heardAtRest(recorded.heard, thenKey.arrived, speed))
+    {
+        then = &recordedCurve(thenKey, *recorded.course);
+        firstBank = &then->firstBank;
+        firstBankPowers = &then->firstBankPowers;
+    }
+    else
     {
         heardFirstBank.reset(1.0);
         addFirstBank(recorded.course->settings.nodes, recorded.heard, speed, heardFirstBank);
@@ -301,23 +301,13 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
         firstBankPowers = &heardPowers;
     }
 
-    // Its input gain on its way, then what the second bank now answers it with.
+    // What the audio now comes out at: its input gain on its way, then what
+    // the second bank answers it with, the tone tilt and the output gain.
     const auto& answeredCurve = answeredCurveOf(answers);
-    const auto answeredFactor = powerOf(recorded.inputGain) * presentOutput;
-
-    // The lowest ratio, over the probes, of the louder setting to what the
-    // audio now comes out at.
-    auto lowest = std::numeric_limits<double>::infinity();
-    const auto compare = [&](double answeredPower, double thenPower, double beforePower, double presentPower)
-    {
-        const auto louder =
-            std::max({thenPower * thenOutput, beforePower * beforeOutput, presentPower * presentOutput});
-        if (louder < lowest * answeredPower)
-            lowest = louder / answeredPower;
-    };
-    for (std::size_t k = 0; k < probes.phis().size(); ++k)
-        compare(answeredFactor * answeredCurve.powers[k] * (*firstBankPowers)[k] * presentTonePowers[k], then.powers[k],
-                before.powers[k], present.powers[k]);
+    const auto answeredFactor = powerOf(recorded.inputGain) * powerOf(presentSettings.outputGain);
+    Levels comesOut;
+    for (std::size_t k = 0; k < comesOut.atProbes.size(); ++k)
+        comesOut.atProbes[k] = answeredFactor * answeredCurve.powers[k] * (*firstBankPowers)[k] * presentTonePowers[k];
 
     Centres centres;
     for (std::size_t node = 0; node < numNodes; ++node)
@@ -325,7 +315,7 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
         for (const auto& section :
              {recorded.heard[node].main, recorded.heard[node].leaving, answers[node].main, answers[node].leaving})
             addCentres(section, 1.0, centres);
-        for (const auto* key : {&then.key, &before.key, &presentKey})
+        for (const auto* key : {&thenKey, &beforeKey, &presentKey})
         {
             addCentres(key->arrived[node].main, speed, centres);
             addCentres(key->arrived[node].leaving, speed, centres);
@@ -334,14 +324,77 @@ double SettingsBound::shareFor(const Recorded& recorded, const Answers& answers)
     for (std::size_t c = 0; c < centres.count; ++c)
     {
         const auto phi = centres.phis[c];
-        compare(answeredFactor * answeredCurve.sections.at(phi) * firstBank->at(phi) * presentTone.at(phi),
-                then.firstBank.at(phi) * then.rest.at(phi), before.firstBank.at(phi) * before.rest.at(phi),
-                present.sections.at(phi));
+        comesOut.atCentres[c] =
+            answeredFactor * answeredCurve.sections.at(phi) * firstBank->at(phi) * presentTone.at(phi);
     }
 
-    const auto share = std::sqrt(lowest) * gainFactorOf(toleranceDecibels);
+    // The louder, at every probe, of the present setting and the settings it
+    // was recorded under (and glided from), each with its output gain. Most
+    // audio comes out no louder than one of them allows anywhere: the louder
+    // is taken in stages, the present first, as a setting it sounds no louder
+    // than leaves the output gain whole whatever the others add.
+    Levels louder;
+    const auto& present = presentCurve(speedStep);
+    const auto presentOutput = powerOf(presentSettings.outputGain);
+    for (std::size_t k = 0; k < louder.atProbes.size(); ++k)
+        louder.atProbes[k] = present.powers[k] * presentOutput;
+    for (std::size_t c = 0; c < centres.count; ++c)
+        louder.atCentres[c] = present.sections.at(centres.phis[c]) * presentOutput;
+    if (leavesOutputWhole(louder, comesOut, centres.count))
+        return 1.0;
+
+    const auto raiseTo = [&](const RecordedCurve& curve, double outputGain)
+    {
+        const auto output = powerOf(outputGain);
+        for (std::size_t k = 0; k < louder.atProbes.size(); ++k)
+            louder.atProbes[k] = std::max(louder.atProbes[k], curve.powers[k] * output);
+        for (std::size_t c = 0; c < centres.count; ++c)
+        {
+            const auto phi = centres.phis[c];
+            louder.atCentres[c] = std::max(louder.atCentres[c], curve.firstBank.at(phi) * curve.rest.at(phi) * output);
+        }
+    };
+    if (then == nullptr)
+        then = &recordedCurve(thenKey, *recorded.course);
+    raiseTo(*then, recorded.course->settings.outputGain);
+    if (hasBefore)
+    {
+        if (leavesOutputWhole(louder, comesOut, centres.count))
+            return 1.0;
+        raiseTo(recordedCurve(beforeKey, *recorded.before), recorded.before->settings.outputGain);
+    }
+    return shareOf(lowestRatio(louder, comesOut, centres.count));
+}
+
+double SettingsBound::lowestRatio(const Levels& louder, const Levels& comesOut, std::size_t centres) noexcept
+{
+    auto lowest = std::numeric_limits<double>::infinity();
+    const auto compare = [&lowest](double louderPower, double answeredPower)
+    {
+        if (louderPower < lowest * answeredPower)
+            lowest = louderPower / answeredPower;
+    };
+    for (std::size_t k = 0; k < louder.atProbes.size(); ++k)
+        compare(louder.atProbes[k], comesOut.atProbes[k]);
+    for (std::size_t c = 0; c < centres; ++c)
+        compare(louder.atCentres[c], comesOut.atCentres[c]);
+    return lowest;
+}
+
+double SettingsBound::shareOf(double lowestRatio) noexcept
+{
+    const auto share = std::sqrt(lowestRatio) * gainFactorOf(toleranceDecibels);
     if (share >= 1.0)
         return 1.0;
     return decibelsOf(share) > silenceDecibels ? share : 0.0;
 }
+
+bool SettingsBound::leavesOutputWhole(const Levels& louder, const Levels& comesOut, std::size_t centres) noexcept
+{
+    // With room for rounding: a louder setting taken in later can only raise
+    // the ratio, so the whole comparison would leave the output whole too.
+    constexpr double margin = 1.0 + 1.0e-9;
+    return std::sqrt(lowestRatio(louder, comesOut, centres)) * gainFactorOf(toleranceDecibels) >= margin;
+}
+
 } // namespace quorin::node_graph

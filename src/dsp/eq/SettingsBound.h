@@ -129,6 +129,13 @@ private:
         std::size_t count = 0;
     };
 
+    // Power levels of one comparison, at the fixed probes and at its centres.
+    struct Levels
+    {
+        Powers atProbes{};
+        std::array<double, Centres::capacity> atCentres{};
+    };
+
     static SettingKey keyOf(const BankACourse& course, const Pulls& pulls, int speedStep) noexcept;
     static Pulls pullsOf(const BankACourse& course) noexcept;
 
@@ -140,9 +147,17 @@ private:
     void addTone(const ToneSetting& tone, SectionProduct& product) const noexcept;
     void addCentres(const Emphasis& section, double speed, Centres& centres) const noexcept;
 
-    const RecordedCurve& recordedCurve(const BankACourse& course, int speedStep) const noexcept;
+    const RecordedCurve& recordedCurve(const SettingKey& key, const BankACourse& course) const noexcept;
     const PresentCurve& presentCurve(int speedStep) const noexcept;
     const AnsweredCurve& answeredCurveOf(const Answers& answers) const noexcept;
+
+    // The lowest ratio of `louder` to `answered` over the probes and the first
+    // `centres` centres, and the share of the output gain it leaves.
+    static double lowestRatio(const Levels& louder, const Levels& comesOut, std::size_t centres) noexcept;
+    static double shareOf(double lowestRatio) noexcept;
+    // Whether `louder` leaves the output gain whole, so surely that any
+    // louder level taken in besides would too.
+    static bool leavesOutputWhole(const Levels& louder, const Levels& comesOut, std::size_t centres) noexcept;
 
     ProbeResponse probes;
     BankAState presentSettings;
@@ -158,5 +173,8 @@ private:
     mutable std::array<PresentCurve, 4> presentCurves;
     mutable AnsweredCurve answered;
     mutable std::uint64_t uses = 0;
+    // The tangents of the sections' frequencies: every curve worked out at one
+    // speed shares the frequencies of the nodes at that speed.
+    mutable PrewarpCache prewarps;
 };
 } // namespace quorin::node_graph

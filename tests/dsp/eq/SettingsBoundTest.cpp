@@ -229,4 +229,54 @@ TEST(SettingsBound, AnswersAsAFreshBoundWhateverItHasSeenBefore)
     std::sort(shares.begin(), shares.end());
     EXPECT_GE(std::unique(shares.begin(), shares.end()) - shares.begin(), 5);
 }
+// Audio recorded while the first bank glided from one setting to another may
+// come out as loud as the louder of the two, and the present one: a node's
+// peak heard mid-glide keeps the whole output gain while a setting it glided
+// between is as loud, and gives way by what it stands above all of them.
+// The settings are weighed in turn; each must be weighed.
+TEST(SettingsBound, BoundsAudioHeardMidGlideByTheSettingsOnEitherSide)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto withPeak = [](float decibels)
+    {
+        auto nodes = flatNodes();
+        nodes[2] = {1000.0f, 2.0f, decibels, static_cast<int>(sFilterTypesEnum::peak), false};
+        return nodes;
+    };
+    struct Case
+    {
+        const char* name;
+        float beforeDecibels;
+        float thenDecibels;
+        float presentDecibels;
+        bool glided;
+        double heardDecibels;
+        // Above the loudest setting weighed; 0 when it stays within.
+        double excessDecibels;
+    };
+    const std::vector<Case> cases{
+        {"within the setting glided from", 12.0f, -6.0f, -6.0f, true, 6.0, 0.0},
+        {"above every setting", 12.0f, -6.0f, -6.0f, true, 15.0, 3.0},
+        {"within the setting glided to", -6.0f, 9.0f, -6.0f, true, 6.0, 0.0},
+        {"within the present setting", -6.0f, -9.0f, 10.0f, true, 6.0, 0.0},
+        {"no glide: the recorded setting alone", 12.0f, -6.0f, -6.0f, false, 6.0, 12.0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto beforeCourse = test::restingCourse(withPeak(c.beforeDecibels), 0.0);
+        const auto thenCourse = test::restingCourse(withPeak(c.thenDecibels), 0.0);
+        SettingsBound bound;
+        bound.prepare(sampleRate);
+        bound.setPresent(test::restingCourse(withPeak(c.presentDecibels), 0.0), pullsOf(0.0));
+
+        auto recorded = test::restingRecord(thenCourse);
+        recorded.before = c.glided ? &beforeCourse : nullptr;
+        recorded.heard[2].main.decibels = c.heardDecibels;
+        const auto share = bound.shareFor(recorded, test::answersFor(recorded, 0.0));
+        if (c.excessDecibels == 0.0)
+            EXPECT_EQ(share, 1.0) << c.name;
+        else
+            EXPECT_NEAR(decibels(share), toleranceDecibels - c.excessDecibels, 0.02) << c.name;
+    }
+}
 } // namespace
