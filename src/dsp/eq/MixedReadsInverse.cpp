@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace quorin::node_graph
@@ -20,6 +22,21 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
     return a.type == b.type && close(a.frequency, b.frequency) && close(a.quality, b.quality);
 }
 
+// frexp for a finite, normal x, read off its bits with no call: the product
+// areaOf keeps never leaves that range.
+double mantissaOf(double x, int& exponent) noexcept
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ffu);
+    if (biasedExponent == 0 || biasedExponent == 0x7ff)
+        return std::frexp(x, &exponent);
+    exponent = biasedExponent - 1022;
+    bits = (bits & ~(std::uint64_t{0x7ff} << 52)) | (std::uint64_t{1022} << 52);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 // The sum over the probes of the response's size in dB. A curve that stays on
 // one side of 0 dB (every shelf and peak but the steepest shelves, which
 // overshoot) sums to the dB of the product of its powers, one logarithm in
@@ -27,9 +44,13 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
 template<std::size_t n>
 double areaOf(const std::array<double, n>& powers) noexcept
 {
-    const auto allAtLeastOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p >= 1.0; });
-    const auto allAtMostOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p <= 1.0; });
-    if (!allAtLeastOne && !allAtMostOne)
+    auto anyBelowOne = false, anyAboveOne = false;
+    for (const auto power : powers)
+    {
+        anyBelowOne |= power < 1.0;
+        anyAboveOne |= power > 1.0;
+    }
+    if (anyBelowOne && anyAboveOne)
     {
         auto area = 0.0;
         for (const auto power : powers)
@@ -48,11 +69,16 @@ double areaOf(const std::array<double, n>& powers) noexcept
         if (k % 8 == 7 || k + 1 == n)
         {
             int e = 0;
-            mantissa = std::frexp(mantissa, &e);
+            mantissa = mantissaOf(mantissa, e);
             exponent += e;
         }
     }
     return std::abs(10.0 * (std::log10(mantissa) + exponent * std::log10(2.0)));
+}
+
+bool sameShapeExactly(const Emphasis& a, const Emphasis& b) noexcept
+{
+    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality;
 }
 } // namespace
 
@@ -120,77 +146,97 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
         return choice;
     }
 
-    // The most any read may be given at each probe. Reads that need the
-    // same inverse (a course heard at rest at both ends of its stretch) are
-    // weighed once.
+    // Reads that need the same inverse (a course heard at rest at both ends
+    // of its stretch) are weighed once.
+    std::array<bool, maximumReads> weighed{};
+    auto anyCut = false;
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        weighed[j] = !inverses[j].isNone() && std::find(inverses, inverses + j, inverses[j]) == inverses + j;
+        anyCut = anyCut || (weighed[j] && inverses[j].decibels < 0.0);
+    }
+
+    return anyCut ? seriesOfCuts(inverses, count, weighed) : fittingBoost(inverses, count, weighed, needsNothing);
+}
+
+double MixedReadsInverse::areaOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept
+{
+    shapes[read].setShape(inverse, probes);
+    shapes[read].powersAt(inverse.decibels, curve);
+    return areaOf(curve);
+}
+
+MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* inverses, std::size_t count,
+                                                          const std::array<bool, maximumReads>& weighed) const noexcept
+{
+    // The two cuts of largest area go in series; the boosts are left out.
+    Choice choice;
+    Powers curve;
+    std::size_t deepest = count, nextDeepest = count;
+    auto deepestArea = 0.0, nextDeepestArea = 0.0;
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        if (!weighed[j] || !(inverses[j].decibels < 0.0))
+            continue;
+        const auto area = areaOfRead(j, inverses[j], curve);
+        if (deepest == count || area > deepestArea)
+        {
+            nextDeepest = deepest;
+            nextDeepestArea = deepestArea;
+            deepest = j;
+            deepestArea = area;
+        }
+        else if (nextDeepest == count || area > nextDeepestArea)
+        {
+            nextDeepest = j;
+            nextDeepestArea = area;
+        }
+    }
+
+    choice.first = inverses[deepest];
+    if (nextDeepest != count)
+        choice.second = inverses[nextDeepest];
+    return choice;
+}
+
+MixedReadsInverse::Choice MixedReadsInverse::fittingBoost(const Emphasis* inverses, std::size_t count,
+                                                          const std::array<bool, maximumReads>& weighed,
+                                                          bool needsNothing) const noexcept
+{
+    // The most any read may be given at each probe.
     Powers allowed, curve;
     allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
     std::array<double, maximumReads> areas{};
-    std::array<bool, maximumReads> repeated{};
     for (std::size_t j = 0; j < count; ++j)
     {
-        repeated[j] = std::find(inverses, inverses + j, inverses[j]) != inverses + j;
-        if (repeated[j])
+        if (!weighed[j])
             continue;
-        shapes[j].setShape(inverses[j], probes);
-        shapes[j].powersAt(inverses[j].decibels, curve);
-        areas[j] = areaOf(curve);
+        areas[j] = areaOfRead(j, inverses[j], curve);
         for (std::size_t k = 0; k < curve.size(); ++k)
             allowed[k] = std::min(allowed[k], curve[k]);
     }
 
-    // Cuts go in series, the two largest; a boost only where no read needs a cut.
-    std::size_t deepest = count, nextDeepest = count;
+    // The largest share of one boost that stays under every read's inverse;
+    // reads of one shape share what their searches found.
+    Choice choice;
+    auto bestScore = 0.0;
+    std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
     for (std::size_t j = 0; j < count; ++j)
     {
-        if (!(inverses[j].decibels < 0.0) || inverses[j].isNone() || repeated[j])
+        if (!weighed[j])
             continue;
-        if (deepest == count || areas[j] > areas[deepest])
+        const auto first = static_cast<std::size_t>(std::find_if(inverses, inverses + j,
+                                                                 [&](const Emphasis& other)
+                                                                 { return sameShapeExactly(other, inverses[j]); }) -
+                                                    inverses);
+        const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
+        if (low * areas[j] > bestScore)
         {
-            nextDeepest = deepest;
-            deepest = j;
-        }
-        else if (nextDeepest == count || areas[j] > areas[nextDeepest])
-        {
-            nextDeepest = j;
-        }
-    }
-
-    if (deepest != count)
-    {
-        choice.first = inverses[deepest];
-        if (nextDeepest != count)
-            choice.second = inverses[nextDeepest];
-    }
-    else
-    {
-        // The largest share of one boost that stays under every read's
-        // inverse; reads of one shape share what their searches found.
-        auto bestScore = 0.0;
-        std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
-        for (std::size_t j = 0; j < count; ++j)
-        {
-            if (inverses[j].isNone() || repeated[j])
-                continue;
-            const auto first =
-                static_cast<std::size_t>(std::find_if(inverses, inverses + j,
-                                                      [&](const Emphasis& other)
-                                                      {
-                                                          return other.type == inverses[j].type &&
-                                                                 other.frequency == inverses[j].frequency &&
-                                                                 other.quality == inverses[j].quality;
-                                                      }) -
-                                         inverses);
-            const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
-            if (low * areas[j] > bestScore)
-            {
-                bestScore = low * areas[j];
-                choice.first = inverses[j];
-                choice.first.decibels *= low;
-            }
+            bestScore = low * areas[j];
+            choice.first = inverses[j];
+            choice.first.decibels *= low;
         }
     }
-
     return choice;
 }
 } // namespace quorin::node_graph
