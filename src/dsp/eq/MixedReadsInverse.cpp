@@ -23,7 +23,7 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
 }
 
 // frexp for a finite, normal x, read off its bits with no call: the product
-// areaOf keeps never leaves that range.
+// areasOf keeps never leaves that range.
 double mantissaOf(double x, int& exponent) noexcept
 {
     std::uint64_t bits = 0;
@@ -37,12 +37,9 @@ double mantissaOf(double x, int& exponent) noexcept
     return x;
 }
 
-// The sum over the probes of the response's size in dB. A curve that stays on
-// one side of 0 dB (every shelf and peak but the steepest shelves, which
-// overshoot) sums to the dB of the product of its powers, one logarithm in
-// place of one per probe.
+// Whether a curve crosses 0 dB (the steepest shelves overshoot).
 template<std::size_t n>
-double areaOf(const std::array<double, n>& powers) noexcept
+bool crossesOne(const std::array<double, n>& powers) noexcept
 {
     auto anyBelowOne = false, anyAboveOne = false;
     for (const auto power : powers)
@@ -50,30 +47,53 @@ double areaOf(const std::array<double, n>& powers) noexcept
         anyBelowOne |= power < 1.0;
         anyAboveOne |= power > 1.0;
     }
-    if (anyBelowOne && anyAboveOne)
+    return anyBelowOne && anyAboveOne;
+}
+
+// The sums over the probes of `count` responses' sizes in dB. A curve that
+// stays on one side of 0 dB (every shelf and peak but the steepest shelves)
+// sums to the dB of the product of its powers, one logarithm in place of one
+// per probe. Each product is kept as mantissa and exponent, so that it
+// neither overflows nor underflows: eight powers of a section multiply to far
+// less than the range of a double before the mantissa is taken out again.
+// Four curves are multiplied side by side, each in its own order of probes,
+// so that their chains of multiplications overlap.
+template<std::size_t n>
+void areasOf(const std::array<double, n>* curves, std::size_t count, double* areas) noexcept
+{
+    constexpr std::size_t side = 4;
+    for (std::size_t first = 0; first < count; first += side)
     {
-        auto area = 0.0;
-        for (const auto power : powers)
-            area += std::abs(10.0 * std::log10(power));
-        return area;
+        std::array<const std::array<double, n>*, side> lanes;
+        for (std::size_t l = 0; l < side; ++l)
+            lanes[l] = &curves[std::min(first + l, count - 1)];
+        std::array<double, side> mantissas;
+        mantissas.fill(1.0);
+        std::array<int, side> exponents{};
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            for (std::size_t l = 0; l < side; ++l)
+                mantissas[l] *= (*lanes[l])[k];
+            if (k % 8 == 7 || k + 1 == n)
+                for (std::size_t l = 0; l < side; ++l)
+                {
+                    int e = 0;
+                    mantissas[l] = mantissaOf(mantissas[l], e);
+                    exponents[l] += e;
+                }
+        }
+        for (std::size_t l = 0; l < side && first + l < count; ++l)
+            areas[first + l] = std::abs(10.0 * (std::log10(mantissas[l]) + exponents[l] * std::log10(2.0)));
     }
 
-    // The product kept as mantissa and exponent, so that it neither overflows
-    // nor underflows: eight powers of a section multiply to far less than the
-    // range of a double before the mantissa is taken out again.
-    auto mantissa = 1.0;
-    auto exponent = 0;
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        mantissa *= powers[k];
-        if (k % 8 == 7 || k + 1 == n)
+    for (std::size_t c = 0; c < count; ++c)
+        if (crossesOne(curves[c]))
         {
-            int e = 0;
-            mantissa = mantissaOf(mantissa, e);
-            exponent += e;
+            auto area = 0.0;
+            for (const auto power : curves[c])
+                area += std::abs(10.0 * std::log10(power));
+            areas[c] = area;
         }
-    }
-    return std::abs(10.0 * (std::log10(mantissa) + exponent * std::log10(2.0)));
 }
 
 bool sameShapeExactly(const Emphasis& a, const Emphasis& b) noexcept
@@ -159,43 +179,51 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
     return anyCut ? seriesOfCuts(inverses, count, weighed) : fittingBoost(inverses, count, weighed, needsNothing);
 }
 
-double MixedReadsInverse::areaOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept
+void MixedReadsInverse::curveOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept
 {
     shapes[read].setShape(inverse, probes);
     shapes[read].powersAt(inverse.decibels, curve);
-    return areaOf(curve);
 }
 
 MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* inverses, std::size_t count,
                                                           const std::array<bool, maximumReads>& weighed) const noexcept
 {
     // The two cuts of largest area go in series; the boosts are left out.
-    Choice choice;
-    Powers curve;
-    std::size_t deepest = count, nextDeepest = count;
-    auto deepestArea = 0.0, nextDeepestArea = 0.0;
+    std::array<std::size_t, maximumReads> cuts;
+    std::size_t cutCount = 0;
     for (std::size_t j = 0; j < count; ++j)
+        if (weighed[j] && inverses[j].decibels < 0.0)
+            cuts[cutCount++] = j;
+
+    Choice choice;
+    if (cutCount == 1)
     {
-        if (!weighed[j] || !(inverses[j].decibels < 0.0))
-            continue;
-        const auto area = areaOfRead(j, inverses[j], curve);
-        if (deepest == count || area > deepestArea)
+        choice.first = inverses[cuts[0]];
+        return choice;
+    }
+
+    std::array<Powers, maximumReads> curves;
+    for (std::size_t c = 0; c < cutCount; ++c)
+        curveOfRead(cuts[c], inverses[cuts[c]], curves[c]);
+    std::array<double, maximumReads> areas;
+    areasOf(curves.data(), cutCount, areas.data());
+
+    std::size_t deepest = cutCount, nextDeepest = cutCount;
+    for (std::size_t c = 0; c < cutCount; ++c)
+    {
+        if (deepest == cutCount || areas[c] > areas[deepest])
         {
             nextDeepest = deepest;
-            nextDeepestArea = deepestArea;
-            deepest = j;
-            deepestArea = area;
+            deepest = c;
         }
-        else if (nextDeepest == count || area > nextDeepestArea)
+        else if (nextDeepest == cutCount || areas[c] > areas[nextDeepest])
         {
-            nextDeepest = j;
-            nextDeepestArea = area;
+            nextDeepest = c;
         }
     }
 
-    choice.first = inverses[deepest];
-    if (nextDeepest != count)
-        choice.second = inverses[nextDeepest];
+    choice.first = inverses[cuts[deepest]];
+    choice.second = inverses[cuts[nextDeepest]];
     return choice;
 }
 
@@ -204,39 +232,45 @@ MixedReadsInverse::Choice MixedReadsInverse::fittingBoost(const Emphasis* invers
                                                           bool needsNothing) const noexcept
 {
     // The most any read may be given at each probe.
-    Powers allowed, curve;
+    std::array<std::size_t, maximumReads> boosts;
+    std::size_t boostCount = 0;
+    std::array<Powers, maximumReads> curves;
+    Powers allowed;
     allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
-    std::array<double, maximumReads> areas{};
     for (std::size_t j = 0; j < count; ++j)
     {
         if (!weighed[j])
             continue;
-        areas[j] = areaOfRead(j, inverses[j], curve);
-        for (std::size_t k = 0; k < curve.size(); ++k)
+        auto& curve = curves[boostCount];
+        curveOfRead(j, inverses[j], curve);
+        for (std::size_t k = 0; k < allowed.size(); ++k)
             allowed[k] = std::min(allowed[k], curve[k]);
+        boosts[boostCount++] = j;
     }
+    std::array<double, maximumReads> areas;
+    areasOf(curves.data(), boostCount, areas.data());
 
     // The largest share of one boost that stays under every read's inverse;
     // reads of one shape share what their searches found.
     Choice choice;
     auto bestScore = 0.0;
     std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
-    for (std::size_t j = 0; j < count; ++j)
+    for (std::size_t b = 0; b < boostCount; ++b)
     {
-        if (!weighed[j])
-            continue;
+        const auto j = boosts[b];
         const auto first = static_cast<std::size_t>(std::find_if(inverses, inverses + j,
                                                                  [&](const Emphasis& other)
                                                                  { return sameShapeExactly(other, inverses[j]); }) -
                                                     inverses);
         const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
-        if (low * areas[j] > bestScore)
+        if (low * areas[b] > bestScore)
         {
-            bestScore = low * areas[j];
+            bestScore = low * areas[b];
             choice.first = inverses[j];
             choice.first.decibels *= low;
         }
     }
+
     return choice;
 }
 } // namespace quorin::node_graph

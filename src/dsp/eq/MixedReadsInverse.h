@@ -54,8 +54,8 @@ private:
     // The boost that fits best under every read's inverse, where no read needs a cut.
     Choice fittingBoost(const Emphasis* inverses, std::size_t count, const std::array<bool, maximumReads>& weighed,
                         bool needsNothing) const noexcept;
-    // Sets the shape of read `read` and gives the area of its inverse, whose powers go into `curve`.
-    double areaOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept;
+    // Sets the shape of read `read` and puts the powers of its inverse into `curve`.
+    void curveOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept;
 
     // An answer kept, with the reads it answered.
     struct Kept

@@ -47,11 +47,6 @@ GlideCourse GlideCourse::resting(double value) noexcept
     return {single, single, 0};
 }
 
-bool Emphasis::isNone() const noexcept
-{
-    return !isShelfOrPeak(type) || decibels == 0.0;
-}
-
 HeardNode NodeCourse::at(double samplesSince) const noexcept
 {
     HeardNode heard;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/EqNodeRules.h"
 #include "parameters/NodeGraphDescriptor.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ struct Emphasis
     double quality = 1.0;
     double decibels = 0.0;
 
-    bool isNone() const noexcept;
+    // Asked for every read of every run: kept inline.
+    bool isNone() const noexcept { return !isShelfOrPeak(type) || decibels == 0.0; }
     bool operator==(const Emphasis& other) const noexcept
     {
         return type == other.type && frequency == other.frequency && quality == other.quality &&
