@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace quorin::node_graph
@@ -20,39 +22,83 @@ bool sameShape(const Emphasis& a, const Emphasis& b) noexcept
     return a.type == b.type && close(a.frequency, b.frequency) && close(a.quality, b.quality);
 }
 
-// The sum over the probes of the response's size in dB. A curve that stays on
-// one side of 0 dB (every shelf and peak but the steepest shelves, which
-// overshoot) sums to the dB of the product of its powers, one logarithm in
-// place of one per probe.
-template<std::size_t n>
-double areaOf(const std::array<double, n>& powers) noexcept
+// frexp for a finite, normal x, read off its bits with no call: the product
+// areasOf keeps never leaves that range.
+double mantissaOf(double x, int& exponent) noexcept
 {
-    const auto allAtLeastOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p >= 1.0; });
-    const auto allAtMostOne = std::all_of(powers.begin(), powers.end(), [](double p) { return p <= 1.0; });
-    if (!allAtLeastOne && !allAtMostOne)
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ffu);
+    if (biasedExponent == 0 || biasedExponent == 0x7ff)
+        return std::frexp(x, &exponent);
+    exponent = biasedExponent - 1022;
+    bits = (bits & ~(std::uint64_t{0x7ff} << 52)) | (std::uint64_t{1022} << 52);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Whether a curve crosses 0 dB (the steepest shelves overshoot).
+template<std::size_t n>
+bool crossesOne(const std::array<double, n>& powers) noexcept
+{
+    auto anyBelowOne = false, anyAboveOne = false;
+    for (const auto power : powers)
     {
-        auto area = 0.0;
-        for (const auto power : powers)
-            area += std::abs(10.0 * std::log10(power));
-        return area;
+        anyBelowOne |= power < 1.0;
+        anyAboveOne |= power > 1.0;
+    }
+    return anyBelowOne && anyAboveOne;
+}
+
+// The sums over the probes of `count` responses' sizes in dB. A curve that
+// stays on one side of 0 dB (every shelf and peak but the steepest shelves)
+// sums to the dB of the product of its powers, one logarithm in place of one
+// per probe. Each product is kept as mantissa and exponent, so that it
+// neither overflows nor underflows: eight powers of a section multiply to far
+// less than the range of a double before the mantissa is taken out again.
+// Four curves are multiplied side by side, each in its own order of probes,
+// so that their chains of multiplications overlap.
+template<std::size_t n>
+void areasOf(const std::array<double, n>* curves, std::size_t count, double* areas) noexcept
+{
+    constexpr std::size_t side = 4;
+    for (std::size_t first = 0; first < count; first += side)
+    {
+        std::array<const std::array<double, n>*, side> lanes;
+        for (std::size_t l = 0; l < side; ++l)
+            lanes[l] = &curves[std::min(first + l, count - 1)];
+        std::array<double, side> mantissas;
+        mantissas.fill(1.0);
+        std::array<int, side> exponents{};
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            for (std::size_t l = 0; l < side; ++l)
+                mantissas[l] *= (*lanes[l])[k];
+            if (k % 8 == 7 || k + 1 == n)
+                for (std::size_t l = 0; l < side; ++l)
+                {
+                    int e = 0;
+                    mantissas[l] = mantissaOf(mantissas[l], e);
+                    exponents[l] += e;
+                }
+        }
+        for (std::size_t l = 0; l < side && first + l < count; ++l)
+            areas[first + l] = std::abs(10.0 * (std::log10(mantissas[l]) + exponents[l] * std::log10(2.0)));
     }
 
-    // The product kept as mantissa and exponent, so that it neither overflows
-    // nor underflows: eight powers of a section multiply to far less than the
-    // range of a double before the mantissa is taken out again.
-    auto mantissa = 1.0;
-    auto exponent = 0;
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        mantissa *= powers[k];
-        if (k % 8 == 7 || k + 1 == n)
+    for (std::size_t c = 0; c < count; ++c)
+        if (crossesOne(curves[c]))
         {
-            int e = 0;
-            mantissa = std::frexp(mantissa, &e);
-            exponent += e;
+            auto area = 0.0;
+            for (const auto power : curves[c])
+                area += std::abs(10.0 * std::log10(power));
+            areas[c] = area;
         }
-    }
-    return std::abs(10.0 * (std::log10(mantissa) + exponent * std::log10(2.0)));
+}
+
+bool sameShapeExactly(const Emphasis& a, const Emphasis& b) noexcept
+{
+    return a.type == b.type && a.frequency == b.frequency && a.quality == b.quality;
 }
 } // namespace
 
@@ -120,74 +166,108 @@ MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std:
         return choice;
     }
 
-    // The most any read may be given at each probe. Reads that need the
-    // same inverse (a course heard at rest at both ends of its stretch) are
-    // weighed once.
-    Powers allowed, curve;
-    allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
-    std::array<double, maximumReads> areas{};
-    std::array<bool, maximumReads> repeated{};
+    // Reads that need the same inverse (a course heard at rest at both ends
+    // of its stretch) are weighed once.
+    std::array<bool, maximumReads> weighed{};
+    auto anyCut = false;
     for (std::size_t j = 0; j < count; ++j)
     {
-        repeated[j] = std::find(inverses, inverses + j, inverses[j]) != inverses + j;
-        if (repeated[j])
-            continue;
-        shapes[j].setShape(inverses[j], probes);
-        shapes[j].powersAt(inverses[j].decibels, curve);
-        areas[j] = areaOf(curve);
-        for (std::size_t k = 0; k < curve.size(); ++k)
-            allowed[k] = std::min(allowed[k], curve[k]);
+        weighed[j] = !inverses[j].isNone() && std::find(inverses, inverses + j, inverses[j]) == inverses + j;
+        anyCut = anyCut || (weighed[j] && inverses[j].decibels < 0.0);
     }
 
-    // Cuts go in series, the two largest; a boost only where no read needs a cut.
-    std::size_t deepest = count, nextDeepest = count;
+    return anyCut ? seriesOfCuts(inverses, count, weighed) : fittingBoost(inverses, count, weighed, needsNothing);
+}
+
+void MixedReadsInverse::curveOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept
+{
+    shapes[read].setShape(inverse, probes);
+    shapes[read].powersAt(inverse.decibels, curve);
+}
+
+MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* inverses, std::size_t count,
+                                                          const std::array<bool, maximumReads>& weighed) const noexcept
+{
+    // The two cuts of largest area go in series; the boosts are left out.
+    std::array<std::size_t, maximumReads> cuts;
+    std::size_t cutCount = 0;
     for (std::size_t j = 0; j < count; ++j)
+        if (weighed[j] && inverses[j].decibels < 0.0)
+            cuts[cutCount++] = j;
+
+    Choice choice;
+    if (cutCount == 1)
     {
-        if (!(inverses[j].decibels < 0.0) || inverses[j].isNone() || repeated[j])
-            continue;
-        if (deepest == count || areas[j] > areas[deepest])
+        choice.first = inverses[cuts[0]];
+        return choice;
+    }
+
+    std::array<Powers, maximumReads> curves;
+    for (std::size_t c = 0; c < cutCount; ++c)
+        curveOfRead(cuts[c], inverses[cuts[c]], curves[c]);
+    std::array<double, maximumReads> areas;
+    areasOf(curves.data(), cutCount, areas.data());
+
+    std::size_t deepest = cutCount, nextDeepest = cutCount;
+    for (std::size_t c = 0; c < cutCount; ++c)
+    {
+        if (deepest == cutCount || areas[c] > areas[deepest])
         {
             nextDeepest = deepest;
-            deepest = j;
+            deepest = c;
         }
-        else if (nextDeepest == count || areas[j] > areas[nextDeepest])
+        else if (nextDeepest == cutCount || areas[c] > areas[nextDeepest])
         {
-            nextDeepest = j;
+            nextDeepest = c;
         }
     }
 
-    if (deepest != count)
+    choice.first = inverses[cuts[deepest]];
+    choice.second = inverses[cuts[nextDeepest]];
+    return choice;
+}
+
+MixedReadsInverse::Choice MixedReadsInverse::fittingBoost(const Emphasis* inverses, std::size_t count,
+                                                          const std::array<bool, maximumReads>& weighed,
+                                                          bool needsNothing) const noexcept
+{
+    // The most any read may be given at each probe.
+    std::array<std::size_t, maximumReads> boosts;
+    std::size_t boostCount = 0;
+    std::array<Powers, maximumReads> curves;
+    Powers allowed;
+    allowed.fill(needsNothing ? 1.0 : std::numeric_limits<double>::infinity());
+    for (std::size_t j = 0; j < count; ++j)
     {
-        choice.first = inverses[deepest];
-        if (nextDeepest != count)
-            choice.second = inverses[nextDeepest];
+        if (!weighed[j])
+            continue;
+        auto& curve = curves[boostCount];
+        curveOfRead(j, inverses[j], curve);
+        for (std::size_t k = 0; k < allowed.size(); ++k)
+            allowed[k] = std::min(allowed[k], curve[k]);
+        boosts[boostCount++] = j;
     }
-    else
+    std::array<double, maximumReads> areas;
+    areasOf(curves.data(), boostCount, areas.data());
+
+    // The largest share of one boost that stays under every read's inverse;
+    // reads of one shape share what their searches found.
+    Choice choice;
+    auto bestScore = 0.0;
+    std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
+    for (std::size_t b = 0; b < boostCount; ++b)
     {
-        // The largest share of one boost that stays under every read's
-        // inverse; reads of one shape share what their searches found.
-        auto bestScore = 0.0;
-        std::array<ShelfPeakPowers::FitsFound, maximumReads> found;
-        for (std::size_t j = 0; j < count; ++j)
+        const auto j = boosts[b];
+        const auto first = static_cast<std::size_t>(std::find_if(inverses, inverses + j,
+                                                                 [&](const Emphasis& other)
+                                                                 { return sameShapeExactly(other, inverses[j]); }) -
+                                                    inverses);
+        const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
+        if (low * areas[b] > bestScore)
         {
-            if (inverses[j].isNone() || repeated[j])
-                continue;
-            const auto first =
-                static_cast<std::size_t>(std::find_if(inverses, inverses + j,
-                                                      [&](const Emphasis& other)
-                                                      {
-                                                          return other.type == inverses[j].type &&
-                                                                 other.frequency == inverses[j].frequency &&
-                                                                 other.quality == inverses[j].quality;
-                                                      }) -
-                                         inverses);
-            const auto low = shapes[j].largestFittingShare(inverses[j].decibels, allowed, tolerancePower, found[first]);
-            if (low * areas[j] > bestScore)
-            {
-                bestScore = low * areas[j];
-                choice.first = inverses[j];
-                choice.first.decibels *= low;
-            }
+            bestScore = low * areas[b];
+            choice.first = inverses[j];
+            choice.first.decibels *= low;
         }
     }
 

@@ -48,6 +48,14 @@ private:
     using Powers = ShelfPeakPowers::Powers;
 
     Choice work(const Emphasis* inverses, std::size_t count) const noexcept;
+    // The two deepest of the cuts among the reads `weighed`, in series.
+    Choice seriesOfCuts(const Emphasis* inverses, std::size_t count,
+                        const std::array<bool, maximumReads>& weighed) const noexcept;
+    // The boost that fits best under every read's inverse, where no read needs a cut.
+    Choice fittingBoost(const Emphasis* inverses, std::size_t count, const std::array<bool, maximumReads>& weighed,
+                        bool needsNothing) const noexcept;
+    // Sets the shape of read `read` and puts the powers of its inverse into `curve`.
+    void curveOfRead(std::size_t read, const Emphasis& inverse, Powers& curve) const noexcept;
 
     // An answer kept, with the reads it answered.
     struct Kept

@@ -33,6 +33,7 @@ struct Emphasis
     double quality = 1.0;
     double decibels = 0.0;
 
+    // Asked for every read of every run: kept inline.
     bool isNone() const noexcept { return !isShelfOrPeak(type) || decibels == 0.0; }
     bool operator==(const Emphasis& other) const noexcept
     {

@@ -35,9 +35,11 @@ public:
     // The largest share of the gain `decibels` that fits under `limit` times
     // `tolerance`, found to 1/4096 by halving (taken as its lower end). A
     // peak's power grows with its gain at every probe, so the gain factor
-    // each probe allows is worked out once and the halving compares with the
-    // least of them; a shelf's probes are checked at every step, the one
-    // that failed last first.
+    // each probe allows is worked out once and the search compares with the
+    // least of them, starting from the step that reaches it. A shelf whose
+    // power grows with its gain too is searched a probe at a time; a steeper
+    // one, or a cut, has its probes checked at every step of the halving,
+    // the one that failed last first. Each finds what the halving would.
     double largestFittingShare(double decibels, const Powers& limit, double tolerance) const noexcept;
 
     // What the searches of one shape under one limit found so far: boosts of
@@ -48,6 +50,8 @@ public:
     {
         double fitting = 0.0;
         double failing = std::numeric_limits<double>::infinity();
+        // The probe that failed last, most likely the one that limits the shape.
+        std::size_t failedProbe = 0;
     };
     double largestFittingShare(double decibels, const Powers& limit, double tolerance, FitsFound& found) const noexcept;
 
@@ -58,16 +62,24 @@ private:
     // The largest gain factor of a peak that fits under the limit at every probe.
     double largestPeakGainFactor(const Powers& limit, double tolerance) const noexcept;
 
+    // Whether the power at every probe grows with the gain: a peak's, and a
+    // shelf's no steeper than quality 1 / sqrt(2), past which shelves
+    // overshoot.
+    bool growsWithGain() const noexcept;
+
+    // largestFittingShare's step (in 1/4096) for a boosting shelf that growsWithGain.
+    int largestGrowingShelfStep(double decibels, const Powers& limit, double tolerance,
+                                FitsFound& found) const noexcept;
+
     SquaredResponse responseAt(double decibels) const noexcept;
 
     sFilterTypesEnum type = sFilterTypesEnum::peak;
     bool flat = true;
     double prewarpedSquared = 1.0;
+    // What prewarpedSquared was worked out for.
+    double prewarpedFrequency = 0.0;
+    double prewarpedSampleRate = 0.0;
     double quality = 1.0;
     Powers phis{};
-    // A peak's numerator and denominator at each probe are
-    // shape + gainFactor * damping and shape + damping / gainFactor.
-    Powers peakShape{};
-    Powers peakDamping{};
 };
 } // namespace quorin::node_graph

@@ -76,4 +76,30 @@ TEST(MixedReadsInverse, RepeatedReadsAreWeighedOnce)
     }
 }
 
+// Where reads need many cuts, the two that cut most go in series, the
+// deepest first, wherever they stand among the reads: two deep cuts among
+// shallow ones of other shapes, a steep shelf that overshoots among them,
+// and boosts, which the cuts leave out.
+TEST(MixedReadsInverse, TheTwoDeepestOfManyCutsGoInSeries)
+{
+    const Emphasis deepest{lowShelf, 2000.0, 0.707, -18.0};
+    const Emphasis nextDeepest{peak, 1000.0, 0.7, -12.0};
+    const std::vector<Emphasis> others{{peak, 3000.0, 2.0, -1.0}, {highShelf, 6000.0, 0.707, -1.5},
+                                       {peak, 200.0, 4.0, -2.0},  {lowShelf, 80.0, 5.0, -1.0},
+                                       {peak, 5000.0, 1.0, 9.0},  {highShelf, 9000.0, 0.707, 6.0},
+                                       {peak, 600.0, 3.0, -0.5}};
+    for (const auto sampleRate : {44100.0, 96000.0})
+        for (std::size_t deepAt = 0; deepAt <= others.size(); ++deepAt)
+            for (const auto nextAt : {std::size_t{0}, others.size() / 2, others.size()})
+            {
+                auto mix = others;
+                mix.insert(mix.begin() + static_cast<std::ptrdiff_t>(nextAt), nextDeepest);
+                mix.insert(mix.begin() + static_cast<std::ptrdiff_t>(deepAt), deepest);
+                MixedReadsInverse inverse;
+                inverse.prepare(sampleRate);
+                const auto choice = inverse.choose(mix.data(), mix.size());
+                EXPECT_TRUE(choice.first == deepest) << "deepest at " << deepAt << ", next at " << nextAt;
+                EXPECT_TRUE(choice.second == nextDeepest) << "deepest at " << deepAt << ", next at " << nextAt;
+            }
+}
 } // namespace

@@ -19,12 +19,14 @@ using namespace quorin::node_graph;
 // every probe, for every type, gain, quality and frequency a node may take,
 // the floors at silence, 2 Hz and Nyquist included; and a section that
 // designs nothing, or sits at 0 dB, is flat. So is what a product of
-// sections takes for a shelf or peak.
+// sections takes for a shelf or peak. One instance set to every section in
+// turn, across sample rates, reads what a fresh one does.
 TEST(ShelfPeakPowers, AreThePowersOfTheDesignedSection)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const sFilterTypesEnum types[] = {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf};
+    ShelfPeakPowers reused;
 
     for (const auto sampleRate : {44100.0, 48000.0, 192000.0})
     {
@@ -46,6 +48,10 @@ TEST(ShelfPeakPowers, AreThePowersOfTheDesignedSection)
             powers.setShape(section, probes);
             ShelfPeakPowers::Powers read;
             powers.powersAt(section.decibels, read);
+            reused.setShape(section, probes);
+            ShelfPeakPowers::Powers readAgain;
+            reused.powersAt(section.decibels, readAgain);
+            EXPECT_EQ(readAgain, read) << "type " << section.type << " at " << section.frequency << " Hz";
 
             DirectFormCoefficients design;
             ASSERT_TRUE(designNodeFilter(section.type, sampleRate, section.frequency, section.quality,
@@ -91,53 +97,81 @@ TEST(ShelfPeakPowers, AreThePowersOfTheDesignedSection)
 }
 
 // The largest share of a boost that fits under a limit is the one halving
-// with a check of every probe finds, for peaks (worked out from each probe's
-// largest gain) and shelves alike, under the limits a mix of boosts and a
-// read that needs nothing set.
+// with a check of every probe finds, under the limits a mix of boosts and a
+// read that needs nothing set: the very step for shelves, gentle ones
+// searched a probe at a time and steep ones (which overshoot) step by step,
+// and for peaks (worked out from each probe's largest gain) the step or its
+// neighbour, where rounding settles a share right at a probe's limit. What
+// is found fits at every probe.
 TEST(ShelfPeakPowers, LargestFittingShareIsTheOneEveryProbeAllows)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const sFilterTypesEnum types[] = {sFilterTypesEnum::lowShelf, sFilterTypesEnum::peak, sFilterTypesEnum::highShelf};
-    ProbeResponse probes;
-    probes.prepare(48000.0);
-    const auto randomBoost = [&](int c) -> Emphasis {
-        return {types[c % 3], 20.0 * std::pow(1000.0, unit(random)), 0.2 + 4.8 * unit(random), 24.0 * unit(random)};
-    };
-
+    // Qualities up to 1 / sqrt(2), the nodes' own 0.707 among them, and steeper.
+    const double qualities[] = {0.2, 0.5, 0.707, 0.7071, 1.0, 2.0, 5.0};
     const auto tolerance = std::pow(10.0, 0.025);
-    int shares = 0;
-    for (int c = 0; c < 600; ++c)
-    {
-        ShelfPeakPowers::Powers limit;
-        limit.fill(c % 4 == 0 ? 1.0 : std::numeric_limits<double>::infinity());
-        for (int other = 0; other < 2; ++other)
-        {
-            ShelfPeakPowers read;
-            const auto boost = randomBoost(c + other + 1);
-            read.setShape(boost, probes);
-            ShelfPeakPowers::Powers powers;
-            read.powersAt(boost.decibels, powers);
-            for (std::size_t k = 0; k < limit.size(); ++k)
-                limit[k] = std::min(limit[k], powers[k]);
-        }
 
-        const auto boost = randomBoost(c);
-        ShelfPeakPowers powers;
-        powers.setShape(boost, probes);
+    const auto halvingShare =
+        [tolerance](const ShelfPeakPowers& powers, double decibels, const ShelfPeakPowers::Powers& limit)
+    {
         auto low = 0.0, high = 1.0;
         for (int step = 0; step < 12; ++step)
         {
             const auto middle = 0.5 * (low + high);
-            (powers.fitsUnder(middle * boost.decibels, limit, tolerance) ? low : high) = middle;
+            (powers.fitsUnder(middle * decibels, limit, tolerance) ? low : high) = middle;
         }
-        const auto share = powers.largestFittingShare(boost.decibels, limit, tolerance);
-        // Rounding may settle a share right at a probe's limit one step apart.
-        EXPECT_NEAR(share, low, 1.0 / 4096.0 + 1.0e-12) << "type " << boost.type << " case " << c;
-        shares += share > 0.0 && share < 0.99 ? 1 : 0;
+        return low;
+    };
+
+    for (const auto sampleRate : {44100.0, 96000.0})
+    {
+        ProbeResponse probes;
+        probes.prepare(sampleRate);
+        const auto randomBoost = [&](int c) -> Emphasis
+        {
+            return {types[c % 3], 20.0 * std::pow(1000.0, unit(random)),
+                    unit(random) < 0.5 ? qualities[c % 7] : 0.2 + 4.8 * unit(random), 24.0 * unit(random)};
+        };
+
+        int limited = 0;
+        for (int c = 0; c < 600; ++c)
+        {
+            // Under other boosts, one of them often of the same shape at a
+            // lower gain: a steep shelf's overshoot then limits it near its
+            // whole gain, where halving finds nothing.
+            const auto boost = randomBoost(c);
+            ShelfPeakPowers::Powers limit;
+            limit.fill(c % 4 == 0 ? 1.0 : std::numeric_limits<double>::infinity());
+            for (int other = 0; other < 2; ++other)
+            {
+                auto otherBoost = randomBoost(c + other + 1);
+                if (other == 0 && c % 2 == 0)
+                    otherBoost = {boost.type, boost.frequency, boost.quality, boost.decibels * unit(random)};
+                ShelfPeakPowers read;
+                read.setShape(otherBoost, probes);
+                ShelfPeakPowers::Powers powers;
+                read.powersAt(otherBoost.decibels, powers);
+                for (std::size_t k = 0; k < limit.size(); ++k)
+                    limit[k] = std::min(limit[k], powers[k]);
+            }
+
+            ShelfPeakPowers powers;
+            powers.setShape(boost, probes);
+            const auto expected = halvingShare(powers, boost.decibels, limit);
+            const auto share = powers.largestFittingShare(boost.decibels, limit, tolerance);
+            if (boost.type == sFilterTypesEnum::peak)
+                EXPECT_NEAR(share, expected, 1.0 / 4096.0 + 1.0e-12) << "case " << c << " at " << sampleRate;
+            else
+                EXPECT_EQ(share, expected)
+                    << "type " << boost.type << ", quality " << boost.quality << ", case " << c << " at " << sampleRate;
+            EXPECT_TRUE(share == 0.0 || powers.fitsUnder(share * boost.decibels, limit, tolerance))
+                << "case " << c << " at " << sampleRate;
+            limited += share > 0.0 && share < 0.99 ? 1 : 0;
+        }
+        // Most cases are limited somewhere between nothing and the whole boost.
+        EXPECT_GT(limited, 50);
     }
-    // Most cases are limited somewhere between nothing and the whole boost.
-    EXPECT_GT(shares, 50);
 }
 
 // Searches for reads of one shape at different gains, sharing what each
