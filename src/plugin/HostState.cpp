@@ -101,7 +101,8 @@ juce::var maskToSelection(int mask)
     return flags;
 }
 
-void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination)
+void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination,
+                    const HeldHostValues* held)
 {
     auto copy = state.copyState();
 
@@ -114,8 +115,12 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
         {
             const auto id = element.getProperty(names.parameterId).toString();
             if (const auto* parameter = state.getParameter(id))
-                element.setProperty(names.parameterValue,
-                                    valueARestoreKeeps(*parameter, state.getRawParameterValue(id)->load()), nullptr);
+            {
+                const auto heldValue = held != nullptr ? held->heldValue(parameter->getParameterIndex()) : std::nullopt;
+                const auto value =
+                    heldValue ? parameter->convertFrom0to1(*heldValue) : state.getRawParameterValue(id)->load();
+                element.setProperty(names.parameterValue, valueARestoreKeeps(*parameter, value), nullptr);
+            }
         }
 
     auto nonAudio = copy.getOrCreateChildWithName(afw::parameters::sNonAudioParametersId, nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/HeldHostValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorin
@@ -11,7 +13,10 @@ namespace quorin
 int selectionToMask(const juce::var& selection);
 juce::var maskToSelection(int mask);
 
-void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination);
+// Writes the parameters' values, each as `held` has it where it holds one (the host's last word, not
+// yet heard by the engine), else as the parameter holds it.
+void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination,
+                    const HeldHostValues* held = nullptr);
 
 // Replaces the state with the chunk's and tells whether it did. A chunk that
 // is not ours or not whole (too short, another magic, a length that runs past

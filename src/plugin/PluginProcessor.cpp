@@ -27,6 +27,7 @@ Template01AudioProcessor::Template01AudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), true))
     , apvts(*this, nullptr, juce::Identifier(quorin::parameterRootId), quorin::createParameterLayout())
+    , heldValues(getParameters().size())
     , engine(apvts)
 {
     positionInfo.setBpm(fallbackTempo);
@@ -254,7 +255,7 @@ juce::AudioProcessorEditor* Template01AudioProcessor::createEditor()
 
 void Template01AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    quorin::writeHostState(apvts, destData);
+    quorin::writeHostState(apvts, destData, &heldValues);
 }
 
 void Template01AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -264,7 +265,11 @@ void Template01AudioProcessor::setStateInformation(const void* data, int sizeInB
 
 bool Template01AudioProcessor::restoreState(const void* data, int sizeInBytes)
 {
-    return quorin::readHostState(apvts, data, sizeInBytes);
+    if (!quorin::readHostState(apvts, data, sizeInBytes))
+        return false;
+    // The loaded state is the host's word now, over any value it gave before.
+    heldValues.stateLoaded();
+    return true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,6 +4,7 @@
 #include "plugin/AudioDeviceWatch.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
+#include "plugin/HeldHostValues.h"
 #include "plugin/RefusableState.h"
 #include "plugin/StreamClock.h"
 #include "plugin/WholeSteps.h"
@@ -16,7 +17,10 @@
 // The host-facing processor: buses, the parameter state, the engine and the
 // spectrum source. Audio runs in double precision inside the engine; the host
 // sees single precision only.
-class Template01AudioProcessor : public juce::AudioProcessor, public quorin::RefusableState, public quorin::StreamClock
+class Template01AudioProcessor : public juce::AudioProcessor,
+                                 public quorin::RefusableState,
+                                 public quorin::StreamClock,
+                                 public quorin::HoldsHostValues
 {
 public:
     Template01AudioProcessor();
@@ -44,6 +48,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool restoreState(const void* data, int sizeInBytes) override;
+    quorin::HeldHostValues& heldHostValues() noexcept override { return heldValues; }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // How the blocks come, prepared or not (a rate it cannot run at, a player that never prepared
@@ -76,6 +81,9 @@ public:
     quorin::DataSource dataSource;
 
 private:
+    // The host's last values of parameters whose points the engine hears from a later grid step:
+    // what a session saved meanwhile stores.
+    quorin::HeldHostValues heldValues;
     quorin::Vornalt engine;
     // The samples the host has handed over since the preparation, for the
     // wrapper's control grid: the engine's steps are counted from the same start.

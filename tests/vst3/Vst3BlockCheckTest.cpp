@@ -8,6 +8,7 @@
 // fail a read or write through a stray pointer).
 
 #include "Vst3RawHost.h"
+#include "Vst3SavedValues.h"
 #include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 namespace
 {
+using host::savedValueOf;
 using host::Vst3RawHost;
 using Steinberg::Vst::AudioBusBuffers;
 using Steinberg::Vst::ProcessData;
@@ -205,23 +207,6 @@ TEST(Vst3HonestBlocks, ASidechainSwitchedWhileActiveIsFollowed)
         EXPECT_EQ(plugin.processAsGiven(missing.data), Steinberg::kResultFalse);
         EXPECT_TRUE(missing.outputUntouched());
     }
-}
-
-// The value of parameter `id` in the instance's saved state.
-float savedValueOf(Vst3RawHost& plugin, const char* id)
-{
-    // The session text behind its magic and length; JUCE's wrapper appends its own data.
-    const auto state = plugin.saveState();
-    if (state.size() < 9)
-        return -1.0f;
-    const auto length = std::min<size_t>(juce::ByteOrder::littleEndianInt(state.data() + 4), state.size() - 8);
-    const auto xml = juce::parseXML(juce::String::fromUTF8(state.data() + 8, static_cast<int>(length)));
-    if (xml == nullptr)
-        return -1.0f;
-    for (auto* parameter : xml->getChildWithTagNameIterator("PARAM"))
-        if (parameter->getStringAttribute("id") == id)
-            return static_cast<float>(parameter->getDoubleAttribute("value", -1.0));
-    return -1.0f;
 }
 
 struct FlushCase

@@ -355,7 +355,7 @@ TEST(Vst3GridChanges, AHostThatClaimsMoreThanItGivesCostsOnlyWhatItGives)
     EXPECT_EQ(handed[0].value, 0.3);
 }
 
-TEST(Vst3GridChanges, AFlushHandsOverWhatWasCarriedThenTheHostsLastPoints)
+TEST(Vst3GridChanges, AFlushHandsOverTheHostsLastPointsAndWhatWasCarriedKeepsItsGridPoint)
 {
     quorin::wrapper::Vst3GridChanges changes;
     changes.prepare(8, 512);
@@ -366,18 +366,29 @@ TEST(Vst3GridChanges, AFlushHandsOverWhatWasCarriedThenTheHostsLastPoints)
     EXPECT_EQ(changes.pieceEnd(0), 10);
     EXPECT_TRUE(handedBy(changes.changesAt(0), 0).empty());
 
+    // The flush hands over its own points at once; parameter 2, set anew, is no longer carried.
     HostChanges flushed({HostQueue(2, {{0, 0.5}, {0, 0.6}})});
     const auto handed = handedBy(changes.flush(&flushed), 0);
-    ASSERT_EQ(handed.size(), 3u);
-    EXPECT_EQ(handed[0].id, 1u);
-    EXPECT_EQ(handed[0].value, 0.1);
-    EXPECT_EQ(handed[1].id, 2u);
-    EXPECT_EQ(handed[1].value, 0.2);
-    EXPECT_EQ(handed[2].id, 2u);
-    EXPECT_EQ(handed[2].value, 0.6);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].id, 2u);
+    EXPECT_EQ(handed[0].value, 0.6);
+    ASSERT_EQ(changes.carriedChanges().size(), 1u);
+    EXPECT_EQ(changes.carriedChanges()[0].id, 1u);
 
-    // Nothing carried is handed over twice.
+    // An empty flush hands nothing over.
+    EXPECT_TRUE(handedBy(changes.flush(nullptr), 0).empty());
+
+    // What was carried reaches the next grid point (64, 14 samples into the next block), once.
     changes.readEmptyChunk(64, 50);
+    std::vector<HandedOver> later;
     for (int32 pieceStart = 0; pieceStart < 64; pieceStart = changes.pieceEnd(pieceStart))
-        EXPECT_TRUE(handedBy(changes.changesAt(pieceStart), pieceStart).empty());
+    {
+        const auto piece = handedBy(changes.changesAt(pieceStart), 50 + pieceStart);
+        later.insert(later.end(), piece.begin(), piece.end());
+    }
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].id, 1u);
+    EXPECT_EQ(later[0].value, 0.1);
+    EXPECT_EQ(later[0].sample, 64);
+    EXPECT_TRUE(changes.carriedChanges().empty());
 }

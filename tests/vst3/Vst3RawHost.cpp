@@ -364,6 +364,18 @@ bool Vst3RawHost::restart()
     return processing;
 }
 
+bool Vst3RawHost::setProcessing(bool on)
+{
+    // The plug-in stays active either way: what the destructor stops is unchanged.
+    return processor->setProcessing(on) == kResultTrue;
+}
+
+bool Vst3RawHost::setUpAgain(double sampleRate, int maxBlockSize)
+{
+    processing = processor->setProcessing(false) == kResultTrue && component->setActive(false) == kResultOk;
+    return processing && prepare(sampleRate, maxBlockSize, sidechain);
+}
+
 tresult Vst3RawHost::prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive, int32 sampleSize)
 {
     arrangeBuses(sidechainActive);

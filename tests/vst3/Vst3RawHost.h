@@ -43,6 +43,13 @@ public:
     // prepares again for the same rate and block size.
     bool restart();
 
+    // Stops processing (setProcessing(false)) or starts it again, the plug-in staying active.
+    bool setProcessing(bool on);
+
+    // Stops processing and deactivates the plug-in, then sets it up for `sampleRate` and
+    // `maxBlockSize`, activates it and starts processing again: a host's new set-up.
+    bool setUpAgain(double sampleRate, int maxBlockSize);
+
     // The same steps, each taken whatever the plug-in answered before, as a
     // careless host takes them; gives what setupProcessing answered.
     Steinberg::tresult prepareRegardless(double sampleRate, int maxBlockSize, bool sidechainActive,

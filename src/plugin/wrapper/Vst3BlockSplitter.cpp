@@ -9,7 +9,8 @@ static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
 
 namespace quorin::wrapper
 {
-void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& processor)
+void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processor,
+                                const std::function<Steinberg::Vst::ParamID(int)>& idOfParameter)
 {
     blockCheck.prepare(maxBlockSize, processor);
     preparedSize = maxBlockSize;
@@ -21,6 +22,73 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, const juce::AudioProcessor& pr
     // room for twice as many takes in a careless host that sends a parameter in several queues.
     constexpr int wrapperParameters = 2;
     gridChanges.prepare(2 * (processor.getParameters().size() + wrapperParameters), maxBlockSize);
+
+    auto* holder = dynamic_cast<HoldsHostValues*>(&processor);
+    if (heldValues != nullptr)
+        for (const auto index : shownParameters)
+            heldValues->release(index);
+    heldValues = holder != nullptr ? &holder->heldHostValues() : nullptr;
+    statesLoadedSeen = heldValues != nullptr ? heldValues->statesLoaded() : 0;
+
+    const auto numParameters = processor.getParameters().size();
+    parameterIndices.clear();
+    for (int index = 0; index < numParameters; ++index)
+        parameterIndices.emplace_back(idOfParameter(index), index);
+    std::sort(parameterIndices.begin(), parameterIndices.end());
+    shownParameters.clear();
+    shownParameters.reserve(static_cast<size_t>(numParameters));
+    lastShown.assign(static_cast<size_t>(numParameters), 0);
+    showing = 0;
+}
+
+void Vst3BlockSplitter::dropCarriedAfterStateLoad() noexcept
+{
+    if (heldValues == nullptr)
+        return;
+    const auto loads = heldValues->statesLoaded();
+    if (loads != statesLoadedSeen)
+    {
+        statesLoadedSeen = loads;
+        gridChanges.forgetCarried();
+    }
+}
+
+int Vst3BlockSplitter::indexOfParameter(Steinberg::Vst::ParamID id) const noexcept
+{
+    const auto found =
+        std::lower_bound(parameterIndices.begin(), parameterIndices.end(), id,
+                         [](const auto& entry, Steinberg::Vst::ParamID key) { return entry.first < key; });
+    return found != parameterIndices.end() && found->first == id ? found->second : -1;
+}
+
+void Vst3BlockSplitter::publishCarried() noexcept
+{
+    if (heldValues == nullptr)
+        return;
+    // A state loaded while this block ran replaces what it carries.
+    dropCarriedAfterStateLoad();
+
+    // Stamps tell the parameters shown now from those shown before; a stamp that wraps starts anew.
+    if (++showing == 0)
+    {
+        std::fill(lastShown.begin(), lastShown.end(), 0);
+        showing = 1;
+    }
+    for (const auto& change : gridChanges.carriedChanges())
+        if (const auto index = indexOfParameter(change.id); index >= 0)
+        {
+            heldValues->hold(index, static_cast<float>(change.value));
+            lastShown[static_cast<size_t>(index)] = showing;
+        }
+    for (const auto index : shownParameters)
+        if (lastShown[static_cast<size_t>(index)] != showing)
+            heldValues->release(index);
+
+    // At most one carried point per parameter: the list stays within the room prepared.
+    shownParameters.clear();
+    for (const auto& change : gridChanges.carriedChanges())
+        if (const auto index = indexOfParameter(change.id); index >= 0)
+            shownParameters.push_back(index);
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
@@ -31,6 +99,14 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     if (!singlePrecision)
         return processPiece(data);
 
+    dropCarriedAfterStateLoad();
+    const auto result = processWhole(data, processPiece);
+    publishCarried();
+    return result;
+}
+
+Steinberg::tresult Vst3BlockSplitter::processWhole(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
+{
     if (data.numSamples == 0)
     {
         auto flush = data;

@@ -3,6 +3,7 @@
 // The long-block mend of JUCE's VST3 wrapper, called from the lines our patch
 // adds to a copy of it (cmake/wrapper-mends/juce_VST3_Wrapper.patch).
 
+#include "plugin/HeldHostValues.h"
 #include "plugin/StreamClock.h"
 #include "plugin/wrapper/Vst3BlockCheck.h"
 #include "plugin/wrapper/Vst3GridChanges.h"
@@ -10,6 +11,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace quorin::wrapper
@@ -55,8 +59,24 @@ public:
 
     // Where the wrapper prepares (never on the audio thread): the room for the
     // host's buses, as many as the processor has with the channels of their
-    // layouts.
-    void prepare(int maxBlockSize, const juce::AudioProcessor& processor);
+    // layouts. `idOfParameter` gives the host's id of the processor's parameter
+    // at an index. What was carried over is gone: call applyCarried() first.
+    void prepare(int maxBlockSize, juce::AudioProcessor& processor,
+                 const std::function<Steinberg::Vst::ParamID(int)>& idOfParameter);
+
+    // Where the wrapper is about to prepare the processor again (a deactivation,
+    // a new set-up): the points still carried to a grid point are the host's
+    // last word, and `apply(id, value)` makes them the parameters' values now.
+    // Nothing is applied that a state loaded since has replaced.
+    template<typename Apply>
+    void applyCarried(Apply&& apply)
+    {
+        dropCarriedAfterStateLoad();
+        for (const auto& change : gridChanges.carriedChanges())
+            apply(change.id, change.value);
+        gridChanges.forgetCarried();
+        publishCarried();
+    }
 
     // Where the wrapper has switched a bus on or off (Vst3BlockCheck::followRunningBuses).
     void followRunningBuses(const juce::AudioProcessor& processor) noexcept
@@ -87,10 +107,17 @@ private:
         std::vector<Steinberg::Vst::Sample32*> channels;
     };
 
+    // The block in its chunks, or a flush.
+    Steinberg::tresult processWhole(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece);
     // Hands the chunk [start, start + length) of `data` over in its pieces.
     Steinberg::tresult processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 length,
                                     ProcessPiece processPiece);
     std::int64_t streamPosition() const noexcept { return clock != nullptr ? clock->streamPosition() : 0; }
+    // A state loaded since the last block replaces whatever was carried over.
+    void dropCarriedAfterStateLoad() noexcept;
+    // Shows the host's values still carried to a grid point as the parameters' values (HeldHostValues.h).
+    void publishCarried() noexcept;
+    int indexOfParameter(Steinberg::Vst::ParamID id) const noexcept;
 
     Vst3BlockCheck blockCheck;
     Steinberg::int32 preparedSize = 0;
@@ -98,5 +125,13 @@ private:
     BusesFromOffset inputs, outputs;
     const StreamClock* clock = nullptr;
     Vst3GridChanges gridChanges;
+    HeldHostValues* heldValues = nullptr;
+    std::uint32_t statesLoadedSeen = 0;
+    // The processor's parameter indices by host id, sorted by id.
+    std::vector<std::pair<Steinberg::Vst::ParamID, int>> parameterIndices;
+    // The parameters whose carried values are shown, and when each was last shown.
+    std::vector<int> shownParameters;
+    std::vector<std::uint32_t> lastShown;
+    std::uint32_t showing = 0;
 };
 } // namespace quorin::wrapper

@@ -219,9 +219,6 @@ IParameterChanges& Vst3GridChanges::changesAt(int32 pieceStart) noexcept
 IParameterChanges& Vst3GridChanges::flush(IParameterChanges* host) noexcept
 {
     std::size_t count = 0;
-    for (const auto& change : carried)
-        pieceChanges[count++] = change;
-    carried.clear();
 
     // The last point of each queue, as a flush hands its changes over at once.
     newStamp();
@@ -242,8 +239,13 @@ IParameterChanges& Vst3GridChanges::flush(IParameterChanges* host) noexcept
                 break;
             take(last, offset, value);
         }
-        if (last.chunk == chunk)
-            pieceChanges[count++] = {queue->getParameterId(), last.value};
+        if (last.chunk != chunk)
+            continue;
+        const auto id = queue->getParameterId();
+        pieceChanges[count++] = {id, last.value};
+        // Handed over now, it is newer than what was carried for the same parameter.
+        carried.erase(std::remove_if(carried.begin(), carried.end(), [id](const Change& c) { return c.id == id; }),
+                      carried.end());
     }
     piece.show(pieceChanges.data(), static_cast<int32>(count));
     return piece;

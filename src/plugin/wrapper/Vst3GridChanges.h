@@ -27,9 +27,19 @@ namespace quorin::wrapper
 // last chunk stopped), up to the first point the host fails to give, whatever
 // count it claims; the queues are read up to the first the host fails to give,
 // and no more than were prepared for. Nothing is allocated after prepare().
+//
+// What is carried over is still the host's last word for its parameters; the
+// block splitter keeps it visible to the host (HeldHostValues.h), applies it
+// when the plug-in is prepared again and drops it when a state is loaded.
 class Vst3GridChanges
 {
 public:
+    struct Change
+    {
+        Steinberg::Vst::ParamID id = 0;
+        Steinberg::Vst::ParamValue value = 0.0;
+    };
+
     // Where the wrapper prepares (never on the audio thread): room for
     // `numQueues` queues in chunks of up to `maximumChunk` samples. Forgets
     // what was carried over: the stream starts anew.
@@ -54,18 +64,18 @@ public:
     // `pieceStart` of the chunk read last, each a single point at offset 0.
     Steinberg::Vst::IParameterChanges& changesAt(Steinberg::int32 pieceStart) noexcept;
 
-    // A block without samples (a flush of parameters): what was carried over,
-    // then the last point of each of the host's queues, all at once.
-    // `host` may be null: then only what was carried over.
+    // A block without samples (a flush of parameters): the last point of each
+    // of the host's queues, all at once. What was carried over stays carried to
+    // its grid point, so a flush moves no point's sound; a parameter the flush
+    // sets anew is no longer carried. `host` may be null.
     Steinberg::Vst::IParameterChanges& flush(Steinberg::Vst::IParameterChanges* host) noexcept;
 
-private:
-    struct Change
-    {
-        Steinberg::Vst::ParamID id = 0;
-        Steinberg::Vst::ParamValue value = 0.0;
-    };
+    // The points carried over to the next chunk's first grid point, at most one per parameter.
+    const std::vector<Change>& carriedChanges() const noexcept { return carried; }
+    // Drops what was carried over: a loaded state has replaced it.
+    void forgetCarried() noexcept { carried.clear(); }
 
+private:
     // The point that goes to one grid point (or to the carry) from one queue.
     struct Latest
     {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Vst3RawHost.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+namespace host
+{
+// The value of parameter `id` in the instance's saved state (as the session stores it, denormalised),
+// or -1 where the state holds none.
+inline float savedValueOf(Vst3RawHost& plugin, const char* id)
+{
+    // The session text behind its magic and length; JUCE's wrapper appends its own data.
+    const auto state = plugin.saveState();
+    if (state.size() < 9)
+        return -1.0f;
+    const auto length = std::min<size_t>(juce::ByteOrder::littleEndianInt(state.data() + 4), state.size() - 8);
+    const auto xml = juce::parseXML(juce::String::fromUTF8(state.data() + 8, static_cast<int>(length)));
+    if (xml == nullptr)
+        return -1.0f;
+    for (auto* parameter : xml->getChildWithTagNameIterator("PARAM"))
+        if (parameter->getStringAttribute("id") == id)
+            return static_cast<float>(parameter->getDoubleAttribute("value", -1.0));
+    return -1.0f;
+}
+} // namespace host
