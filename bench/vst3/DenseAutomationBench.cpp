@@ -76,18 +76,20 @@ std::vector<Vst3RawHost::ParameterChange> pointsOfBlock(const std::vector<Lane>&
     return points;
 }
 
-// The built VST3 playing white noise in blocks: the settings as points of the first block.
+// The built VST3 playing white noise in blocks: the settings as points of the first block. A keyed
+// stream plays other white noise into the side-chain too.
 class NoiseStream
 {
 public:
-    NoiseStream(int maxBlockLength, const Settings& settings)
+    NoiseStream(int maxBlockLength, const Settings& settings, bool keyed = false)
         : input(2, maxBlockLength)
         , output(2, maxBlockLength)
+        , key(keyed ? 2 : 0, maxBlockLength)
     {
-        loaded = plugin.isLoaded() && plugin.prepare(sampleRate, maxBlockLength, false);
+        loaded = plugin.isLoaded() && plugin.prepare(sampleRate, maxBlockLength, keyed);
         for (const auto& [id, normalised] : settings)
             pending.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
-        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        for (std::uint32_t channel = 0; channel < 4; ++channel)
             noise[channel] = test::makeNoise<float>(static_cast<int>(sampleRate), channel + 1, 0.5);
     }
 
@@ -99,14 +101,21 @@ public:
     // Plays the next block with `points` (offsets inside it); gives how long the plug-in took.
     double play(int samples, const std::vector<Vst3RawHost::ParameterChange>& points)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < samples; ++i)
-                input.setSample(channel, i,
-                                noise[static_cast<size_t>(channel)]
-                                     [static_cast<size_t>(played + i) % noise[static_cast<size_t>(channel)].size()]);
+        const auto fill = [&](juce::AudioBuffer<float>& buffer, std::size_t firstNoise)
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            {
+                const auto& source = noise[firstNoise + static_cast<size_t>(channel)];
+                for (int i = 0; i < samples; ++i)
+                    buffer.setSample(channel, i, source[static_cast<size_t>(played + i) % source.size()]);
+            }
+        };
+        fill(input, 0);
+        fill(key, 2);
         pending.insert(pending.end(), points.begin(), points.end());
-        if (plugin.process(samples, input.getArrayOfWritePointers(), nullptr, output.getArrayOfWritePointers(),
-                           pending) != Steinberg::kResultTrue)
+        if (plugin.process(samples, input.getArrayOfWritePointers(),
+                           key.getNumChannels() > 0 ? key.getArrayOfWritePointers() : nullptr,
+                           output.getArrayOfWritePointers(), pending) != Steinberg::kResultTrue)
             refused = true;
         pending.clear();
         played += samples;
@@ -116,8 +125,8 @@ public:
 private:
     Vst3RawHost plugin{VORNALT_VST3_BUNDLE};
     bool loaded = false, refused = false;
-    juce::AudioBuffer<float> input, output;
-    std::vector<float> noise[2];
+    juce::AudioBuffer<float> input, output, key;
+    std::vector<float> noise[4];
     std::vector<Vst3RawHost::ParameterChange> pending;
     std::int64_t played = 0;
 };
@@ -362,3 +371,63 @@ BENCHMARK(ordinaryAutomation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 } // namespace
+
+// The setting the chain is compared with the peer tape plug-in on (bench/EngineBench.cpp), through
+// the built VST3: every stage on, Detune's tape held, the side-chain keyed by white noise with its
+// depths halfway, x1, in blocks of 512; argument 1 sets the six nodes at +3 dB. The first five
+// seconds bring the tape to where it holds and are not timed; then five seconds, block by block.
+void everyStageTapeHeld(benchmark::State& state)
+{
+    constexpr int samples = 512;
+    constexpr double settleSeconds = 5.0, timedSeconds = 5.0;
+    Settings settings;
+    for (const auto* id : {"wow",         "shake",        "hiss",       "squeal",          "harm",
+                           "magnet",      "resonator",    "phase",      "WowBypass",       "ShakeBypass",
+                           "HissBypass",  "SquealBypass", "HarmBypass", "MagnetBypass",    "ResonatorBypass",
+                           "PhaseBypass", "doubler",      "detune",     "sidechainDetune", "sidechain",
+                           "mix"})
+        settings.emplace_back(id, 1.0f);
+    settings.emplace_back("saturation", normalisedOf("saturation", 1.0f));
+    settings.emplace_back("color", normalisedOf("color", 0.5f));
+    for (const auto* id : {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC"})
+        settings.emplace_back(id, normalisedOf(id, 0.5f));
+    for (int node = 0; state.range(0) != 0 && node < 6; ++node)
+    {
+        const auto id = "filterGain" + std::to_string(node);
+        settings.emplace_back(id, normalisedOf(id, 3.0f));
+    }
+
+    std::vector<double> seconds;
+    for (auto _ : state)
+    {
+        NoiseStream stream(samples, settings, true);
+        if (!stream.isLoaded())
+        {
+            state.SkipWithError("the VST3 did not load");
+            return;
+        }
+        for (int block = 0; block < static_cast<int>(settleSeconds * sampleRate) / samples; ++block)
+            stream.play(samples, {});
+        double total = 0.0;
+        for (int block = 0; block < static_cast<int>(timedSeconds * sampleRate) / samples; ++block)
+        {
+            seconds.push_back(stream.play(samples, {}));
+            total += seconds.back();
+        }
+        state.SetIterationTime(total);
+        if (stream.refusedABlock())
+        {
+            state.SkipWithError("the VST3 refused a block");
+            return;
+        }
+    }
+    reportBlockTimes(state, std::move(seconds));
+}
+
+BENCHMARK(everyStageTapeHeld)
+    ->ArgName("nodes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
