@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +307,35 @@ BENCHMARK_CAPTURE(playAutomation, oversampling, std::function<Automation()>(over
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Times one run of a fresh stream per iteration: `playRun(stream, seconds)` plays it, adding the
+// time of each block it times to `seconds`. A stream that does not load or refuses a block gives no
+// figure.
+template<typename PlayRun>
+void timeFreshStreams(benchmark::State& state, int maxBlockLength, const Settings& settings, bool keyed,
+                      PlayRun&& playRun)
+{
+    std::vector<double> seconds;
+    for (auto _ : state)
+    {
+        NoiseStream stream(maxBlockLength, settings, keyed);
+        if (!stream.isLoaded())
+        {
+            state.SkipWithError("the VST3 did not load");
+            return;
+        }
+        const auto timedBefore = seconds.size();
+        playRun(stream, seconds);
+        state.SetIterationTime(
+            std::accumulate(seconds.begin() + static_cast<std::ptrdiff_t>(timedBefore), seconds.end(), 0.0));
+        if (stream.refusedABlock())
+        {
+            state.SkipWithError("the VST3 refused a block");
+            return;
+        }
+    }
+    reportBlockTimes(state, std::move(seconds));
+}
+
 // Ordinary automation on a busy chain: every module on at full amount, the saturation at x8, the
 // looper holding the tape for the first second and then released, so that it runs; each of the six
 // nodes' type and gain changed once per block (or not at all, for the run to compare with). One
@@ -324,41 +354,27 @@ void ordinaryAutomation(benchmark::State& state)
     settings.emplace_back("oversampling", test::oversamplingIndexNormalised(3));
     settings.insert(settings.end(), test::tape::looperHolding.begin(), test::tape::looperHolding.end());
 
-    std::vector<double> seconds;
-    for (auto _ : state)
-    {
-        NoiseStream stream(samples, settings);
-        if (!stream.isLoaded())
+    timeFreshStreams(
+        state, samples, settings, false,
+        [&](NoiseStream& stream, std::vector<double>& seconds)
         {
-            state.SkipWithError("the VST3 did not load");
-            return;
-        }
-        double total = 0.0;
-        for (int block = 0; block < blocks; ++block)
-        {
-            std::vector<Vst3RawHost::ParameterChange> points;
-            if (block == releaseBlock)
-                for (const auto& [id, normalised] : test::tape::released)
-                    points.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
-            for (int node = 0; automated && node < 6; ++node)
+            for (int block = 0; block < blocks; ++block)
             {
-                const auto index = std::to_string(node);
-                const auto type = static_cast<float>((block + node) % 5) / 4.0f;
-                const auto gain = 0.5f + 0.25f * static_cast<float>(std::sin(1.7 * block + node));
-                points.push_back({Vst3RawHost::parameterIdOf(("filterType" + index).c_str()), 0, type});
-                points.push_back({Vst3RawHost::parameterIdOf(("filterGain" + index).c_str()), 0, gain});
+                std::vector<Vst3RawHost::ParameterChange> points;
+                if (block == releaseBlock)
+                    for (const auto& [id, normalised] : test::tape::released)
+                        points.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
+                for (int node = 0; automated && node < 6; ++node)
+                {
+                    const auto index = std::to_string(node);
+                    const auto type = static_cast<float>((block + node) % 5) / 4.0f;
+                    const auto gain = 0.5f + 0.25f * static_cast<float>(std::sin(1.7 * block + node));
+                    points.push_back({Vst3RawHost::parameterIdOf(("filterType" + index).c_str()), 0, type});
+                    points.push_back({Vst3RawHost::parameterIdOf(("filterGain" + index).c_str()), 0, gain});
+                }
+                seconds.push_back(stream.play(samples, points));
             }
-            seconds.push_back(stream.play(samples, points));
-            total += seconds.back();
-        }
-        state.SetIterationTime(total);
-        if (stream.refusedABlock())
-        {
-            state.SkipWithError("the VST3 refused a block");
-            return;
-        }
-    }
-    reportBlockTimes(state, std::move(seconds));
+        });
 }
 
 BENCHMARK(ordinaryAutomation)
@@ -397,31 +413,14 @@ void everyStageTapeHeld(benchmark::State& state)
         settings.emplace_back(id, normalisedOf(id, 3.0f));
     }
 
-    std::vector<double> seconds;
-    for (auto _ : state)
-    {
-        NoiseStream stream(samples, settings, true);
-        if (!stream.isLoaded())
-        {
-            state.SkipWithError("the VST3 did not load");
-            return;
-        }
-        for (int block = 0; block < static_cast<int>(settleSeconds * sampleRate) / samples; ++block)
-            stream.play(samples, {});
-        double total = 0.0;
-        for (int block = 0; block < static_cast<int>(timedSeconds * sampleRate) / samples; ++block)
-        {
-            seconds.push_back(stream.play(samples, {}));
-            total += seconds.back();
-        }
-        state.SetIterationTime(total);
-        if (stream.refusedABlock())
-        {
-            state.SkipWithError("the VST3 refused a block");
-            return;
-        }
-    }
-    reportBlockTimes(state, std::move(seconds));
+    timeFreshStreams(state, samples, settings, true,
+                     [&](NoiseStream& stream, std::vector<double>& seconds)
+                     {
+                         for (int block = 0; block < static_cast<int>(settleSeconds * sampleRate) / samples; ++block)
+                             stream.play(samples, {});
+                         for (int block = 0; block < static_cast<int>(timedSeconds * sampleRate) / samples; ++block)
+                             seconds.push_back(stream.play(samples, {}));
+                     });
 }
 
 BENCHMARK(everyStageTapeHeld)
