@@ -394,6 +394,8 @@ void EqBankB::runInSeries(const std::array<NodeDesign, numNodes>& designs, doubl
             if (design.leaving.on)
                 running[count++] = {&design.leaving, state.leaving.state};
         }
+        if (count == 0)
+            continue;
 
         auto* samples = channels[c];
         for (auto i = start; i < end; ++i)
