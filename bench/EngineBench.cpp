@@ -3,6 +3,7 @@
 // from 32 to 4096. The "realtime_factor" counter is how many seconds of audio
 // one second of one core processes.
 
+#include "BenchSupport.h"
 #include "dsp/Vornalt.h"
 #include "plugin/ParameterLayout.h"
 #include "support/ParameterValues.h"
@@ -18,6 +19,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int defaultBlockSize = 512;
+// Detune's default slow-down and speed-up times (2 s each) bring its tape to
+// where it holds within 4 s.
+constexpr int heldTapeSettleSeconds = 5;
 
 using test::setParameter;
 
@@ -129,9 +133,70 @@ void engineNodeAutomated(benchmark::State& state)
     };
     runEngine(state, true, 0, controlBlock, state.range(0) != 0 ? Automation(sweepNode) : Automation(placeNode));
 }
+
+// The setting the comparison with the peer tape plug-in is made on: every
+// module on at full amount, Saturation at its top, Colour halfway, the Doubler
+// on, Detune held (the tape stopped and wound back as far as it goes), the
+// side-chain and its Detune on with the eight depths halfway and white noise as
+// the key, at x1. Argument 0: the equaliser at its defaults; 1: the six nodes
+// at +3 dB at their default types, frequencies and pulls.
+void engineEveryStageTapeHeld(benchmark::State& benchState)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TestProcessor processor(quorin::createParameterLayout(), "quorinVornaltParameters");
+    switchEverythingOn(processor.state);
+    for (const auto* id : {"detune", "sidechainDetune"})
+        setParameter(processor.state, id, 1.0f);
+    for (const auto* id : {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC"})
+        setParameter(processor.state, id, 0.5f);
+    setParameter(processor.state, "saturation", 1.0f);
+    setParameter(processor.state, "color", 0.5f);
+    if (benchState.range(0) != 0)
+        for (int node = 0; node < 6; ++node)
+            setParameter(processor.state, "filterGain" + juce::String(node), 3.0f);
+
+    quorin::Vornalt engine(processor.state);
+    engine.initialize({sampleRate, static_cast<juce::uint32>(defaultBlockSize), 2});
+
+    // A second of input and key, made before timing starts: white noise on both.
+    constexpr int blocksPerSecond = static_cast<int>(sampleRate) / defaultBlockSize;
+    constexpr int numSamples = blocksPerSecond * defaultBlockSize;
+    const auto input = bench::stereoNoise(numSamples, 1, 0.5);
+    juce::AudioBuffer<float> key(2, numSamples);
+    const auto keyNoise = test::makeNoise<float>(numSamples, 2, 0.5);
+    for (int channel = 0; channel < 2; ++channel)
+        key.copyFrom(channel, 0, keyNoise.data(), numSamples);
+
+    juce::AudioBuffer<double> work(2, defaultBlockSize);
+    const auto runSecond = [&]
+    {
+        for (int block = 0; block < blocksPerSecond; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                work.copyFrom(channel, 0, input, channel, block * defaultBlockSize, defaultBlockSize);
+            auto mainBlock = juce::dsp::AudioBlock<double>(work);
+            const auto keyBlock = juce::dsp::AudioBlock<const float>(key).getSubBlock(
+                static_cast<size_t>(block * defaultBlockSize), static_cast<size_t>(defaultBlockSize));
+            engine.process(mainBlock, keyBlock);
+        }
+    };
+    // The tape comes to rest and winds back within the first seconds; what is
+    // measured is the tape held where it ends.
+    for (int second = 0; second < heldTapeSettleSeconds; ++second)
+        runSecond();
+
+    for (auto _ : benchState)
+    {
+        runSecond();
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    benchState.counters["realtime_factor"] =
+        benchmark::Counter(static_cast<double>(benchState.iterations()), benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK(engineDefaults)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineEverythingOn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(engineEveryStageTapeHeld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineNodeAutomated)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(engineEverythingOnBlockSize)->RangeMultiplier(2)->Range(32, 4096)->Unit(benchmark::kMillisecond);

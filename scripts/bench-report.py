@@ -7,7 +7,10 @@ conversions to and from double, the spectrum's feed), then each module alone, th
 block sizes from 32 to 4096; every figure as a real-time factor (seconds of
 stereo 48 kHz audio that one second of one core processes) and as the share of
 one core that real-time playback takes. Each benchmark runs several times and
-the median counts, so a busy machine disturbs the figures less. Then the
+the median counts, so a busy machine disturbs the figures less. Then the chain
+on the setting it is compared with the peer tape plug-in on, in rounds with
+the peer (build/bench/vornalt_peer_bench; skipped with --peer-rounds 0), as
+times the peer's time. Then the
 editor's paints into an image: the whole window at 1x and 2x and the spectrum's
 20 ms repaint, in milliseconds per paint.
 
@@ -17,7 +20,7 @@ from build/bench/vornalt_editor_bench (skipped with --no-editor). Last, the
 resident memory per prepared instance, from build/bench/vornalt_memory_bench (skipped with
 --no-memory).
 
-Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--no-memory] [--no-editor]
+Usage: scripts/bench-report.py [--bench PATH] [--repetitions N] [--peer-rounds N] [--no-memory] [--no-editor]
                                [--save FILE] [--compare FILE]
 The benchmark binary defaults to build/bench/vornalt_bench (or
 $VORNALT_BUILD_DIR/bench/vornalt_bench); build it with scripts/build.sh.
@@ -66,6 +69,15 @@ PROCESSOR_ROAD = [
 
 BLOCK_SIZES = [32, 64, 128, 256, 512, 1024, 2048, 4096]
 
+# The setting the chain is compared with the peer tape plug-in on (every stage on, Detune's tape
+# held, the side-chain keyed by white noise; see bench/EngineBench.cpp), without and with the six
+# equaliser nodes at +3 dB: (label, benchmark name).
+PEER_SETTINGS = [
+    ("every stage on, tape held", "engineEveryStageTapeHeld/0"),
+    ("the same, six nodes at +3 dB", "engineEveryStageTapeHeld/1"),
+]
+PEER_NAME = "peerTape"
+
 # The editor's paints, on the message thread: (label, benchmark name); each
 # figure is milliseconds per paint.
 EDITOR_PAINTS = [
@@ -97,6 +109,38 @@ def run_benchmarks(bench, names, repetitions):
         if entry.get("aggregate_name", "median") == "median":
             medians[entry.get("run_name", entry["name"])] = entry
     return medians
+
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else 0.5 * (ordered[middle - 1] + ordered[middle])
+
+
+def peer_rounds(bench, peer_bench, rounds):
+    """The chain on the peer's setting and the peer in turn, round after round, so that both meet
+    the machine as it is at that moment: per setting, the median real-time factor and the median of
+    the rounds' ratios of the chain's time to the peer's."""
+    names = [name for _, name in PEER_SETTINGS]
+    chain = {name: [] for name in names}
+    ratios = {name: [] for name in names}
+    peer = []
+    for _ in range(rounds):
+        ours = run_benchmarks(bench, names, 1)
+        theirs = realtime_factor(run_benchmarks(peer_bench, [PEER_NAME], 1).get(PEER_NAME))
+        if theirs is None:
+            return None
+        peer.append(theirs)
+        for name in names:
+            factor = realtime_factor(ours.get(name))
+            if factor:
+                chain[name].append(factor)
+                ratios[name].append(theirs / factor)
+    return {
+        "peer": median(peer),
+        "chain": {name: median(values) for name, values in chain.items() if values},
+        "ratio": {name: median(values) for name, values in ratios.items() if values},
+    }
 
 
 def realtime_factor(entry):
@@ -163,6 +207,8 @@ def main():
     parser.add_argument("--no-memory", action="store_true", help="leave out the resident memory table")
     parser.add_argument("--no-editor", action="store_true",
                         help="leave out the editor's opening, corner drag and memory tables")
+    parser.add_argument("--peer-rounds", type=int, default=5,
+                        help="rounds of the chain and the peer tape plug-in in turn (0 leaves them out)")
     parser.add_argument("--save", metavar="FILE", help="write the measured real-time factors to FILE (JSON)")
     parser.add_argument("--compare", metavar="FILE", help="show the factors saved in FILE beside the new ones")
     args = parser.parse_args()
@@ -201,6 +247,22 @@ def main():
                     figure_cells("engineEverythingOn/%d" % index, factors, old_factors))
     print_table(["oversampling"] + figure_header("defaults", old_factors) +
                 figure_header("every module on", old_factors), rows)
+
+    peer_bench = os.path.join(os.path.dirname(args.bench), "vornalt_peer_bench")
+    if args.peer_rounds > 0 and os.access(peer_bench, os.X_OK):
+        compared = peer_rounds(args.bench, peer_bench, args.peer_rounds)
+        print()
+        if compared is None:
+            print("The peer tape plug-in is not installed (calf-plugins): no comparison with it.")
+        else:
+            print("Against the peer tape plug-in (calf-plugins' LV2 Tape Simulator at its defaults, the")
+            print("same noise and blocks), %d rounds of the chain and the peer in turn, x1; the peer's" % args.peer_rounds)
+            print("real-time factor %.1f (%.2f %% of one core)" % (compared["peer"], 100.0 / compared["peer"]))
+            print()
+            rows = [[label] + cells(compared["chain"].get(name)) +
+                    ["%.2f" % compared["ratio"][name] if name in compared["ratio"] else "n/a"]
+                    for label, name in PEER_SETTINGS]
+            print_table(["setting", "real-time factor", "% of one core", "times the peer's time"], rows)
 
     print()
     print("The processor's whole block road around the chain (input guard, conversions to and from")

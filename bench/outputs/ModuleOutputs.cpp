@@ -379,6 +379,59 @@ void runEngine(juce::AudioBuffer<double>& audio, const RunContext& context, bool
               });
 }
 
+// The engine on the setting it is compared with the peer tape plug-in on:
+// every stage on (the noise modules on fixed sequences), Detune's tape held, the
+// side-chain keyed by noise with its depths halfway, the six nodes at +3 dB.
+// The tape comes to where it holds in a pre-roll of noise before the run.
+void runEngineTapeHeld(juce::AudioBuffer<double>& audio, const RunContext& context)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    test::TestProcessor processor(test::makePluginParameterLayout(), "quorinVornaltParameters");
+    auto& state = processor.state;
+    for (const auto* id : {"wow",         "shake",        "hiss",       "squeal",          "harm",
+                           "magnet",      "resonator",    "phase",      "WowBypass",       "ShakeBypass",
+                           "HissBypass",  "SquealBypass", "HarmBypass", "MagnetBypass",    "ResonatorBypass",
+                           "PhaseBypass", "doubler",      "detune",     "sidechainDetune", "sidechain",
+                           "mix",         "saturation"})
+        setParameter(state, id, 1.0f);
+    setParameter(state, "color", 0.5f);
+    for (const auto* id : {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC"})
+        setParameter(state, id, 0.5f);
+    for (int node = 0; node < 6; ++node)
+        setParameter(state, "filterGain" + juce::String(node), 3.0f);
+
+    quorin::Vornalt engine(state);
+    engine.initialize(specOf(context));
+    engine.seedNoise(7);
+
+    constexpr double preRollSeconds = 4.5;
+    const auto preRollSamples = static_cast<int>(preRollSeconds * context.sampleRate);
+    const auto keyNoise = test::makeNoise<float>(preRollSamples + context.numSamples, 21, 0.5);
+    juce::AudioBuffer<float> key(2, context.blockSize);
+    const auto runOn = [&](juce::dsp::AudioBlock<double>& block, int keyStart)
+    {
+        const auto length = static_cast<int>(block.getNumSamples());
+        for (int channel = 0; channel < 2; ++channel)
+            key.copyFrom(channel, 0, keyNoise.data() + keyStart, length);
+        const auto sidechain = juce::dsp::AudioBlock<const float>(key).getSubBlock(0, block.getNumSamples());
+        engine.process(block, sidechain);
+    };
+
+    const auto preRollNoise = test::makeNoise<double>(preRollSamples, 22, 0.5);
+    juce::AudioBuffer<double> preRoll(2, context.blockSize);
+    for (int start = 0; start < preRollSamples; start += context.blockSize)
+    {
+        const auto length = std::min(context.blockSize, preRollSamples - start);
+        for (int channel = 0; channel < 2; ++channel)
+            preRoll.copyFrom(channel, 0, preRollNoise.data() + start, length);
+        auto block = juce::dsp::AudioBlock<double>(preRoll).getSubBlock(0, static_cast<size_t>(length));
+        runOn(block, start);
+    }
+    runBlocks(audio, context,
+              [&](juce::dsp::AudioBlock<double>& block, juce::AudioBuffer<float>&, int start)
+              { runOn(block, preRollSamples + start); });
+}
+
 using CaseFunction = std::function<void(juce::AudioBuffer<double>&, const RunContext&)>;
 
 struct Case
@@ -416,6 +469,7 @@ std::vector<Case> makeCases()
         cases.push_back(
             {"engine-everything" + suffix, [=](auto& a, auto& c) { runEngine(a, c, true, factor); }, {48000.0}});
     }
+    cases.push_back({"engine-tape-held", runEngineTapeHeld, {48000.0}});
     return cases;
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,18 +77,20 @@ std::vector<Vst3RawHost::ParameterChange> pointsOfBlock(const std::vector<Lane>&
     return points;
 }
 
-// The built VST3 playing white noise in blocks: the settings as points of the first block.
+// The built VST3 playing white noise in blocks: the settings as points of the first block. A keyed
+// stream plays other white noise into the side-chain too.
 class NoiseStream
 {
 public:
-    NoiseStream(int maxBlockLength, const Settings& settings)
+    NoiseStream(int maxBlockLength, const Settings& settings, bool keyed = false)
         : input(2, maxBlockLength)
         , output(2, maxBlockLength)
+        , key(keyed ? 2 : 0, maxBlockLength)
     {
-        loaded = plugin.isLoaded() && plugin.prepare(sampleRate, maxBlockLength, false);
+        loaded = plugin.isLoaded() && plugin.prepare(sampleRate, maxBlockLength, keyed);
         for (const auto& [id, normalised] : settings)
             pending.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
-        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        for (std::uint32_t channel = 0; channel < 4; ++channel)
             noise[channel] = test::makeNoise<float>(static_cast<int>(sampleRate), channel + 1, 0.5);
     }
 
@@ -99,14 +102,21 @@ public:
     // Plays the next block with `points` (offsets inside it); gives how long the plug-in took.
     double play(int samples, const std::vector<Vst3RawHost::ParameterChange>& points)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < samples; ++i)
-                input.setSample(channel, i,
-                                noise[static_cast<size_t>(channel)]
-                                     [static_cast<size_t>(played + i) % noise[static_cast<size_t>(channel)].size()]);
+        const auto fill = [&](juce::AudioBuffer<float>& buffer, std::size_t firstNoise)
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            {
+                const auto& source = noise[firstNoise + static_cast<size_t>(channel)];
+                for (int i = 0; i < samples; ++i)
+                    buffer.setSample(channel, i, source[static_cast<size_t>(played + i) % source.size()]);
+            }
+        };
+        fill(input, 0);
+        fill(key, 2);
         pending.insert(pending.end(), points.begin(), points.end());
-        if (plugin.process(samples, input.getArrayOfWritePointers(), nullptr, output.getArrayOfWritePointers(),
-                           pending) != Steinberg::kResultTrue)
+        if (plugin.process(samples, input.getArrayOfWritePointers(),
+                           key.getNumChannels() > 0 ? key.getArrayOfWritePointers() : nullptr,
+                           output.getArrayOfWritePointers(), pending) != Steinberg::kResultTrue)
             refused = true;
         pending.clear();
         played += samples;
@@ -116,8 +126,8 @@ public:
 private:
     Vst3RawHost plugin{VORNALT_VST3_BUNDLE};
     bool loaded = false, refused = false;
-    juce::AudioBuffer<float> input, output;
-    std::vector<float> noise[2];
+    juce::AudioBuffer<float> input, output, key;
+    std::vector<float> noise[4];
     std::vector<Vst3RawHost::ParameterChange> pending;
     std::int64_t played = 0;
 };
@@ -297,6 +307,35 @@ BENCHMARK_CAPTURE(playAutomation, oversampling, std::function<Automation()>(over
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Times one run of a fresh stream per iteration: `playRun(stream, seconds)` plays it, adding the
+// time of each block it times to `seconds`. A stream that does not load or refuses a block gives no
+// figure.
+template<typename PlayRun>
+void timeFreshStreams(benchmark::State& state, int maxBlockLength, const Settings& settings, bool keyed,
+                      PlayRun&& playRun)
+{
+    std::vector<double> seconds;
+    for (auto _ : state)
+    {
+        NoiseStream stream(maxBlockLength, settings, keyed);
+        if (!stream.isLoaded())
+        {
+            state.SkipWithError("the VST3 did not load");
+            return;
+        }
+        const auto timedBefore = seconds.size();
+        playRun(stream, seconds);
+        state.SetIterationTime(
+            std::accumulate(seconds.begin() + static_cast<std::ptrdiff_t>(timedBefore), seconds.end(), 0.0));
+        if (stream.refusedABlock())
+        {
+            state.SkipWithError("the VST3 refused a block");
+            return;
+        }
+    }
+    reportBlockTimes(state, std::move(seconds));
+}
+
 // Ordinary automation on a busy chain: every module on at full amount, the saturation at x8, the
 // looper holding the tape for the first second and then released, so that it runs; each of the six
 // nodes' type and gain changed once per block (or not at all, for the run to compare with). One
@@ -315,41 +354,27 @@ void ordinaryAutomation(benchmark::State& state)
     settings.emplace_back("oversampling", test::oversamplingIndexNormalised(3));
     settings.insert(settings.end(), test::tape::looperHolding.begin(), test::tape::looperHolding.end());
 
-    std::vector<double> seconds;
-    for (auto _ : state)
-    {
-        NoiseStream stream(samples, settings);
-        if (!stream.isLoaded())
+    timeFreshStreams(
+        state, samples, settings, false,
+        [&](NoiseStream& stream, std::vector<double>& seconds)
         {
-            state.SkipWithError("the VST3 did not load");
-            return;
-        }
-        double total = 0.0;
-        for (int block = 0; block < blocks; ++block)
-        {
-            std::vector<Vst3RawHost::ParameterChange> points;
-            if (block == releaseBlock)
-                for (const auto& [id, normalised] : test::tape::released)
-                    points.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
-            for (int node = 0; automated && node < 6; ++node)
+            for (int block = 0; block < blocks; ++block)
             {
-                const auto index = std::to_string(node);
-                const auto type = static_cast<float>((block + node) % 5) / 4.0f;
-                const auto gain = 0.5f + 0.25f * static_cast<float>(std::sin(1.7 * block + node));
-                points.push_back({Vst3RawHost::parameterIdOf(("filterType" + index).c_str()), 0, type});
-                points.push_back({Vst3RawHost::parameterIdOf(("filterGain" + index).c_str()), 0, gain});
+                std::vector<Vst3RawHost::ParameterChange> points;
+                if (block == releaseBlock)
+                    for (const auto& [id, normalised] : test::tape::released)
+                        points.push_back({Vst3RawHost::parameterIdOf(id.c_str()), 0, normalised});
+                for (int node = 0; automated && node < 6; ++node)
+                {
+                    const auto index = std::to_string(node);
+                    const auto type = static_cast<float>((block + node) % 5) / 4.0f;
+                    const auto gain = 0.5f + 0.25f * static_cast<float>(std::sin(1.7 * block + node));
+                    points.push_back({Vst3RawHost::parameterIdOf(("filterType" + index).c_str()), 0, type});
+                    points.push_back({Vst3RawHost::parameterIdOf(("filterGain" + index).c_str()), 0, gain});
+                }
+                seconds.push_back(stream.play(samples, points));
             }
-            seconds.push_back(stream.play(samples, points));
-            total += seconds.back();
-        }
-        state.SetIterationTime(total);
-        if (stream.refusedABlock())
-        {
-            state.SkipWithError("the VST3 refused a block");
-            return;
-        }
-    }
-    reportBlockTimes(state, std::move(seconds));
+        });
 }
 
 BENCHMARK(ordinaryAutomation)
@@ -362,3 +387,46 @@ BENCHMARK(ordinaryAutomation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 } // namespace
+
+// The setting the chain is compared with the peer tape plug-in on (bench/EngineBench.cpp), through
+// the built VST3: every stage on, Detune's tape held, the side-chain keyed by white noise with its
+// depths halfway, x1, in blocks of 512; argument 1 sets the six nodes at +3 dB. The first five
+// seconds bring the tape to where it holds and are not timed; then five seconds, block by block.
+void everyStageTapeHeld(benchmark::State& state)
+{
+    constexpr int samples = 512;
+    constexpr double settleSeconds = 5.0, timedSeconds = 5.0;
+    Settings settings;
+    for (const auto* id : {"wow",         "shake",        "hiss",       "squeal",          "harm",
+                           "magnet",      "resonator",    "phase",      "WowBypass",       "ShakeBypass",
+                           "HissBypass",  "SquealBypass", "HarmBypass", "MagnetBypass",    "ResonatorBypass",
+                           "PhaseBypass", "doubler",      "detune",     "sidechainDetune", "sidechain",
+                           "mix"})
+        settings.emplace_back(id, 1.0f);
+    settings.emplace_back("saturation", normalisedOf("saturation", 1.0f));
+    settings.emplace_back("color", normalisedOf("color", 0.5f));
+    for (const auto* id : {"phaseSC", "resSC", "satSC", "harmSC", "wowSC", "flutterSC", "hissSC", "squealSC"})
+        settings.emplace_back(id, normalisedOf(id, 0.5f));
+    for (int node = 0; state.range(0) != 0 && node < 6; ++node)
+    {
+        const auto id = "filterGain" + std::to_string(node);
+        settings.emplace_back(id, normalisedOf(id, 3.0f));
+    }
+
+    timeFreshStreams(state, samples, settings, true,
+                     [&](NoiseStream& stream, std::vector<double>& seconds)
+                     {
+                         for (int block = 0; block < static_cast<int>(settleSeconds * sampleRate) / samples; ++block)
+                             stream.play(samples, {});
+                         for (int block = 0; block < static_cast<int>(timedSeconds * sampleRate) / samples; ++block)
+                             seconds.push_back(stream.play(samples, {}));
+                     });
+}
+
+BENCHMARK(everyStageTapeHeld)
+    ->ArgName("nodes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -79,6 +79,7 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     pullsKnown = false;
     for (auto& channel : states)
         channel = {};
+    speedFreeDesigns = {};
     mixedReads.prepare(sampleRate);
     bound.prepare(sampleRate);
     forgetKnownShares();
@@ -149,6 +150,38 @@ EqBankB::NodeDesign EqBankB::designFor(const HeardNode& heard, double pull, bool
 {
     return {sectionFor(inverseOf(heard.main, pull), mainRunsAtZero && pull != 0.0),
             sectionFor(inverseOf(heard.leaving, pull))};
+}
+
+EqBankB::Section EqBankB::sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept
+{
+    // As sectionFor() designs the inverse scaled to `speed`.
+    Section section;
+    section.inverse = part.inverse;
+    section.inverse.frequency *= speed;
+    section.type = part.inverse.type;
+    section.on = !part.inverse.isNone() && part.shape.designsAt(sampleRate, section.inverse.frequency);
+    if (section.on)
+    {
+        section.undone = part.shape.sectionAt(sampleRate, section.inverse.frequency, prewarps);
+        section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
+    }
+    return section;
+}
+
+EqBankB::NodeDesign EqBankB::designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull,
+                                           double speed) const noexcept
+{
+    if (!kept.valid || kept.heard != heard || kept.pull != pull)
+    {
+        const auto partFor = [pull](const Emphasis& emphasis)
+        {
+            const auto inverse = inverseOf(emphasis, pull);
+            return SpeedFreeDesign::Part{
+                inverse, NodeShape(inverse.type, inverse.quality, sectionGainFactorOf(-inverse.decibels))};
+        };
+        kept = {true, heard, pull, partFor(heard.main), partFor(heard.leaving)};
+    }
+    return {sectionAtSpeed(kept.main, speed), sectionAtSpeed(kept.leaving, speed)};
 }
 
 EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
@@ -334,6 +367,51 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
     }
 }
 
+void EqBankB::runInSeries(const std::array<NodeDesign, numNodes>& designs, double* const* channels,
+                          std::size_t numChannels, std::size_t firstChannel, std::size_t start,
+                          std::size_t end) noexcept
+{
+    struct RunningSection
+    {
+        const Section* section;
+        double* state;
+    };
+
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        // The sections that run, in the order runConstant() takes them node by node.
+        std::array<RunningSection, 2 * numNodes> running;
+        std::size_t count = 0;
+        for (std::size_t node = numNodes; node-- > 0;)
+        {
+            const auto& design = designs[node];
+            auto& state = states[firstChannel + c][node];
+            if (state.main.on != design.main.on || state.main.type != design.main.type ||
+                state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
+                follow(state, design);
+            if (design.main.on)
+                running[count++] = {&design.main, state.main.state};
+            if (design.leaving.on)
+                running[count++] = {&design.leaving, state.leaving.state};
+        }
+        if (count == 0)
+            continue;
+
+        auto* samples = channels[c];
+        for (auto i = start; i < end; ++i)
+        {
+            auto x = samples[i];
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const auto& section = *running[k].section;
+                auto* state = running[k].state;
+                x = svfUndoStep(section.undone, section.inverseDirectGain, x, state[0], state[1]);
+            }
+            samples[i] = x;
+        }
+    }
+}
+
 void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
                       HeardRuns& runs, const BankAHistory& history) noexcept
 {
@@ -379,7 +457,10 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             if (mixed)
                 return mixedDesign(node, run, history, pull, speeds[i]);
             const auto& course = entry.course.nodes[node];
-            return designFor(scaled(course.at(since), speeds[i]), pull, perSample[node] && course.runsMainAt(since));
+            // A node that keeps its values keeps all of its design but the speed's part.
+            if (!perSample[node])
+                return designAtSpeed(speedFreeDesigns[node], course.at(since), pull, speeds[i]);
+            return designFor(scaled(course.at(since), speeds[i]), pull, course.runsMainAt(since));
         };
 
         for (std::size_t node = 0; node < numNodes; ++node)
@@ -400,6 +481,25 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
                 designSpeed = speeds[i];
             }
         stretchStarts[stretches] = run.end;
+
+        // Nothing in the run moves but the speed (a held tape): the nodes come
+        // off together, sample by sample, so that their chains of dependent
+        // steps overlap; each section takes the same steps in the same order.
+        if (std::none_of(perSample.begin(), perSample.end(), [](bool moves) { return moves; }))
+        {
+            for (std::size_t stretch = 0; stretch < stretches; ++stretch)
+            {
+                const auto start = stretchStarts[stretch];
+                const auto end = stretchStarts[stretch + 1];
+                if (stretch > 0)
+                    for (std::size_t node = 0; node < numNodes; ++node)
+                        designs[node] = designNode(node, start);
+                runInSeries(designs, channels.data(), numChannels, firstChannel, start, end);
+            }
+            for (auto& glide : glides)
+                glide.skip(static_cast<int>(run.end - run.start));
+            continue;
+        }
 
         // The nodes come off in the opposite order to the first bank's, each
         // over the whole run in turn: in series, that is the same as taking

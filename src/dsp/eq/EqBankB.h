@@ -102,6 +102,25 @@ private:
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
+    // A node's design with all but the speed worked out, for the stretches of
+    // a run that the tape plays at speeds moving more than the designs follow
+    // (Wow and Shake swinging a held tape): each is designed again at the cost
+    // of its prewarping, into the very design designFor() makes.
+    struct SpeedFreeDesign
+    {
+        struct Part
+        {
+            Emphasis inverse;
+            NodeShape shape;
+        };
+
+        bool valid = false;
+        HeardNode heard;
+        double pull = 0.0;
+        Part main;
+        Part leaving;
+    };
+
     // Whether audio recorded under `recordedPull` was recorded with the pull
     // now asked for. The pull acts in this bank alone, so it meets all audio
     // as it glides now; audio recorded under another pull sounded otherwise
@@ -114,6 +133,10 @@ private:
     // runs too, at 0 dB, so that its states move on as that section's did.
     Section sectionFor(const Emphasis& inverse, bool runsAtZero = false) const noexcept;
     NodeDesign designFor(const HeardNode& heard, double pull, bool mainRunsAtZero = false) const noexcept;
+    // designFor(scaled(heard, speed), pull), the parts that do not depend on
+    // the speed kept in `kept` while the heard node and the pull stay.
+    NodeDesign designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull, double speed) const noexcept;
+    Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
                            double speed) const noexcept;
 
@@ -138,12 +161,19 @@ private:
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                      std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
 
+    // Every node over samples [start, end) with its constant design, the
+    // sections taken sample by sample, one after the other as runConstant()
+    // takes them node after node.
+    void runInSeries(const std::array<NodeDesign, numNodes>& designs, double* const* channels, std::size_t numChannels,
+                     std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
+
     double sampleRate = 0.0;
     std::array<Glide, numNodes> pulls;
     bool pullsKnown = false;
     std::array<Glide, numNodes> blockPulls;
     std::array<double, numNodes> pullTargets{};
     std::array<std::array<NodeState, numNodes>, maximumChannels> states;
+    std::array<SpeedFreeDesign, numNodes> speedFreeDesigns;
     // Changes no design, only how fast it is made.
     mutable PrewarpCache prewarps;
     MixedReadsInverse mixedReads;

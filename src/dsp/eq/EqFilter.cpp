@@ -531,6 +531,31 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
     jassert(block.getNumChannels() <= maximumChannels);
     const auto numSamples = block.getNumSamples();
 
+    if (!perSample && numChannels == 2)
+    {
+        // At rest, the two channels' chains of dependent steps side by side in
+        // one loop, each taking the steps it takes alone.
+        const auto c = coefficients.front();
+        auto* left = block.getChannelPointer(0);
+        auto* right = block.getChannelPointer(1);
+        auto l1 = state[0][0], l2 = state[0][1];
+        auto r1 = state[1][0], r2 = state[1][1];
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            left[i] = svfStep(c, left[i], l1, l2);
+            right[i] = svfStep(c, right[i], r1, r2);
+        }
+        snapToZero(l1);
+        snapToZero(l2);
+        snapToZero(r1);
+        snapToZero(r2);
+        state[0][0] = l1;
+        state[0][1] = l2;
+        state[1][0] = r1;
+        state[1][1] = r2;
+        return;
+    }
+
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = block.getChannelPointer(channel);

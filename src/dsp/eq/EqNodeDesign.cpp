@@ -64,22 +64,8 @@ template<typename Prewarp>
 SvfCoefficients sectionFor(sFilterTypesEnum type, double f, double quality, double gainFactor,
                            Prewarp&& prewarped) noexcept
 {
-    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
-    constexpr auto butterworthDamping = juce::MathConstants<double>::sqrt2;
-    if (type == sFilterTypesEnum::lowPass)
-        return makeSection(prewarped(f), butterworthDamping, 0.0, 0.0, 1.0);
-    if (type == sFilterTypesEnum::highPass)
-        return makeSection(prewarped(f), butterworthDamping, 1.0, -butterworthDamping, -1.0);
-
-    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
-    const auto g = prewarped(std::max(f, 2.0));
-    const auto k = 1.0 / quality;
-
-    if (type == sFilterTypesEnum::lowShelf)
-        return makeSection(g / std::sqrt(a), k, 1.0, k * (a - 1.0), a * a - 1.0);
-    if (type == sFilterTypesEnum::peak)
-        return makeSection(g, k / a, 1.0, k / a * (a * a - 1.0), 0.0);
-    return makeSection(g * std::sqrt(a), k, a * a, k * (1.0 - a) * a, 1.0 - a * a);
+    const NodeShape shape(type, quality, gainFactor);
+    return shape.sectionAt(prewarped(shape.prewarpedFrequencyOf(f)));
 }
 
 DirectFormCoefficients directFormFor(sFilterTypesEnum type, double sampleRate, double f, double quality,
@@ -118,6 +104,78 @@ SvfCoefficients plainSectionFor(sFilterTypesEnum type, double sampleRate, double
                       [sampleRate](double hz) { return prewarpedFrequency(hz, sampleRate); });
 }
 } // namespace
+
+NodeShape::NodeShape(sFilterTypesEnum type, double quality, double gainFactor) noexcept
+    : typeDesigns(isPass(type) || (isShelfOrPeak(type) && quality > 0.0))
+    , isPassShape(isPass(type))
+{
+    // The Butterworth quality, 1/sqrt(2), is a damping of sqrt(2).
+    constexpr auto butterworthDamping = juce::MathConstants<double>::sqrt2;
+    if (type == sFilterTypesEnum::lowPass)
+    {
+        damping = butterworthDamping;
+        m0 = 0.0;
+        m1 = 0.0;
+        m2 = 1.0;
+        return;
+    }
+    if (type == sFilterTypesEnum::highPass)
+    {
+        damping = butterworthDamping;
+        m0 = 1.0;
+        m1 = -butterworthDamping;
+        m2 = -1.0;
+        return;
+    }
+
+    const auto a = std::sqrt(std::max(gainFactor, lowestGainFactor));
+    const auto k = 1.0 / quality;
+    if (type == sFilterTypesEnum::lowShelf)
+    {
+        cutoffScale = CutoffScale::divided;
+        scale = std::sqrt(a);
+        damping = k;
+        m0 = 1.0;
+        m1 = k * (a - 1.0);
+        m2 = a * a - 1.0;
+    }
+    else if (type == sFilterTypesEnum::peak)
+    {
+        damping = k / a;
+        m0 = 1.0;
+        m1 = k / a * (a * a - 1.0);
+        m2 = 0.0;
+    }
+    else
+    {
+        cutoffScale = CutoffScale::multiplied;
+        scale = std::sqrt(a);
+        damping = k;
+        m0 = a * a;
+        m1 = k * (1.0 - a) * a;
+        m2 = 1.0 - a * a;
+    }
+}
+
+bool NodeShape::designsAt(double sampleRate, double frequency) const noexcept
+{
+    return sampleRate > 0.0 && frequency > 0.0 && typeDesigns;
+}
+
+SvfCoefficients NodeShape::sectionAt(double prewarped) const noexcept
+{
+    auto g = prewarped;
+    if (cutoffScale == CutoffScale::divided)
+        g = prewarped / scale;
+    else if (cutoffScale == CutoffScale::multiplied)
+        g = prewarped * scale;
+    return makeSection(g, damping, m0, m1, m2);
+}
+
+SvfCoefficients NodeShape::sectionAt(double sampleRate, double frequency, PrewarpCache& cache) const noexcept
+{
+    return sectionAt(cache.prewarped(prewarpedFrequencyOf(limitBelowNyquist(frequency, sampleRate)), sampleRate));
+}
 
 double PrewarpCache::prewarped(double frequency, double sampleRate) noexcept
 {

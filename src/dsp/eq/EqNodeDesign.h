@@ -2,6 +2,7 @@
 
 #include "parameters/NodeGraphDescriptor.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorin::node_graph
@@ -67,6 +68,51 @@ private:
         double prewarped = 0.0;
     };
     std::array<Slot, 16> slots;
+};
+
+// A node's design with all but its frequency worked out: a node the tape plays
+// at a speed that keeps moving is designed again, for each speed, at the cost
+// of its prewarping alone. At any frequency it makes the very section
+// designNodeFilter makes (which designs through it).
+class NodeShape
+{
+public:
+    NodeShape() = default;
+    NodeShape(sFilterTypesEnum type, double quality, double gainFactor) noexcept;
+
+    // Whether designNodeFilter designs this node at all at `frequency`.
+    bool designsAt(double sampleRate, double frequency) const noexcept;
+
+    // The frequency the design prewarps, from the node's (below Nyquist).
+    double prewarpedFrequencyOf(double frequency) const noexcept
+    {
+        return isPassShape ? frequency : std::max(frequency, lowestShelfOrPeakFrequency);
+    }
+
+    // The section for `prewarped`, tan(pi f / sampleRate) of prewarpedFrequencyOf(f).
+    SvfCoefficients sectionAt(double prewarped) const noexcept;
+
+    // designNodeFilter through `cache`, at `frequency`, when designsAt() it.
+    SvfCoefficients sectionAt(double sampleRate, double frequency, PrewarpCache& cache) const noexcept;
+
+private:
+    static constexpr double lowestShelfOrPeakFrequency = 2.0;
+
+    enum class CutoffScale
+    {
+        none,
+        divided,
+        multiplied
+    };
+
+    bool typeDesigns = false;
+    bool isPassShape = false;
+    CutoffScale cutoffScale = CutoffScale::none;
+    double scale = 1.0;
+    double damping = 0.0;
+    double m0 = 1.0;
+    double m1 = 0.0;
+    double m2 = 0.0;
 };
 
 // designNodeFilter, its prewarping looked up in `cache`.
