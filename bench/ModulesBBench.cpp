@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 namespace
@@ -99,18 +100,30 @@ void BM_Phaser(benchmark::State& state)
                });
 }
 
-// Arguments: 0 switched off and faded out, 1 switched on.
+// Arguments: 0 switched off and faded out, 1 switched on; 2 and 3 the same with the samples'
+// origins beside them, as the engine hands them over.
 void BM_Doubler(benchmark::State& state)
 {
     quorin::DoublerProcessor doubler;
     doubler.prepare(spec);
-    const bool on = state.range(0) != 0;
+    const bool on = state.range(0) % 2 != 0;
+    const bool withOrigins = state.range(0) >= 2;
+    quorin::SampleOriginsBuffer origins;
+    origins.prepare(blockSize);
+    std::int64_t firstSample = 0;
 
     runSeconds(state,
                [&](juce::dsp::AudioBlock<double>& block)
                {
                    doubler.setEnabled(on);
-                   doubler.process(block);
+                   if (!withOrigins)
+                   {
+                       doubler.process(block);
+                       return;
+                   }
+                   origins.startBlock(firstSample, block.getNumSamples());
+                   firstSample += static_cast<std::int64_t>(block.getNumSamples());
+                   doubler.process(block, &origins.block());
                });
 }
 
@@ -133,6 +146,6 @@ void BM_Magnet(benchmark::State& state)
 }
 
 BENCHMARK(BM_Phaser)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Doubler)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Doubler)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Magnet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace

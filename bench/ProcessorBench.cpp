@@ -2,7 +2,8 @@
 // stereo side-chain at 48 kHz, 512-sample blocks: the input guard with the
 // conversion to double, the engine, the conversion back and the spectrum's
 // feed. Argument 0: the defaults; 1: every module on, the side-chain driving
-// them. Items are stereo frames.
+// them; 2: the defaults under the host's bypass (the engine runs on). Items are
+// stereo frames.
 
 #include "plugin/PluginProcessor.h"
 #include "support/ProcessorDriver.h"
@@ -44,7 +45,10 @@ void BM_ProcessorBlock(benchmark::State& state)
         {
             for (int channel = 0; channel < 4; ++channel)
                 buffer.copyFrom(channel, 0, input, channel, block * blockSize, blockSize);
-            processor.processBlock(buffer, midi);
+            if (state.range(0) == 2)
+                processor.processBlockBypassed(buffer, midi);
+            else
+                processor.processBlock(buffer, midi);
         }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
@@ -52,4 +56,4 @@ void BM_ProcessorBlock(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ProcessorBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessorBlock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,6 @@ Template01AudioProcessor::Template01AudioProcessor()
 {
     positionInfo.setBpm(fallbackTempo);
     quorin::resetNonAudioParameters(apvts.state);
-    bypassDelay.setMaximumDelayInSamples(latency());
 }
 
 Template01AudioProcessor::~Template01AudioProcessor() = default;
@@ -70,8 +69,7 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         processSpec = {sampleRate, static_cast<juce::uint32>(newBlockSize), 2};
         dataSource.prepare(sampleRate);
         steps.prepare(newBlockSize);
-        bypassDelay.prepare(processSpec);
-        bypassDelay.setDelay(static_cast<float>(latency()));
+        bypassGlide.prepare(sampleRate, latency(), newBlockSize);
     }
 
     // Every preparation starts the chain from silence, so that nothing it held
@@ -83,7 +81,7 @@ void Template01AudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
         engineSpec.maximumBlockSize = static_cast<juce::uint32>(steps.maximumEngineBlock());
         engine.initialize(engineSpec);
         steps.reset();
-        bypassDelay.reset();
+        bypassGlide.reset();
     }
     preparedSize = static_cast<int>(processSpec.maximumBlockSize);
     receivedSamples = 0;
@@ -138,6 +136,16 @@ void Template01AudioProcessor::refreshTempo()
 
 void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processHostBlock(buffer, false);
+}
+
+void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock(buffer, true);
+}
+
+void Template01AudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     const juce::ScopedLock lock(processLock);
     refreshTempo();
     juce::ScopedNoDenormals noDenormals;
@@ -159,31 +167,9 @@ void Template01AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
     do
     {
         const auto length = std::min(preparedSize, numSamples - start);
-        processPrepared(main, sidechain, start, length);
+        processPrepared(main, sidechain, start, length, bypassed);
         start += length;
     } while (start < numSamples);
-}
-
-void Template01AudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedLock lock(processLock);
-    auto main = channelsOfBus(buffer, 0);
-    deviceWatch.blockArrived(preparedSize == 0);
-    if (preparedSize == 0)
-    {
-        passThroughUnprepared(main);
-        return;
-    }
-
-    for (int channel = 0; channel < std::min(main.getNumChannels(), 2); ++channel)
-    {
-        auto* samples = main.getWritePointer(channel);
-        for (int i = 0; i < main.getNumSamples(); ++i)
-        {
-            bypassDelay.pushSample(channel, quorin::InputGuard::clean(samples[i]));
-            samples[i] = bypassDelay.popSample(channel);
-        }
-    }
 }
 
 juce::AudioBuffer<float> Template01AudioProcessor::channelsOfBus(juce::AudioBuffer<float>& buffer, int inputBus) const
@@ -197,7 +183,8 @@ juce::AudioBuffer<float> Template01AudioProcessor::channelsOfBus(juce::AudioBuff
 }
 
 void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
-                                               const juce::AudioBuffer<float>& sidechain, int start, int numSamples)
+                                               const juce::AudioBuffer<float>& sidechain, int start, int numSamples,
+                                               bool bypassed)
 {
     const auto mainChannels = main.getNumChannels();
     // The engine reads two side-chain channels at most.
@@ -209,6 +196,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
         auto* samples = main.getWritePointer(channel, start);
         quorin::InputGuard::clean(samples, samples, numSamples);
     }
+    bypassGlide.keepInput(main, start, numSamples);
     for (int channel = 0; channel < quorin::WholeSteps::numChannels; ++channel)
     {
         auto* destination = steps.mainInput(channel);
@@ -239,6 +227,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
     // Without a main channel the output of these samples goes nowhere, but it goes: the next
     // block's is the next one.
     steps.readOutput(main, mainChannels, start, numSamples);
+    bypassGlide.applyTo(main, start, numSamples, bypassed);
     if (numSamples > 0 && mainChannels > 0)
     {
         // A view of this piece of the host's buffer; it refers to the channels, so

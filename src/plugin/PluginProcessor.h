@@ -2,6 +2,7 @@
 
 #include "dsp/Vornalt.h"
 #include "plugin/AudioDeviceWatch.h"
+#include "plugin/BypassGlide.h"
 #include "plugin/CurrentPreset.h"
 #include "plugin/DataSource.h"
 #include "plugin/HeldHostValues.h"
@@ -61,9 +62,13 @@ private:
     // player may hand over fewer channels than the buses have, or none, unprepared or not.
     juce::AudioBuffer<float> channelsOfBus(juce::AudioBuffer<float>& buffer, int inputBus) const;
 
-    // Runs one block of at most the prepared size through the engine.
+    // A host's block, bypassed by the host or not: the engine runs either way, so that its output
+    // is live whenever the host switches.
+    void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
+
+    // Runs one block of at most the prepared size through the engine, and then the bypass glide.
     void processPrepared(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start,
-                         int numSamples);
+                         int numSamples, bool bypassed);
     void refreshTempo();
 
     // The reported latency: the engine's and the step the output goes out late by.
@@ -103,9 +108,9 @@ public:
     CurrentPreset currentPreset;
 
 private:
-    // The host's bypass hands the input on delayed by the reported latency, so
-    // that a bypassed instance stays in time with the tracks the host delays.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay;
+    // The host's bypass: the input delayed by the reported latency, so that a bypassed instance
+    // stays in time with the tracks the host delays, and the glide to and from it.
+    quorin::BypassGlide bypassGlide;
     juce::CriticalSection processLock;
     quorin::AudioDeviceWatch deviceWatch;
 

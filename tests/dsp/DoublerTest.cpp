@@ -1,11 +1,13 @@
 #include "dsp/modules/Doubler.h"
 
 #include "support/AllocationCounter.h"
+#include "support/EngineWithSettings.h"
 #include "support/ModuleRunner.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -226,3 +228,100 @@ TEST_P(DoublerTest, AllocatesNothingWhileProcessing)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DoublerTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
                                             ::testing::ValuesIn(test::testBlockSizes())));
+
+namespace
+{
+// The Doubler switched on and then off through the whole engine, as a listener hears it: a -12 dBFS
+// sine of 220 Hz with its phase `cycles` into its cycle at the start, on both channels.
+class DoublerSwitchRun
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    // Block starts: on after half a second, off a second later.
+    static constexpr int onAt = 47 * blockSize;
+    static constexpr int offAt = onAt + 94 * blockSize;
+    static constexpr int length = offAt + 47 * blockSize;
+
+    DoublerSwitchRun(const test::HostSettings& settings, double cycles)
+    {
+        test::EngineWithSettings engine(settings, sampleRate, blockSize);
+        const auto sine =
+            test::makeSine<double>(220.0, sampleRate, length, 0.25, 2.0 * juce::MathConstants<double>::pi * cycles);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == onAt || start == offAt)
+                engine.apply({{"doubler", start == onAt ? 1.0f : 0.0f}});
+            engine.processBlock(
+                blockSize, [&](int, size_t i) { return sine[static_cast<size_t>(start) + i]; },
+                [this](double left, double right)
+                {
+                    output[0].push_back(left);
+                    output[1].push_back(right);
+                });
+        }
+    }
+
+    // The largest step of `channel` from 20 ms before to 300 ms after the switch at `at`, against
+    // the largest of the settled sounds' steps: the dry sound before the switch on, and the doubled
+    // sound from 0.5 s after it until the switch off.
+    double switchStepRatio(int channel, int at) const
+    {
+        const auto settled =
+            std::max(largestStep(channel, ms(200), onAt - ms(20)), largestStep(channel, onAt + ms(500), offAt));
+        return largestStep(channel, at - ms(20), at + ms(300)) / settled;
+    }
+
+    bool isClean() const
+    {
+        return test::isCleanSignal(output[0].data(), length) && test::isCleanSignal(output[1].data(), length);
+    }
+
+private:
+    static int ms(double milliseconds) { return static_cast<int>(milliseconds * 0.001 * sampleRate); }
+
+    double largestStep(int channel, int from, int to) const
+    {
+        const auto& x = output[static_cast<size_t>(channel)];
+        double largest = 0.0;
+        for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i)
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        return largest;
+    }
+
+    std::vector<double> output[2];
+};
+} // namespace
+
+// Switching the Doubler on fades the doubled sound in over 0.2 s, and switching it off fades it
+// out, without a tick: the largest step around either switch stays that of the settled sounds,
+// wherever in the sine's cycle the switch falls, on both channels, at full mix and the default,
+// with and without a fully pulled +12 dB peak in front (which a tick would reach the output through
+// boosted). Before, the offset delay was emptied while the Doubler rested, so the right channel's
+// delayed signal came in one step 25 ms after the switch: up to 3.1 times the settled step, and
+// 6.8 times behind the pulled peak.
+TEST(DoublerSwitch, FadesInAndOutWithoutATickAtEveryPointOfTheCycle)
+{
+    // Global Pull 1, node 2 a peak at +12 dB.
+    const test::HostSettings pulledPeak{{"pull", 1.0f}, {"filterType2", 0.5f}, {"filterGain2", 0.75f}};
+    auto pulledPeakAtFullMix = pulledPeak;
+    pulledPeakAtFullMix.emplace_back("mix", 1.0f);
+    struct Settings
+    {
+        const char* name;
+        test::HostSettings values;
+    };
+    for (const auto& settings :
+         {Settings{"mix 1", {{"mix", 1.0f}}}, Settings{"default", {}},
+          Settings{"mix 1, pulled peak", pulledPeakAtFullMix}, Settings{"default, pulled peak", pulledPeak}})
+        for (int eighth = 0; eighth < 8; ++eighth)
+        {
+            const DoublerSwitchRun run(settings.values, eighth / 8.0);
+            ASSERT_TRUE(run.isClean()) << settings.name;
+            for (int channel = 0; channel < 2; ++channel)
+                for (const auto at : {DoublerSwitchRun::onAt, DoublerSwitchRun::offAt})
+                    EXPECT_LT(run.switchStepRatio(channel, at), 1.2)
+                        << settings.name << ", phase " << eighth << "/8, channel " << channel
+                        << (at == DoublerSwitchRun::onAt ? ", on" : ", off");
+        }
+}

@@ -185,17 +185,23 @@ public:
     void pushStereo(const SampleType* left, const SampleType* right, int numSamples) noexcept
     {
         jassert(numChannels == 2);
-        for (auto [channel, samples] : {std::pair{0, left}, std::pair{1, right}})
+        pushEach(0, numSamples, [left](int i) { return left[i]; });
+        pushEach(1, numSamples, [right](int i) { return right[i]; });
+    }
+
+    // Pushes `numSamples` samples into one channel without reading it, the i-th
+    // given by `sampleAt(i)`: the line afterwards is what process() leaves.
+    template<typename SampleAt>
+    void pushEach(int channel, int numSamples, SampleAt&& sampleAt) noexcept
+    {
+        const Channel lane{line.data() + channel, numChannels};
+        auto position = positions[static_cast<size_t>(channel)];
+        for (int i = 0; i < numSamples; ++i)
         {
-            const Channel lane{line.data() + channel, numChannels};
-            auto position = positions[static_cast<size_t>(channel)];
-            for (int i = 0; i < numSamples; ++i)
-            {
-                lane.at(position) = samples[i];
-                position = position == 0 ? totalSize - 1 : position - 1;
-            }
-            positions[static_cast<size_t>(channel)] = position;
+            lane.at(position) = sampleAt(i);
+            position = position == 0 ? totalSize - 1 : position - 1;
         }
+        positions[static_cast<size_t>(channel)] = position;
     }
 
     // One sample: pushes x into the channel and returns the output at `delay`.

@@ -108,7 +108,6 @@ void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
     offsetOrigins.prepare(offsetDelay.getMaximumDelayInSamples(), 2);
     offsetDelaySamples =
         std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples()));
-    offsetDelayIsClear = true;
 
     voice1.prepare(spec);
     voice2.prepare(spec);
@@ -148,16 +147,15 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigi
     for (size_t start = 0; start < numSamples;)
     {
         // Faded out: the blend would give back the dry block exactly, so it is
-        // left alone. The offset delay is emptied once, so that switching on
-        // again does not replay what it held.
+        // left alone. The offset delay still takes in the mono sum, so that a
+        // switch on fades in the right channel's real delayed signal, not what
+        // the delay held when it last ran, nor silence that the signal then
+        // replaces in one step.
         if (isIdle())
         {
-            if (!offsetDelayIsClear)
-            {
-                offsetDelay.reset();
-                offsetOrigins.reset();
-                offsetDelayIsClear = true;
-            }
+            auto rest = block.getSubBlock(start);
+            keepOffsetDelayFed(rest,
+                               origins != nullptr ? origins->piece(start, rest.getNumSamples()) : SampleOrigins{});
             return;
         }
 
@@ -178,6 +176,17 @@ void DoublerProcessor::process(juce::dsp::AudioBlock<double>& block, SampleOrigi
     }
 }
 
+void DoublerProcessor::keepOffsetDelayFed(const juce::dsp::AudioBlock<double>& block,
+                                          const SampleOrigins& origins) noexcept
+{
+    const auto* left = block.getChannelPointer(0);
+    const auto* right = block.getChannelPointer(1);
+    // The mono sum as processRun() forms it, bit for bit.
+    offsetDelay.pushEach(0, static_cast<int>(block.getNumSamples()),
+                         [left, right](int i) { return left[i] * 0.5 + right[i] * 0.5; });
+    offsetOrigins.pushJoined(origins, 1);
+}
+
 void DoublerProcessor::processRun(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept
 {
     const auto n = block.getNumSamples();
@@ -194,7 +203,6 @@ void DoublerProcessor::processRun(juce::dsp::AudioBlock<double>& block, SampleOr
     right.copyFrom(left);
 
     offsetDelay.process(0, right.getChannelPointer(0), offsetDelaySamples, static_cast<int>(n));
-    offsetDelayIsClear = false;
     if (origins != nullptr)
     {
         origins->joinChannels();

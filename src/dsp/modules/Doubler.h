@@ -55,7 +55,13 @@ private:
 // The Doubler: sums the stereo input to mono, delays the right channel 25 ms
 // against the left, then runs both through two modulated delay voices. It has no
 // amount: its switch fades the doubled signal in or out over 0.2 s while the
-// voices' modulation depth grows or shrinks with it.
+// voices' modulation depth grows or shrinks with it. While it rests, the 25 ms
+// offset delay keeps taking in the mono sum, so that a fade in starts from the
+// real delayed signal. The voices need no such care: they start from no
+// modulation, and their delays grow far slower than new samples arrive, so
+// only the first sample after a switch on reads anything they held before:
+// under 4 % of one sample, while the doubled sound's share is the first step
+// of its fade.
 class DoublerProcessor
 {
 public:
@@ -83,6 +89,8 @@ public:
 
 private:
     void processRun(juce::dsp::AudioBlock<double>& block, SampleOrigins* origins) noexcept;
+    // While faded out: the block's mono sum and its origins go into the offset delay, unread.
+    void keepOffsetDelayFed(const juce::dsp::AudioBlock<double>& block, const SampleOrigins& origins) noexcept;
 
     SimpleDryWet<double> dryWet;
     afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
@@ -92,7 +100,6 @@ private:
     DoublerVibrato<double> voice2{voice2DelayMs};
     double voice1Rate = 0.32;
     double voice2Rate = 0.73;
-    bool offsetDelayIsClear = true;
 };
 
 extern template class DoublerVibrato<double>;

@@ -165,15 +165,27 @@ public:
     // samples it passes on undelayed.
     void push(const SampleOrigins& origins, std::size_t channel) noexcept
     {
-        if (channel >= positions.size())
-            return;
-        auto position = positions[channel];
-        for (std::size_t i = 0; i < origins.size(); ++i)
-        {
-            write(channel, position, origins.earliest(channel)[i], origins.latest(channel)[i]);
-            position = position == 0 ? totalSize - 1 : position - 1;
-        }
-        positions[channel] = position;
+        pushEach(channel, origins.size(),
+                 [&origins, channel](std::size_t i) {
+                     return std::pair{origins.earliest(channel)[i], origins.latest(channel)[i]};
+                 });
+    }
+
+    // Takes in the origins of both channels made into one, as a mono sum
+    // makes them (SampleOrigins::joinChannels), without reading and without
+    // changing them.
+    void pushJoined(const SampleOrigins& origins, std::size_t channel) noexcept
+    {
+        const auto* earliest0 = origins.earliest(0);
+        const auto* earliest1 = origins.earliest(1);
+        const auto* latest0 = origins.latest(0);
+        const auto* latest1 = origins.latest(1);
+        pushEach(channel, origins.size(),
+                 [=](std::size_t i)
+                 {
+                     return std::pair{SampleOrigins::earlierOf(earliest0[i], earliest1[i]),
+                                      SampleOrigins::laterOf(latest0[i], latest1[i])};
+                 });
     }
 
 private:
@@ -218,6 +230,23 @@ private:
                 between(loadPair(spanAt(channel, index1)), loadPair(spanAt(channel, index2)), delay.fraction);
             earliest[i] = span[0];
             latest[i] = span[1];
+            position = position == 0 ? totalSize - 1 : position - 1;
+        }
+        positions[channel] = position;
+    }
+
+    // Writes `numSamples` spans into the channel without reading, the i-th
+    // (earliest, latest) given by `spanOf(i)`.
+    template<typename SpanOf>
+    void pushEach(std::size_t channel, std::size_t numSamples, SpanOf&& spanOf) noexcept
+    {
+        if (channel >= positions.size())
+            return;
+        auto position = positions[channel];
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            const auto [first, last] = spanOf(i);
+            write(channel, position, first, last);
             position = position == 0 ? totalSize - 1 : position - 1;
         }
         positions[channel] = position;

@@ -7,17 +7,6 @@ namespace quorin
 {
 namespace
 {
-// The earlier of two origins, either of which may be none.
-double earlierOf(double a, double b) noexcept
-{
-    return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b));
-}
-
-double laterOf(double a, double b) noexcept
-{
-    return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b));
-}
-
 // A wet share resting at 1 or above leaves nothing of the dry block.
 bool takesNoDry(std::optional<float> restingWetShare) noexcept
 {

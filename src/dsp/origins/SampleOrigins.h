@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,6 +60,16 @@ public:
 
     // Each channel made of both, as a mono sum makes it.
     void joinChannels() const noexcept;
+
+    // The earlier and the later of two origins, either of which may be none.
+    static double earlierOf(double a, double b) noexcept
+    {
+        return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b));
+    }
+    static double laterOf(double a, double b) noexcept
+    {
+        return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b));
+    }
 
 private:
     friend class SampleOriginsBuffer;
