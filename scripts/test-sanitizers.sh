@@ -10,7 +10,9 @@
 #   tsan  ThreadSanitizer, the tests that run the processor and the equaliser panel from
 #         several threads, and the editor's art made on a worker thread
 #         (their own executable, vornalt_threading_tests)
-# With no argument both run. The Standalone, the host
+# Both build our code with its invariant checks on (VORNALT_INVARIANT_CHECKS):
+# a limit that would drop what does not fit its room aborts the test that
+# reaches it. With no argument both run. The Standalone, the host
 # tests and the benchmarks are not built here. Folders: build-asan and build-tsan (or
 # $VORNALT_BUILD_DIR-asan / -tsan).
 set -euo pipefail
@@ -62,7 +64,7 @@ for kind in "${kinds[@]}"; do
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" \
         -DVORNALT_SANITIZE="$sanitize" -DVORNALT_SANITIZE_JUCE="$sanitizeJuce" \
-        -DVORNALT_SANITIZE_EXCLUDE="$excluded" \
+        -DVORNALT_SANITIZE_EXCLUDE="$excluded" -DVORNALT_INVARIANT_CHECKS=ON \
         -DVORNALT_BUILD_TESTS=ON -DVORNALT_BUILD_HOST_TESTS=OFF \
         -DVORNALT_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"

@@ -2,6 +2,7 @@
 
 #include "dsp/ControlGrid.h"
 #include "dsp/Decibels.h"
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <cmath>
@@ -425,8 +426,14 @@ void Vornalt::recordBankA(std::int64_t stepStart, const node_graph::BankACourse&
     const auto& newest = pendingBankA.empty() ? bankAHistory.newest().course : pendingBankA.back().course;
     const auto nothingKept = bankAHistory.size() == 0 && pendingBankA.empty();
     if (nothingKept || nodesChanged || course.settings != newest.settings || course.tone != newest.tone)
+    {
+        // At most one course a step, and every one is committed within its block: room for the
+        // steps of the longest block is room for all. A course left out would leave bank B undoing
+        // settings bank A no longer ran.
+        VORNALT_INVARIANT(pendingBankA.size() < pendingBankA.capacity());
         if (pendingBankA.size() < pendingBankA.capacity())
             pendingBankA.push_back({stepStart, static_cast<std::int64_t>(std::ceil(reach)), course});
+    }
 }
 
 void Vornalt::commitBankA(std::int64_t stepStart)
@@ -446,6 +453,9 @@ void Vornalt::commitBankA(std::int64_t stepStart)
 void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
 {
     const auto& blockOrigins = origins.block();
+    // The origins were taken for this very block; a sample without one would
+    // pass bank B untouched.
+    VORNALT_INVARIANT(blockOrigins.size() == main.getNumSamples());
     const auto numSamples = std::min(main.getNumSamples(), blockOrigins.size());
     ControlGrid::forEachStep(inputSamples, numSamples,
                              [&](std::size_t start, std::size_t length)
@@ -523,6 +533,10 @@ void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)
     const auto numSamples = static_cast<int>(main.getNumSamples());
     const auto channels = std::min(static_cast<int>(main.getNumChannels()), latencyBuffer.getNumChannels());
 
+    // The line holds the difference to the reported latency, at most that
+    // latency, besides room for two of the longest blocks: a block always fits
+    // in, and as many samples come out as go in.
+    VORNALT_INVARIANT(numSamples <= latencyFifo.getFreeSpace());
     {
         const auto write = latencyFifo.write(std::min(numSamples, latencyFifo.getFreeSpace()));
         for (int channel = 0; channel < channels; ++channel)
@@ -535,6 +549,7 @@ void Vornalt::compensateLatency(juce::dsp::AudioBlock<double>& main)
         }
     }
 
+    VORNALT_INVARIANT(numSamples <= latencyFifo.getNumReady());
     const auto read = latencyFifo.read(std::min(numSamples, latencyFifo.getNumReady()));
     for (int channel = 0; channel < channels; ++channel)
     {

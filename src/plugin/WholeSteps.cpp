@@ -1,5 +1,7 @@
 #include "plugin/WholeSteps.h"
 
+#include "dsp/Invariant.h"
+
 #include <algorithm>
 
 namespace quorin
@@ -29,6 +31,10 @@ void WholeSteps::reset() noexcept
 
 int WholeSteps::take(int numSamples) noexcept
 {
+    // Less than a step is left gathered between host pieces, and a piece is at
+    // most what was prepared for: together they fit the engine's longest
+    // block. Past it, samples would be lost.
+    VORNALT_INVARIANT(numSamples >= 0 && gathered + numSamples <= maximumEngineBlock());
     gathered = std::min(gathered + numSamples, maximumEngineBlock());
     return gathered / ControlGrid::spacing * ControlGrid::spacing;
 }
@@ -47,6 +53,9 @@ juce::dsp::AudioBlock<const float> WholeSteps::sideSteps(int numSamples, int cha
 
 void WholeSteps::processed(int numSamples) noexcept
 {
+    // The output's room holds a step that went out late besides the steps of
+    // one host piece, and only samples gathered can have been processed.
+    VORNALT_INVARIANT(numSamples <= gathered && numSamples <= outputFifo.getFreeSpace());
     const auto write = outputFifo.write(numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -67,6 +76,11 @@ void WholeSteps::processed(int numSamples) noexcept
 
 void WholeSteps::readOutput(juce::AudioBuffer<float>& destination, int numOutputs, int start, int numSamples) noexcept
 {
+    // A step of output waits from the start, and every host piece is processed
+    // before its output is read, so the output always has as many samples
+    // ready as a piece asks for; otherwise what it gave back last time would
+    // be heard again.
+    VORNALT_INVARIANT(numSamples <= outputFifo.getNumReady());
     const auto read = outputFifo.read(numSamples);
     const auto channels = std::min(numOutputs, numChannels);
     for (int channel = 0; channel < channels; ++channel)

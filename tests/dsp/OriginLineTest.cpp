@@ -54,7 +54,8 @@ public:
             audio[1][channel].assign(origins.latest(channel), origins.latest(channel) + length);
         }
 
-        runOrigins(origins);
+        // The origins' run may compare the audio beside them (runCompanions).
+        ASSERT_NO_FATAL_FAILURE(runOrigins(origins));
         for (int kind = 0; kind < 2; ++kind)
             for (int channel = 0; channel < 2; ++channel)
                 runAudio(audioLines[static_cast<std::size_t>(kind)], channel,
@@ -257,9 +258,8 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
                     { audio.process(channel, samples, constant, n); };
                     break;
             }
-            lines.runBlock(start, length, runOrigins, runAudio, firstCompared);
-            if (::testing::Test::HasFatalFailure())
-                return;
+            ASSERT_NO_FATAL_FAILURE(lines.runBlock(start, length, runOrigins, runAudio, firstCompared))
+                << "block from " << start;
         }
     }
 }

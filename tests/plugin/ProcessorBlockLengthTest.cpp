@@ -20,22 +20,6 @@ using namespace test::block_lengths;
 
 constexpr double sampleRate = 48000.0;
 
-struct ProcessorCase
-{
-    const char* name;
-    Settings settings;
-};
-
-void PrintTo(const ProcessorCase& processorCase, std::ostream* out)
-{
-    *out << processorCase.name;
-}
-
-const ProcessorCase processorCases[] = {
-    {"defaults but the noise", defaultsButTheNoise()},
-    {"every module on but the noise", everyModuleOnButTheNoise()},
-};
-
 void apply(Template01AudioProcessor& processor, const Settings& settings)
 {
     for (const auto& [id, normalised] : settings)
@@ -47,7 +31,7 @@ void apply(Template01AudioProcessor& processor, const Settings& settings)
     }
 }
 
-Output render(const ProcessorCase& c, const Input& input, int blockLength)
+Output render(const HostCase& c, const Input& input, int blockLength)
 {
     Template01AudioProcessor processor;
     if (!test::setMainAndSidechain(processor, 2, 2))
@@ -88,7 +72,7 @@ Output render(const ProcessorCase& c, const Input& input, int blockLength)
     return output;
 }
 
-class ProcessorAnyBlockLength : public ::testing::TestWithParam<ProcessorCase>
+class ProcessorAnyBlockLength : public ::testing::TestWithParam<HostCase>
 {
 };
 } // namespace
@@ -105,5 +89,5 @@ TEST_P(ProcessorAnyBlockLength, GiveTheSameOutputBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ProcessorAnyBlockLength, ::testing::ValuesIn(processorCases),
+INSTANTIATE_TEST_SUITE_P(Settings, ProcessorAnyBlockLength, ::testing::ValuesIn(hostCases),
                          [](const auto& testInfo) { return test::jumps::testNameOf(testInfo.param.name); });

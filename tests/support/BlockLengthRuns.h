@@ -225,6 +225,24 @@ inline Settings everyModuleOnButTheNoise()
     settings.insert(settings.end(), noiseOff.begin(), noiseOff.end());
     return settings;
 }
+
+// The settings the runs through the processor and the built VST3 are rendered
+// under, by name.
+struct HostCase
+{
+    const char* name;
+    Settings settings;
+};
+
+inline void PrintTo(const HostCase& hostCase, std::ostream* out)
+{
+    *out << hostCase.name;
+}
+
+inline const HostCase hostCases[] = {
+    {"defaults but the noise", defaultsButTheNoise()},
+    {"every module on but the noise", everyModuleOnButTheNoise()},
+};
 // Wow, Shake, the Doubler, the tape and the rest on (Hiss and Squeal off: their noise differs between instances of the
 // plug-in).
 inline Settings delayingModulesOn()

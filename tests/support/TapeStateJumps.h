@@ -286,6 +286,22 @@ std::vector<double> playTimeline(const TapeStateCase& c, const TapeNoise& noise,
     return run.levels.take();
 }
 
+// How far `jumping` rises at window `w` over the louder of `a` and `b` (and
+// silence), each the mean level over the case's pooled windows from `w` on.
+inline double pooledRiseOverLouder(const TapeStateCase& c, const std::vector<double>& jumping,
+                                   const std::vector<double>& a, const std::vector<double>& b, size_t w)
+{
+    const auto pooled = [&c, w](const std::vector<double>& levels)
+    {
+        const auto end = std::min(levels.size(), w + std::max<size_t>(1, c.pooledWindows));
+        double power = 0.0;
+        for (auto i = w; i < end; ++i)
+            power += std::pow(10.0, levels[i] / 10.0);
+        return 10.0 * std::log10(power / static_cast<double>(end - w));
+    };
+    return pooled(jumping) - std::max({pooled(a), pooled(b), silenceDbfs});
+}
+
 template<typename Run>
 TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
 {
@@ -298,18 +314,9 @@ TapeJumpResult measureTapeJump(const TapeStateCase& c, NoiseColour colour)
     result.lagSeconds = c.afterSeconds;
     const auto firstWindow = static_cast<size_t>(std::floor(c.jumpSeconds / windowSeconds));
     const auto windows = std::min({heldA.size(), heldB.size(), jumping.size()});
-    // The mean level of `levels` over the pooled windows from `w` on.
-    const auto pooled = [&c](const std::vector<double>& levels, size_t w)
-    {
-        const auto end = std::min(levels.size(), w + std::max<size_t>(1, c.pooledWindows));
-        double power = 0.0;
-        for (auto i = w; i < end; ++i)
-            power += std::pow(10.0, levels[i] / 10.0);
-        return 10.0 * std::log10(power / static_cast<double>(end - w));
-    };
     for (size_t w = firstWindow; w < windows; ++w)
     {
-        const auto over = pooled(jumping, w) - std::max({pooled(heldA, w), pooled(heldB, w), silenceDbfs});
+        const auto over = pooledRiseOverLouder(c, jumping, heldA, heldB, w);
         if (over > result.overDb)
         {
             result.overDb = over;
@@ -342,18 +349,10 @@ double measureOverSteadyLevel(const TapeStateCase& c, NoiseColour colour)
     const auto steadyB = playTimeline<Run>(steady, noise, c.to, nullptr);
     const auto jumping = playTimeline<Run>(c, noise, c.from, &c.to);
 
-    const auto pooled = [&c](const std::vector<double>& levels, size_t w)
-    {
-        const auto end = std::min(levels.size(), w + std::max<size_t>(1, c.pooledWindows));
-        double power = 0.0;
-        for (auto i = w; i < end; ++i)
-            power += std::pow(10.0, levels[i] / 10.0);
-        return 10.0 * std::log10(power / static_cast<double>(end - w));
-    };
     auto over = 0.0;
     const auto windows = std::min({steadyA.size(), steadyB.size(), jumping.size()});
     for (auto w = static_cast<size_t>(std::floor(c.jumpSeconds / windowSeconds)); w < windows; ++w)
-        over = std::max(over, pooled(jumping, w) - std::max({pooled(steadyA, w), pooled(steadyB, w), silenceDbfs}));
+        over = std::max(over, pooledRiseOverLouder(c, jumping, steadyA, steadyB, w));
     return over;
 }
 

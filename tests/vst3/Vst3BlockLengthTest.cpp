@@ -16,23 +16,7 @@ using namespace test::block_lengths;
 
 constexpr double sampleRate = 48000.0;
 
-struct Vst3Case
-{
-    const char* name;
-    Settings settings;
-};
-
-void PrintTo(const Vst3Case& vst3Case, std::ostream* out)
-{
-    *out << vst3Case.name;
-}
-
-const Vst3Case vst3Cases[] = {
-    {"defaults but the noise", defaultsButTheNoise()},
-    {"every module on but the noise", everyModuleOnButTheNoise()},
-};
-
-Output render(const Vst3Case& c, const Input& input, int blockLength)
+Output render(const HostCase& c, const Input& input, int blockLength)
 {
     // Started twice, as hosts do: the equaliser's glide from nothing, which
     // only the first preparation after construction starts, still ends at a
@@ -42,7 +26,7 @@ Output render(const Vst3Case& c, const Input& input, int blockLength)
                            [blockLength](size_t) { return blockLength; });
 }
 
-class Vst3AnyBlockLength : public ::testing::TestWithParam<Vst3Case>
+class Vst3AnyBlockLength : public ::testing::TestWithParam<HostCase>
 {
 };
 } // namespace
@@ -59,5 +43,5 @@ TEST_P(Vst3AnyBlockLength, GiveTheSameOutputBitForBitWithEachChangeAtItsSample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, Vst3AnyBlockLength, ::testing::ValuesIn(vst3Cases),
+INSTANTIATE_TEST_SUITE_P(Settings, Vst3AnyBlockLength, ::testing::ValuesIn(hostCases),
                          [](const auto& testInfo) { return test::jumps::testNameOf(testInfo.param.name); });

@@ -6,6 +6,7 @@
 // gives.
 
 #include "plugin/wrapper/Vst3GridChanges.h"
+#include "FakeHostChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,107 +23,13 @@
 namespace
 {
 using Steinberg::int32;
-using Steinberg::kResultFalse;
 using Steinberg::kResultTrue;
-using Steinberg::tresult;
-using Steinberg::TUID;
-using Steinberg::uint32;
-using Steinberg::Vst::IParamValueQueue;
 using Steinberg::Vst::ParamID;
 using Steinberg::Vst::ParamValue;
 
-struct Point
-{
-    int32 offset;
-    ParamValue value;
-
-    bool operator==(const Point& other) const { return offset == other.offset && value == other.value; }
-};
-
-// A host's queue, which counts how often its points are read, may fail to give
-// some of them and may claim more points than it holds (`claimedCount`, when
-// not negative).
-class HostQueue final : public IParamValueQueue
-{
-public:
-    HostQueue(ParamID parameterId, std::vector<Point> givenPoints, std::set<int32> unreadable = {},
-              int32 claimedCount = -1)
-        : id(parameterId)
-        , points(std::move(givenPoints))
-        , failing(std::move(unreadable))
-        , claimed(claimedCount)
-    {
-    }
-
-    ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return claimed >= 0 ? claimed : static_cast<int32>(points.size()); }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
-    {
-        ++reads;
-        if (index < 0 || index >= static_cast<int32>(points.size()) || failing.count(index) != 0)
-            return kResultFalse;
-        offset = points[static_cast<size_t>(index)].offset;
-        value = points[static_cast<size_t>(index)].value;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
-
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    std::size_t reads = 0;
-
-private:
-    ParamID id;
-    std::vector<Point> points;
-    std::set<int32> failing;
-    int32 claimed;
-};
-
-class HostChanges final : public Steinberg::Vst::IParameterChanges
-{
-public:
-    explicit HostChanges(std::vector<HostQueue> hostQueues, int32 claimedCount = -1)
-        : queues(std::move(hostQueues))
-        , claimed(claimedCount)
-    {
-    }
-
-    int32 PLUGIN_API getParameterCount() override { return claimed >= 0 ? claimed : static_cast<int32>(queues.size()); }
-    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
-    {
-        ++queueReads;
-        return index >= 0 && index < static_cast<int32>(queues.size()) ? &queues[static_cast<size_t>(index)] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override { return nullptr; }
-
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    std::size_t reads() const
-    {
-        std::size_t total = 0;
-        for (const auto& queue : queues)
-            total += queue.reads;
-        return total;
-    }
-
-    std::vector<HostQueue> queues;
-    std::size_t queueReads = 0;
-
-private:
-    int32 claimed;
-};
+using Point = test::HostPoint;
+using test::HostChanges;
+using test::HostQueue;
 
 constexpr auto grid = quorin::ControlGrid::spacing;
 constexpr auto intMax = std::numeric_limits<int32>::max();
@@ -340,7 +246,7 @@ TEST(Vst3GridChanges, AHostThatClaimsMoreThanItGivesCostsOnlyWhatItGives)
     HostChanges host({HostQueue(1, {{0, 0.1}, {40, 0.2}, {600, 0.3}}, {}, intMax)}, intMax);
     changes.readChunk(host, 0, 512, 1024, 0);
     changes.readChunk(host, 512, 512, 1024, 512);
-    EXPECT_LE(host.reads(), 16u);
+    EXPECT_LE(host.pointReads(), 16u);
     EXPECT_LE(host.queueReads, 4u);
     int32 pieceStart = 0;
     std::vector<HandedOver> handed;

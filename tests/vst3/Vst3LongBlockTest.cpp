@@ -5,6 +5,7 @@
 // test also runs under AddressSanitizer); a host's queue that claims more points
 // than it gives must cost only the points it gives.
 
+#include "FakeHostChanges.h"
 #include "Vst3RawHost.h"
 #include "dsp/ControlGrid.h"
 #include "support/AllocationCounter.h"
@@ -287,68 +288,7 @@ TEST(Vst3LongBlockAllocations, NoneWhileTheOversamplingStepsEveryGridStep)
 namespace
 {
 using Steinberg::int32;
-using Steinberg::kResultFalse;
 using Steinberg::kResultTrue;
-using Steinberg::tresult;
-using Steinberg::uint32;
-using Steinberg::Vst::IParamValueQueue;
-using Steinberg::Vst::ParamID;
-using Steinberg::Vst::ParamValue;
-
-// A broken host's block changes of one parameter: its queue claims `claimed` points, gives those of
-// `offsets` that are not `missing`, and fails to give any other; the changes claim `claimedQueues`
-// queues and give only that one. Every call the plug-in makes to the changes or the queue is counted.
-class ClaimingChanges final : public Steinberg::Vst::IParameterChanges, public IParamValueQueue
-{
-public:
-    ClaimingChanges(ParamID parameterId, int32 claimedCount, Changes givenPoints, std::set<int32> missingPoints,
-                    int32 claimedQueueCount)
-        : id(parameterId)
-        , claimed(claimedCount)
-        , claimedQueues(claimedQueueCount)
-        , points(std::move(givenPoints))
-        , missing(std::move(missingPoints))
-    {
-    }
-
-    int32 PLUGIN_API getParameterCount() override { return ++calls, claimedQueues; }
-    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
-    {
-        ++calls;
-        return index == 0 ? this : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override { return ++calls, nullptr; }
-
-    ParamID PLUGIN_API getParameterId() override { return ++calls, id; }
-    int32 PLUGIN_API getPointCount() override { return ++calls, claimed; }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
-    {
-        ++calls;
-        if (index < 0 || index >= static_cast<int32>(points.size()) || missing.count(index) != 0)
-            return kResultFalse;
-        offset = points[static_cast<size_t>(index)].offset;
-        value = points[static_cast<size_t>(index)].normalised;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return ++calls, kResultFalse; }
-
-    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    std::uint64_t calls = 0;
-
-private:
-    ParamID id;
-    int32 claimed;
-    int32 claimedQueues;
-    Changes points;
-    std::set<int32> missing;
-};
 
 struct ClaimingCase
 {
@@ -385,11 +325,16 @@ TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
         ASSERT_TRUE(reference.prepare(sampleRate, preparedSize, true));
 
         Changes points;
+        std::vector<test::HostPoint> queuePoints;
         for (const auto offset : offsets)
+        {
             points.push_back({outputGain, offset, 0.6 + 0.1 * static_cast<double>(points.size())});
+            queuePoints.push_back({offset, points.back().normalised});
+        }
         const auto firstMissing = missing.empty() ? points.size() : static_cast<size_t>(*missing.begin());
         const Changes pointsUpToTheFirstMissing(points.begin(), points.begin() + static_cast<long>(firstMissing));
-        ClaimingChanges claiming(outputGain, claimed, points, missing, claimedQueues);
+        // The one queue given, whatever the count of queues claimed.
+        test::HostChanges claiming({test::HostQueue(outputGain, queuePoints, missing, claimed)}, claimedQueues);
 
         juce::AudioBuffer<float> input(4, length), output(2, length), referenceOutput(2, length);
         test::StressSignal(sampleRate, 1.0).fill(input, length, 2, 2);
@@ -404,6 +349,6 @@ TEST(Vst3LongBlockQueues, ClaimingMorePointsThanGivenCostsOnlyThePointsGiven)
         // Each piece reads the points given and the one behind them a few times, and asks a few
         // questions of the changes and the queue themselves.
         const auto allowed = static_cast<std::uint64_t>(pieces * (4 * (static_cast<int32>(offsets.size()) + 1) + 8));
-        EXPECT_LE(claiming.calls, allowed);
+        EXPECT_LE(claiming.allCalls(), allowed);
     }
 }

@@ -1,6 +1,7 @@
 #include "dsp/eq/EqBankB.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/eq/EqNodeRules.h"
 
@@ -11,29 +12,9 @@ namespace quorin::node_graph
 {
 namespace
 {
-// Far enough along any course for every value to have arrived.
-constexpr double settled = 1.0e18;
-
 // Entries weighed for a run mixed from a stretch of the history: the stretch's
 // two ends and evenly spread ones between.
 constexpr std::size_t weighedEntries = 4;
-
-// A change of the tape's speed, relative, that the designs follow: 0.2 %, a
-// thirtieth of a semitone, moves a shelf's response by far less than 0.1 dB.
-constexpr double followedSpeedChange = 0.002;
-
-// What the audio heard, as it sounds played back at `speed`: a tape played
-// slower or faster moves every frequency with it.
-Emphasis scaled(Emphasis heard, double speed) noexcept
-{
-    heard.frequency *= speed;
-    return heard;
-}
-
-HeardNode scaled(const HeardNode& heard, double speed) noexcept
-{
-    return {scaled(heard.main, speed), scaled(heard.leaving, speed)};
-}
 
 // How far into `entry`'s course the run's audio came from, first and last.
 std::array<double, 2> heardStretchOf(const HeardRun& run, const BankAHistory& history,
@@ -134,8 +115,8 @@ EqBankB::Section EqBankB::sectionFor(const Emphasis& inverse, bool runsAtZero) c
     section.inverse = inverse;
     section.type = inverse.type;
     section.on = (runsAtZero ? isShelfOrPeak(inverse.type) : !inverse.isNone()) &&
-                 designNodeFilter(inverse.type, sampleRate, inverse.frequency, inverse.quality,
-                                  sectionGainFactorOf(-inverse.decibels), section.undone, prewarps);
+                 designGlidingSection(inverse.type, sampleRate, inverse.frequency, inverse.quality, -inverse.decibels,
+                                      section.undone, prewarps);
     if (section.on)
         section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
     return section;
@@ -189,8 +170,11 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
 {
     std::array<Emphasis, MixedReadsInverse::maximumReads> inverses;
     std::size_t count = 0;
+    // Two ends of each entry weighed, each with a main and a leaving design.
+    static_assert(weighedEntries * 2 * 2 <= MixedReadsInverse::maximumReads, "every read of a mix is weighed");
     const auto addRead = [&](const Emphasis& heard, double pull)
     {
+        VORNALT_INVARIANT(count < inverses.size());
         if (count < inverses.size() && !heard.isNone())
             inverses[count++] = inverseOf(heard, pull);
     };
@@ -269,7 +253,7 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
                 run.outputShare = run.outputShareAtEnd = known.share;
                 return;
             }
-        const auto share = outputShareAt(history, run.oldestAge, settled, speeds[run.start], designs);
+        const auto share = outputShareAt(history, run.oldestAge, settledSince, speeds[run.start], designs);
         knownShares[nextKnownShare] = {entry.time, share, true};
         nextKnownShare = (nextKnownShare + 1) % knownShares.size();
         run.outputShare = run.outputShareAtEnd = share;
@@ -282,7 +266,7 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
         // its course and the pulls move straight between them.
         const auto stamp = static_cast<double>(entry.time);
         const auto sinceAt = [&](std::size_t i)
-        { return run.kind == HeardRun::Kind::moving ? times[i] - stamp : settled; };
+        { return run.kind == HeardRun::Kind::moving ? times[i] - stamp : settledSince; };
         run.outputShare = outputShareAt(history, run.oldestAge, sinceAt(run.start), speeds[run.start], designs);
 
         auto glidesAtEnd = glides;
@@ -436,7 +420,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         const auto stamp = static_cast<double>(entry.time);
         const auto moving = run.kind == HeardRun::Kind::moving;
         const auto mixed = run.kind == HeardRun::Kind::mixed;
-        const auto sinceAt = [&](std::size_t i) { return moving ? times[i] - stamp : settled; };
+        const auto sinceAt = [&](std::size_t i) { return moving ? times[i] - stamp : settledSince; };
         // Which nodes must be designed again for every sample of the run:
         // those still on their way at any of its samples (in a moving run: the
         // earliest of its ends, the tape may play backwards), and those whose
@@ -473,7 +457,9 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         auto stretches = std::size_t{0};
         auto designSpeed = speeds[run.start];
         stretchStarts[stretches++] = run.start;
-        // (Held within the room prepared, should a run ever outgrow it.)
+        // A run lies within its block, so its stretches and its end fit the room prepared for the
+        // longest block; should one outgrow it, its last stretch would keep a stale speed.
+        VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
         for (auto i = run.start + 1; i < run.end && !mixed && stretches + 1 < stretchStarts.size(); ++i)
             if (std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed)
             {

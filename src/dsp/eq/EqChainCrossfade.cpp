@@ -1,5 +1,6 @@
 #include "dsp/eq/EqChainCrossfade.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
@@ -20,8 +21,9 @@ void EqChainCrossfade::prepare(const juce::dsp::ProcessSpec& spec)
 void EqChainCrossfade::runOutgoing(const juce::dsp::AudioBlock<const double>& input) noexcept
 {
     const auto numChannels = std::min(input.getNumChannels(), maximumChannels);
+    // The bank hands the crossfade pieces of at most its capacity.
+    VORNALT_INVARIANT(input.getNumSamples() <= capacity());
     const auto numSamples = std::min(input.getNumSamples(), capacity());
-    jassert(input.getNumSamples() <= capacity());
 
     auto chain =
         juce::dsp::AudioBlock<double>(outgoing).getSubBlock(0, numSamples).getSubsetChannelBlock(0, numChannels);
@@ -33,6 +35,7 @@ void EqChainCrossfade::runOutgoing(const juce::dsp::AudioBlock<const double>& in
 void EqChainCrossfade::mixInto(const juce::dsp::AudioBlock<double>& block) noexcept
 {
     const auto numChannels = std::min(block.getNumChannels(), maximumChannels);
+    VORNALT_INVARIANT(block.getNumSamples() <= capacity());
     const auto numSamples = std::min(block.getNumSamples(), capacity());
     left = std::max(0, left - static_cast<int>(numSamples));
 

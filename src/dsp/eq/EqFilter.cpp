@@ -1,5 +1,6 @@
 #include "dsp/eq/EqFilter.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
@@ -171,8 +172,8 @@ void EqFilter<SampleType, inverseBank>::advanceOutgoing(size_t sample) noexcept
         return;
     }
 
-    if (!designSection(outgoing.type, outgoing.frequency, outgoing.quality,
-                       sectionGainFactorOf(outgoing.decibels.getCurrentValue()), outgoingCoefficients[sample]))
+    if (!designGliding(outgoing.type, outgoing.frequency, outgoing.quality, outgoing.decibels.getCurrentValue(),
+                       outgoingCoefficients[sample]))
         outgoingCoefficients[sample] = identityOf<SvfCoefficients>;
 }
 
@@ -204,10 +205,9 @@ FrozenEqNode EqFilter<SampleType, inverseBank>::freeze() const noexcept
             convertToSectionStates(directForm, frozen.design, channelState);
     }
 
-    frozen.hasLeaving =
-        outgoing.active && sampleRate > 0.0 &&
-        designNodeFilter(outgoing.type, sampleRate, outgoing.frequency, outgoing.quality,
-                         sectionGainFactorOf(outgoing.decibels.getCurrentValue()), frozen.leavingDesign);
+    frozen.hasLeaving = outgoing.active && sampleRate > 0.0 &&
+                        designGliding(outgoing.type, outgoing.frequency, outgoing.quality,
+                                      outgoing.decibels.getCurrentValue(), frozen.leavingDesign);
     if (frozen.hasLeaving)
         std::copy(&outgoing.state[0][0], &outgoing.state[0][0] + 2 * maximumChannels, &frozen.leavingState[0][0]);
     return frozen;
@@ -415,8 +415,11 @@ void EqFilter<SampleType, inverseBank>::designCurrent(Coefficients& out, double&
     }
 
     const auto frequency = startupLaw ? logFrequency.getCurrentValue() : frequencyOfLog(logFrequency.getCurrentValue());
-    const auto gainFactor = startupLaw ? decibels.getCurrentValue() : sectionGainFactorOf(decibels.getCurrentValue());
-    if (!designSection(running.type, frequency, quality.getCurrentValue(), gainFactor, out))
+    // The start-up glide runs in a linear factor.
+    const auto designed =
+        startupLaw ? designSection(running.type, frequency, quality.getCurrentValue(), decibels.getCurrentValue(), out)
+                   : designGliding(running.type, frequency, quality.getCurrentValue(), decibels.getCurrentValue(), out);
+    if (!designed)
         out = identityOf<Coefficients>;
 }
 
@@ -446,6 +449,20 @@ bool EqFilter<SampleType, inverseBank>::designSection(sFilterTypesEnum type, dou
 }
 
 template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designGliding(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainDecibels, SvfCoefficients& out) const noexcept
+{
+    return designGlidingSection(type, sampleRate, frequency, q, gainDecibels, out, prewarps);
+}
+
+template<typename SampleType, bool inverseBank>
+bool EqFilter<SampleType, inverseBank>::designGliding(sFilterTypesEnum type, double frequency, double q,
+                                                      double gainDecibels, DirectFormCoefficients& out) const noexcept
+{
+    return designSection(type, frequency, q, sectionGainFactorOf(gainDecibels), out);
+}
+
+template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::leaveDirectForm() noexcept
 {
     if (!directFormState)
@@ -465,7 +482,8 @@ void EqFilter<SampleType, inverseBank>::leaveDirectForm() noexcept
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
 {
-    jassert(numSamples <= sliceLength);
+    // Designs are made a slice at a time, into room for one slice.
+    VORNALT_INVARIANT(numSamples <= sliceLength);
     const auto count = std::min(numSamples, sliceLength);
 
     outgoing.heardInBlock = false;
@@ -527,8 +545,8 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
 template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept
 {
+    VORNALT_INVARIANT(block.getNumChannels() <= maximumChannels);
     const auto numChannels = std::min(block.getNumChannels(), maximumChannels);
-    jassert(block.getNumChannels() <= maximumChannels);
     const auto numSamples = block.getNumSamples();
 
     if (!perSample && numChannels == 2)

@@ -134,6 +134,11 @@ private:
                        SvfCoefficients& out) const noexcept;
     bool designSection(sFilterTypesEnum type, double frequency, double q, double gainFactor,
                        DirectFormCoefficients& out) const noexcept;
+    // ... for a gain in dB on its way, as the second bank designs what it undoes (designGlidingSection).
+    bool designGliding(sFilterTypesEnum type, double frequency, double q, double gainDecibels,
+                       SvfCoefficients& out) const noexcept;
+    bool designGliding(sFilterTypesEnum type, double frequency, double q, double gainDecibels,
+                       DirectFormCoefficients& out) const noexcept;
     template<typename Coefficients>
     void designCurrent(Coefficients& out, double& wet) const noexcept;
     void leaveDirectForm() noexcept;

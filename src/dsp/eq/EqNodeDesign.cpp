@@ -204,6 +204,12 @@ bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency
     return true;
 }
 
+bool designGlidingSection(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double decibels,
+                          SvfCoefficients& out, PrewarpCache& cache) noexcept
+{
+    return designNodeFilter(type, sampleRate, frequency, quality, sectionGainFactorOf(decibels), out, cache);
+}
+
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       DirectFormCoefficients& out) noexcept
 {

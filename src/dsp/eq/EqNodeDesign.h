@@ -119,6 +119,15 @@ private:
 bool designNodeFilter(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double gainFactor,
                       SvfCoefficients& out, PrewarpCache& cache) noexcept;
 
+// The section of a node whose gain glides, at `decibels`: the design both banks
+// make of a shelf or peak as it glides, the first bank for the section it runs,
+// the second for the very section it runs backwards. The second bank gives a
+// glide back exactly only while its coefficients are the first bank's to the
+// last bit, so both design here and nowhere else: the gain factor by the one
+// exponential of sectionGainFactorOf, the tangent the same cached or not.
+bool designGlidingSection(sFilterTypesEnum type, double sampleRate, double frequency, double quality, double decibels,
+                          SvfCoefficients& out, PrewarpCache& cache) noexcept;
+
 // One sample through a section; `ic1` and `ic2` are its integrator states.
 inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept
 {

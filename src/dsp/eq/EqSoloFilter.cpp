@@ -1,5 +1,6 @@
 #include "dsp/eq/EqSoloFilter.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/NyquistLimit.h"
 #include "parameters/NodeGraphDescriptor.h"
 
@@ -66,8 +67,8 @@ void EqSoloFilter::process(const juce::dsp::ProcessContextReplacing<double>& con
 {
     // Only the prepared channels have filters.
     auto block = context.getOutputBlock();
+    VORNALT_INVARIANT(block.getNumChannels() <= static_cast<size_t>(soloSpec.numChannels));
     const auto numChannels = std::min(block.getNumChannels(), static_cast<size_t>(soloSpec.numChannels));
-    jassert(block.getNumChannels() <= numChannels);
 
     auto prepared = block.getSubsetChannelBlock(0, numChannels);
     const juce::dsp::ProcessContextReplacing<double> preparedContext(prepared);

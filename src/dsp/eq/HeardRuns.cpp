@@ -1,5 +1,7 @@
 #include "dsp/eq/HeardRuns.h"
 
+#include "dsp/Invariant.h"
+
 #include <cmath>
 #include <limits>
 
@@ -61,6 +63,8 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
                       const BankAHistory& history) noexcept
 {
     count = 0;
+    // Prepared for the longest block: samples past it would meet no run.
+    VORNALT_INVARIANT(numSamples <= runs.size());
     numSamples = std::min(numSamples, runs.size());
     EntryCursor cursor{history};
 

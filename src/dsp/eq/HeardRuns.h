@@ -73,9 +73,10 @@ public:
     const double* times() const noexcept { return filledEarliest.data(); }
 
     // How fast each sample's origin moved on: the speed, forwards or
-    // backwards, at which the tape played the audio back (1 = as recorded),
-    // held to 1/64..8; a jump to another place (a looper's head taking over)
-    // keeps the speed before it.
+    // backwards alike, at which the tape played the audio back (1 = as
+    // recorded), held to 1/4096..8; a move of more than 8 samples is a jump to
+    // another place (a looper's head taking over), which keeps the speed
+    // before it.
     const double* speeds() const noexcept { return speedOf.data(); }
 
     // Goes on from another channel's runs, as a channel that sounded alike

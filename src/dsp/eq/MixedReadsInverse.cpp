@@ -1,5 +1,6 @@
 #include "dsp/eq/MixedReadsInverse.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
@@ -105,32 +106,23 @@ bool sameShapeExactly(const Emphasis& a, const Emphasis& b) noexcept
 void MixedReadsInverse::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
-    for (auto& answer : kept)
-        answer.valid = false;
+    kept.forget();
 }
 
 MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, std::size_t count) const noexcept
 {
+    VORNALT_INVARIANT(count <= maximumReads);
     count = std::min(count, maximumReads);
-    auto* oldest = &kept.front();
-    for (auto& answer : kept)
-    {
-        if (answer.valid && answer.count == count && std::equal(inverses, inverses + count, answer.inverses.begin()))
-        {
-            answer.lastUse = ++uses;
-            return answer.choice;
-        }
-        if (!answer.valid || (oldest->valid && answer.lastUse < oldest->lastUse))
-            oldest = &answer;
-    }
-
-    auto& answer = *oldest;
-    std::copy(inverses, inverses + count, answer.inverses.begin());
-    answer.count = count;
-    answer.choice = work(inverses, count);
-    answer.lastUse = ++uses;
-    answer.valid = true;
-    return answer.choice;
+    return kept
+        .find([&](const Kept& answer)
+              { return answer.count == count && std::equal(inverses, inverses + count, answer.inverses.begin()); },
+              [&](Kept& answer)
+              {
+                  std::copy(inverses, inverses + count, answer.inverses.begin());
+                  answer.count = count;
+                  answer.choice = work(inverses, count);
+              })
+        .choice;
 }
 
 MixedReadsInverse::Choice MixedReadsInverse::work(const Emphasis* inverses, std::size_t count) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/KeptAnswers.h"
 #include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/ProbeResponse.h"
 #include "dsp/eq/ShelfPeakPowers.h"
@@ -63,14 +64,11 @@ private:
         std::array<Emphasis, maximumReads> inverses;
         std::size_t count = 0;
         Choice choice;
-        std::uint64_t lastUse = 0;
-        bool valid = false;
     };
 
     ProbeResponse probes;
     // The shapes of the reads being weighed.
     mutable std::array<ShelfPeakPowers, maximumReads> shapes;
-    mutable std::array<Kept, 8> kept;
-    mutable std::uint64_t uses = 0;
+    mutable KeptAnswers<Kept, 8> kept;
 };
 } // namespace quorin::node_graph

@@ -54,6 +54,23 @@ struct HeardNode
     bool operator!=(const HeardNode& other) const noexcept { return !(*this == other); }
 };
 
+// What the audio heard, as it sounds played back at `speed`: a tape played
+// slower or faster moves every frequency with it.
+inline Emphasis scaled(Emphasis heard, double speed) noexcept
+{
+    heard.frequency *= speed;
+    return heard;
+}
+
+inline HeardNode scaled(const HeardNode& heard, double speed) noexcept
+{
+    return {scaled(heard.main, speed), scaled(heard.leaving, speed)};
+}
+
+// Samples far enough into any course for every value in it, the pulls' too,
+// to have arrived.
+constexpr double settledSince = 1.0e18;
+
 // How one node of the first bank treats the audio from the first sample of a
 // block on, for as long as nothing new is asked of it: every glide, fade and
 // trade under way, in the units the filter glides them. The second bank reads

@@ -1,5 +1,6 @@
 #include "dsp/eq/SectionProduct.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/NyquistLimit.h"
 #include "dsp/eq/EqNodeRules.h"
 
@@ -121,7 +122,7 @@ void SectionProduct::add(sFilterTypesEnum type, double sampleRate, double freque
                          PrewarpedSquared&& prewarpedSquared) noexcept
 {
     // Capacity is sized for the longest chain any user builds.
-    jassert(count < capacity);
+    VORNALT_INVARIANT(count < capacity);
     if (count < capacity && isShelfOrPeak(type))
     {
         if (sampleRate > 0.0 && frequency > 0.0 && quality > 0.0)

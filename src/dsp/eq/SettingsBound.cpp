@@ -1,5 +1,6 @@
 #include "dsp/eq/SettingsBound.h"
 
+#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 #include "dsp/modules/Color.h"
 
@@ -16,13 +17,9 @@ namespace
 // anyone hears.
 constexpr double toleranceDecibels = 0.25;
 
-// The steps of the tape's speed at which curves are worked out, relative: a
-// curve at the nearest step moves a shelf's or a wide peak's response by far
-// less than 0.1 dB, the narrowest peak's flanks (quality 5, 24 dB) by 0.17 dB.
-constexpr double speedStepRatio = 1.002;
-
-// Far enough into any course for every glide in it to have arrived.
-constexpr double settled = 1.0e18;
+// The steps of the tape's speed at which curves are worked out, relative: the
+// change the second bank's designs follow.
+constexpr double speedStepRatio = 1.0 + followedSpeedChange;
 
 // Centres closer than this, relative, are probed once.
 constexpr double sameCentre = 1.0e-3;
@@ -37,12 +34,6 @@ double speedOfStep(int step) noexcept
     return step == 0 ? 1.0 : std::exp(static_cast<double>(step) * std::log(speedStepRatio));
 }
 
-Emphasis scaled(Emphasis heard, double speed) noexcept
-{
-    heard.frequency *= speed;
-    return heard;
-}
-
 // A gain factor as power, floored at silence as in dB.
 double powerOf(double gainFactor) noexcept
 {
@@ -54,7 +45,7 @@ double powerOf(double gainFactor) noexcept
 bool heardAtRest(const SettingsBound::Heard& heard, const SettingsBound::Heard& arrived, double speed) noexcept
 {
     for (std::size_t node = 0; node < heard.size(); ++node)
-        if (heard[node] != HeardNode{scaled(arrived[node].main, speed), scaled(arrived[node].leaving, speed)})
+        if (heard[node] != scaled(arrived[node], speed))
             return false;
     return true;
 }
@@ -71,11 +62,9 @@ bool SettingsBound::SettingKey::operator==(const SettingKey& other) const noexce
 void SettingsBound::prepare(double sampleRate) noexcept
 {
     probes.prepare(sampleRate);
-    for (auto& curve : recordedCurves)
-        curve.valid = false;
-    for (auto& curve : presentCurves)
-        curve.valid = false;
-    answered.valid = false;
+    recordedCurves.forget();
+    presentCurves.forget();
+    answered.forget();
     presentKnown = false;
 }
 
@@ -92,7 +81,7 @@ SettingsBound::SettingKey SettingsBound::keyOf(const BankACourse& course, const 
     SettingKey key;
     for (std::size_t node = 0; node < numNodes; ++node)
     {
-        key.arrived[node] = course.nodes[node].at(settled);
+        key.arrived[node] = course.nodes[node].at(settledSince);
         const auto& set = course.settings.nodes[node];
         if (!set.bypass && isPass(static_cast<sFilterTypesEnum>(set.type)))
             key.passes[node] = {set.frequency, set.quality, 0.0f, set.type, false};
@@ -139,11 +128,16 @@ void SettingsBound::addCentres(const Emphasis& section, double speed, Centres& c
         return;
     const auto frequency = section.frequency * speed;
     const auto& fixed = probes.frequencies();
-    if (!(frequency >= fixed.front() && frequency <= fixed.back()) || centres.count == centres.capacity)
+    if (!(frequency >= fixed.front() && frequency <= fixed.back()))
         return;
     for (std::size_t c = 0; c < centres.count; ++c)
         if (std::abs(centres.frequencies[c] - frequency) <= sameCentre * frequency)
             return;
+    // Room for every section one comparison names (Centres::capacity); a centre
+    // left out would let a narrow peak's top go unprobed.
+    VORNALT_INVARIANT(centres.count < Centres::capacity);
+    if (centres.count == Centres::capacity)
+        return;
     centres.frequencies[centres.count] = frequency;
     centres.phis[centres.count++] = squaredResponseArgument(frequency, probes.getSampleRate());
 }
@@ -151,24 +145,17 @@ void SettingsBound::addCentres(const Emphasis& section, double speed, Centres& c
 const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const SettingKey& key,
                                                                  const BankACourse& course) const noexcept
 {
-    auto* oldest = &recordedCurves.front();
-    for (auto& curve : recordedCurves)
-    {
-        if (curve.valid && curve.key == key)
-        {
-            curve.lastUse = ++uses;
-            return curve;
-        }
-        if (!curve.valid || (oldest->valid && curve.lastUse < oldest->lastUse))
-            oldest = &curve;
-    }
+    return recordedCurves.find([&key](const RecordedCurve& curve) { return curve.key == key; },
+                               [&](RecordedCurve& curve) { workOut(curve, key, course); });
+}
 
-    auto& curve = *oldest;
+void SettingsBound::workOut(RecordedCurve& curve, const SettingKey& key, const BankACourse& course) const noexcept
+{
     curve.key = key;
     const auto speed = speedOfStep(key.speedStep);
     Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
-        heard[node] = {scaled(key.arrived[node].main, speed), scaled(key.arrived[node].leaving, speed)};
+        heard[node] = scaled(key.arrived[node], speed);
 
     curve.firstBank.reset(1.0);
     addFirstBank(course.settings.nodes, heard, speed, curve.firstBank);
@@ -186,30 +173,20 @@ const SettingsBound::RecordedCurve& SettingsBound::recordedCurve(const SettingKe
     curve.rest.evaluate(probes.phis(), curve.powers);
     for (std::size_t k = 0; k < curve.powers.size(); ++k)
         curve.powers[k] *= curve.firstBankPowers[k];
-    curve.lastUse = ++uses;
-    curve.valid = true;
-    return curve;
 }
 
 const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) const noexcept
 {
-    auto* oldest = &presentCurves.front();
-    for (auto& curve : presentCurves)
-    {
-        if (curve.valid && curve.speedStep == speedStep)
-        {
-            curve.lastUse = ++uses;
-            return curve;
-        }
-        if (!curve.valid || (oldest->valid && curve.lastUse < oldest->lastUse))
-            oldest = &curve;
-    }
+    return presentCurves.find([speedStep](const PresentCurve& curve) { return curve.speedStep == speedStep; },
+                              [&](PresentCurve& curve) { workOut(curve, speedStep); });
+}
 
-    auto& curve = *oldest;
+void SettingsBound::workOut(PresentCurve& curve, int speedStep) const noexcept
+{
     const auto speed = speedOfStep(speedStep);
     Heard heard;
     for (std::size_t node = 0; node < heard.size(); ++node)
-        heard[node] = {scaled(presentKey.arrived[node].main, speed), scaled(presentKey.arrived[node].leaving, speed)};
+        heard[node] = scaled(presentKey.arrived[node], speed);
 
     curve.sections.reset(powerOf(presentKey.inputGain));
     addFirstBank(presentSettings.nodes, heard, speed, curve.sections);
@@ -223,26 +200,22 @@ const SettingsBound::PresentCurve& SettingsBound::presentCurve(int speedStep) co
     addTone(presentKey.tone, curve.sections);
     curve.sections.evaluate(probes.phis(), curve.powers);
     curve.speedStep = speedStep;
-    curve.lastUse = ++uses;
-    curve.valid = true;
-    return curve;
 }
 
 const SettingsBound::AnsweredCurve& SettingsBound::answeredCurveOf(const Answers& answers) const noexcept
 {
-    if (answered.valid && answers == answered.answers)
-        return answered;
-
-    answered.answers = answers;
-    answered.sections.reset(1.0);
-    for (const auto& answer : answers)
-    {
-        addEmphasis(answer.main, answered.sections);
-        addEmphasis(answer.leaving, answered.sections);
-    }
-    answered.sections.evaluate(probes.phis(), answered.powers);
-    answered.valid = true;
-    return answered;
+    return answered.find([&answers](const AnsweredCurve& curve) { return curve.answers == answers; },
+                         [&](AnsweredCurve& curve)
+                         {
+                             curve.answers = answers;
+                             curve.sections.reset(1.0);
+                             for (const auto& answer : answers)
+                             {
+                                 addEmphasis(answer.main, curve.sections);
+                                 addEmphasis(answer.leaving, curve.sections);
+                             }
+                             curve.sections.evaluate(probes.phis(), curve.powers);
+                         });
 }
 
 void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexcept
@@ -253,8 +226,7 @@ void SettingsBound::setPresent(const BankACourse& now, const Pulls& pulls) noexc
     {
         // The curves are worked out again when a share asks for them.
         presentKey = key;
-        for (auto& curve : presentCurves)
-            curve.valid = false;
+        presentCurves.forget();
     }
     if (!presentKnown || now.tone != presentToneSetting)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/eq/BankAHistory.h"
+#include "dsp/eq/KeptAnswers.h"
 #include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/ProbeResponse.h"
 #include "dsp/eq/SectionProduct.h"
@@ -96,8 +97,6 @@ private:
         SectionProduct rest;
         Powers firstBankPowers{};
         Powers powers{};
-        std::uint64_t lastUse = 0;
-        bool valid = false;
     };
 
     // The present setting at one speed step, the output gain left out.
@@ -106,8 +105,6 @@ private:
         int speedStep = 0;
         SectionProduct sections;
         Powers powers{};
-        std::uint64_t lastUse = 0;
-        bool valid = false;
     };
 
     // The second bank's answer without the gains around it: the runs of one
@@ -117,12 +114,13 @@ private:
         Answers answers{};
         SectionProduct sections;
         Powers powers{};
-        bool valid = false;
     };
 
     // The extra probes of one comparison, as SquaredResponse arguments.
     struct Centres
     {
+        // For each node, the two sections the audio heard and the two it is
+        // answered with, and the two of each of three settings it is held to.
         static constexpr std::size_t capacity = 5 * 2 * numNodes;
         std::array<double, capacity> frequencies{};
         std::array<double, capacity> phis{};
@@ -150,6 +148,9 @@ private:
     const RecordedCurve& recordedCurve(const SettingKey& key, const BankACourse& course) const noexcept;
     const PresentCurve& presentCurve(int speedStep) const noexcept;
     const AnsweredCurve& answeredCurveOf(const Answers& answers) const noexcept;
+    // Works a curve out for its key, in place of one given up.
+    void workOut(RecordedCurve& curve, const SettingKey& key, const BankACourse& course) const noexcept;
+    void workOut(PresentCurve& curve, int speedStep) const noexcept;
 
     // The lowest ratio of `louder` to `answered` over the probes and the first
     // `centres` centres, and the share of the output gain it leaves.
@@ -167,12 +168,10 @@ private:
     SectionProduct presentTone;
     Powers presentTonePowers{};
 
-    // Curves kept while they stand, the least recently used given up first;
-    // they depend on nothing but their keys, so keeping them changes no answer.
-    mutable std::array<RecordedCurve, 16> recordedCurves;
-    mutable std::array<PresentCurve, 4> presentCurves;
-    mutable AnsweredCurve answered;
-    mutable std::uint64_t uses = 0;
+    // Curves kept while they stand: they depend on nothing but their keys.
+    mutable KeptAnswers<RecordedCurve, 16> recordedCurves;
+    mutable KeptAnswers<PresentCurve, 4> presentCurves;
+    mutable KeptAnswers<AnsweredCurve, 1> answered;
     // The tangents of the sections' frequencies: every curve worked out at one
     // speed shares the frequencies of the nodes at that speed.
     mutable PrewarpCache prewarps;

@@ -1,5 +1,7 @@
 #include "dsp/origins/SampleOrigins.h"
 
+#include "dsp/Invariant.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +120,8 @@ void SampleOriginsBuffer::prepare(std::size_t maximumBlockSize)
 
 void SampleOriginsBuffer::startBlock(std::int64_t first, std::size_t numSamples) noexcept
 {
+    // Prepared for the longest block: a sample past it would go without an origin.
+    VORNALT_INVARIANT(numSamples <= lanes[0].earliest.size());
     view.length = std::min(numSamples, lanes[0].earliest.size());
     for (auto& lane : lanes)
         for (std::size_t i = 0; i < view.length; ++i)

@@ -1,5 +1,7 @@
 #include "plugin/wrapper/Vst3GridChanges.h"
 
+#include "dsp/Invariant.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -150,6 +152,10 @@ void Vst3GridChanges::carry(ParamID id, ParamValue value) noexcept
             change.value = value;
             return;
         }
+    // One change is carried for each parameter, with room for as many queues as
+    // prepare() was told a host may give: a change dropped here would be lost to
+    // the host's automation for good.
+    VORNALT_INVARIANT(carried.size() < carried.capacity());
     if (carried.size() < carried.capacity())
         carried.push_back({id, value});
 }
