@@ -20,8 +20,6 @@ class HeldHostValues
 public:
     explicit HeldHostValues(int numParameters);
 
-    int size() const noexcept { return numParameters; }
-
     // Audio thread: `normalised` is the host's last word for the parameter at `parameterIndex`.
     void hold(int parameterIndex, float normalised) noexcept;
     // Audio thread: the engine has heard the parameter's held value, or it is no longer the last word.

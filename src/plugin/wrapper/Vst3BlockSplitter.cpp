@@ -1,5 +1,7 @@
 #include "plugin/wrapper/Vst3BlockSplitter.h"
 
+#include "dsp/Invariant.h"
+
 #include <algorithm>
 
 // The pieces of a long block carry no events; a plug-in that takes or makes MIDI
@@ -84,11 +86,15 @@ void Vst3BlockSplitter::publishCarried() noexcept
         if (lastShown[static_cast<size_t>(index)] != showing)
             heldValues->release(index);
 
-    // At most one carried point per parameter: the list stays within the room prepared.
+    // The carry holds at most one point per parameter, so the list stays within the room prepared
+    // (one entry per parameter) and never allocates here.
     shownParameters.clear();
     for (const auto& change : gridChanges.carriedChanges())
         if (const auto index = indexOfParameter(change.id); index >= 0)
+        {
+            VORNALT_INVARIANT(shownParameters.size() < shownParameters.capacity());
             shownParameters.push_back(index);
+        }
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
