@@ -63,6 +63,9 @@ void Vst3GridChanges::startChunk(int32 length, std::int64_t streamPosition) noex
     chunkLength = length;
     firstGridOffset = ControlGrid::toNextPoint(streamPosition);
     numGridPoints = firstGridOffset < length ? static_cast<int>((length - 1 - firstGridOffset) / spacing + 1) : 0;
+    // A chunk is at most the size prepared for, so its grid points fit their room; a point past it
+    // would go to the carry instead of its own grid point.
+    VORNALT_INVARIANT(numGridPoints <= static_cast<int>(gridPointsPerChunk));
     numGridPoints = std::min(numGridPoints, static_cast<int>(gridPointsPerChunk));
     std::fill(handsOver.begin(), handsOver.end(), false);
     queuesRead = 0;
@@ -208,6 +211,9 @@ IParameterChanges& Vst3GridChanges::changesAt(int32 pieceStart) noexcept
     const auto gridPoint = gridPointOf(pieceStart);
     if (gridPoint >= 0 && offsetOfGridPoint(gridPoint) == pieceStart && handsOver[static_cast<std::size_t>(gridPoint)])
     {
+        // One carried change and one point per queue read, each at most one per slot: the room is
+        // twice the slots, so no change of the piece is left out.
+        VORNALT_INVARIANT(carriedToFirst.size() + queuesRead <= pieceChanges.size());
         if (gridPoint == 0)
             for (const auto& change : carriedToFirst)
                 pieceChanges[count++] = change;
