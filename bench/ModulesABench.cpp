@@ -7,6 +7,7 @@
 #include "dsp/modules/Harm.h"
 #include "dsp/modules/Saturator.h"
 #include "dsp/modules/Wow.h"
+#include "dsp/origins/SampleOrigins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +24,18 @@ juce::AudioBuffer<double> stereoNoise(int numSamples)
     return bench::stereoNoise(numSamples, 7, 0.5);
 }
 
+// `origins`, when given, is what the module follows: each block starts it
+// anew from the block's first sample, as the engine does.
 template<typename Module>
-void runSecond(Module& module, juce::AudioBuffer<double>& audio, juce::AudioBuffer<float>& sidechain)
+void runSecond(Module& module, juce::AudioBuffer<double>& audio, juce::AudioBuffer<float>& sidechain,
+               quorin::SampleOriginsBuffer* origins = nullptr)
 {
     juce::dsp::AudioBlock<double> whole(audio);
     for (int start = 0; start < secondOfAudio; start += blockSize)
     {
         const auto length = static_cast<size_t>(std::min(blockSize, secondOfAudio - start));
+        if (origins != nullptr)
+            origins->startBlock(start, length);
         module.process(whole.getSubBlock(static_cast<size_t>(start), length),
                        juce::dsp::AudioBlock<float>(sidechain).getSubBlock(0, length));
     }
@@ -37,7 +43,7 @@ void runSecond(Module& module, juce::AudioBuffer<double>& audio, juce::AudioBuff
 
 // Arguments: 0 settled, 1 modulated.
 template<typename Module>
-void BM_Module(benchmark::State& state)
+void runModule(benchmark::State& state, bool followsOrigins)
 {
     const bool modulated = state.range(0) != 0;
     const float modulation = modulated ? 0.2f : 0.0f;
@@ -51,6 +57,11 @@ void BM_Module(benchmark::State& state)
     module.setGlobalMix(1.0f);
     module.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
     module.setEnabled(1.0f);
+    quorin::SampleOriginsBuffer origins;
+    origins.prepare(blockSize);
+    auto* followed = followsOrigins ? &origins : nullptr;
+    if (followsOrigins)
+        module.followOrigins(&origins.block());
 
     juce::AudioBuffer<float> sidechain(2, blockSize);
     for (int channel = 0; channel < 2; ++channel)
@@ -58,7 +69,7 @@ void BM_Module(benchmark::State& state)
 
     const auto source = stereoNoise(secondOfAudio);
     auto audio = source;
-    runSecond(module, audio, sidechain); // let the on/off crossfade settle
+    runSecond(module, audio, sidechain, followed); // let the on/off crossfade settle
 
     for (auto _ : state)
     {
@@ -68,14 +79,30 @@ void BM_Module(benchmark::State& state)
             juce::FloatVectorOperations::fill(sidechain.getWritePointer(channel), modulation, blockSize);
         state.ResumeTiming();
 
-        runSecond(module, audio, sidechain);
+        runSecond(module, audio, sidechain, followed);
         benchmark::DoNotOptimize(audio.getReadPointer(0));
     }
     state.SetItemsProcessed(state.iterations() * secondOfAudio);
+}
+
+template<typename Module>
+void BM_Module(benchmark::State& state)
+{
+    runModule<Module>(state, false);
+}
+
+// The same for a tape wobble that follows the origins of its samples, as the
+// engine's do.
+template<typename Module>
+void BM_ModuleFollowingOrigins(benchmark::State& state)
+{
+    runModule<Module>(state, true);
 }
 
 BENCHMARK_TEMPLATE(BM_Module, Saturator<double>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Module, Harm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Module, Wow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Module, Flutter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ModuleFollowingOrigins, Wow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ModuleFollowingOrigins, Flutter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

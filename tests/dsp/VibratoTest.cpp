@@ -1,9 +1,13 @@
 #include "dsp/afw/Vibrato.h"
+#include "dsp/origins/SampleOrigins.h"
 
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -33,6 +37,52 @@ void runVibrato(Vibrato& vibrato, juce::AudioBuffer<double>& buffer, int blockSi
                               juce::dsp::ProcessContextReplacing<double> context(block);
                               vibrato.process(context, depth);
                           });
+}
+// A stereo vibrato that runs its channels one after the other, each on its
+// own row of delays (the LFO scaled by the depth and the longest delay), its
+// samples and their origins through the same two lines.
+class ChannelByChannelVibrato
+{
+public:
+    ChannelByChannelVibrato(float lfoRate, std::size_t longestDelay, const juce::dsp::ProcessSpec& spec)
+        : longest(static_cast<float>(longestDelay))
+    {
+        lfo.setBipolar(false);
+        lfo.setRate(lfoRate);
+        lfo.prepare(spec);
+        line.setMaximumDelayInSamples(static_cast<int>(longestDelay));
+        line.prepare(spec);
+        originLine.prepare(static_cast<int>(longestDelay), spec.numChannels);
+    }
+
+    void process(juce::dsp::AudioBlock<double> block, juce::dsp::AudioBlock<const float> depth,
+                 quorin::SampleOrigins& origins)
+    {
+        const auto numSamples = static_cast<int>(block.getNumSamples());
+        auto delays = lfo.render(block.getNumSamples());
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            auto* row = delays.getChannelPointer(channel);
+            juce::FloatVectorOperations::multiply(row, depth.getChannelPointer(channel), numSamples);
+            juce::FloatVectorOperations::multiply(row, longest, numSamples);
+            originLine.processWith(line, channel, block.getChannelPointer(channel), row, numSamples, origins);
+        }
+    }
+
+private:
+    float longest;
+    afw::dsp::MultiLfo<float> lfo;
+    afw::dsp::LinearDelayLine<double> line;
+    quorin::OriginLine originLine;
+};
+
+// Whether two rows of origins hold the same values, none where the other has none.
+bool sameOrigins(const double* a, const double* b, std::size_t numSamples)
+{
+    for (std::size_t i = 0; i < numSamples; ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -190,4 +240,82 @@ TEST(Vibrato, ProcessingIsCleanAndDoesNotAllocate)
     EXPECT_EQ(allocations.count(), 0u);
     EXPECT_TRUE(test::isCleanSignal(buffer));
     EXPECT_LE(buffer.getMagnitude(0, buffer.getNumSamples()), 1.0 + 1e-9);
+}
+
+// A side-chain hands every channel the same depths; the vibrato then reads
+// both channels as one pair. That must give the samples and origins of
+// running the channels one after the other, also where a block starts on a
+// depth that leaves the delay before it in force (negative, not a number).
+TEST(Vibrato, ChannelsSharingTheirDepthsRunAsOneChannelAfterTheOther)
+{
+    constexpr float lfoRate = 5.5917f;
+    constexpr int numSamples = 6000;
+    for (const double sampleRate : test::testSampleRates())
+    {
+        for (const int blockSize : test::testBlockSizes())
+        {
+            const auto spec = stereoSpec(sampleRate, blockSize);
+            Vibrato vibrato(27);
+            vibrato.getLfo().setRate(lfoRate);
+            vibrato.prepare(spec);
+            ChannelByChannelVibrato reference(lfoRate, vibrato.getMaxDelaySamples(), spec);
+
+            juce::AudioBuffer<double> audio(2, numSamples);
+            for (int channel = 0; channel < 2; ++channel)
+                audio.copyFrom(channel, 0,
+                               test::makeNoise<double>(numSamples, 3 + static_cast<unsigned>(channel)).data(),
+                               numSamples);
+            auto expected = audio;
+
+            quorin::SampleOriginsBuffer origins, expectedOrigins;
+            origins.prepare(static_cast<std::size_t>(blockSize));
+            expectedOrigins.prepare(static_cast<std::size_t>(blockSize));
+            juce::AudioBuffer<float> depth(2, blockSize);
+
+            for (int start = 0, blockIndex = 0; start < numSamples; start += blockSize, ++blockIndex)
+            {
+                const auto length = std::min(blockSize, numSamples - start);
+                // A depth that sweeps up and down; every third block starts
+                // on one that holds the delay, every sixth on not a number.
+                for (int i = 0; i < length; ++i)
+                {
+                    auto value = 0.5f + 0.6f * std::sin(0.001f * static_cast<float>(start + i));
+                    if (blockIndex % 3 == 1 && i < 3)
+                        value = blockIndex % 6 == 1 ? std::numeric_limits<float>::quiet_NaN() : -0.25f;
+                    depth.setSample(0, i, value);
+                    depth.setSample(1, i, value);
+                }
+
+                for (auto* buffer : {&origins, &expectedOrigins})
+                {
+                    buffer->startBlock(start, static_cast<std::size_t>(length));
+                    // Channel 1 from a span of input samples a little later.
+                    auto& view = buffer->block();
+                    for (std::size_t i = 0; i < view.size(); ++i)
+                        view.include(1, i, view.earliest(1)[i] + 0.25, view.latest(1)[i] + 0.75);
+                }
+
+                const auto depthBlock =
+                    juce::dsp::AudioBlock<const float>(depth).getSubBlock(0, static_cast<std::size_t>(length));
+                auto block = juce::dsp::AudioBlock<double>(audio).getSubBlock(static_cast<std::size_t>(start),
+                                                                              static_cast<std::size_t>(length));
+                juce::dsp::ProcessContextReplacing<double> context(block);
+                vibrato.process(context, depthBlock, &origins.block());
+                reference.process(juce::dsp::AudioBlock<double>(expected).getSubBlock(static_cast<std::size_t>(start),
+                                                                                      static_cast<std::size_t>(length)),
+                                  depthBlock, expectedOrigins.block());
+
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                {
+                    const auto size = static_cast<std::size_t>(length);
+                    ASSERT_TRUE(
+                        sameOrigins(origins.block().earliest(channel), expectedOrigins.block().earliest(channel),
+                                    size) &&
+                        sameOrigins(origins.block().latest(channel), expectedOrigins.block().latest(channel), size))
+                        << sampleRate << " / " << blockSize << ", channel " << channel << ", from " << start;
+                }
+            }
+            EXPECT_TRUE(test::isBitIdentical(audio, expected)) << sampleRate << " / " << blockSize;
+        }
+    }
 }

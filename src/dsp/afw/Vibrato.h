@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace afw
@@ -58,14 +59,7 @@ public:
             auto first = delays.getSingleChannelBlock(0);
             first.multiplyBy(depth);
             first.multiplyBy(static_cast<float>(maxDelaySamples));
-            auto* left = block.getChannelPointer(0);
-            auto* right = block.getChannelPointer(1);
-            const auto* swing = first.getChannelPointer(0);
-            const auto numSamples = static_cast<int>(block.getNumSamples());
-            if (origins != nullptr)
-                originLine.processStereoWith(delayLine, left, right, swing, numSamples, *origins);
-            else
-                delayLine.processStereo(left, right, swing, numSamples);
+            runStereo(block, first.getChannelPointer(0), origins);
             return;
         }
 
@@ -83,6 +77,28 @@ public:
         const auto numSamples = block.getNumSamples();
         auto delays = lfo.render(numSamples);
         const auto numDepthSamples = static_cast<int>(std::min(numSamples, depth.getNumSamples()));
+
+        // Both channels on the same depths (a side-chain drives every channel
+        // alike) swing alike, as above. Read as a pair, both channels start
+        // from the delay in force before the block, where channel 1 alone
+        // would start from channel 0's last: the same only when the first
+        // delay replaces it (is not negative).
+        if (block.getNumChannels() == 2 && lfo.isSameOnEveryChannel() && channelsShareDepths(depth, numDepthSamples))
+        {
+            auto* swing = delays.getChannelPointer(0);
+            juce::FloatVectorOperations::multiply(swing, depth.getChannelPointer(0), numDepthSamples);
+            juce::FloatVectorOperations::multiply(swing, static_cast<float>(maxDelaySamples),
+                                                  static_cast<int>(numSamples));
+            if (numSamples == 0 || swing[0] >= 0.0f)
+            {
+                runStereo(block, swing, origins);
+                return;
+            }
+            juce::FloatVectorOperations::copy(delays.getChannelPointer(1), swing, static_cast<int>(numSamples));
+            runDelayLine(block, delays, origins);
+            return;
+        }
+
         for (size_t ch = 0; ch < delays.getNumChannels(); ++ch)
             juce::FloatVectorOperations::multiply(delays.getChannelPointer(ch), depth.getChannelPointer(ch),
                                                   numDepthSamples);
@@ -103,6 +119,27 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    // Whether the first two channels of `depth` hold the same bits throughout
+    // its first `numDepthSamples` samples.
+    static bool channelsShareDepths(const juce::dsp::AudioBlock<const float>& depth, int numDepthSamples) noexcept
+    {
+        return depth.getNumChannels() >= 2 &&
+               std::memcmp(depth.getChannelPointer(0), depth.getChannelPointer(1),
+                           static_cast<std::size_t>(numDepthSamples) * sizeof(float)) == 0;
+    }
+
+    // Both channels of a stereo block on the same delays, read as pairs.
+    void runStereo(const juce::dsp::AudioBlock<SampleType>& block, const float* swing, quorin::SampleOrigins* origins)
+    {
+        auto* left = block.getChannelPointer(0);
+        auto* right = block.getChannelPointer(1);
+        const auto numSamples = static_cast<int>(block.getNumSamples());
+        if (origins != nullptr)
+            originLine.processStereoWith(delayLine, left, right, swing, numSamples, *origins);
+        else
+            delayLine.processStereo(left, right, swing, numSamples);
+    }
+
     void runDelayLine(const juce::dsp::AudioBlock<SampleType>& block, const juce::dsp::AudioBlock<float>& delays,
                       quorin::SampleOrigins* origins)
     {
