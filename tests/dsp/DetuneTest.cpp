@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -608,6 +611,114 @@ TEST(DetuneTransport, LongestDelayBoundsTheReadDelayForTheRestOfTheCycle)
         }
         EXPECT_EQ(rig.frame(rig.size() - 1).longestDelay, 0.0) << c.name << ": at rest nothing is late";
     }
+}
+
+// A run of samples is taken a stretch at a time where the tape is held or
+// only follows its law; everything it plays, and the state it leaves, must be
+// what the same transport gives sample by sample. The inputs change at the
+// scheduled samples only, as a host's blocks and the stages' runs cut them.
+TEST(DetuneTransport, RunsOfSamplesMatchProcessingSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        double rewindMs;
+        bool tapeStop, freeze, holds, followsLaw;
+    };
+    const Case cases[] = {
+        {"rewind on", 30.0, false, false, true, true},
+        {"tape stop", 30.0, true, false, true, false},
+        {"freeze", 30.0, false, true, true, true},
+        {"rewind off", quorin::Detune::rewindOffMs, false, false, false, false},
+    };
+    // Engaged or released from each of these times (ms) on; the stop time
+    // changes at 90 ms, while the tape is held.
+    struct Change
+    {
+        double ms;
+        bool engaged;
+    };
+    const Change schedule[] = {{0.0, true}, {140.0, false}, {200.0, true}, {330.0, false}, {360.0, true}};
+    constexpr double endMs = 480.0, stopTimeChangeMs = 90.0;
+
+    for (const auto& c : cases)
+        for (const auto rate : {44100.0, 96000.0})
+            for (const int blockSize : {1, 37, 512})
+            {
+                const auto where =
+                    std::string(c.name) + ", " + std::to_string(rate) + " Hz, blocks of " + std::to_string(blockSize);
+                quorin::Detune reference, subject;
+                for (auto* transport : {&reference, &subject})
+                {
+                    transport->prepare({rate, static_cast<juce::uint32>(blockSize), 2});
+                    transport->setStopTime(10.0);
+                    transport->setRecoverTime(20.0);
+                    transport->setRewindTime(c.rewindMs);
+                    transport->setTapeStopEnabled(c.tapeStop);
+                    transport->setFreezeEnabled(c.freeze);
+                }
+                const auto sampleAt = [rate](double ms) { return static_cast<long long>(ms * 0.001 * rate); };
+                const auto total = sampleAt(endMs);
+                const auto noise = test::makeNoise<double>(static_cast<int>(total), 3, 0.5);
+
+                // Blocks that start on a held tape, or on one following its law.
+                int heldBlocks = 0, lawBlocks = 0;
+                std::size_t next = 0;
+                for (long long start = 0; start < total;)
+                {
+                    // Inputs change only where a block starts.
+                    auto end = std::min(total, start + blockSize);
+                    for (const auto& change : schedule)
+                        if (const auto at = sampleAt(change.ms); at > start && at < end)
+                            end = at;
+                    if (const auto at = sampleAt(stopTimeChangeMs); at > start && at < end)
+                        end = at;
+                    while (next < std::size(schedule) && sampleAt(schedule[next].ms) <= start)
+                    {
+                        reference.setEngaged(schedule[next].engaged);
+                        subject.setEngaged(schedule[next].engaged);
+                        ++next;
+                    }
+                    if (sampleAt(stopTimeChangeMs) == start)
+                    {
+                        reference.setStopTime(15.0);
+                        subject.setStopTime(15.0);
+                    }
+
+                    std::vector<double> left(noise.begin() + start, noise.begin() + end), right;
+                    for (auto v : left)
+                        right.push_back(-0.5 * v);
+                    auto expectedLeft = left, expectedRight = right;
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                        reference.process(expectedLeft[i], expectedRight[i]);
+                    if (subject.isHeld())
+                        heldBlocks++;
+                    else if (subject.followsLawAlone())
+                        lawBlocks++;
+                    subject.process(left.data(), right.data(), left.size());
+
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                    {
+                        ASSERT_EQ(left[i], expectedLeft[i]) << where << ", sample " << start + (long long)i;
+                        ASSERT_EQ(right[i], expectedRight[i]) << where << ", sample " << start + (long long)i;
+                    }
+                    ASSERT_EQ(subject.getDelay(), reference.getDelay()) << where << ", sample " << start;
+                    ASSERT_EQ(subject.getDelayStep(), reference.getDelayStep()) << where;
+                    ASSERT_EQ(subject.getPosition(), reference.getPosition()) << where;
+                    ASSERT_EQ(subject.isStopped(), reference.isStopped()) << where;
+                    ASSERT_EQ(subject.isFrozen(), reference.isFrozen()) << where;
+                    ASSERT_EQ(subject.isHeld(), reference.isHeld()) << where;
+                    const auto& reads = subject.lastReads();
+                    const auto& expectedReads = reference.lastReads();
+                    ASSERT_EQ(reads.count, expectedReads.count) << where;
+                    for (std::size_t k = 0; k < reads.count; ++k)
+                        ASSERT_EQ(reads.delays[k], expectedReads.delays[k]) << where;
+                    start = end;
+                }
+                // The stretches taken at once were there to compare.
+                EXPECT_EQ(heldBlocks > 0, c.holds) << where;
+                EXPECT_EQ(lawBlocks > 0, c.followsLaw) << where;
+            }
 }
 
 // ---------------------------------------------------------------------------
