@@ -2,6 +2,7 @@
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/DetuneVibrato.h"
 #include "dsp/modules/TapeLine.h"
+#include "dsp/origins/SampleOrigins.h"
 #include "support/AllocationCounter.h"
 #include "support/PluginStateHost.h"
 #include "support/Signals.h"
@@ -632,14 +633,15 @@ TEST(DetuneTransport, RunsOfSamplesMatchProcessingSampleBySample)
         {"rewind off", quorin::Detune::rewindOffMs, false, false, false, false},
     };
     // Engaged or released from each of these times (ms) on; the stop time
-    // changes at 90 ms, while the tape is held.
+    // changes at 170 ms, while the tape is held. The law carries the looper's
+    // heads through their crossfade before the first release.
     struct Change
     {
         double ms;
         bool engaged;
     };
-    const Change schedule[] = {{0.0, true}, {140.0, false}, {200.0, true}, {330.0, false}, {360.0, true}};
-    constexpr double endMs = 480.0, stopTimeChangeMs = 90.0;
+    const Change schedule[] = {{0.0, true}, {220.0, false}, {280.0, true}, {450.0, false}, {480.0, true}};
+    constexpr double endMs = 640.0, stopTimeChangeMs = 170.0;
 
     for (const auto& c : cases)
         for (const auto rate : {44100.0, 96000.0})
@@ -651,8 +653,8 @@ TEST(DetuneTransport, RunsOfSamplesMatchProcessingSampleBySample)
                 for (auto* transport : {&reference, &subject})
                 {
                     transport->prepare({rate, static_cast<juce::uint32>(blockSize), 2});
-                    transport->setStopTime(10.0);
-                    transport->setRecoverTime(20.0);
+                    transport->setStopTime(60.0);
+                    transport->setRecoverTime(60.0);
                     transport->setRewindTime(c.rewindMs);
                     transport->setTapeStopEnabled(c.tapeStop);
                     transport->setFreezeEnabled(c.freeze);
@@ -681,8 +683,8 @@ TEST(DetuneTransport, RunsOfSamplesMatchProcessingSampleBySample)
                     }
                     if (sampleAt(stopTimeChangeMs) == start)
                     {
-                        reference.setStopTime(15.0);
-                        subject.setStopTime(15.0);
+                        reference.setStopTime(70.0);
+                        subject.setStopTime(70.0);
                     }
 
                     std::vector<double> left(noise.begin() + start, noise.begin() + end), right;
@@ -919,6 +921,68 @@ TEST(DetuneVibratoVoice, RangeZeroGlidesToAStillPassThrough)
     }
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE(test::isBitIdentical(buffer.getReadPointer(channel), noise.data(), 480));
+}
+
+// Voices at rest take in only the newest samples of a long block; once the
+// vibrato rides again it must sound, and carry the origins, as if they had
+// taken in every sample.
+TEST(DetuneVibratoVoice, RestInLongBlocksReturnsAsInShortOnes)
+{
+    for (const auto rate : {44100.0, 96000.0})
+    {
+        constexpr int longBlock = 1024, shortBlock = 8, restSamples = 3 * longBlock, rideSamples = 4 * longBlock;
+        const auto noise = test::makeNoise<double>(restSamples + rideSamples, 17, 0.5);
+        struct Run
+        {
+            quorin::DetuneVibrato vibrato;
+            quorin::SampleOriginsBuffer origins;
+            std::vector<double> left, right, earliest, latest;
+        };
+        Run runs[2];
+        for (auto& run : runs)
+        {
+            run.vibrato.prepare({rate, longBlock, 2});
+            run.vibrato.setRange(0.8f);
+            run.origins.prepare(longBlock);
+        }
+        const auto process = [&](Run& run, int start, int length)
+        {
+            juce::AudioBuffer<double> buffer(2, length);
+            for (int i = 0; i < length; ++i)
+            {
+                buffer.setSample(0, i, noise[static_cast<size_t>(start + i)]);
+                buffer.setSample(1, i, -noise[static_cast<size_t>(start + i)]);
+            }
+            run.origins.startBlock(start, static_cast<std::size_t>(length));
+            run.vibrato.process(juce::dsp::AudioBlock<double>(buffer), &run.origins.block());
+            for (int i = 0; i < length; ++i)
+            {
+                run.left.push_back(buffer.getSample(0, i));
+                run.right.push_back(buffer.getSample(1, i));
+                run.earliest.push_back(run.origins.block().earliest(1)[i]);
+                run.latest.push_back(run.origins.block().latest(1)[i]);
+            }
+        };
+
+        // At rest in long blocks against short ones; then both ride alike.
+        for (int start = 0; start < restSamples; start += longBlock)
+            process(runs[0], start, longBlock);
+        for (int start = 0; start < restSamples; start += shortBlock)
+            process(runs[1], start, shortBlock);
+        for (auto& run : runs)
+        {
+            run.vibrato.setActive(true);
+            run.vibrato.calculateDepth();
+            for (int start = restSamples; start < restSamples + rideSamples; start += longBlock / 4)
+                process(run, start, longBlock / 4);
+        }
+
+        EXPECT_NE(runs[0].left.back(), noise.back()) << rate << ": the vibrato rides";
+        EXPECT_EQ(runs[0].left, runs[1].left) << rate;
+        EXPECT_EQ(runs[0].right, runs[1].right) << rate;
+        EXPECT_EQ(runs[0].earliest, runs[1].earliest) << rate;
+        EXPECT_EQ(runs[0].latest, runs[1].latest) << rate;
+    }
 }
 
 // ---------------------------------------------------------------------------
