@@ -2,15 +2,19 @@
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/DetuneVibrato.h"
 #include "dsp/modules/TapeLine.h"
+#include "dsp/origins/SampleOrigins.h"
 #include "support/AllocationCounter.h"
 #include "support/PluginStateHost.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -610,6 +614,115 @@ TEST(DetuneTransport, LongestDelayBoundsTheReadDelayForTheRestOfTheCycle)
     }
 }
 
+// A run of samples is taken a stretch at a time where the tape is held or
+// only follows its law; everything it plays, and the state it leaves, must be
+// what the same transport gives sample by sample. The inputs change at the
+// scheduled samples only, as a host's blocks and the stages' runs cut them.
+TEST(DetuneTransport, RunsOfSamplesMatchProcessingSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        double rewindMs;
+        bool tapeStop, freeze, holds, followsLaw;
+    };
+    const Case cases[] = {
+        {"rewind on", 30.0, false, false, true, true},
+        {"tape stop", 30.0, true, false, true, false},
+        {"freeze", 30.0, false, true, true, true},
+        {"rewind off", quorin::Detune::rewindOffMs, false, false, false, false},
+    };
+    // Engaged or released from each of these times (ms) on; the stop time
+    // changes at 170 ms, while the tape is held. The law carries the looper's
+    // heads through their crossfade before the first release.
+    struct Change
+    {
+        double ms;
+        bool engaged;
+    };
+    const Change schedule[] = {{0.0, true}, {220.0, false}, {280.0, true}, {450.0, false}, {480.0, true}};
+    constexpr double endMs = 640.0, stopTimeChangeMs = 170.0;
+
+    for (const auto& c : cases)
+        for (const auto rate : {44100.0, 96000.0})
+            for (const int blockSize : {1, 37, 512})
+            {
+                const auto where =
+                    std::string(c.name) + ", " + std::to_string(rate) + " Hz, blocks of " + std::to_string(blockSize);
+                quorin::Detune reference, subject;
+                for (auto* transport : {&reference, &subject})
+                {
+                    transport->prepare({rate, static_cast<juce::uint32>(blockSize), 2});
+                    transport->setStopTime(60.0);
+                    transport->setRecoverTime(60.0);
+                    transport->setRewindTime(c.rewindMs);
+                    transport->setTapeStopEnabled(c.tapeStop);
+                    transport->setFreezeEnabled(c.freeze);
+                }
+                const auto sampleAt = [rate](double ms) { return static_cast<long long>(ms * 0.001 * rate); };
+                const auto total = sampleAt(endMs);
+                const auto noise = test::makeNoise<double>(static_cast<int>(total), 3, 0.5);
+
+                // Blocks that start on a held tape, or on one following its law.
+                int heldBlocks = 0, lawBlocks = 0;
+                std::size_t next = 0;
+                for (long long start = 0; start < total;)
+                {
+                    // Inputs change only where a block starts.
+                    auto end = std::min(total, start + blockSize);
+                    for (const auto& change : schedule)
+                        if (const auto at = sampleAt(change.ms); at > start && at < end)
+                            end = at;
+                    if (const auto at = sampleAt(stopTimeChangeMs); at > start && at < end)
+                        end = at;
+                    while (next < std::size(schedule) && sampleAt(schedule[next].ms) <= start)
+                    {
+                        reference.setEngaged(schedule[next].engaged);
+                        subject.setEngaged(schedule[next].engaged);
+                        ++next;
+                    }
+                    if (sampleAt(stopTimeChangeMs) == start)
+                    {
+                        reference.setStopTime(70.0);
+                        subject.setStopTime(70.0);
+                    }
+
+                    std::vector<double> left(noise.begin() + start, noise.begin() + end), right;
+                    for (auto v : left)
+                        right.push_back(-0.5 * v);
+                    auto expectedLeft = left, expectedRight = right;
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                        reference.process(expectedLeft[i], expectedRight[i]);
+                    if (subject.isHeld())
+                        heldBlocks++;
+                    else if (subject.followsLawAlone())
+                        lawBlocks++;
+                    subject.process(left.data(), right.data(), left.size());
+
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                    {
+                        ASSERT_EQ(left[i], expectedLeft[i]) << where << ", sample " << start + (long long)i;
+                        ASSERT_EQ(right[i], expectedRight[i]) << where << ", sample " << start + (long long)i;
+                    }
+                    ASSERT_EQ(subject.getDelay(), reference.getDelay()) << where << ", sample " << start;
+                    ASSERT_EQ(subject.getDelayStep(), reference.getDelayStep()) << where;
+                    ASSERT_EQ(subject.getPosition(), reference.getPosition()) << where;
+                    ASSERT_EQ(subject.isStopped(), reference.isStopped()) << where;
+                    ASSERT_EQ(subject.isFrozen(), reference.isFrozen()) << where;
+                    ASSERT_EQ(subject.isHeld(), reference.isHeld()) << where;
+                    const auto& reads = subject.lastReads();
+                    const auto& expectedReads = reference.lastReads();
+                    ASSERT_EQ(reads.count, expectedReads.count) << where;
+                    for (std::size_t k = 0; k < reads.count; ++k)
+                        ASSERT_EQ(reads.delays[k], expectedReads.delays[k]) << where;
+                    start = end;
+                }
+                // The stretches taken at once were there to compare.
+                EXPECT_EQ(heldBlocks > 0, c.holds) << where;
+                EXPECT_EQ(lawBlocks > 0, c.followsLaw) << where;
+            }
+}
+
 // ---------------------------------------------------------------------------
 // The tape itself
 
@@ -808,6 +921,68 @@ TEST(DetuneVibratoVoice, RangeZeroGlidesToAStillPassThrough)
     }
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE(test::isBitIdentical(buffer.getReadPointer(channel), noise.data(), 480));
+}
+
+// Voices at rest take in only the newest samples of a long block; once the
+// vibrato rides again it must sound, and carry the origins, as if they had
+// taken in every sample.
+TEST(DetuneVibratoVoice, RestInLongBlocksReturnsAsInShortOnes)
+{
+    for (const auto rate : {44100.0, 96000.0})
+    {
+        constexpr int longBlock = 1024, shortBlock = 8, restSamples = 3 * longBlock, rideSamples = 4 * longBlock;
+        const auto noise = test::makeNoise<double>(restSamples + rideSamples, 17, 0.5);
+        struct Run
+        {
+            quorin::DetuneVibrato vibrato;
+            quorin::SampleOriginsBuffer origins;
+            std::vector<double> left, right, earliest, latest;
+        };
+        Run runs[2];
+        for (auto& run : runs)
+        {
+            run.vibrato.prepare({rate, longBlock, 2});
+            run.vibrato.setRange(0.8f);
+            run.origins.prepare(longBlock);
+        }
+        const auto process = [&](Run& run, int start, int length)
+        {
+            juce::AudioBuffer<double> buffer(2, length);
+            for (int i = 0; i < length; ++i)
+            {
+                buffer.setSample(0, i, noise[static_cast<size_t>(start + i)]);
+                buffer.setSample(1, i, -noise[static_cast<size_t>(start + i)]);
+            }
+            run.origins.startBlock(start, static_cast<std::size_t>(length));
+            run.vibrato.process(juce::dsp::AudioBlock<double>(buffer), &run.origins.block());
+            for (int i = 0; i < length; ++i)
+            {
+                run.left.push_back(buffer.getSample(0, i));
+                run.right.push_back(buffer.getSample(1, i));
+                run.earliest.push_back(run.origins.block().earliest(1)[i]);
+                run.latest.push_back(run.origins.block().latest(1)[i]);
+            }
+        };
+
+        // At rest in long blocks against short ones; then both ride alike.
+        for (int start = 0; start < restSamples; start += longBlock)
+            process(runs[0], start, longBlock);
+        for (int start = 0; start < restSamples; start += shortBlock)
+            process(runs[1], start, shortBlock);
+        for (auto& run : runs)
+        {
+            run.vibrato.setActive(true);
+            run.vibrato.calculateDepth();
+            for (int start = restSamples; start < restSamples + rideSamples; start += longBlock / 4)
+                process(run, start, longBlock / 4);
+        }
+
+        EXPECT_NE(runs[0].left.back(), noise.back()) << rate << ": the vibrato rides";
+        EXPECT_EQ(runs[0].left, runs[1].left) << rate;
+        EXPECT_EQ(runs[0].right, runs[1].right) << rate;
+        EXPECT_EQ(runs[0].earliest, runs[1].earliest) << rate;
+        EXPECT_EQ(runs[0].latest, runs[1].latest) << rate;
+    }
 }
 
 // ---------------------------------------------------------------------------

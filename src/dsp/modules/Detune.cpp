@@ -21,6 +21,17 @@ int rampSteps(double sampleRate, float seconds)
 {
     return static_cast<int>(std::floor(sampleRate * (double)seconds));
 }
+
+// A sample's output: the tape's sample at `gain`, crossfaded with the input
+// sample in place by `dry` and `wet`.
+inline void mixPlayedWithInput(double& left, double& right, TapeLine::StereoSample played, double gain, double dry,
+                               double wet) noexcept
+{
+    played.left *= gain;
+    played.right *= gain;
+    left = left * dry + played.left * wet;
+    right = right * dry + played.right * wet;
+}
 } // namespace
 
 Detune::Detune()
@@ -311,7 +322,7 @@ Detune::Motion Detune::moveTape(bool frozenNow, bool mayMove) noexcept
     }
     else
     {
-        newDelay = (stopped ? recoverOffset : 0.0) + position * position / divisor;
+        newDelay = lagAlongLaw();
     }
     // Times changed while the tape runs backwards can leave the position before
     // the new standstill, where the recover law gives a negative lag. The lag
@@ -351,7 +362,6 @@ void Detune::process(double& left, double& right) noexcept
     const bool frozenNow = followFreezeSwitch();
 
     tape.push(left, right);
-    const TapeLine::StereoSample input{left, right};
 
     if (!frozenNow && !engaged && position == 0.0)
         endCycle();
@@ -369,15 +379,12 @@ void Detune::process(double& left, double& right) noexcept
     const bool keepStopped = followStandstill(motion.rewindLaw);
 
     const auto gain = outputGain.getNextValue();
-    played.left *= gain;
-    played.right *= gain;
 
     returningToDry = motion.returningToDry;
     dryFade.setTargetValue(returningToDry ? 1.0 : 0.0);
     const auto dry = dryFade.getNextValue();
     const auto wet = 1.0 - dry;
-    left = input.left * dry + played.left * wet;
-    right = input.right * dry + played.right * wet;
+    mixPlayedWithInput(left, right, played, gain, dry, wet);
     if (wet <= 0.0)
         position = 0.0;
     stopped = wet > 0.0 && keepStopped;
@@ -395,6 +402,112 @@ void Detune::process(double& left, double& right) noexcept
         reads.add(0.0);
 
     wasEngaged = engagedAtStart;
+}
+
+void Detune::process(double* left, double* right, std::size_t numSamples) noexcept
+{
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        if (isHeld())
+            return processHeld(left + i, right + i, numSamples - i);
+        // The law carries the tape on to where it holds, if it gets there.
+        if (followsLawAlone())
+            return processAlongLaw(left + i, right + i, numSamples - i);
+        process(left[i], right[i]);
+    }
+}
+
+bool Detune::headsAtRest() const noexcept
+{
+    const auto loop = loopLength;
+    const auto crossfade = crossfadeLength;
+    const auto headAtRest = [&](double headPosition, bool fadeStarted)
+    { return headPosition <= loop && (fadeStarted || loop - headPosition > crossfade); };
+    return !headFade.isSmoothing() && headAtRest(headPositionA, headAFadeStarted) &&
+           headAtRest(headPositionB, headBFadeStarted);
+}
+
+bool Detune::isSteadilyEngaged() const noexcept
+{
+    // Engaged for the last sample as for the next: nothing starts, releases,
+    // picks a law up again or hands over to the input.
+    if (!engaged || !wasEngaged || wasReleasing || wasRewinding || cycleComplete || returningToDry)
+        return false;
+    // The output's level and its share against the input at rest.
+    if (outputGain.isSmoothing() || dryFade.isSmoothing() || dryFade.getTargetValue() != 0.0)
+        return false;
+    // Nothing frozen, and the looper silent.
+    return !frozen && !wasFrozen && !freezeFade.isSmoothing() && freezeFade.getTargetValue() == 1.0;
+}
+
+bool Detune::isSettled() const noexcept
+{
+    if (!isSteadilyEngaged() || (silenced && !tapeStopEnabled))
+        return false;
+    // The lag where the law puts it, and not changing.
+    if (previousDelay != delay || delay != juce::jlimit(0.0, maxDelay, lagAlongLaw()))
+        return false;
+    // Past standstill at the end of the reverse run, or held short of it by
+    // the tape-stop option; with the rewind off the end hands over to the input.
+    const auto next = silenced ? position : position + recoverStep;
+    if (std::min(next, positionLimit) != position || (rewindOff && position == positionLimit))
+        return false;
+    return headsAtRest();
+}
+
+bool Detune::followsLawAlone() const noexcept
+{
+    // Without the rewind off or the tape-stop option nothing but the law can
+    // change along the way: the end of the reverse run holds the tape, and
+    // standstill never silences it.
+    return !rewindOff && !tapeStopEnabled && !silenced && isSteadilyEngaged();
+}
+
+void Detune::processAlongLaw(double* left, double* right, std::size_t numSamples) noexcept
+{
+    jassert(followsLawAlone());
+    if (numSamples == 0)
+        return;
+
+    const auto gain = outputGain.getTargetValue();
+    const auto dry = dryFade.getTargetValue();
+    const auto wet = 1.0 - dry;
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        tape.push(left[i], right[i]);
+        position = std::max(std::min(position + (stopped ? recoverStep : stopStep), positionLimit), 0.0);
+        delay = juce::jlimit(0.0, maxDelay, lagAlongLaw());
+        const auto played = tape.read(heldToTape(delay));
+        delayStep = delay - previousDelay;
+        stopped = followStandstill(false);
+        mixPlayedWithInput(left[i], right[i], played, gain, dry, wet);
+        previousDelay = delay;
+        headFade.getNextValue();
+        advanceHeads();
+    }
+
+    reads.clear();
+    reads.add(heldToTape(delay));
+}
+
+void Detune::processHeld(double* left, double* right, std::size_t numSamples) noexcept
+{
+    jassert(isHeld());
+    if (numSamples == 0)
+        return;
+
+    const auto readDelay = heldToTape(delay);
+    const auto gain = outputGain.getTargetValue();
+    const auto dry = dryFade.getTargetValue();
+    const auto wet = 1.0 - dry;
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        tape.push(left[i], right[i]);
+        mixPlayedWithInput(left[i], right[i], tape.read(readDelay), gain, dry, wet);
+    }
+
+    reads.clear();
+    reads.add(readDelay);
 }
 
 double Detune::runLooper(bool frozenNow, double& left, double& right) noexcept

@@ -70,6 +70,28 @@ public:
 
     // One stereo sample in place.
     void process(double& left, double& right) noexcept;
+    // A run of stereo samples in place, as many calls of the above, the inputs
+    // unchanged: the stretches where the tape is held or only follows its
+    // law are taken at once.
+    void process(double* left, double* right, std::size_t numSamples) noexcept;
+
+    // True while the tape stands at a steady lag with nothing under way: engaged
+    // as for the last sample, past standstill and going no further, no fade,
+    // glide or looper moving. Each sample then only records the input and plays
+    // the tape back at that lag, and processHeld() takes a run of them at once.
+    bool isHeld() const noexcept { return stopped && delayStep == 0.0 && engaged && isSettled(); }
+    // What process() does, bit for bit, to each of a run of stereo samples in
+    // place, while isHeld() is true and the inputs stay as they are.
+    void processHeld(double* left, double* right, std::size_t numSamples) noexcept;
+
+    // True while the tape only follows its stop or recover law, engaged as for
+    // the last sample, with the rewind on and the tape-stop option off, and
+    // nothing frozen or fading: whatever the law does next, a sample stays
+    // what processAlongLaw() makes of it.
+    bool followsLawAlone() const noexcept;
+    // What process() does, bit for bit, to each of a run of stereo samples in
+    // place, while followsLawAlone() is true and the inputs stay as they are.
+    void processAlongLaw(double* left, double* right, std::size_t numSamples) noexcept;
 
     // True while the transport has anything to do: engaged, frozen, or the tape
     // still away from its rest position. When false the owner may skip it.
@@ -121,6 +143,16 @@ private:
     // The tape at a delay, read by a head moving at `speed` times real time.
     TapeLine::StereoSample readTape(double delayInSamples, double speed) const noexcept;
     forcedinline void advanceHeads() noexcept;
+    // The rest of isHeld(), past its quick checks.
+    bool isSettled() const noexcept;
+    // Engaged as for the last sample, nothing frozen, the output's level and
+    // share against the input at rest.
+    bool isSteadilyEngaged() const noexcept;
+    // Whether advanceHeads() would leave the heads and their fade as they are,
+    // with the tape not moving.
+    bool headsAtRest() const noexcept;
+    // The lag the stop or recover law gives at the current position.
+    double lagAlongLaw() const noexcept { return (stopped ? recoverOffset : 0.0) + position * position / divisor; }
 
     // How a sample moved the tape.
     struct Motion
@@ -131,17 +163,17 @@ private:
     };
 
     // The freeze switch against the engagement: whether the looper holds the output.
-    bool followFreezeSwitch() noexcept;
+    forcedinline bool followFreezeSwitch() noexcept;
     // Whether the tape may move on: not while the tape-stop option holds it silenced.
-    bool followTapeStop() noexcept;
+    forcedinline bool followTapeStop() noexcept;
     // The position and read delay for the sample along the law in force.
-    Motion moveTape(bool frozenNow, bool mayMove) noexcept;
+    forcedinline Motion moveTape(bool frozenNow, bool mayMove) noexcept;
     // Whether the tape stays stopped (at or past standstill), silencing it on
     // the way there when the tape-stop option is on.
-    bool followStandstill(bool rewindLaw) noexcept;
+    forcedinline bool followStandstill(bool rewindLaw) noexcept;
     // The looper's heads, mixed into the sample by the freeze fade; returns
     // the tape's share of the sample.
-    double runLooper(bool frozenNow, double& left, double& right) noexcept;
+    forcedinline double runLooper(bool frozenNow, double& left, double& right) noexcept;
 
     double previousDelay = 0.0;
     double delayStep = 0.0;

@@ -2,6 +2,8 @@
 
 #include "dsp/modules/TransportTimes.h"
 
+#include <algorithm>
+
 namespace quorin
 {
 namespace
@@ -98,9 +100,17 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
             continue;
         }
 
-        detune.process(left[i], right[i]);
-        if (origins != nullptr && i < origins->size())
-            followReads(*origins, i);
+        // A held tape stays held to the block's end: the switch and the
+        // options only change between blocks.
+        const auto runEnd = detune.isHeld() ? numSamples : i + 1;
+        if (runEnd > i + 1)
+            detune.processHeld(left + i, right + i, runEnd - i);
+        else
+            detune.process(left[i], right[i]);
+        if (origins != nullptr)
+            followReads(*origins, i, std::min(runEnd, origins->size()));
+        // The vibrato's ride only changes with the tape's motion, so a held
+        // run decides it at its first sample for all of it.
         if (const auto rides = vibratoRides(); rides != vibrato.isActive())
         {
             runVibrato(runStart, i);
@@ -108,23 +118,27 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
             vibrato.calculateDepth();
             runStart = i;
         }
+        i = runEnd - 1;
     }
     runVibrato(runStart, numSamples);
 }
 
-void DetuneStage::followReads(SampleOrigins& origins, std::size_t index) const noexcept
+void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::size_t end) const noexcept
 {
     // The tape records the samples as they come and reads them back some
     // samples later: each read came from that many input samples before.
-    const auto recorded = origins.earliest(0)[index];
     const auto& reads = detune.lastReads();
     if (reads.count == 0)
         return;
-    for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+    for (auto index = start; index < end; ++index)
     {
-        origins.set(channel, index, recorded - reads.delays[0]);
-        for (std::size_t k = 1; k < reads.count; ++k)
-            origins.include(channel, index, recorded - reads.delays[k], recorded - reads.delays[k]);
+        const auto recorded = origins.earliest(0)[index];
+        for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+        {
+            origins.set(channel, index, recorded - reads.delays[0]);
+            for (std::size_t k = 1; k < reads.count; ++k)
+                origins.include(channel, index, recorded - reads.delays[k], recorded - reads.delays[k]);
+        }
     }
 }
 } // namespace quorin

@@ -40,8 +40,9 @@ public:
 
 private:
     void takeParameters() noexcept;
-    // The origins of sample `index` from the reads the transport made for it.
-    void followReads(SampleOrigins& origins, std::size_t index) const noexcept;
+    // The origins of samples `start` to `end` (exclusive) from the reads the
+    // transport made for the last of them, the same for each of them.
+    void followReads(SampleOrigins& origins, std::size_t start, std::size_t end) const noexcept;
     // Whether the vibrato rides on the tape as it stands after its last sample.
     bool vibratoRides() const noexcept;
 

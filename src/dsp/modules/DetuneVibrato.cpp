@@ -52,8 +52,12 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block, SampleOrigins* 
         {
             voice.passAtRest(left, right, numSamples);
             if (origins != nullptr)
+            {
+                const auto kept = std::min(origins->size(), voice.samplesHeld());
+                const auto newest = origins->piece(origins->size() - kept, kept);
                 for (std::size_t channel = 0; channel < 2; ++channel)
-                    voice.originLine.push(*origins, channel);
+                    voice.originLine.push(newest, channel);
+            }
             continue;
         }
 

@@ -79,11 +79,21 @@ public:
     bool isAtRest() const noexcept { return depth.getCurrentValue() == SampleType(0) && !depth.isSmoothing(); }
 
     // What process() does at rest, for a whole block: the signal passes, and
-    // the line takes it in for when the depth returns.
+    // the line takes it in for when the depth returns. Only the newest samples
+    // the line holds are taken in; it would overwrite anything older itself.
     void passAtRest(const SampleType* left, const SampleType* right, std::size_t numSamples) noexcept
     {
-        delayLine.pushStereo(left, right, static_cast<int>(numSamples));
+        const auto kept = std::min(numSamples, samplesHeld());
+        const auto skipped = numSamples - kept;
+        delayLine.pushStereo(left + skipped, right + skipped, static_cast<int>(kept));
         lfo.setPhase(SampleType(0));
+    }
+
+    // How many of the newest samples the voice's lines hold (the longest
+    // delay and the sample itself); the origin line is made as long.
+    std::size_t samplesHeld() const noexcept
+    {
+        return static_cast<std::size_t>(delayLine.getMaximumDelayInSamples()) + 1;
     }
 
     const afw::dsp::MultiLfo<SampleType>& getLfo() const noexcept { return lfo; }

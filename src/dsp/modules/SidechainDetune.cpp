@@ -162,7 +162,17 @@ void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, Sample
             continue;
         }
         detune.setEngaged(engages);
-        detune.process(left[i], right[i]);
+        if (!engages)
+        {
+            detune.process(left[i], right[i]);
+            continue;
+        }
+        // The run of samples over which the key keeps the tape engaged.
+        auto runEnd = i + 1;
+        while (runEnd < numSamples && level[runEnd] > engageLevelDb)
+            ++runEnd;
+        detune.process(left + i, right + i, runEnd - i);
+        i = runEnd - 1;
     }
 }
 
