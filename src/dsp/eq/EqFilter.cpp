@@ -1,6 +1,7 @@
 #include "dsp/eq/EqFilter.h"
 
 #include "dsp/Invariant.h"
+#include "dsp/afw/LanePair.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
@@ -18,6 +19,21 @@ double logOf(double frequency) noexcept
 // Default coefficients of either form are the identity.
 template<typename Coefficients>
 constexpr Coefficients identityOf{};
+
+using afw::dsp::DoublePair;
+
+// svfStep on two channels at once, one in each lane: every lane takes the
+// scalar step's operations in the scalar step's order, so each channel gets
+// the bits it gets alone, at about half the instructions.
+inline DoublePair svfPairStep(const SvfCoefficients& c, DoublePair x, DoublePair& ic1, DoublePair& ic2) noexcept
+{
+    const auto v3 = x - ic2;
+    const auto v1 = c.a1 * ic1 + c.a2 * v3;
+    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
+}
 } // namespace
 
 template<typename SampleType, bool inverseBank>
@@ -551,26 +567,26 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
 
     if (!perSample && numChannels == 2)
     {
-        // At rest, the two channels' chains of dependent steps side by side in
-        // one loop, each taking the steps it takes alone.
+        // At rest, the two channels as the lanes of one pair, each taking the
+        // steps it takes alone.
         const auto c = coefficients.front();
         auto* left = block.getChannelPointer(0);
         auto* right = block.getChannelPointer(1);
-        auto l1 = state[0][0], l2 = state[0][1];
-        auto r1 = state[1][0], r2 = state[1][1];
+        auto s1 = afw::dsp::pairOf(state[0][0], state[1][0]);
+        auto s2 = afw::dsp::pairOf(state[0][1], state[1][1]);
         for (size_t i = 0; i < numSamples; ++i)
         {
-            left[i] = svfStep(c, left[i], l1, l2);
-            right[i] = svfStep(c, right[i], r1, r2);
+            const auto y = svfPairStep(c, afw::dsp::pairOf(left[i], right[i]), s1, s2);
+            left[i] = y[0];
+            right[i] = y[1];
         }
-        snapToZero(l1);
-        snapToZero(l2);
-        snapToZero(r1);
-        snapToZero(r2);
-        state[0][0] = l1;
-        state[0][1] = l2;
-        state[1][0] = r1;
-        state[1][1] = r2;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            state[channel][0] = s1[static_cast<int>(channel)];
+            state[channel][1] = s2[static_cast<int>(channel)];
+            snapToZero(state[channel][0]);
+            snapToZero(state[channel][1]);
+        }
         return;
     }
 
