@@ -1,5 +1,7 @@
 #include "dsp/modules/AddedNoiseModule.h"
 
+#include "dsp/modules/LawByRuns.h"
+
 #include <algorithm>
 
 AddedNoiseModule::AddedNoiseModule(LevelLaw law)
@@ -47,8 +49,7 @@ void AddedNoiseModule::processInternalWithSidechain(juce::dsp::AudioBlock<double
 
     const auto* amountPerSample = amountBlock.getChannelPointer(0);
     auto* levelPerSample = levelBuffer.getWritePointer(0);
-    for (int i = 0; i < numSamples; ++i)
-        levelPerSample[i] = levelForAmount(amountPerSample[i]);
+    applyLawByRuns(amountPerSample, levelPerSample, numSamples, levelForAmount);
 
     for (int channel = 0; channel < numChannels; ++channel)
         juce::FloatVectorOperations::multiply(noiseBlock.getWritePointer(channel), levelPerSample, numSamples);
