@@ -540,8 +540,7 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
             return;
         }
 
-        designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor,
-                         coefficients.front());
+        designAtRest(coefficients.front());
         filter(block, false);
         return;
     }
@@ -556,6 +555,20 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
         filter(block.getSubBlock(start, length), true);
         start += length;
     } while (start < numSamples);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::designAtRest(SvfCoefficients& out) noexcept
+{
+    if (!(restingDesign.settings == running && restingDesign.sampleRate == sampleRate))
+    {
+        restingDesign.designed = designNodeFilter(running.type, sampleRate, running.frequency, running.quality,
+                                                  running.gainFactor, restingDesign.section);
+        restingDesign.settings = running;
+        restingDesign.sampleRate = sampleRate;
+    }
+    if (restingDesign.designed)
+        out = restingDesign.section;
 }
 
 template<typename SampleType, bool inverseBank>

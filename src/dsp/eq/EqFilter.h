@@ -196,6 +196,19 @@ private:
     std::array<DirectFormCoefficients, sliceLength> startupCoefficients;
     bool directFormState = false;
 
+    // The design at rest, made again only when the running values or the rate
+    // change: a resting node is run every few dozen samples.
+    struct RestingDesign
+    {
+        Settings settings;
+        double sampleRate = -1.0;
+        // Whether the values have a design; without one the section is left as it is.
+        bool designed = false;
+        SvfCoefficients section;
+    } restingDesign;
+    // Writes the running values' design into `out`, if they have one.
+    void designAtRest(SvfCoefficients& out) noexcept;
+
     std::array<SvfCoefficients, sliceLength> coefficients;
     std::array<double, sliceLength> wets{};
     std::array<unsigned char, sliceLength> clearsState{};
