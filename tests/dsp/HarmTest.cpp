@@ -100,6 +100,23 @@ TEST_P(HarmTest, SideChainModulationQuantisesPerSample)
         }
 }
 
+TEST_P(HarmTest, SideChainAmountStepsWithinABlockAsSampleBySample)
+{
+    // One-sample blocks work the grid out afresh for each sample; longer
+    // blocks must follow every step of the amount.
+    Harm stepped, oneByOne;
+    for (auto* harm : {&stepped, &oneByOne})
+        test::prepareSettled(*harm, spec(), 0.5f, 1.0f, true);
+
+    const auto length = 3 * blockSize() + 211;
+    const auto modulation = test::steppedModulation(length);
+    auto audio = test::makeBuffer(test::makeNoise<double>(length, 5, 0.5));
+    auto reference = audio;
+    test::runModuleModulatedBy(stepped, audio, blockSize(), modulation);
+    test::runModuleModulatedBy(oneByOne, reference, 1, modulation);
+    EXPECT_TRUE(test::isBitIdentical(audio, reference));
+}
+
 TEST_P(HarmTest, SilenceStaysSilentAndWholeGridsKeepFullScale)
 {
     // Amounts whose step count is a whole number (256, 128, 32, 4) keep +-1.0 on
