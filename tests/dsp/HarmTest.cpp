@@ -102,19 +102,8 @@ TEST_P(HarmTest, SideChainModulationQuantisesPerSample)
 
 TEST_P(HarmTest, SideChainAmountStepsWithinABlockAsSampleBySample)
 {
-    // One-sample blocks work the grid out afresh for each sample; longer
-    // blocks must follow every step of the amount.
-    Harm stepped, oneByOne;
-    for (auto* harm : {&stepped, &oneByOne})
-        test::prepareSettled(*harm, spec(), 0.5f, 1.0f, true);
-
-    const auto length = 3 * blockSize() + 211;
-    const auto modulation = test::steppedModulation(length);
-    auto audio = test::makeBuffer(test::makeNoise<double>(length, 5, 0.5));
-    auto reference = audio;
-    test::runModuleModulatedBy(stepped, audio, blockSize(), modulation);
-    test::runModuleModulatedBy(oneByOne, reference, 1, modulation);
-    EXPECT_TRUE(test::isBitIdentical(audio, reference));
+    // Every step of the amount, the grid too.
+    EXPECT_TRUE(test::followsSteppedModulationAsSampleBySample<Harm>(spec(), 0.5f, blockSize()));
 }
 
 TEST_P(HarmTest, SilenceStaysSilentAndWholeGridsKeepFullScale)

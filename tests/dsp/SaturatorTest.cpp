@@ -198,19 +198,8 @@ TEST_P(SaturatorTest, SideChainModulationDrivesItPerSample)
 
 TEST_P(SaturatorTest, SideChainDriveStepsWithinABlockAsSampleBySample)
 {
-    // One-sample blocks work every law out afresh for each sample; longer
-    // blocks must follow every step of the drive, its release time too.
-    Sat stepped, oneByOne;
-    for (auto* saturator : {&stepped, &oneByOne})
-        test::prepareSettled(*saturator, spec(), 0.5f, 1.0f, true);
-
-    const auto length = 3 * blockSize() + 211;
-    const auto modulation = test::steppedModulation(length);
-    auto audio = test::makeBuffer(test::makeNoise<double>(length, 3, 0.5));
-    auto reference = audio;
-    test::runModuleModulatedBy(stepped, audio, blockSize(), modulation);
-    test::runModuleModulatedBy(oneByOne, reference, 1, modulation);
-    EXPECT_TRUE(test::isBitIdentical(audio, reference));
+    // Every step of the drive, its release time too.
+    EXPECT_TRUE(test::followsSteppedModulationAsSampleBySample<Sat>(spec(), 0.5f, blockSize()));
 }
 
 TEST_P(SaturatorTest, ChangingTheDriveGlidesWithoutAJump)

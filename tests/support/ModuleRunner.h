@@ -120,4 +120,23 @@ void prepareSettled(Module& module, const juce::dsp::ProcessSpec& spec, float am
     settle(module, 2 * moduleRampSteps(spec.sampleRate), static_cast<int>(spec.maximumBlockSize), modulation,
            static_cast<int>(spec.numChannels));
 }
+
+// Whether a module at `amount`, its side-chain open, makes of noise under
+// steppedModulation() in blocks of `blockSize` the very bits it makes in
+// one-sample blocks, where every law is worked out afresh for each sample.
+template<typename Module>
+bool followsSteppedModulationAsSampleBySample(const juce::dsp::ProcessSpec& spec, float amount, int blockSize)
+{
+    Module stepped, oneByOne;
+    for (auto* module : {&stepped, &oneByOne})
+        prepareSettled(*module, spec, amount, 1.0f, true);
+
+    const auto length = 3 * blockSize + 211;
+    const auto modulation = steppedModulation(length);
+    auto audio = makeBuffer(makeNoise<double>(length, 3, 0.5));
+    auto reference = audio;
+    runModuleModulatedBy(stepped, audio, blockSize, modulation);
+    runModuleModulatedBy(oneByOne, reference, 1, modulation);
+    return isBitIdentical(audio, reference);
+}
 } // namespace test
