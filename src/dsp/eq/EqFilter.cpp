@@ -5,6 +5,7 @@
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorin::node_graph
@@ -517,13 +518,11 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+typename EqFilter<SampleType, inverseBank>::BlockRole EqFilter<SampleType, inverseBank>::startBlock() noexcept
 {
     jassert(sampleRate > 0.0);
     if (!(sampleRate > 0.0))
-        return;
-
-    const auto& block = context.getOutputBlock();
+        return BlockRole::passes;
 
     if (!startupLaw)
         leaveDirectForm();
@@ -532,15 +531,34 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
     if (outgoing.changesWaiting && !outgoing.active)
         retarget();
 
-    if (!isGliding())
-    {
-        if (!running.active || isTransparentAtRest())
-        {
-            reset();
-            return;
-        }
+    if (isGliding())
+        return BlockRole::moves;
 
-        designAtRest(coefficients.front());
+    if (!running.active || isTransparentAtRest())
+    {
+        reset();
+        return BlockRole::passes;
+    }
+
+    designAtRest(coefficients.front());
+    return BlockRole::rests;
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+{
+    const auto role = startBlock();
+    if (role != BlockRole::passes)
+        run(context.getOutputBlock(), role);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::run(const juce::dsp::AudioBlock<SampleType>& block, BlockRole role) noexcept
+{
+    if (role == BlockRole::passes)
+        return;
+    if (role == BlockRole::rests)
+    {
         filter(block, false);
         return;
     }
@@ -572,6 +590,84 @@ void EqFilter<SampleType, inverseBank>::designAtRest(SvfCoefficients& out) noexc
 }
 
 template<typename SampleType, bool inverseBank>
+template<size_t count>
+void EqFilter<SampleType, inverseBank>::runRestingPairs(EqFilter* const* nodes, SampleType* left, SampleType* right,
+                                                        size_t numSamples) noexcept
+{
+    // The two channels as the lanes of one pair; the designs and states in
+    // locals, so that they stay in registers over the run.
+    std::array<SvfCoefficients, count> sections;
+    std::array<DoublePair, count> s1, s2;
+    for (size_t k = 0; k < count; ++k)
+    {
+        sections[k] = nodes[k]->coefficients.front();
+        s1[k] = afw::dsp::pairOf(nodes[k]->state[0][0], nodes[k]->state[1][0]);
+        s2[k] = afw::dsp::pairOf(nodes[k]->state[0][1], nodes[k]->state[1][1]);
+    }
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        auto x = afw::dsp::pairOf(left[i], right[i]);
+        for (size_t k = 0; k < count; ++k)
+            x = svfPairStep(sections[k], x, s1[k], s2[k]);
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (size_t k = 0; k < count; ++k)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& channelState = nodes[k]->state[channel];
+            channelState[0] = s1[k][channel];
+            channelState[1] = s2[k][channel];
+            snapToZero(channelState[0]);
+            snapToZero(channelState[1]);
+        }
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::runRestingInSeries(EqFilter* const* nodes, size_t count,
+                                                           const juce::dsp::AudioBlock<SampleType>& block) noexcept
+{
+    if (block.getNumChannels() != 2)
+    {
+        for (size_t k = 0; k < count; ++k)
+            nodes[k]->run(block, BlockRole::rests);
+        return;
+    }
+
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const auto numSamples = block.getNumSamples();
+    // Up to six nodes in one pass.
+    while (count > 0)
+    {
+        const auto length = std::min<size_t>(count, 6);
+        switch (length)
+        {
+            case 1:
+                runRestingPairs<1>(nodes, left, right, numSamples);
+                break;
+            case 2:
+                runRestingPairs<2>(nodes, left, right, numSamples);
+                break;
+            case 3:
+                runRestingPairs<3>(nodes, left, right, numSamples);
+                break;
+            case 4:
+                runRestingPairs<4>(nodes, left, right, numSamples);
+                break;
+            case 5:
+                runRestingPairs<5>(nodes, left, right, numSamples);
+                break;
+            default:
+                runRestingPairs<6>(nodes, left, right, numSamples);
+                break;
+        }
+        nodes += length;
+        count -= length;
+    }
+}
+
+template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept
 {
     VORNALT_INVARIANT(block.getNumChannels() <= maximumChannels);
@@ -580,26 +676,8 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
 
     if (!perSample && numChannels == 2)
     {
-        // At rest, the two channels as the lanes of one pair, each taking the
-        // steps it takes alone.
-        const auto c = coefficients.front();
-        auto* left = block.getChannelPointer(0);
-        auto* right = block.getChannelPointer(1);
-        auto s1 = afw::dsp::pairOf(state[0][0], state[1][0]);
-        auto s2 = afw::dsp::pairOf(state[0][1], state[1][1]);
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto y = svfPairStep(c, afw::dsp::pairOf(left[i], right[i]), s1, s2);
-            left[i] = y[0];
-            right[i] = y[1];
-        }
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            state[channel][0] = s1[static_cast<int>(channel)];
-            state[channel][1] = s2[static_cast<int>(channel)];
-            snapToZero(state[channel][0]);
-            snapToZero(state[channel][1]);
-        }
+        EqFilter* const self[] = {this};
+        runRestingPairs<1>(self, block.getChannelPointer(0), block.getChannelPointer(1), numSamples);
         return;
     }
 
