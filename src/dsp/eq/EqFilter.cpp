@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace quorin::node_graph
 {
@@ -638,30 +639,14 @@ void EqFilter<SampleType, inverseBank>::runRestingInSeries(EqFilter* const* node
     auto* right = block.getChannelPointer(1);
     const auto numSamples = block.getNumSamples();
     // Up to six nodes in one pass.
+    using PairRun = void (*)(EqFilter* const*, SampleType*, SampleType*, size_t) noexcept;
+    constexpr PairRun runs[] = {&runRestingPairs<1>, &runRestingPairs<2>, &runRestingPairs<3>,
+                                &runRestingPairs<4>, &runRestingPairs<5>, &runRestingPairs<6>};
+    constexpr auto longest = std::size(runs);
     while (count > 0)
     {
-        const auto length = std::min<size_t>(count, 6);
-        switch (length)
-        {
-            case 1:
-                runRestingPairs<1>(nodes, left, right, numSamples);
-                break;
-            case 2:
-                runRestingPairs<2>(nodes, left, right, numSamples);
-                break;
-            case 3:
-                runRestingPairs<3>(nodes, left, right, numSamples);
-                break;
-            case 4:
-                runRestingPairs<4>(nodes, left, right, numSamples);
-                break;
-            case 5:
-                runRestingPairs<5>(nodes, left, right, numSamples);
-                break;
-            default:
-                runRestingPairs<6>(nodes, left, right, numSamples);
-                break;
-        }
+        const auto length = std::min(count, longest);
+        runs[length - 1](nodes, left, right, numSamples);
         nodes += length;
         count -= length;
     }
