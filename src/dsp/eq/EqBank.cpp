@@ -114,10 +114,12 @@ bool processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
             crossfade.runOutgoing(piece);
 
         // Resting nodes wait to run together, until a moving one must take the audio they made.
-        std::array<EqFilter<double, false>*, numNodes> resting{};
+        std::array<EqFilter<double, false>*, numNodes> resting;
         size_t numResting = 0;
         const auto runResting = [&]
         {
+            if (numResting == 0)
+                return;
             EqFilter<double, false>::runRestingInSeries(resting.data(), numResting, piece);
             numResting = 0;
         };
