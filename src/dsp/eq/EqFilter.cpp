@@ -628,6 +628,10 @@ template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::runRestingInSeries(EqFilter* const* nodes, size_t count,
                                                            const juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
+    // A node that moves or passes would be run on a design it does not have.
+    for (size_t k = 0; k < count; ++k)
+        VORNALT_INVARIANT(!nodes[k]->isGliding() && nodes[k]->running.active && !nodes[k]->isTransparentAtRest());
+
     if (block.getNumChannels() != 2)
     {
         for (size_t k = 0; k < count; ++k)
