@@ -100,6 +100,12 @@ TEST_P(HarmTest, SideChainModulationQuantisesPerSample)
         }
 }
 
+TEST_P(HarmTest, SideChainAmountStepsWithinABlockAsSampleBySample)
+{
+    // Every step of the amount, the grid too.
+    EXPECT_TRUE(test::followsSteppedModulationAsSampleBySample<Harm>(spec(), 0.5f, blockSize()));
+}
+
 TEST_P(HarmTest, SilenceStaysSilentAndWholeGridsKeepFullScale)
 {
     // Amounts whose step count is a whole number (256, 128, 32, 4) keep +-1.0 on

@@ -196,6 +196,12 @@ TEST_P(SaturatorTest, SideChainModulationDrivesItPerSample)
     }
 }
 
+TEST_P(SaturatorTest, SideChainDriveStepsWithinABlockAsSampleBySample)
+{
+    // Every step of the drive, its release time too.
+    EXPECT_TRUE(test::followsSteppedModulationAsSampleBySample<Sat>(spec(), 0.5f, blockSize()));
+}
+
 TEST_P(SaturatorTest, ChangingTheDriveGlidesWithoutAJump)
 {
     // Over a drive change the wet share must move smoothly from the old share

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace test
@@ -52,6 +53,43 @@ void runModule(Module& module, juce::AudioBuffer<double>& audio, int blockSize, 
         });
 }
 
+// Runs `module` over `audio` in blocks, with modulation[i] for sample i on
+// both channels of the modulation block.
+template<typename Module>
+void runModuleModulatedBy(Module& module, juce::AudioBuffer<double>& audio, int blockSize,
+                          const std::vector<float>& modulation)
+{
+    jassert(modulation.size() >= static_cast<size_t>(audio.getNumSamples()));
+    juce::AudioBuffer<float> sidechain(2, blockSize);
+    int start = 0;
+    processInBlocks(audio, blockSize,
+                    [&](juce::dsp::AudioBlock<double>& block)
+                    {
+                        const auto length = static_cast<int>(block.getNumSamples());
+                        for (int channel = 0; channel < 2; ++channel)
+                            juce::FloatVectorOperations::copy(sidechain.getWritePointer(channel),
+                                                              modulation.data() + start, length);
+                        module.process(
+                            block, juce::dsp::AudioBlock<float>(sidechain).getSubBlock(0, static_cast<size_t>(length)));
+                        start += length;
+                    });
+}
+
+// A side-chain modulation that holds each of a few values for runs of
+// uneven length (a single sample among them), some pushing an amount of 0.5
+// past 0 or 1: `numSamples` long.
+inline std::vector<float> steppedModulation(int numSamples)
+{
+    constexpr float values[] = {0.25f, -0.6f, 0.7f, 0.0f, 0.3f, 0.7f, -0.1f};
+    constexpr int runLengths[] = {1, 3, 40, 2, 100, 17, 1};
+    std::vector<float> modulation;
+    for (size_t run = 0; modulation.size() < static_cast<size_t>(numSamples); ++run)
+        modulation.insert(modulation.end(), static_cast<size_t>(runLengths[run % std::size(runLengths)]),
+                          values[run % std::size(values)]);
+    modulation.resize(static_cast<size_t>(numSamples));
+    return modulation;
+}
+
 // Runs `module` over `numSamples` of silence and drops the result (lets ramps
 // settle while the module is live).
 template<typename Module>
@@ -81,5 +119,24 @@ void prepareSettled(Module& module, const juce::dsp::ProcessSpec& spec, float am
     module.setEnabled(1.0f);
     settle(module, 2 * moduleRampSteps(spec.sampleRate), static_cast<int>(spec.maximumBlockSize), modulation,
            static_cast<int>(spec.numChannels));
+}
+
+// Whether a module at `amount`, its side-chain open, makes of noise under
+// steppedModulation() in blocks of `blockSize` the very bits it makes in
+// one-sample blocks, where every law is worked out afresh for each sample.
+template<typename Module>
+bool followsSteppedModulationAsSampleBySample(const juce::dsp::ProcessSpec& spec, float amount, int blockSize)
+{
+    Module stepped, oneByOne;
+    for (auto* module : {&stepped, &oneByOne})
+        prepareSettled(*module, spec, amount, 1.0f, true);
+
+    const auto length = 3 * blockSize + 211;
+    const auto modulation = steppedModulation(length);
+    auto audio = makeBuffer(makeNoise<double>(length, 3, 0.5));
+    auto reference = audio;
+    runModuleModulatedBy(stepped, audio, blockSize, modulation);
+    runModuleModulatedBy(oneByOne, reference, 1, modulation);
+    return isBitIdentical(audio, reference);
 }
 } // namespace test

@@ -109,11 +109,20 @@ bool processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
     for (size_t start = 0; start < numSamples; start += pieceLength)
     {
         auto piece = block.getSubBlock(start, std::min(pieceLength, numSamples - start));
-        const juce::dsp::ProcessContextReplacing<double> context(piece);
         const auto crossfading = crossfade.isRunning();
         if (crossfading)
             crossfade.runOutgoing(piece);
 
+        // Resting nodes wait to run together, until a moving one must take the audio they made.
+        std::array<EqFilter<double, false>*, numNodes> resting;
+        size_t numResting = 0;
+        const auto runResting = [&]
+        {
+            if (numResting == 0)
+                return;
+            EqFilter<double, false>::runRestingInSeries(resting.data(), numResting, piece);
+            numResting = 0;
+        };
         for (size_t index = 0; index < static_cast<size_t>(numNodes); ++index)
         {
             auto& filter = bank.filters[index];
@@ -129,8 +138,19 @@ bool processEqBankA(NodeGraphParameters& nodes, EqBankA& bank, juce::dsp::AudioB
                 course.nodes[index] = switchesPassShape
                                           ? NodeCourse::crossfading(before[index], emphasisOf(node), crossfade.length())
                                           : filter.course();
-            filter.process(context);
+            const auto role = filter.startBlock();
+            if (role == EqFilter<double, false>::BlockRole::rests)
+            {
+                resting[numResting++] = &filter;
+                continue;
+            }
+            if (role == EqFilter<double, false>::BlockRole::moves)
+            {
+                runResting();
+                filter.run(piece, role);
+            }
         }
+        runResting();
 
         if (crossfading)
             crossfade.mixInto(piece);

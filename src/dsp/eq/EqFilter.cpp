@@ -1,10 +1,13 @@
 #include "dsp/eq/EqFilter.h"
 
 #include "dsp/Invariant.h"
+#include "dsp/afw/LanePair.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace quorin::node_graph
 {
@@ -18,6 +21,21 @@ double logOf(double frequency) noexcept
 // Default coefficients of either form are the identity.
 template<typename Coefficients>
 constexpr Coefficients identityOf{};
+
+using afw::dsp::DoublePair;
+
+// svfStep on two channels at once, one in each lane: every lane takes the
+// scalar step's operations in the scalar step's order, so each channel gets
+// the bits it gets alone, at about half the instructions.
+inline DoublePair svfPairStep(const SvfCoefficients& c, DoublePair x, DoublePair& ic1, DoublePair& ic2) noexcept
+{
+    const auto v3 = x - ic2;
+    const auto v1 = c.a1 * ic1 + c.a2 * v3;
+    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
+    ic1 = 2.0 * v1 - ic1;
+    ic2 = 2.0 * v2 - ic2;
+    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
+}
 } // namespace
 
 template<typename SampleType, bool inverseBank>
@@ -501,13 +519,11 @@ void EqFilter<SampleType, inverseBank>::update(size_t numSamples) noexcept
 }
 
 template<typename SampleType, bool inverseBank>
-void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+typename EqFilter<SampleType, inverseBank>::BlockRole EqFilter<SampleType, inverseBank>::startBlock() noexcept
 {
     jassert(sampleRate > 0.0);
     if (!(sampleRate > 0.0))
-        return;
-
-    const auto& block = context.getOutputBlock();
+        return BlockRole::passes;
 
     if (!startupLaw)
         leaveDirectForm();
@@ -516,16 +532,34 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
     if (outgoing.changesWaiting && !outgoing.active)
         retarget();
 
-    if (!isGliding())
-    {
-        if (!running.active || isTransparentAtRest())
-        {
-            reset();
-            return;
-        }
+    if (isGliding())
+        return BlockRole::moves;
 
-        designNodeFilter(running.type, sampleRate, running.frequency, running.quality, running.gainFactor,
-                         coefficients.front());
+    if (!running.active || isTransparentAtRest())
+    {
+        reset();
+        return BlockRole::passes;
+    }
+
+    designAtRest(coefficients.front());
+    return BlockRole::rests;
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+{
+    const auto role = startBlock();
+    if (role != BlockRole::passes)
+        run(context.getOutputBlock(), role);
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::run(const juce::dsp::AudioBlock<SampleType>& block, BlockRole role) noexcept
+{
+    if (role == BlockRole::passes)
+        return;
+    if (role == BlockRole::rests)
+    {
         filter(block, false);
         return;
     }
@@ -543,6 +577,86 @@ void EqFilter<SampleType, inverseBank>::process(const juce::dsp::ProcessContextR
 }
 
 template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::designAtRest(SvfCoefficients& out) noexcept
+{
+    if (!(restingDesign.settings == running && restingDesign.sampleRate == sampleRate))
+    {
+        restingDesign.designed = designNodeFilter(running.type, sampleRate, running.frequency, running.quality,
+                                                  running.gainFactor, restingDesign.section);
+        restingDesign.settings = running;
+        restingDesign.sampleRate = sampleRate;
+    }
+    if (restingDesign.designed)
+        out = restingDesign.section;
+}
+
+template<typename SampleType, bool inverseBank>
+template<size_t count>
+void EqFilter<SampleType, inverseBank>::runRestingPairs(EqFilter* const* nodes, SampleType* left, SampleType* right,
+                                                        size_t numSamples) noexcept
+{
+    // The two channels as the lanes of one pair; the designs and states in
+    // locals, so that they stay in registers over the run.
+    std::array<SvfCoefficients, count> sections;
+    std::array<DoublePair, count> s1, s2;
+    for (size_t k = 0; k < count; ++k)
+    {
+        sections[k] = nodes[k]->coefficients.front();
+        s1[k] = afw::dsp::pairOf(nodes[k]->state[0][0], nodes[k]->state[1][0]);
+        s2[k] = afw::dsp::pairOf(nodes[k]->state[0][1], nodes[k]->state[1][1]);
+    }
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        auto x = afw::dsp::pairOf(left[i], right[i]);
+        for (size_t k = 0; k < count; ++k)
+            x = svfPairStep(sections[k], x, s1[k], s2[k]);
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (size_t k = 0; k < count; ++k)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& channelState = nodes[k]->state[channel];
+            channelState[0] = s1[k][channel];
+            channelState[1] = s2[k][channel];
+            snapToZero(channelState[0]);
+            snapToZero(channelState[1]);
+        }
+}
+
+template<typename SampleType, bool inverseBank>
+void EqFilter<SampleType, inverseBank>::runRestingInSeries(EqFilter* const* nodes, size_t count,
+                                                           const juce::dsp::AudioBlock<SampleType>& block) noexcept
+{
+    // A node that moves or passes would be run on a design it does not have.
+    for (size_t k = 0; k < count; ++k)
+        VORNALT_INVARIANT(!nodes[k]->isGliding() && nodes[k]->running.active && !nodes[k]->isTransparentAtRest());
+
+    if (block.getNumChannels() != 2)
+    {
+        for (size_t k = 0; k < count; ++k)
+            nodes[k]->run(block, BlockRole::rests);
+        return;
+    }
+
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const auto numSamples = block.getNumSamples();
+    // Up to six nodes in one pass.
+    using PairRun = void (*)(EqFilter* const*, SampleType*, SampleType*, size_t) noexcept;
+    constexpr PairRun runs[] = {&runRestingPairs<1>, &runRestingPairs<2>, &runRestingPairs<3>,
+                                &runRestingPairs<4>, &runRestingPairs<5>, &runRestingPairs<6>};
+    constexpr auto longest = std::size(runs);
+    while (count > 0)
+    {
+        const auto length = std::min(count, longest);
+        runs[length - 1](nodes, left, right, numSamples);
+        nodes += length;
+        count -= length;
+    }
+}
+
+template<typename SampleType, bool inverseBank>
 void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept
 {
     VORNALT_INVARIANT(block.getNumChannels() <= maximumChannels);
@@ -551,26 +665,8 @@ void EqFilter<SampleType, inverseBank>::filter(const juce::dsp::AudioBlock<Sampl
 
     if (!perSample && numChannels == 2)
     {
-        // At rest, the two channels' chains of dependent steps side by side in
-        // one loop, each taking the steps it takes alone.
-        const auto c = coefficients.front();
-        auto* left = block.getChannelPointer(0);
-        auto* right = block.getChannelPointer(1);
-        auto l1 = state[0][0], l2 = state[0][1];
-        auto r1 = state[1][0], r2 = state[1][1];
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            left[i] = svfStep(c, left[i], l1, l2);
-            right[i] = svfStep(c, right[i], r1, r2);
-        }
-        snapToZero(l1);
-        snapToZero(l2);
-        snapToZero(r1);
-        snapToZero(r2);
-        state[0][0] = l1;
-        state[0][1] = l2;
-        state[1][0] = r1;
-        state[1][1] = r2;
+        EqFilter* const self[] = {this};
+        runRestingPairs<1>(self, block.getChannelPointer(0), block.getChannelPointer(1), numSamples);
         return;
     }
 

@@ -75,6 +75,25 @@ public:
     // does a filter at rest switched off.
     void process(const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
 
+    // process() in two steps, so that a bank can run its resting nodes
+    // together: startBlock() takes what waits for a new block (and clears a
+    // node that passes) and tells how the node treats the block; run() then
+    // filters it so.
+    enum class BlockRole
+    {
+        passes,
+        rests,
+        moves
+    };
+    BlockRole startBlock() noexcept;
+    void run(const juce::dsp::AudioBlock<SampleType>& block, BlockRole role) noexcept;
+
+    // run() of `count` nodes in series, each told BlockRole::rests by
+    // startBlock(), node 0 first: a sample goes through every node before the
+    // next sample, each node taking the steps it takes alone.
+    static void runRestingInSeries(EqFilter* const* nodes, size_t count,
+                                   const juce::dsp::AudioBlock<SampleType>& block) noexcept;
+
     // Clears the filter state, so that the node starts again from silence.
     void reset() noexcept;
 
@@ -145,6 +164,10 @@ private:
     void leaveStartupLaw() noexcept;
     void update(size_t numSamples) noexcept;
     void filter(const juce::dsp::AudioBlock<SampleType>& block, bool perSample) noexcept;
+    // Resting nodes in series over two channels, as the lanes of pairs.
+    template<size_t count>
+    static void runRestingPairs(EqFilter* const* nodes, SampleType* left, SampleType* right,
+                                size_t numSamples) noexcept;
 
     double sampleRate = -1.0;
     int glideSteps = 0;
@@ -195,6 +218,19 @@ private:
     // The start-up glide's designs, and whether the state is still in their form.
     std::array<DirectFormCoefficients, sliceLength> startupCoefficients;
     bool directFormState = false;
+
+    // The design at rest, made again only when the running values or the rate
+    // change: a resting node is run every few dozen samples.
+    struct RestingDesign
+    {
+        Settings settings;
+        double sampleRate = -1.0;
+        // Whether the values have a design; without one the section is left as it is.
+        bool designed = false;
+        SvfCoefficients section;
+    } restingDesign;
+    // Writes the running values' design into `out`, if they have one.
+    void designAtRest(SvfCoefficients& out) noexcept;
 
     std::array<SvfCoefficients, sliceLength> coefficients;
     std::array<double, sliceLength> wets{};

@@ -1,5 +1,7 @@
 #include "dsp/modules/AddedNoiseModule.h"
 
+#include "dsp/modules/LawByRuns.h"
+
 #include <algorithm>
 
 AddedNoiseModule::AddedNoiseModule(LevelLaw law)
@@ -17,11 +19,22 @@ int AddedNoiseModule::channelsToProcess(const juce::dsp::AudioBlock<double>& blo
     return std::min(channels, noiseBlock.getNumChannels());
 }
 
-void AddedNoiseModule::addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept
+template<typename LevelAt>
+void AddedNoiseModule::addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples,
+                                LevelAt levelAt) noexcept
 {
+    // One pass: each product rounded before it is added, as a pass that scales
+    // the noise and one that adds it would.
     for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::add(block.getChannelPointer(static_cast<size_t>(channel)),
-                                         noiseBlock.getReadPointer(channel), numSamples);
+    {
+        auto* out = block.getChannelPointer(static_cast<size_t>(channel));
+        const auto* noise = noiseBlock.getReadPointer(channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto scaled = noise[i] * levelAt(i);
+            out[i] += scaled;
+        }
+    }
 }
 
 void AddedNoiseModule::processInternal(juce::dsp::AudioBlock<double> block)
@@ -31,10 +44,7 @@ void AddedNoiseModule::processInternal(juce::dsp::AudioBlock<double> block)
 
     renderNoise(noiseBlock, numChannels, numSamples);
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply(noiseBlock.getWritePointer(channel), level, numSamples);
-
-    addNoise(block, numChannels, numSamples);
+    addNoise(block, numChannels, numSamples, [this](int) { return level; });
 }
 
 void AddedNoiseModule::processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
@@ -47,13 +57,9 @@ void AddedNoiseModule::processInternalWithSidechain(juce::dsp::AudioBlock<double
 
     const auto* amountPerSample = amountBlock.getChannelPointer(0);
     auto* levelPerSample = levelBuffer.getWritePointer(0);
-    for (int i = 0; i < numSamples; ++i)
-        levelPerSample[i] = levelForAmount(amountPerSample[i]);
+    applyLawByRuns(amountPerSample, levelPerSample, numSamples, levelForAmount);
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply(noiseBlock.getWritePointer(channel), levelPerSample, numSamples);
-
-    addNoise(block, numChannels, numSamples);
+    addNoise(block, numChannels, numSamples, [levelPerSample](int i) { return levelPerSample[i]; });
 }
 
 void AddedNoiseModule::setMixInternal(float newAmount, float /* newGlobalMix */)

@@ -36,7 +36,9 @@ private:
     void prepareInternal(const juce::dsp::ProcessSpec& spec) final;
 
     int channelsToProcess(const juce::dsp::AudioBlock<double>& block) const noexcept;
-    void addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples) noexcept;
+    // Adds the rendered noise scaled by levelAt(sample) to the block.
+    template<typename LevelAt>
+    void addNoise(juce::dsp::AudioBlock<double> block, int numChannels, int numSamples, LevelAt levelAt) noexcept;
 
     const LevelLaw levelForAmount;
     juce::AudioBuffer<double> levelBuffer;

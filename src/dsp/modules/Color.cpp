@@ -1,5 +1,6 @@
 #include "dsp/modules/Color.h"
 
+#include "dsp/afw/LanePair.h"
 #include "dsp/afw/LinearSmoothedBuffer.h"
 #include "dsp/afw/TptSection.h"
 #include "dsp/audiodev/FilterIIR.h"
@@ -137,11 +138,14 @@ size_t Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
 {
     using AudioDev::FilterIIR::flushDenormal;
 
-    const auto step = [k = damping](const Section& c, double& s1, double& s2, double x)
+    // The mix before the flush, for one channel or, as the lanes of a pair, two.
+    const auto mixStep = [k = damping](const Section& c, auto& s1, auto& s2, auto x)
     {
         const auto outputs = afw::dsp::tptStep(c.g, k, c.h, s1, s2, x);
-        return flushDenormal(c.inputMix * x + c.bandPassMix * outputs.bandPass + c.lowPassMix * outputs.lowPass);
+        return c.inputMix * x + c.bandPassMix * outputs.bandPass + c.lowPassMix * outputs.lowPass;
     };
+    const auto step = [&mixStep](const Section& c, double& s1, double& s2, double x)
+    { return flushDenormal(mixStep(c, s1, s2, x)); };
 
     const auto numChannels = std::min(block.getNumChannels(), states.size());
     auto numSamples = block.getNumSamples();
@@ -164,6 +168,23 @@ size_t Color::Shelf::run(juce::dsp::AudioBlock<double>& block) noexcept
             }
         }
         states = running;
+    }
+    else if (numChannels == 2)
+    {
+        // Both channels as the lanes of one pair, each taking the steps it takes alone.
+        const auto section = designFor(decibels.getTargetValue());
+        auto* left = block.getChannelPointer(0);
+        auto* right = block.getChannelPointer(1);
+        auto s1 = afw::dsp::pairOf(states[0][0], states[1][0]);
+        auto s2 = afw::dsp::pairOf(states[0][1], states[1][1]);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto y = mixStep(section, s1, s2, afw::dsp::pairOf(left[i], right[i]));
+            left[i] = flushDenormal(y[0]);
+            right[i] = flushDenormal(y[1]);
+        }
+        states[0] = {s1[0], s2[0]};
+        states[1] = {s1[1], s2[1]};
     }
     else
     {

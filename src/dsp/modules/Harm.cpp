@@ -1,5 +1,7 @@
 #include "dsp/modules/Harm.h"
 
+#include "dsp/modules/LawByRuns.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -48,8 +50,8 @@ void Harm::processInternalWithSidechain(juce::dsp::AudioBlock<double> block,
     const auto* amountPerSample = amountBlock.getChannelPointer(0);
     auto* stepsPerSample = stepsBuffer.getWritePointer(0);
 
-    for (int i = 0; i < numSamples; ++i)
-        stepsPerSample[i] = stepsForAmount(static_cast<double>(amountPerSample[i]));
+    applyLawByRuns(amountPerSample, stepsPerSample, numSamples,
+                   [](float a) { return stepsForAmount(static_cast<double>(a)); });
 
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {

@@ -1,6 +1,7 @@
 #include "dsp/modules/Saturator.h"
 
 #include "dsp/afw/FastTanh.h"
+#include "dsp/modules/LawByRuns.h"
 
 #include <cmath>
 #include <limits>
@@ -98,14 +99,17 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
     auto* outputGain = outputGainBuffer.getWritePointer(0);
     auto* release = releaseBuffer.getWritePointer(0);
 
+    auto* preGainPerSample = preGainBuffer.getWritePointer(0);
+    applyLawByRuns(drivePerSample, wetShare, numSamples, [](float d) { return std::sqrt(static_cast<SampleType>(d)); });
+    applyLawByRuns(
+        drivePerSample, outputGain, numSamples,
+        [](float d)
+        { return juce::Decibels::decibelsToGain(SampleType(-32) * static_cast<SampleType>(d), SampleType(-200)); });
+    applyLawByRuns(drivePerSample, preGainPerSample, numSamples,
+                   [](float d) { return static_cast<SampleType>(juce::Decibels::decibelsToGain(48.0f * d, -200.0f)); });
+
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto d = drivePerSample[i];
-        wetShare[i] = std::sqrt(static_cast<SampleType>(d));
-        outputGain[i] = juce::Decibels::decibelsToGain(SampleType(-32) * static_cast<SampleType>(d), SampleType(-200));
-        const auto preGain = juce::Decibels::decibelsToGain(48.0f * d, -200.0f);
-        gain[i] = afw::dsp::tanhOfNonNegative(level[i] * static_cast<SampleType>(preGain));
-    }
+        gain[i] = afw::dsp::tanhOfNonNegative(level[i] * preGainPerSample[i]);
 
     divideGainByLevel(numSamples);
 
@@ -118,10 +122,16 @@ void Saturator<SampleType>::processInternalWithSidechain(juce::dsp::AudioBlock<S
     // While the drive is being changed, the held gains fall with the pre-gain
     // sample by sample, as in a settled block, so that they do not release
     // slowly under the rising output gain. Side-chain modulation alone keeps
-    // its held gains: that is its sound.
+    // its held gains: that is its sound. The release coefficient, an
+    // exponential, is made again only where the release time changes.
+    auto releaseSet = std::numeric_limits<SampleType>::quiet_NaN();
     const auto follow = [&](int i)
     {
-        ballistics.setReleaseTime(release[i]);
+        if (!(release[i] == releaseSet))
+        {
+            releaseSet = release[i];
+            ballistics.setReleaseTime(releaseSet);
+        }
         gain[i] = ballistics.processSample(0, gain[i]);
     };
 
@@ -185,7 +195,8 @@ void Saturator<SampleType>::prepareInternal(const juce::dsp::ProcessSpec& spec)
     // The module is handed blocks of at most the prepared size (the engine
     // prepares it for its largest oversampled block).
     const auto length = static_cast<int>(spec.maximumBlockSize);
-    for (auto* buffer : {&detectorBuffer, &gainBuffer, &outputGainBuffer, &wetShareBuffer, &releaseBuffer})
+    for (auto* buffer :
+         {&detectorBuffer, &gainBuffer, &outputGainBuffer, &wetShareBuffer, &releaseBuffer, &preGainBuffer})
         buffer->setSize(1, length);
 
     driveBuffer.setSize(1, length);

@@ -55,6 +55,7 @@ private:
     juce::AudioBuffer<SampleType> gainBuffer;
     juce::AudioBuffer<SampleType> outputGainBuffer;
     juce::AudioBuffer<SampleType> wetShareBuffer;
+    juce::AudioBuffer<SampleType> preGainBuffer; // per sample, for the side-chain drive
     juce::AudioBuffer<float> driveBuffer;
     SimpleDryWet<SampleType> dryWet;
     afw::dsp::PeakBallistics<SampleType> ballistics;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -328,6 +330,57 @@ INSTANTIATE_TEST_SUITE_P(TypesRatesBlocks, EqFilterSignalTest,
                                             ::testing::Values(44100.0, 96000.0), ::testing::Values(64, 441)));
 
 //==============================================================================
+TEST(EqFilterTest, RestingNodesRunInSeriesGiveTheBitsOfEachRunAlone)
+{
+    // Longer than the six a pass takes at once, so that chains are cut too.
+    const Node chain[] = {
+        {sFilterTypesEnum::lowShelf, 120.0f, 0.707f, 3.0f},   {sFilterTypesEnum::peak, 700.0f, 2.0f, -6.0f},
+        {sFilterTypesEnum::highPass, 40.0f, 0.707f, 0.0f},    {sFilterTypesEnum::peak, 2500.0f, 0.5f, 9.0f},
+        {sFilterTypesEnum::highShelf, 8000.0f, 0.707f, 3.0f}, {sFilterTypesEnum::lowPass, 15000.0f, 1.0f, 0.0f},
+        {sFilterTypesEnum::peak, 90.0f, 4.0f, 4.0f},          {sFilterTypesEnum::peak, 5000.0f, 1.0f, -3.0f},
+    };
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 96;
+
+    for (const int channels : {1, 2, 3})
+        for (const size_t length : {size_t{1}, size_t{3}, size_t{6}, std::size(chain)})
+        {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << length << " nodes");
+            std::vector<std::unique_ptr<Filter>> alone, inSeries;
+            std::vector<Filter*> series;
+            for (size_t k = 0; k < length; ++k)
+            {
+                alone.push_back(makeRestingFilter(chain[k], sampleRate, blockSize, channels));
+                inSeries.push_back(makeRestingFilter(chain[k], sampleRate, blockSize, channels));
+                series.push_back(inSeries.back().get());
+            }
+
+            juce::AudioBuffer<double> expected(channels, 4 * blockSize + 17);
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                const auto noise =
+                    test::makeNoise<double>(expected.getNumSamples(), 7u + static_cast<unsigned>(channel));
+                expected.copyFrom(channel, 0, noise.data(), expected.getNumSamples());
+            }
+            auto actual = expected;
+
+            test::processInBlocks(expected, blockSize,
+                                  [&](juce::dsp::AudioBlock<double>& block)
+                                  {
+                                      for (auto& filter : alone)
+                                          filter->process(juce::dsp::ProcessContextReplacing<double>(block));
+                                  });
+            test::processInBlocks(actual, blockSize,
+                                  [&](juce::dsp::AudioBlock<double>& block)
+                                  {
+                                      for (auto* filter : series)
+                                          ASSERT_EQ(filter->startBlock(), Filter::BlockRole::rests);
+                                      Filter::runRestingInSeries(series.data(), series.size(), block);
+                                  });
+            EXPECT_TRUE(test::isBitIdentical(actual, expected));
+        }
+}
+
 TEST(EqFilterTest, DesigningAndFilteringNeverAllocates)
 {
     Filter filter;
