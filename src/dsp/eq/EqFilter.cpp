@@ -23,19 +23,6 @@ template<typename Coefficients>
 constexpr Coefficients identityOf{};
 
 using afw::dsp::DoublePair;
-
-// svfStep on two channels at once, one in each lane: every lane takes the
-// scalar step's operations in the scalar step's order, so each channel gets
-// the bits it gets alone, at about half the instructions.
-inline DoublePair svfPairStep(const SvfCoefficients& c, DoublePair x, DoublePair& ic1, DoublePair& ic2) noexcept
-{
-    const auto v3 = x - ic2;
-    const auto v1 = c.a1 * ic1 + c.a2 * v3;
-    const auto v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
-    ic1 = 2.0 * v1 - ic1;
-    ic2 = 2.0 * v2 - ic2;
-    return c.m0 * x + c.m1 * v1 + c.m2 * v2;
-}
 } // namespace
 
 template<typename SampleType, bool inverseBank>
@@ -609,7 +596,7 @@ void EqFilter<SampleType, inverseBank>::runRestingPairs(EqFilter* const* nodes, 
     {
         auto x = afw::dsp::pairOf(left[i], right[i]);
         for (size_t k = 0; k < count; ++k)
-            x = svfPairStep(sections[k], x, s1[k], s2[k]);
+            x = svfStep(sections[k], x, s1[k], s2[k]);
         left[i] = x[0];
         right[i] = x[1];
     }

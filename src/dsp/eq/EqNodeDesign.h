@@ -129,7 +129,11 @@ bool designGlidingSection(sFilterTypesEnum type, double sampleRate, double frequ
                           SvfCoefficients& out, PrewarpCache& cache) noexcept;
 
 // One sample through a section; `ic1` and `ic2` are its integrator states.
-inline double svfStep(const SvfCoefficients& c, double x, double& ic1, double& ic2) noexcept
+// `Value` is a double, or a pair of doubles that takes two channels at once,
+// one in each lane, each lane with the scalar step's operations in its order,
+// so that each channel gets the bits it gets alone.
+template<typename Value>
+inline Value svfStep(const SvfCoefficients& c, Value x, Value& ic1, Value& ic2) noexcept
 {
     const auto v3 = x - ic2;
     const auto v1 = c.a1 * ic1 + c.a2 * v3;
