@@ -162,6 +162,11 @@ EqBankB::NodeDesign EqBankB::designAtSpeed(SpeedFreeDesign& kept, const HeardNod
         };
         kept = {true, heard, pull, partFor(heard.main), partFor(heard.leaving)};
     }
+    return keptDesignAtSpeed(kept, speed);
+}
+
+EqBankB::NodeDesign EqBankB::keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept
+{
     return {sectionAtSpeed(kept.main, speed), sectionAtSpeed(kept.leaving, speed)};
 }
 
@@ -473,13 +478,18 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         // steps overlap; each section takes the same steps in the same order.
         if (std::none_of(perSample.begin(), perSample.end(), [](bool moves) { return moves; }))
         {
+            // A resting run meets every node as it stands, with pulls that do
+            // not glide here: the designs the run began with kept all but the
+            // speed, so later stretches need only that part made again.
+            const auto resting = run.kind == HeardRun::Kind::resting;
             for (std::size_t stretch = 0; stretch < stretches; ++stretch)
             {
                 const auto start = stretchStarts[stretch];
                 const auto end = stretchStarts[stretch + 1];
                 if (stretch > 0)
                     for (std::size_t node = 0; node < numNodes; ++node)
-                        designs[node] = designNode(node, start);
+                        designs[node] = resting ? keptDesignAtSpeed(speedFreeDesigns[node], speeds[start])
+                                                : designNode(node, start);
                 runInSeries(designs, channels.data(), numChannels, firstChannel, start, end);
             }
             for (auto& glide : glides)

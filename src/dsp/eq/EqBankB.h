@@ -136,6 +136,8 @@ private:
     // designFor(scaled(heard, speed), pull), the parts that do not depend on
     // the speed kept in `kept` while the heard node and the pull stay.
     NodeDesign designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull, double speed) const noexcept;
+    // The design `kept` makes at `speed`, as designAtSpeed() gives it while its node and pull stay.
+    NodeDesign keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept;
     Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
                            double speed) const noexcept;

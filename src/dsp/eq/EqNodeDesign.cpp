@@ -157,11 +157,6 @@ NodeShape::NodeShape(sFilterTypesEnum type, double quality, double gainFactor) n
     }
 }
 
-bool NodeShape::designsAt(double sampleRate, double frequency) const noexcept
-{
-    return sampleRate > 0.0 && frequency > 0.0 && typeDesigns;
-}
-
 SvfCoefficients NodeShape::sectionAt(double prewarped) const noexcept
 {
     auto g = prewarped;

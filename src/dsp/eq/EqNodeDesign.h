@@ -81,7 +81,10 @@ public:
     NodeShape(sFilterTypesEnum type, double quality, double gainFactor) noexcept;
 
     // Whether designNodeFilter designs this node at all at `frequency`.
-    bool designsAt(double sampleRate, double frequency) const noexcept;
+    bool designsAt(double sampleRate, double frequency) const noexcept
+    {
+        return sampleRate > 0.0 && frequency > 0.0 && typeDesigns;
+    }
 
     // The frequency the design prewarps, from the node's (below Nyquist).
     double prewarpedFrequencyOf(double frequency) const noexcept
