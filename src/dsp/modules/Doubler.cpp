@@ -19,7 +19,10 @@ DoublerVibrato<SampleType>::DoublerVibrato(double delayMilliseconds)
     : delayMs(delayMilliseconds)
 {
     lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
-    lfo.setBipolar(false);
+    // Bipolar: process() lifts the swing to 0..1 in its own pass over the
+    // values, with the same two operations the LFO's unipolar mode would spend
+    // two more passes on.
+    lfo.setBipolar(true);
 }
 
 template<typename SampleType>
@@ -65,16 +68,18 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
     const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
 
-    // The swings become delays in samples, in place, scaled by the ramped depth
-    // (while the depth rests, by its one value in a loop the compiler
-    // vectorises).
+    // The swings (-1..1) become delays in samples, in place: lifted to 0..1,
+    // then scaled by the ramped depth (while the depth rests, by its one value
+    // in a loop the compiler vectorises).
+    const auto delayOf = [](SampleType swing, SampleType maximum, SampleType d) noexcept
+    { return (swing + SampleType(1)) * SampleType(0.5) * maximum * d; };
     if (depth.isSmoothing())
     {
         for (size_t s = 0; s < n; ++s)
         {
             const auto d = depth.getNextValue();
-            leftDelays[s] = leftDelays[s] * leftMaximum * d;
-            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+            leftDelays[s] = delayOf(leftDelays[s], leftMaximum, d);
+            rightDelays[s] = delayOf(rightDelays[s], rightMaximum, d);
         }
     }
     else
@@ -82,8 +87,8 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
         const auto d = depth.getTargetValue();
         for (size_t s = 0; s < n; ++s)
         {
-            leftDelays[s] = leftDelays[s] * leftMaximum * d;
-            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+            leftDelays[s] = delayOf(leftDelays[s], leftMaximum, d);
+            rightDelays[s] = delayOf(rightDelays[s], rightMaximum, d);
         }
     }
 
