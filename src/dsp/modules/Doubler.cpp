@@ -12,6 +12,12 @@ namespace
 constexpr float depthRampSeconds = 0.2f;
 constexpr float millisecondsToSeconds = 0.001f;
 constexpr double leftDelayShorteningMs = 1.5;
+
+// The mono sum of a stereo sample, the same bits whether the Doubler plays or only feeds its offset delay.
+double monoOf(double left, double right) noexcept
+{
+    return left * 0.5 + right * 0.5;
+}
 } // namespace
 
 template<typename SampleType>
@@ -19,7 +25,10 @@ DoublerVibrato<SampleType>::DoublerVibrato(double delayMilliseconds)
     : delayMs(delayMilliseconds)
 {
     lfo.setWaveform(afw::dsp::MultiLfo<SampleType>::sine);
-    lfo.setBipolar(false);
+    // Bipolar: process() lifts the swing to 0..1 in its own pass over the
+    // values, with the same two operations the LFO's unipolar mode would spend
+    // two more passes on.
+    lfo.setBipolar(true);
 }
 
 template<typename SampleType>
@@ -65,16 +74,18 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
     const auto leftMaximum = static_cast<SampleType>(leftDelaySamples);
     const auto rightMaximum = static_cast<SampleType>(rightDelaySamples);
 
-    // The swings become delays in samples, in place, scaled by the ramped depth
-    // (while the depth rests, by its one value in a loop the compiler
-    // vectorises).
+    // The swings (-1..1) become delays in samples, in place: lifted to 0..1,
+    // then scaled by the ramped depth (while the depth rests, by its one value
+    // in a loop the compiler vectorises).
+    const auto delayOf = [](SampleType swing, SampleType maximum, SampleType d) noexcept
+    { return (swing + SampleType(1)) * SampleType(0.5) * maximum * d; };
     if (depth.isSmoothing())
     {
         for (size_t s = 0; s < n; ++s)
         {
             const auto d = depth.getNextValue();
-            leftDelays[s] = leftDelays[s] * leftMaximum * d;
-            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+            leftDelays[s] = delayOf(leftDelays[s], leftMaximum, d);
+            rightDelays[s] = delayOf(rightDelays[s], rightMaximum, d);
         }
     }
     else
@@ -82,8 +93,8 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
         const auto d = depth.getTargetValue();
         for (size_t s = 0; s < n; ++s)
         {
-            leftDelays[s] = leftDelays[s] * leftMaximum * d;
-            rightDelays[s] = rightDelays[s] * rightMaximum * d;
+            leftDelays[s] = delayOf(leftDelays[s], leftMaximum, d);
+            rightDelays[s] = delayOf(rightDelays[s], rightMaximum, d);
         }
     }
 
@@ -181,9 +192,8 @@ void DoublerProcessor::keepOffsetDelayFed(const juce::dsp::AudioBlock<double>& b
 {
     const auto* left = block.getChannelPointer(0);
     const auto* right = block.getChannelPointer(1);
-    // The mono sum as processRun() forms it, bit for bit.
     offsetDelay.pushEach(0, static_cast<int>(block.getNumSamples()),
-                         [left, right](int i) { return left[i] * 0.5 + right[i] * 0.5; });
+                         [left, right](int i) { return monoOf(left[i], right[i]); });
     offsetOrigins.pushJoined(origins, 1);
 }
 
@@ -196,13 +206,12 @@ void DoublerProcessor::processRun(juce::dsp::AudioBlock<double>& block, SampleOr
         origins->keepAsDry(restingWetShare);
 
     // Mono sum on both channels, the right one 25 ms later.
-    block.multiplyBy(0.5);
-    auto left = block.getSingleChannelBlock(0);
-    auto right = block.getSingleChannelBlock(1);
-    left.add(right);
-    right.copyFrom(left);
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    for (size_t i = 0; i < n; ++i)
+        left[i] = right[i] = monoOf(left[i], right[i]);
 
-    offsetDelay.process(0, right.getChannelPointer(0), offsetDelaySamples, static_cast<int>(n));
+    offsetDelay.process(0, right, offsetDelaySamples, static_cast<int>(n));
     if (origins != nullptr)
     {
         origins->joinChannels();

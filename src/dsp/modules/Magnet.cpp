@@ -261,6 +261,33 @@ void MagnetProcessor::shapeBands(juce::dsp::AudioBlock<double>& lowBand, juce::d
     }
 }
 
+bool MagnetProcessor::bandGainsRest() const noexcept
+{
+    return std::none_of(bandGains.begin(), bandGains.end(), [](const auto& gain) { return gain.isSmoothing(); });
+}
+
+void MagnetProcessor::sumBandsAtRestingGains(juce::dsp::AudioBlock<double>& run,
+                                             const juce::dsp::AudioBlock<double>& lowBand,
+                                             const juce::dsp::AudioBlock<double>& midBand,
+                                             const juce::dsp::AudioBlock<double>& highBand) const noexcept
+{
+    jassert(bandGainsRest());
+    const auto lowGain = bandGains[low].getGainLinear();
+    const auto midGain = bandGains[mid].getGainLinear();
+    const auto highGain = bandGains[high].getGainLinear();
+    for (size_t ch = 0; ch < run.getNumChannels(); ++ch)
+    {
+        auto* out = run.getChannelPointer(ch);
+        const auto* lowIn = lowBand.getChannelPointer(ch);
+        const auto* midIn = midBand.getChannelPointer(ch);
+        const auto* highIn = highBand.getChannelPointer(ch);
+        // Each band times its gain, then summed low + mid first: the products
+        // and sums the gain stages and the sum of the bands give one by one.
+        for (size_t i = 0; i < run.getNumSamples(); ++i)
+            out[i] = (lowIn[i] * lowGain + midIn[i] * midGain) + highIn[i] * highGain;
+    }
+}
+
 void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
 {
     const auto n = run.getNumSamples();
@@ -278,11 +305,18 @@ void MagnetProcessor::processRun(juce::dsp::AudioBlock<double> run) noexcept
 
     shapeBands(lowBand, midBand, highBand);
 
-    bandGains[low].process(juce::dsp::ProcessContextReplacing<double>(lowBand));
-    bandGains[mid].process(juce::dsp::ProcessContextReplacing<double>(midBand));
-    bandGains[high].process(juce::dsp::ProcessContextReplacing<double>(highBand));
+    if (bandGainsRest())
+    {
+        sumBandsAtRestingGains(run, lowBand, midBand, highBand);
+    }
+    else
+    {
+        bandGains[low].process(juce::dsp::ProcessContextReplacing<double>(lowBand));
+        bandGains[mid].process(juce::dsp::ProcessContextReplacing<double>(midBand));
+        bandGains[high].process(juce::dsp::ProcessContextReplacing<double>(highBand));
 
-    run.replaceWithSumOf(lowBand, midBand).add(highBand);
+        run.replaceWithSumOf(lowBand, midBand).add(highBand);
+    }
 
     dryWet.mixWetSamplesByRamp(run);
 }

@@ -94,6 +94,12 @@ private:
     void snapToZero() noexcept;
     void applySettings(const Settings& settings);
     void narrowStereo(juce::dsp::AudioBlock<double> block) noexcept;
+    // Whether none of the band gains is gliding: each then scales its band by one value.
+    bool bandGainsRest() const noexcept;
+    // With the band gains at rest: the bands, each scaled by its gain, summed into `run` in one pass.
+    void sumBandsAtRestingGains(juce::dsp::AudioBlock<double>& run, const juce::dsp::AudioBlock<double>& lowBand,
+                                const juce::dsp::AudioBlock<double>& midBand,
+                                const juce::dsp::AudioBlock<double>& highBand) const noexcept;
     juce::dsp::AudioBlock<double> bandBlock(Band band, size_t numSamples) noexcept;
 
     SimpleDryWet<double> dryWet; // its mix ramp is the module's fade in and out
