@@ -95,7 +95,18 @@ void PhaserProcessor<SampleType>::reset() noexcept
 template<typename SampleType>
 float PhaserProcessor<SampleType>::sweepToCutoff(float sweep, float logCentre) noexcept
 {
-    const float x = sweep + (logCentre - logLowestCutoff) / decadesOfSweep;
+    return cutoffAtScalePosition(sweep + scalePositionOfCentre(logCentre));
+}
+
+template<typename SampleType>
+float PhaserProcessor<SampleType>::scalePositionOfCentre(float logCentre) noexcept
+{
+    return (logCentre - logLowestCutoff) / decadesOfSweep;
+}
+
+template<typename SampleType>
+float PhaserProcessor<SampleType>::cutoffAtScalePosition(float x) noexcept
+{
     const float exponent = x < 0.0f ? logLowestCutoff : decadesOfSweep * std::min(1.0f, x) + logLowestCutoff;
     return std::pow(10.0f, exponent);
 }
@@ -113,12 +124,17 @@ void PhaserProcessor<SampleType>::process(juce::dsp::AudioBlock<SampleType> bloc
     jassert(n == sweepLength);
 
     // Both channels follow the same cutoff sequence, so each sample's design is
-    // made once for all stages and channels.
+    // made once for all stages and channels. What does not move with the sweep
+    // is held in locals, so that it is worked out once for the block rather
+    // than read back after every design is stored.
     const auto resonance = stageResonance();
+    const auto rate = sampleRate;
+    const auto centrePosition = scalePositionOfCentre(logCentre);
     const auto* sweep = sweepBuffer.getReadPointer(0);
+    auto* sampleDesigns = sweepCoefficients.data();
     for (int i = 0; i < n; ++i)
-        sweepCoefficients[static_cast<size_t>(i)] =
-            AllPassSvf::Coefficients::design(sweepToCutoff(sweep[i], logCentre), resonance, sampleRate);
+        sampleDesigns[i] =
+            AllPassSvf::Coefficients::design(cutoffAtScalePosition(sweep[i] + centrePosition), resonance, rate);
 
     notchMixer.pushDrySamples(block);
 

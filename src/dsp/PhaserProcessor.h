@@ -67,6 +67,11 @@ public:
 private:
     float stageResonance() const noexcept;
 
+    // Where the centre lies on the three-decade scale (0 at its bottom, 1 at
+    // its top), and the cutoff at a position on it, clamped to the scale.
+    static float scalePositionOfCentre(float logCentre) noexcept;
+    static float cutoffAtScalePosition(float x) noexcept;
+
     // Runs channels `first` and `first` + 1 through the chain as the two lanes
     // of vector operations (the chain is a long run of dependent steps per
     // sample: two channels in one run take the time of one), one design of

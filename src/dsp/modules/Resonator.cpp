@@ -118,6 +118,11 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
 
     auto output = block.getSubsetChannelBlock(0, combChannels).getSubBlock(0, numSamples);
     float totalGain = 0.0f;
+    // What each band is still to be multiplied by as it is summed: a gain at
+    // rest scales its band in the summing pass (the same product, one pass
+    // fewer over the band); a gliding one has scaled it already.
+    std::array<double, numberOfBands> summingGains{};
+    summingGains.fill(1.0);
 
     for (size_t band = 0; band < static_cast<size_t>(numberOfBands); ++band)
     {
@@ -138,8 +143,18 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
                                             static_cast<int>(numSamples));
 
         totalGain += static_cast<float>(gain.getGainLinear());
-        gain.process(juce::dsp::ProcessContextReplacing<double>(bandBlock));
+        if (gain.isSmoothing())
+            gain.process(juce::dsp::ProcessContextReplacing<double>(bandBlock));
+        else
+            summingGains[band] = gain.getGainLinear();
     }
+
+    // Normalise by the total band level, so that several loud bands do not add
+    // up beyond the level of one; a total of 1 or less is left as it is. At
+    // rest that gain too is applied as the sum is written.
+    outputGain.setGainLinear(1.0f / std::max(1.0f, totalGain));
+    const auto outputGainAtRest = !outputGain.isSmoothing();
+    const auto summedGain = outputGainAtRest ? outputGain.getGainLinear() : 1.0;
 
     // The sum of the bands, added one by one to a cleared block, in one pass.
     block.clear();
@@ -152,16 +167,14 @@ void Resonator::process(juce::dsp::AudioBlock<double>& block)
         for (size_t i = 0; i < numSamples; ++i)
         {
             auto sum = out[i];
-            for (const auto* samples : bands)
-                sum += samples[i];
-            out[i] = sum;
+            for (size_t band = 0; band < bands.size(); ++band)
+                sum += bands[band][i] * summingGains[band];
+            out[i] = sum * summedGain;
         }
     }
 
-    // Normalise by the total band level, so that several loud bands do not add
-    // up beyond the level of one; a total of 1 or less is left as it is.
-    outputGain.setGainLinear(1.0f / std::max(1.0f, totalGain));
-    outputGain.process(juce::dsp::ProcessContextReplacing<double>(output));
+    if (!outputGainAtRest)
+        outputGain.process(juce::dsp::ProcessContextReplacing<double>(output));
 }
 
 //==============================================================================
