@@ -2,6 +2,7 @@
 #include "dsp/modules/DetuneStage.h"
 #include "dsp/modules/DetuneVibrato.h"
 #include "dsp/modules/TapeLine.h"
+#include "dsp/origins/OriginLine.h"
 #include "dsp/origins/SampleOrigins.h"
 #include "support/AllocationCounter.h"
 #include "support/PluginStateHost.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -921,6 +923,65 @@ TEST(DetuneVibratoVoice, RangeZeroGlidesToAStillPassThrough)
     }
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE(test::isBitIdentical(buffer.getReadPointer(channel), noise.data(), 480));
+}
+
+// A voice reads its samples' origins beside the audio, both channels as one
+// pair. Whatever the block and wherever its depth glides, rides or rests,
+// every origin must be the one an origin line of the channel alone reads at
+// the delays the voice reports.
+TEST(DetuneVibratoVoice, OriginsMatchAChannelByChannelReadThroughGlideRideAndRest)
+{
+    struct Phase
+    {
+        double depthTarget;
+        int samples;
+    };
+    const Phase phases[] = {{0.7, 40000}, {0.0, 32000}, {0.0, 3000}, {1.0, 32000}};
+    for (const auto rate : {44100.0, 96000.0})
+        for (const auto blockSize : {1, 37, 512})
+        {
+            quorin::Vibrato<double> voice;
+            voice.prepare({rate, 512, 2});
+            voice.setRate(3.7449);
+            quorin::OriginLine channelByChannel;
+            channelByChannel.prepare(static_cast<int>(voice.getMaxDelaySamples()), 2);
+            quorin::SampleOriginsBuffer read, expected;
+            read.prepare(512);
+            expected.prepare(512);
+
+            std::int64_t start = 0;
+            std::vector<double> left(512), right(512), delays(512);
+            for (const auto& phase : phases)
+            {
+                voice.setDepthTarget(phase.depthTarget);
+                for (int done = 0; done < phase.samples; done += blockSize, start += blockSize)
+                {
+                    const auto length = static_cast<std::size_t>(blockSize);
+                    const auto noise =
+                        test::makeNoise<double>(blockSize, static_cast<std::uint32_t>(start % 1000), 0.5);
+                    std::copy(noise.begin(), noise.end(), left.begin());
+                    std::transform(noise.begin(), noise.end(), right.begin(), [](double x) { return -x; });
+                    read.startBlock(start, length);
+                    expected.startBlock(start, length);
+                    voice.process(left.data(), right.data(), delays.data(), length, &read.block());
+                    for (std::size_t channel = 0; channel < 2; ++channel)
+                        channelByChannel.process(expected.block(), channel, delays.data());
+
+                    for (std::size_t channel = 0; channel < 2; ++channel)
+                        for (std::size_t i = 0; i < length; ++i)
+                        {
+                            const auto same = [](double a, double b)
+                            { return (std::isnan(a) && std::isnan(b)) || a == b; };
+                            ASSERT_TRUE(
+                                same(read.block().earliest(channel)[i], expected.block().earliest(channel)[i]) &&
+                                same(read.block().latest(channel)[i], expected.block().latest(channel)[i]))
+                                << rate << " Hz, blocks of " << blockSize << ", sample " << start + std::int64_t(i)
+                                << ", channel " << channel;
+                        }
+                }
+            }
+            EXPECT_EQ(voice.getDepth(), 1.0);
+        }
 }
 
 // Voices at rest take in only the newest samples of a long block; once the

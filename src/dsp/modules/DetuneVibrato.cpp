@@ -52,19 +52,17 @@ void DetuneVibrato::process(juce::dsp::AudioBlock<double> block, SampleOrigins* 
         {
             voice.passAtRest(left, right, numSamples);
             if (origins != nullptr)
-            {
-                const auto kept = std::min(origins->size(), voice.samplesHeld());
-                const auto newest = origins->piece(origins->size() - kept, kept);
-                for (std::size_t channel = 0; channel < 2; ++channel)
-                    voice.originLine.push(newest, channel);
-            }
+                voice.pushResting(*origins);
             continue;
         }
 
-        voice.process(left, right, delays.data(), numSamples);
-        if (origins != nullptr)
-            for (std::size_t channel = 0; channel < 2; ++channel)
-                voice.originLine.process(*origins, channel, delays.data());
+        if (origins == nullptr)
+        {
+            voice.process(left, right, delays.data(), numSamples);
+            continue;
+        }
+        auto run = origins->piece(0, numSamples);
+        voice.process(left, right, delays.data(), numSamples, &run);
     }
 }
 } // namespace quorin

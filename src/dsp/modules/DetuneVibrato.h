@@ -39,13 +39,16 @@ public:
     void setDepthTarget(SampleType target) noexcept { depth.setTargetValue(target); }
     SampleType getDepth() const noexcept { return depth.getCurrentValue(); }
 
-    // A block in place; `delays` receives the delay each sample was read at.
-    // While the depth glides, the LFO's rate follows it sample by sample
-    // (rate x depth), each value taken at the rate of its sample, so that the
-    // wobble speeds up as it deepens the same way however the blocks are cut.
-    // Once the depth rests it holds for the rest of the block, and so does the
-    // LFO's rate.
-    void process(SampleType* left, SampleType* right, SampleType* delays, std::size_t numSamples) noexcept
+    // A block in place, and its origins with it when given (`origins` then
+    // holds numSamples samples); `delays` receives the delay each sample was
+    // read at. While the depth glides, the LFO's rate follows it sample by
+    // sample (rate x depth), each value taken at the rate of its sample, so
+    // that the wobble speeds up as it deepens the same way however the blocks
+    // are cut. Once the depth rests it holds for the rest of the block, and so
+    // does the LFO's rate. Both channels share every delay, so the audio and
+    // its origins are read as pairs; the resting part reads both in one pass.
+    void process(SampleType* left, SampleType* right, SampleType* delays, std::size_t numSamples,
+                 SampleOrigins* origins = nullptr) noexcept
     {
         std::size_t i = 0;
         for (; i < numSamples && depth.isSmoothing(); ++i)
@@ -55,23 +58,46 @@ public:
             const auto lfoValue = lfo.render(1).getSample(0, 0);
             delays[i] = delay(left[i], right[i], static_cast<SampleType>(maxDelaySamples) * lfoValue * currentDepth);
         }
+        if (origins != nullptr && i > 0)
+        {
+            auto gliding = origins->piece(0, i);
+            originLine.processStereo(gliding, delays);
+        }
 
+        const auto remaining = numSamples - i;
         const auto heldDepth = depth.getCurrentValue();
         if (heldDepth == SampleType(0))
         {
-            passAtRest(left + i, right + i, numSamples - i);
+            passAtRest(left + i, right + i, remaining);
             std::fill(delays + i, delays + numSamples, SampleType(0));
+            if (origins != nullptr)
+                pushResting(origins->piece(i, remaining));
             return;
         }
 
         // Never negative and at most the longest delay, since the LFO is
         // unipolar and the depth at most 1.
-        const auto remaining = numSamples - i;
         const auto* lfoValues = lfo.render(remaining).getChannelPointer(0);
         const auto depthInSamples = static_cast<SampleType>(maxDelaySamples);
         for (std::size_t j = 0; j < remaining; ++j)
             delays[i + j] = depthInSamples * lfoValues[j] * heldDepth;
-        delayLine.processStereo(left + i, right + i, delays + i, static_cast<int>(remaining));
+        if (origins == nullptr)
+        {
+            delayLine.processStereo(left + i, right + i, delays + i, static_cast<int>(remaining));
+            return;
+        }
+        auto resting = origins->piece(i, remaining);
+        originLine.processStereoWith(delayLine, left + i, right + i, delays + i, static_cast<int>(remaining), resting);
+    }
+
+    // The origins of a run passAtRest() took in, taken in by the origin line
+    // the same way: only the newest it holds.
+    void pushResting(const SampleOrigins& origins) noexcept
+    {
+        const auto kept = std::min(origins.size(), samplesHeld());
+        const auto newest = origins.piece(origins.size() - kept, kept);
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            originLine.push(newest, channel);
     }
 
     // No depth and none on the way: the voice hands the signal on unchanged,
