@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -75,18 +76,22 @@ public:
     template<typename DelayType, typename Follower>
     void process(int channel, SampleType* samples, const DelayType* delays, int numSamples, Follower&& follow) noexcept
     {
+        // Held in locals: the stores below may alias the members as far as
+        // the compiler knows, which would fetch them again for every sample.
         const Channel lane{line.data() + channel, numChannels};
+        const auto size = totalSize;
+        const auto longest = static_cast<SampleType>(size - 1);
         auto position = positions[static_cast<size_t>(channel)];
         auto delay = current;
 
         for (int i = 0; i < numSamples; ++i)
         {
             lane.at(position) = samples[i];
-            delay = delayFor(static_cast<SampleType>(delays[i]), delay);
-            const auto [index1, index2] = readIndices(position, delay);
+            delay = delayWithin(static_cast<SampleType>(delays[i]), delay, longest);
+            const auto [index1, index2] = indicesWithin(position, delay, size);
             samples[i] = between(lane, index1, index2, delay.fraction);
             follow(static_cast<size_t>(i), position, index1, index2, delay.fraction);
-            position = position == 0 ? totalSize - 1 : position - 1;
+            position = position == 0 ? size - 1 : position - 1;
         }
 
         positions[static_cast<size_t>(channel)] = position;
@@ -97,14 +102,17 @@ public:
     void process(int channel, SampleType* samples, SampleType newDelay, int numSamples) noexcept
     {
         const Channel lane{line.data() + channel, numChannels};
+        const auto size = totalSize;
         auto position = positions[static_cast<size_t>(channel)];
         current = delayFor(newDelay, current);
+        const auto delay = current;
 
         for (int i = 0; i < numSamples; ++i)
         {
             lane.at(position) = samples[i];
-            samples[i] = read(lane, position, current);
-            position = position == 0 ? totalSize - 1 : position - 1;
+            const auto [index1, index2] = indicesWithin(position, delay, size);
+            samples[i] = between(lane, index1, index2, delay.fraction);
+            position = position == 0 ? size - 1 : position - 1;
         }
 
         positions[static_cast<size_t>(channel)] = position;
@@ -141,26 +149,31 @@ public:
     {
         static_assert(std::is_same_v<SampleType, double>, "pairs are read for double lines only");
         jassert(channelsInStep());
-        auto position = positions[0];
+        // Held in locals, as in process(); the positions as wide as an
+        // address, so that none is widened again for every sample.
+        auto* const pairs = line.data();
+        const std::ptrdiff_t size = totalSize;
+        const auto longest = static_cast<SampleType>(size - 1);
+        std::ptrdiff_t position = positions[0];
         auto delay = current;
 
         for (int i = 0; i < numSamples; ++i)
         {
-            storePair(line.data() + 2 * position, pairOf(left[i], right[i]));
-            delay = delayFor(static_cast<SampleType>(delays[i]), delay);
+            storePair(pairs + 2 * position, pairOf(left[i], right[i]));
+            delay = delayWithin(static_cast<SampleType>(delays[i]), delay, longest);
 
-            const auto [index1, index2] = readIndices(position, delay);
-            const auto value1 = loadPair(line.data() + 2 * index1);
-            const auto value2 = loadPair(line.data() + 2 * index2);
+            const auto [index1, index2] = indicesWithin(position, delay, size);
+            const auto value1 = loadPair(pairs + 2 * index1);
+            const auto value2 = loadPair(pairs + 2 * index2);
             const DoublePair y = value1 + delay.fraction * (value2 - value1);
             left[i] = y[0];
             right[i] = y[1];
             follow(static_cast<size_t>(i), position, index1, index2, delay.fraction);
 
-            position = position == 0 ? totalSize - 1 : position - 1;
+            position = position == 0 ? size - 1 : position - 1;
         }
 
-        positions[0] = positions[1] = position;
+        positions[0] = positions[1] = static_cast<int>(position);
         current = delay;
     }
 
@@ -232,34 +245,35 @@ private:
 
     Delay delayFor(SampleType newDelay, Delay previous) const noexcept
     {
+        return delayWithin(newDelay, previous, static_cast<SampleType>(totalSize - 1));
+    }
+
+    // delayFor() for a line whose longest delay is `longest`.
+    static Delay delayWithin(SampleType newDelay, Delay previous, SampleType longest) noexcept
+    {
         if (!(newDelay >= SampleType(0)))
             return previous;
 
-        const auto clamped = std::min(newDelay, static_cast<SampleType>(totalSize - 1));
+        const auto clamped = std::min(newDelay, longest);
         // Truncation is the floor here: the delay is not negative.
         const auto whole = static_cast<int>(clamped);
         return {whole, clamped - static_cast<SampleType>(whole)};
     }
 
     // The newest sample sits at `position`; older ones follow at rising
-    // positions, wrapping at the end of the storage. Returns the positions of
-    // the two samples around the delay.
-    std::pair<int, int> readIndices(int position, Delay delay) const noexcept
+    // positions, wrapping at the end of storage `size` positions long.
+    // Returns the positions of the two samples around the delay.
+    template<typename Index>
+    static std::pair<Index, Index> indicesWithin(Index position, Delay delay, Index size) noexcept
     {
-        // position and the whole delay are both below totalSize: one wrap at most.
+        // position and the whole delay are both below size: one wrap at most.
         auto index1 = position + delay.whole;
-        if (index1 >= totalSize)
-            index1 -= totalSize;
+        if (index1 >= size)
+            index1 -= size;
         auto index2 = index1 + 1;
-        if (index2 == totalSize)
+        if (index2 == size)
             index2 = 0;
         return {index1, index2};
-    }
-
-    SampleType read(const Channel& lane, int position, Delay delay) const noexcept
-    {
-        const auto [index1, index2] = readIndices(position, delay);
-        return between(lane, index1, index2, delay.fraction);
     }
 
     // The sample `fraction` of the way from the one at index1 to the one at index2.

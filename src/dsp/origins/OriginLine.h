@@ -144,19 +144,19 @@ public:
         auto* earliest1 = origins.earliest(1);
         auto* latest1 = origins.latest(1);
         auto* const pairLine = line.data();
-        audio.processStereo(left, right, delays, numSamples,
-                            [&](std::size_t i, int position, int index1, int index2, double fraction)
-                            {
-                                auto* written = pairLine + 4 * position;
-                                afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
-                                afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
-                                const auto [spanLeft, spanRight] =
-                                    pairBetween(pairLine + 4 * index1, pairLine + 4 * index2, fraction);
-                                earliest0[i] = spanLeft[0];
-                                latest0[i] = spanLeft[1];
-                                earliest1[i] = spanRight[0];
-                                latest1[i] = spanRight[1];
-                            });
+        audio.processStereo(
+            left, right, delays, numSamples,
+            [&](std::size_t i, std::ptrdiff_t position, std::ptrdiff_t index1, std::ptrdiff_t index2, double fraction)
+            {
+                auto* written = pairLine + 4 * position;
+                afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
+                afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
+                const auto [spanLeft, spanRight] = pairBetween(pairLine + 4 * index1, pairLine + 4 * index2, fraction);
+                earliest0[i] = spanLeft[0];
+                latest0[i] = spanLeft[1];
+                earliest1[i] = spanRight[0];
+                latest1[i] = spanRight[1];
+            });
         standAt(audio.cursor(0), 0);
         positions[1] = positions[0];
     }
