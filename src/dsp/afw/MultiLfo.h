@@ -80,35 +80,6 @@ public:
                 hasChannelPhase = true;
     }
 
-    void process(juce::dsp::AudioBlock<T>& block) override
-    {
-        const auto numSamples = block.getNumSamples();
-
-        // Channels without a phase offset of their own all carry channel 0's
-        // values: those are worked out once and copied.
-        const auto distinctChannels =
-            hasChannelPhase ? block.getNumChannels() : std::min(block.getNumChannels(), size_t{1});
-        auto distinct = block.getSubsetChannelBlock(0, distinctChannels);
-
-        const auto startPhase = phase;
-        for (size_t ch = 0; ch < distinctChannels; ++ch)
-            phase = writePhases(distinct.getChannelPointer(ch), numSamples, startPhase,
-                                hasChannelPhase ? channelPhases[ch] : T(0));
-        if (distinctChannels == 0)
-            phase = walkPhase(startPhase, numSamples);
-
-        processLfo(distinct);
-
-        if (!bipolar)
-        {
-            distinct.add(T(1));
-            distinct.multiplyBy(T(0.5));
-        }
-
-        for (size_t ch = distinctChannels; ch < block.getNumChannels(); ++ch)
-            block.getSingleChannelBlock(ch).copyFrom(distinct.getSingleChannelBlock(0));
-    }
-
     void setBipolar(bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
 
     // Phase in radians, [0, 2 pi). Setting 0 restarts the LFO.
@@ -123,13 +94,77 @@ public:
     T getSampleRate() const noexcept { return sampleRate; }
 
 protected:
-    // Turns the phase values of `block` (radians, [-pi, pi)) into waveform values.
-    virtual void processLfo(juce::dsp::AudioBlock<T>& block) = 0;
+    // Renders the block with `shape` turning a phase (radians, [-pi, pi)) into
+    // a waveform value, each sample's phase, shape and unipolar mapping in one
+    // pass: for a shape that is a call of its own (a library sine), so that no
+    // value goes through memory in between.
+    template<typename Shape>
+    void renderInOnePass(juce::dsp::AudioBlock<T>& block, Shape&& shape) noexcept
+    {
+        const auto noMore = [](juce::dsp::AudioBlock<T>&) noexcept {};
+        if (bipolar)
+            renderWith(block, shape, noMore);
+        else
+            renderWith(
+                block, [&shape](T x) { return (shape(x) + T(1)) * T(0.5); }, noMore);
+    }
+
+    // The same in passes over the block: the phases, then the shape, then the
+    // unipolar mapping, for a shape that the compiler can run over several
+    // samples at once.
+    template<typename Shape>
+    void renderInPasses(juce::dsp::AudioBlock<T>& block, Shape&& shape) noexcept
+    {
+        renderWith(
+            block, [](T x) noexcept { return x; },
+            [this, &shape](juce::dsp::AudioBlock<T>& distinct)
+            {
+                for (size_t ch = 0; ch < distinct.getNumChannels(); ++ch)
+                {
+                    auto* x = distinct.getChannelPointer(ch);
+                    for (size_t s = 0; s < distinct.getNumSamples(); ++s)
+                        x[s] = shape(x[s]);
+                }
+                if (!bipolar)
+                {
+                    distinct.add(T(1));
+                    distinct.multiplyBy(T(0.5));
+                }
+            });
+    }
 
 private:
-    // Writes numSamples phases (radians, [-pi, pi)) of a channel offset by
-    // `offset` from the walk that starts at `start`; returns where the walk ends.
-    T writePhases(T* destination, size_t numSamples, T start, T offset) const noexcept
+    // Writes `wave` of each phase into the channels with a phase of their
+    // own, lets `finish` work on those, and copies channel 0 to the others.
+    template<typename Wave, typename Finish>
+    void renderWith(juce::dsp::AudioBlock<T>& block, Wave&& wave, Finish&& finish) noexcept
+    {
+        const auto numSamples = block.getNumSamples();
+
+        // Channels without a phase offset of their own all carry channel 0's
+        // values: those are worked out once and copied.
+        const auto distinctChannels =
+            hasChannelPhase ? block.getNumChannels() : std::min(block.getNumChannels(), size_t{1});
+        auto distinct = block.getSubsetChannelBlock(0, distinctChannels);
+
+        const auto startPhase = phase;
+        for (size_t ch = 0; ch < distinctChannels; ++ch)
+            phase = writeWave(distinct.getChannelPointer(ch), numSamples, startPhase,
+                              hasChannelPhase ? channelPhases[ch] : T(0), wave);
+        if (distinctChannels == 0)
+            phase = walkPhase(startPhase, numSamples);
+
+        finish(distinct);
+
+        for (size_t ch = distinctChannels; ch < block.getNumChannels(); ++ch)
+            block.getSingleChannelBlock(ch).copyFrom(distinct.getSingleChannelBlock(0));
+    }
+
+    // Writes the waveform values of numSamples phases (radians, [-pi, pi)) of
+    // a channel offset by `offset` from the walk that starts at `start`;
+    // returns where the walk ends.
+    template<typename Wave>
+    T writeWave(T* destination, size_t numSamples, T start, T offset, Wave& wave) const noexcept
     {
         T walk = start;
         for (size_t s = 0; s < numSamples; ++s)
@@ -137,7 +172,7 @@ private:
             T p = walk + offset;
             if (p >= pi)
                 p -= twoPi;
-            destination[s] = p;
+            destination[s] = wave(p);
             walk = step(walk);
         }
         return walk;
@@ -184,17 +219,16 @@ public:
     void setWaveform(Waveform newWaveform) noexcept { waveform = newWaveform; }
     Waveform getWaveform() const noexcept { return waveform; }
 
-protected:
-    void processLfo(juce::dsp::AudioBlock<T>& block) override
+    void process(juce::dsp::AudioBlock<T>& block) override
     {
         // The waveform is chosen once per block, not per sample.
         switch (waveform)
         {
             case square:
-                shapeAll(block, [](T x) { return x >= T(0) ? T(1) : T(-1); });
+                this->renderInPasses(block, [](T x) { return x >= T(0) ? T(1) : T(-1); });
                 break;
             case triangle:
-                shapeAll(block, triangleAt);
+                this->renderInPasses(block, [](T x) { return triangleAt(x); });
                 break;
             case sine:
             default:
@@ -202,25 +236,14 @@ protected:
                 // delays of at most a few hundred samples: a sine within an ulp
                 // or two moves them by far less than 1e-12 samples.
                 if constexpr (std::is_same_v<T, double>)
-                    shapeAll(block, sineOfPhase);
+                    this->renderInPasses(block, [](T x) { return sineOfPhase(x); });
                 else
-                    shapeAll(block, [](T x) { return std::sin(x); });
+                    this->renderInOnePass(block, [](T x) { return std::sin(x); });
                 break;
         }
     }
 
 private:
-    template<typename Shape>
-    static void shapeAll(juce::dsp::AudioBlock<T>& block, Shape&& shape) noexcept
-    {
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* x = block.getChannelPointer(ch);
-            for (size_t s = 0; s < block.getNumSamples(); ++s)
-                x[s] = shape(x[s]);
-        }
-    }
-
     // x: phase in radians, [-pi, pi). In step with the sine: 0 at phase 0, 1 at
     // pi / 2, -1 at -pi / 2.
     static T triangleAt(T x) noexcept

@@ -56,15 +56,14 @@ public:
         // runs both channels on channel 0's delays, read as pairs.
         if (block.getNumChannels() == 2 && lfo.isSameOnEveryChannel())
         {
-            auto first = delays.getSingleChannelBlock(0);
-            first.multiplyBy(depth);
-            first.multiplyBy(static_cast<float>(maxDelaySamples));
-            runStereo(block, first.getChannelPointer(0), origins);
+            auto* swing = delays.getChannelPointer(0);
+            scaleSwing(swing, depth, block.getNumSamples());
+            runStereo(block, swing, origins);
             return;
         }
 
-        delays.multiplyBy(depth);
-        delays.multiplyBy(static_cast<float>(maxDelaySamples));
+        for (size_t ch = 0; ch < delays.getNumChannels(); ++ch)
+            scaleSwing(delays.getChannelPointer(ch), depth, delays.getNumSamples());
         runDelayLine(block, delays, origins);
     }
 
@@ -86,9 +85,7 @@ public:
         if (block.getNumChannels() == 2 && lfo.isSameOnEveryChannel() && channelsShareDepths(depth, numDepthSamples))
         {
             auto* swing = delays.getChannelPointer(0);
-            juce::FloatVectorOperations::multiply(swing, depth.getChannelPointer(0), numDepthSamples);
-            juce::FloatVectorOperations::multiply(swing, static_cast<float>(maxDelaySamples),
-                                                  static_cast<int>(numSamples));
+            scaleSwing(swing, depth.getChannelPointer(0), numDepthSamples, numSamples);
             if (numSamples == 0 || swing[0] >= 0.0f)
             {
                 runStereo(block, swing, origins);
@@ -100,9 +97,7 @@ public:
         }
 
         for (size_t ch = 0; ch < delays.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::multiply(delays.getChannelPointer(ch), depth.getChannelPointer(ch),
-                                                  numDepthSamples);
-        delays.multiplyBy(static_cast<float>(maxDelaySamples));
+            scaleSwing(delays.getChannelPointer(ch), depth.getChannelPointer(ch), numDepthSamples, numSamples);
         runDelayLine(block, delays, origins);
     }
 
@@ -119,6 +114,27 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    // The LFO's values (0..1) into delays in samples: times the depth, then
+    // times the longest delay, both in one pass.
+    void scaleSwing(float* swing, float depth, std::size_t numSamples) const noexcept
+    {
+        const auto longest = static_cast<float>(maxDelaySamples);
+        for (std::size_t i = 0; i < numSamples; ++i)
+            swing[i] = swing[i] * depth * longest;
+    }
+
+    // The same with a depth per sample for the first numDepthSamples samples;
+    // the others are taken at full depth.
+    void scaleSwing(float* swing, const float* depth, int numDepthSamples, std::size_t numSamples) const noexcept
+    {
+        const auto longest = static_cast<float>(maxDelaySamples);
+        const auto numScaled = static_cast<std::size_t>(numDepthSamples);
+        for (std::size_t i = 0; i < numScaled; ++i)
+            swing[i] = swing[i] * depth[i] * longest;
+        for (std::size_t i = numScaled; i < numSamples; ++i)
+            swing[i] = swing[i] * longest;
+    }
+
     // Whether the first two channels of `depth` hold the same bits throughout
     // its first `numDepthSamples` samples.
     static bool channelsShareDepths(const juce::dsp::AudioBlock<const float>& depth, int numDepthSamples) noexcept
