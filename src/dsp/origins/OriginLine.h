@@ -161,6 +161,47 @@ public:
         positions[1] = positions[0];
     }
 
+    // The same for both channels of a two-channel line, each with delays of
+    // its own, as audio.processStereo() with both delays and then process()
+    // for each channel: one pass writes both channels' origins and reads each
+    // at the positions its sample was read at.
+    template<typename AudioLine, typename DelayType>
+    void processStereoWith(AudioLine& audio, double* left, double* right, const DelayType* leftDelays,
+                           const DelayType* rightDelays, int numSamples, SampleOrigins& origins) noexcept
+    {
+        if (!(audio.channelsInStep() && runsAsPair() && canFollow(audio.cursor(0), 0, numSamples, origins)))
+        {
+            audio.processStereo(left, right, leftDelays, rightDelays, numSamples);
+            process(origins, 0, leftDelays);
+            process(origins, 1, rightDelays);
+            return;
+        }
+        auto* earliest0 = origins.earliest(0);
+        auto* latest0 = origins.latest(0);
+        auto* earliest1 = origins.earliest(1);
+        auto* latest1 = origins.latest(1);
+        auto* const pairLine = line.data();
+        audio.processStereo(left, right, leftDelays, rightDelays, numSamples,
+                            [&](std::size_t i, int position, const auto& leftRead, const auto& rightRead)
+                            {
+                                auto* written = pairLine + 4 * position;
+                                afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
+                                afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
+                                const auto spanLeft =
+                                    between(loadPair(pairLine + 4 * leftRead.index1),
+                                            loadPair(pairLine + 4 * leftRead.index2), leftRead.fraction);
+                                const auto spanRight =
+                                    between(loadPair(pairLine + 4 * rightRead.index1 + 2),
+                                            loadPair(pairLine + 4 * rightRead.index2 + 2), rightRead.fraction);
+                                earliest0[i] = spanLeft[0];
+                                latest0[i] = spanLeft[1];
+                                earliest1[i] = spanRight[0];
+                                latest1[i] = spanRight[1];
+                            });
+        standAt(audio.cursor(0), 0);
+        positions[1] = positions[0];
+    }
+
     // Takes the channel's origins in without reading, as the line takes in
     // samples it passes on undelayed.
     void push(const SampleOrigins& origins, std::size_t channel) noexcept
