@@ -121,7 +121,8 @@ std::vector<double> randomDelays(std::size_t count, double lowest, double highes
 
 // Every way of running the origin line reads the origins where the audio line
 // reads its samples, bit for bit: per channel, both channels on one delay
-// (as the wobble's vibratos run) and on one delay for the whole block, whole or
+// (as the wobble's vibratos run), both channels in one pass on a delay each
+// (as the doubler's voices run) and on one delay for the whole block, whole or
 // fractional, for delays that sweep the line, reach past its end, or (where
 // the way of running allows it) are negative or not a number. Run in one pass
 // with the stage's own audio line, the origins and that line's samples are
@@ -136,7 +137,8 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         constantWhole,
         constantFraction,
         perChannelWithAudio,
-        stereoWithAudio
+        stereoWithAudio,
+        stereoTwoDelaysWithAudio
     };
     struct Case
     {
@@ -160,6 +162,10 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
         {"stereo with its audio, short line", Way::stereoWithAudio, 2, 0.0, 2.0},
         {"stereo with its audio, out of step", Way::stereoWithAudio, 300, 0.0, 300.0, true},
         {"per channel with its audio, out of step", Way::perChannelWithAudio, 300, 0.0, 300.0, true},
+        {"stereo on two delays with its audio, sweeping", Way::stereoTwoDelaysWithAudio, 700, 0.0, 700.0},
+        {"stereo on two delays with its audio, past the end", Way::stereoTwoDelaysWithAudio, 100, 0.0, 130.0},
+        {"stereo on two delays with its audio, short line", Way::stereoTwoDelaysWithAudio, 2, 0.0, 2.0},
+        {"stereo on two delays with its audio, out of step", Way::stereoTwoDelaysWithAudio, 300, 0.0, 300.0, true},
     };
 
     for (const auto& c : cases)
@@ -246,6 +252,29 @@ TEST(OriginLine, ReadsTheOriginsWhereTheAudioLineReadsItsSamples)
                     };
                     runAudio = [&](afw::dsp::LinearDelayLine<double>& audio, int channel, double* samples)
                     { audio.process(channel, samples, leftDelays, n); };
+                    break;
+                case Way::stereoTwoDelaysWithAudio:
+                    runOrigins = [&](quorin::SampleOrigins& origins)
+                    {
+                        lines.runCompanions(
+                            origins,
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                if (audioRuns)
+                                    lines.line.processStereoWith(audio, samples[0], samples[1], leftDelays, rightDelays,
+                                                                 n, origins);
+                                else
+                                    for (std::size_t channel = 0; channel < 2; ++channel)
+                                        lines.line.process(origins, channel, channel == 0 ? leftDelays : rightDelays);
+                            },
+                            [&](afw::dsp::LinearDelayLine<double>& audio, std::array<double*, 2> samples)
+                            {
+                                if (audioRuns)
+                                    audio.processStereo(samples[0], samples[1], leftDelays, rightDelays, n);
+                            });
+                    };
+                    runAudio = [&](afw::dsp::LinearDelayLine<double>& audio, int channel, double* samples)
+                    { audio.process(channel, samples, channel == 0 ? leftDelays : rightDelays, n); };
                     break;
                 case Way::constantWhole:
                 case Way::constantFraction:

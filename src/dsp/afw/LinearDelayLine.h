@@ -177,6 +177,73 @@ public:
         current = delay;
     }
 
+    // Both channels of a two-channel double line whose channels are in step,
+    // each with delays of its own: the same output as processing channel 0
+    // with `leftDelays` and then channel 1 with `rightDelays` (for delays that
+    // are not negative), the pair of samples written in one store. `follow`
+    // hears of each sample's write and of both channels' reads,
+    // follow(i, position, left, right), each a Read.
+    struct Read
+    {
+        std::ptrdiff_t index1;
+        std::ptrdiff_t index2;
+        SampleType fraction;
+    };
+
+    template<typename DelayType, typename Follower>
+    void processStereo(SampleType* left, SampleType* right, const DelayType* leftDelays, const DelayType* rightDelays,
+                       int numSamples, Follower&& follow) noexcept
+    {
+        static_assert(std::is_same_v<SampleType, double>, "pairs are written for double lines only");
+        jassert(channelsInStep());
+        // Held in locals, as in the shared-delay pass above.
+        auto* const pairs = line.data();
+        const std::ptrdiff_t size = totalSize;
+        const auto longest = static_cast<SampleType>(size - 1);
+        std::ptrdiff_t position = positions[0];
+        auto leftDelay = current;
+        auto rightDelay = current;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            storePair(pairs + 2 * position, pairOf(left[i], right[i]));
+            leftDelay = delayWithin(static_cast<SampleType>(leftDelays[i]), leftDelay, longest);
+            rightDelay = delayWithin(static_cast<SampleType>(rightDelays[i]), rightDelay, longest);
+
+            const auto [left1, left2] = indicesWithin(position, leftDelay, size);
+            const auto [right1, right2] = indicesWithin(position, rightDelay, size);
+            left[i] = between(pairs[2 * left1], pairs[2 * left2], leftDelay.fraction);
+            right[i] = between(pairs[2 * right1 + 1], pairs[2 * right2 + 1], rightDelay.fraction);
+            follow(static_cast<size_t>(i), position, Read{left1, left2, leftDelay.fraction},
+                   Read{right1, right2, rightDelay.fraction});
+
+            position = position == 0 ? size - 1 : position - 1;
+        }
+
+        positions[0] = positions[1] = static_cast<int>(position);
+        current = rightDelay;
+    }
+
+    // The same without a follower, falling back on one channel after the
+    // other when the channels are not in step.
+    template<typename DelayType>
+    void processStereo(SampleType* left, SampleType* right, const DelayType* leftDelays, const DelayType* rightDelays,
+                       int numSamples) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, double>)
+        {
+            if (channelsInStep())
+            {
+                processStereo(left, right, leftDelays, rightDelays, numSamples,
+                              [](size_t, std::ptrdiff_t, const Read&, const Read&) noexcept {});
+                return;
+            }
+        }
+
+        process(0, left, leftDelays, numSamples);
+        process(1, right, rightDelays, numSamples);
+    }
+
     // Where a channel's next run starts: the position its next sample is
     // written at and the delay in force, of storage `size` positions long.
     struct Cursor
@@ -279,8 +346,11 @@ private:
     // The sample `fraction` of the way from the one at index1 to the one at index2.
     static SampleType between(const Channel& lane, int index1, int index2, SampleType fraction) noexcept
     {
-        const auto value1 = lane.at(index1);
-        const auto value2 = lane.at(index2);
+        return between(lane.at(index1), lane.at(index2), fraction);
+    }
+
+    static SampleType between(SampleType value1, SampleType value2, SampleType fraction) noexcept
+    {
         return value1 + fraction * (value2 - value1);
     }
 

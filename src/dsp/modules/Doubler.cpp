@@ -98,17 +98,15 @@ void DoublerVibrato<SampleType>::process(const juce::dsp::ProcessContextReplacin
         }
     }
 
-    // The delays are never negative, so running one channel after the other
-    // gives what running them sample by sample gives.
+    // The delays are never negative, so running both channels sample by
+    // sample gives what running one channel after the other gives.
     const auto length = static_cast<int>(n);
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
     if (origins != nullptr)
-    {
-        originLine.processWith(delayLine, 0, block.getChannelPointer(0), leftDelays, length, *origins);
-        originLine.processWith(delayLine, 1, block.getChannelPointer(1), rightDelays, length, *origins);
-        return;
-    }
-    delayLine.process(0, block.getChannelPointer(0), leftDelays, length);
-    delayLine.process(1, block.getChannelPointer(1), rightDelays, length);
+        originLine.processStereoWith(delayLine, left, right, leftDelays, rightDelays, length, *origins);
+    else
+        delayLine.processStereo(left, right, leftDelays, rightDelays, length);
 }
 
 template class DoublerVibrato<double>;

@@ -139,24 +139,46 @@ public:
             processStereo(origins, delays);
             return;
         }
-        auto* earliest0 = origins.earliest(0);
-        auto* latest0 = origins.latest(0);
-        auto* earliest1 = origins.earliest(1);
-        auto* latest1 = origins.latest(1);
-        auto* const pairLine = line.data();
+        const PairedChannels paired{origins, line.data()};
         audio.processStereo(
             left, right, delays, numSamples,
             [&](std::size_t i, std::ptrdiff_t position, std::ptrdiff_t index1, std::ptrdiff_t index2, double fraction)
             {
-                auto* written = pairLine + 4 * position;
-                afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
-                afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
-                const auto [spanLeft, spanRight] = pairBetween(pairLine + 4 * index1, pairLine + 4 * index2, fraction);
-                earliest0[i] = spanLeft[0];
-                latest0[i] = spanLeft[1];
-                earliest1[i] = spanRight[0];
-                latest1[i] = spanRight[1];
+                paired.write(i, position);
+                const auto [spanLeft, spanRight] = pairBetween(paired.at(index1), paired.at(index2), fraction);
+                paired.take(i, spanLeft, spanRight);
             });
+        standAt(audio.cursor(0), 0);
+        positions[1] = positions[0];
+    }
+
+    // The same for both channels of a two-channel line, each with delays of
+    // its own, as audio.processStereo() with both delays and then process()
+    // for each channel: one pass writes both channels' origins and reads each
+    // at the positions its sample was read at.
+    template<typename AudioLine, typename DelayType>
+    void processStereoWith(AudioLine& audio, double* left, double* right, const DelayType* leftDelays,
+                           const DelayType* rightDelays, int numSamples, SampleOrigins& origins) noexcept
+    {
+        if (!(audio.channelsInStep() && runsAsPair() && canFollow(audio.cursor(0), 0, numSamples, origins)))
+        {
+            audio.processStereo(left, right, leftDelays, rightDelays, numSamples);
+            process(origins, 0, leftDelays);
+            process(origins, 1, rightDelays);
+            return;
+        }
+        const PairedChannels paired{origins, line.data()};
+        audio.processStereo(left, right, leftDelays, rightDelays, numSamples,
+                            [&](std::size_t i, std::ptrdiff_t position, const auto& leftRead, const auto& rightRead)
+                            {
+                                paired.write(i, position);
+                                const auto spanLeft = between(loadPair(paired.at(leftRead.index1)),
+                                                              loadPair(paired.at(leftRead.index2)), leftRead.fraction);
+                                const auto spanRight =
+                                    between(loadPair(paired.at(rightRead.index1) + 2),
+                                            loadPair(paired.at(rightRead.index2) + 2), rightRead.fraction);
+                                paired.take(i, spanLeft, spanRight);
+                            });
         standAt(audio.cursor(0), 0);
         positions[1] = positions[0];
     }
@@ -252,6 +274,44 @@ private:
         positions[channel] = position;
     }
 
+    // The origins of a two-channel block beside a line whose four origins of
+    // a position lie side by side: each sample's written in at a position,
+    // and the spans read for it handed back.
+    struct PairedChannels
+    {
+        PairedChannels(SampleOrigins& origins, double* pairLine) noexcept
+            : earliest0(origins.earliest(0))
+            , latest0(origins.latest(0))
+            , earliest1(origins.earliest(1))
+            , latest1(origins.latest(1))
+            , pairLine(pairLine)
+        {
+        }
+
+        double* at(std::ptrdiff_t position) const noexcept { return pairLine + 4 * position; }
+
+        void write(std::size_t i, std::ptrdiff_t position) const noexcept
+        {
+            auto* written = at(position);
+            afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
+            afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
+        }
+
+        void take(std::size_t i, Span left, Span right) const noexcept
+        {
+            earliest0[i] = left[0];
+            latest0[i] = left[1];
+            earliest1[i] = right[0];
+            latest1[i] = right[1];
+        }
+
+        double* earliest0;
+        double* latest0;
+        double* earliest1;
+        double* latest1;
+        double* pairLine;
+    };
+
     bool runsAsPair() const noexcept { return positions.size() == 2 && positions[0] == positions[1]; }
 
     // Both channels of a two-channel line at once, their four origins of a
@@ -261,28 +321,18 @@ private:
     template<typename DelayAt>
     void runPair(SampleOrigins& origins, DelayAt&& delayAt) noexcept
     {
-        auto* earliest0 = origins.earliest(0);
-        auto* latest0 = origins.latest(0);
-        auto* earliest1 = origins.earliest(1);
-        auto* latest1 = origins.latest(1);
-        auto* const pairLine = line.data();
+        const PairedChannels paired{origins, line.data()};
         const auto numSamples = origins.size();
         const auto size = totalSize;
         auto position = positions[0];
         for (std::size_t i = 0; i < numSamples; ++i)
         {
-            auto* written = pairLine + 4 * position;
-            afw::dsp::storePair(written, afw::dsp::pairOf(earliest0[i], latest0[i]));
-            afw::dsp::storePair(written + 2, afw::dsp::pairOf(earliest1[i], latest1[i]));
-
+            paired.write(i, position);
             const auto delay = delayAt(i);
             const auto [left, right] =
-                pairBetween(pairLine + 4 * wrapped(position + delay.whole, size),
-                            pairLine + 4 * wrapped(position + delay.whole + 1, size), delay.fraction);
-            earliest0[i] = left[0];
-            latest0[i] = left[1];
-            earliest1[i] = right[0];
-            latest1[i] = right[1];
+                pairBetween(paired.at(wrapped(position + delay.whole, size)),
+                            paired.at(wrapped(position + delay.whole + 1, size)), delay.fraction);
+            paired.take(i, left, right);
             position = position == 0 ? size - 1 : position - 1;
         }
         positions[0] = positions[1] = position;

@@ -97,39 +97,66 @@ TEST(LinearDelayLine, FixedDelayAndResetMatchJuce)
     EXPECT_EQ(line.processSample(0, 1.0, 0.0), 1.0);
 }
 
-// Two channels that share their delays run as one pair: the same bits as JUCE's
-// line run channel by channel, over blocks of changing length.
-TEST(LinearDelayLine, StereoWithSharedDelaysMatchesJuce)
+// Two channels run in one pass, on shared delays (read as one pair) or on a
+// delay each (written as one pair): the same bits as JUCE's line run channel
+// by channel, over blocks of changing length.
+TEST(LinearDelayLine, StereoInOnePassMatchesJuce)
 {
-    JuceLine reference(700);
-    afw::dsp::LinearDelayLine<double> line(700);
-    reference.prepare(spec(2));
-    line.prepare(spec(2));
-
-    std::mt19937 random(8);
-    std::uniform_real_distribution<float> delayOf(0.0f, 720.0f);
-    const auto left = test::makeNoise(6000, 1);
-    const auto right = test::makeSine(300.0, 48000.0, 6000, 0.8);
-    std::vector<float> delays(left.size());
-    for (auto& d : delays)
-        d = delayOf(random);
-
-    auto outLeft = left;
-    auto outRight = right;
-    for (size_t start = 0, length = 5; start < left.size(); start += length, length = length * 7 % 601 + 1)
+    struct Case
     {
-        length = std::min(length, left.size() - start);
-        line.processStereo(outLeft.data() + start, outRight.data() + start, delays.data() + start,
-                           static_cast<int>(length));
-        for (int channel = 0; channel < 2; ++channel)
+        const char* name;
+        bool ownDelays;
+        int maximumDelay;
+        float highest;
+    };
+    const Case cases[] = {
+        {"shared delays", false, 700, 720.0f},
+        {"a delay each", true, 700, 720.0f},
+        {"a delay each, short line", true, 2, 3.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JuceLine reference(c.maximumDelay);
+        afw::dsp::LinearDelayLine<double> line(c.maximumDelay);
+        reference.prepare(spec(2));
+        line.prepare(spec(2));
+
+        std::mt19937 random(8);
+        std::uniform_real_distribution<float> delayOf(0.0f, c.highest);
+        const auto left = test::makeNoise(6000, 1);
+        const auto right = test::makeSine(300.0, 48000.0, 6000, 0.8);
+        std::vector<float> leftDelays(left.size());
+        std::vector<float> rightDelays(left.size());
+        for (size_t i = 0; i < left.size(); ++i)
         {
-            const auto& input = channel == 0 ? left : right;
-            const auto& output = channel == 0 ? outLeft : outRight;
-            for (size_t i = start; i < start + length; ++i)
+            leftDelays[i] = delayOf(random);
+            rightDelays[i] = c.ownDelays ? delayOf(random) : leftDelays[i];
+        }
+
+        auto outLeft = left;
+        auto outRight = right;
+        for (size_t start = 0, length = 5; start < left.size(); start += length, length = length * 7 % 601 + 1)
+        {
+            length = std::min(length, left.size() - start);
+            if (c.ownDelays)
+                line.processStereo(outLeft.data() + start, outRight.data() + start, leftDelays.data() + start,
+                                   rightDelays.data() + start, static_cast<int>(length));
+            else
+                line.processStereo(outLeft.data() + start, outRight.data() + start, leftDelays.data() + start,
+                                   static_cast<int>(length));
+            for (int channel = 0; channel < 2; ++channel)
             {
-                reference.pushSample(channel, input[i]);
-                ASSERT_EQ(output[i], reference.popSample(channel, static_cast<double>(delays[i])))
-                    << "channel " << channel << ", sample " << i;
+                const auto& input = channel == 0 ? left : right;
+                const auto& output = channel == 0 ? outLeft : outRight;
+                const auto& delays = channel == 0 ? leftDelays : rightDelays;
+                for (size_t i = start; i < start + length; ++i)
+                {
+                    reference.pushSample(channel, input[i]);
+                    ASSERT_EQ(output[i], reference.popSample(channel, static_cast<double>(delays[i])))
+                        << "channel " << channel << ", sample " << i;
+                }
             }
         }
     }
