@@ -32,7 +32,7 @@ struct Spectrum
     std::vector<double> re, im;
 };
 
-Spectrum forward(const RealTransform& fft, const std::vector<double>& signal)
+Spectrum forward(RealTransform& fft, const std::vector<double>& signal)
 {
     Spectrum s{signal, std::vector<double>(signal.size(), 123.0)}; // im input is ignored
     fft.process(s.re.data(), s.im.data(), Direction::forward);

@@ -1,7 +1,6 @@
 #include "dsp/audiodev/FFT.h"
 
 #include <cmath>
-#include <utility>
 
 namespace AudioDev
 {
@@ -102,6 +101,9 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
             stageMinusSin.push_back(-halfSin[static_cast<size_t>(k * (half / span))]);
         }
 
+    scratchRe.resize(static_cast<size_t>(half));
+    scratchIm.resize(static_cast<size_t>(half));
+
     bitReversal.resize(static_cast<size_t>(half));
     for (int k = 0; k < half; ++k)
         bitReversal[static_cast<size_t>(k)] = reverseBits(static_cast<std::uint32_t>(k), log2Size - 1);
@@ -115,17 +117,16 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
     }
 }
 
-void RealTransform::process(double* re, double* im, Direction direction) const noexcept
+void RealTransform::process(double* re, double* im, Direction direction) noexcept
 {
     const bool inverse = direction == Direction::inverse;
 
     // The inverse of a conjugate-symmetric spectrum X equals the forward
     // transform of Re X + Im X, read as real plus imaginary part.
     if (inverse)
-        completeSpectrumForInverse(re, im);
+        foldSpectrumForInverse(re, im);
 
-    packEvenOdd(re, im);
-    complexTransform(re, im);
+    complexTransform(re);
     splitEvenOdd(re, im);
     finalStage(re, im);
 
@@ -149,38 +150,29 @@ void RealTransform::process(double* re, double* im, Direction direction) const n
     }
 }
 
-void RealTransform::completeSpectrumForInverse(double* re, double* im) const noexcept
+// Re X + Im X over all bins, from bins 0..half: the upper bins are the
+// conjugates of the lower ones, Re X[k] - Im X[k].
+void RealTransform::foldSpectrumForInverse(double* re, const double* im) const noexcept
 {
+    re[0] += im[0];
+    re[half] += im[half];
     for (int k = 1; k < half; ++k)
     {
-        re[size - k] = re[k];
-        im[size - k] = -im[k];
+        const double a = re[k], b = im[k];
+        re[k] = a + b;
+        re[size - k] = a - b;
     }
-    for (int k = 0; k < size; ++k)
-        re[k] += im[k];
 }
 
-// z[j] = x[2j] + i x[2j+1] in the first halves of re and im.
-void RealTransform::packEvenOdd(double* re, double* im) const noexcept
+// Radix-2 decimation-in-time transform of z[j] = x[2j] + i x[2j+1], the real
+// signal x in `re`, into the scratch arrays. The samples are read in
+// bit-reversed order straight from x, and the first two stages run on each
+// group of four as it is read.
+void RealTransform::complexTransform(const double* x) noexcept
 {
-    for (int j = 0; j < half; ++j)
-        im[j] = re[2 * j + 1];
-    for (int j = 0; j < half; ++j)
-        re[j] = re[2 * j];
-}
-
-// In-place radix-2 decimation-in-time transform of the half-size complex sequence.
-void RealTransform::complexTransform(double* re, double* im) const noexcept
-{
-    for (int j = 0; j < half; ++j)
-    {
-        const auto r = static_cast<int>(bitReversal[static_cast<size_t>(j)]);
-        if (r > j)
-        {
-            std::swap(re[j], re[r]);
-            std::swap(im[j], im[r]);
-        }
-    }
+    double* re = scratchRe.data();
+    double* im = scratchIm.data();
+    const auto* reversal = bitReversal.data();
 
     // Each stage's twiddles lie side by side (those of halfSpan h start at
     // h - 1), so the butterflies of a group run as one vectorised loop; stages
@@ -198,14 +190,33 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
         const Butterfly secondOdd{cosines[2], minusSines[2]};
         for (int start = 0; start < half; start += 4)
         {
+            const auto* from = reversal + start;
+            double r0 = x[2 * from[0]], r1 = x[2 * from[1]], r2 = x[2 * from[2]], r3 = x[2 * from[3]];
+            double i0 = x[2 * from[0] + 1], i1 = x[2 * from[1] + 1], i2 = x[2 * from[2] + 1], i3 = x[2 * from[3] + 1];
+            first(r0, i0, r1, i1);
+            first(r2, i2, r3, i3);
+            secondEven(r0, i0, r2, i2);
+            secondOdd(r1, i1, r3, i3);
             auto* r = re + start;
             auto* i = im + start;
-            first(r[0], i[0], r[1], i[1]);
-            first(r[2], i[2], r[3], i[3]);
-            secondEven(r[0], i[0], r[2], i[2]);
-            secondOdd(r[1], i[1], r[3], i[3]);
+            r[0] = r0;
+            r[1] = r1;
+            r[2] = r2;
+            r[3] = r3;
+            i[0] = i0;
+            i[1] = i1;
+            i[2] = i2;
+            i[3] = i3;
         }
         h = 4;
+    }
+    else
+    {
+        for (int j = 0; j < half; ++j)
+        {
+            re[j] = x[2 * reversal[j]];
+            im[j] = x[2 * reversal[j] + 1];
+        }
     }
     for (; 4 * h <= half; h *= 4)
         for (int start = 0; start < half; start += 4 * h)
@@ -218,25 +229,30 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
             butterflies(re + start, im + start, re + start + h, im + start + h, cosines + h - 1, minusSines + h - 1, h);
 }
 
-// From Z = FFT(z) to the transforms of the even samples E (bins 0..half-1) and of
-// the odd samples O (bins half..size-1):
+// From Z = FFT(z), in the scratch arrays, to the transforms of the even samples
+// E (bins 0..half-1) and of the odd samples O (bins half..size-1):
 // E[m] = (Z[m] + conj Z[half-m]) / 2, O[m] = (Z[m] - conj Z[half-m]) / 2i.
 void RealTransform::splitEvenOdd(double* re, double* im) const noexcept
 {
-    re[half] = im[0];
-    im[half] = 0.0;
+    const double* zRe = scratchRe.data();
+    const double* zIm = scratchIm.data();
+
+    re[0] = zRe[0];
     im[0] = 0.0;
+    re[half] = zIm[0];
+    im[half] = 0.0;
 
     const int quarter = half / 2;
-    re[half + quarter] = im[quarter];
-    im[half + quarter] = 0.0;
+    re[quarter] = zRe[quarter];
     im[quarter] = 0.0;
+    re[half + quarter] = zIm[quarter];
+    im[half + quarter] = 0.0;
 
     for (int m = 1; m < quarter; ++m)
     {
         const int k = half - m;
-        const double zmRe = re[m], zmIm = im[m];
-        const double zkRe = re[k], zkIm = im[k];
+        const double zmRe = zRe[m], zmIm = zIm[m];
+        const double zkRe = zRe[k], zkIm = zIm[k];
 
         const double eRe = 0.5 * (zmRe + zkRe);
         const double eIm = 0.5 * (zmIm - zkIm);
