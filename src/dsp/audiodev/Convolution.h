@@ -87,6 +87,10 @@ private:
 };
 
 // One-pole smoothing of a whole spectrum, one step per convolved frame.
+//
+// Once a step changes no value, every further step towards the same target
+// with the same coefficient would leave the same values again: the smoother
+// rests until the target or the coefficient moves (retarget(), prepare()).
 template<int NumBins>
 class SpectrumSmoother
 {
@@ -101,17 +105,34 @@ public:
     {
         frameRate = framesPerSecond;
         coefficient = Smoothing::onePoleCoefficient(timeMs, frameRate);
+        resting = false;
     }
+
+    // The target the steps go to has changed.
+    void retarget() noexcept { resting = false; }
 
     // Moves the smoothed spectrum one step towards the target.
     void step(const double* target) noexcept
     {
+        if (resting)
+            return;
+        bool moved = false;
         for (size_t k = 0; k < smoothed.size(); ++k)
-            smoothed[k] += (target[k] - smoothed[k]) * coefficient;
+        {
+            const double before = smoothed[k];
+            const double after = before + (target[k] - before) * coefficient;
+            smoothed[k] = after;
+            moved |= after != before;
+        }
+        resting = !moved;
     }
 
     // Stands on the target at once, without gliding.
-    void jumpTo(const double* target) noexcept { std::copy(target, target + NumBins, smoothed.begin()); }
+    void jumpTo(const double* target) noexcept
+    {
+        std::copy(target, target + NumBins, smoothed.begin());
+        resting = false;
+    }
 
     const double* data() const noexcept { return smoothed.data(); }
     double getCoefficient() const noexcept { return coefficient; }
@@ -121,6 +142,7 @@ private:
     double frameRate = 0.0;
     double timeMs;
     double coefficient = 1.0;
+    bool resting = false;
 };
 
 // Fast convolution with an impulse response of up to IrLength taps. A newly
@@ -159,6 +181,8 @@ public:
         fftScaled.process(loadRe.data(), loadIm.data(), FFT::Direction::forward);
         std::copy(loadRe.begin(), loadRe.begin() + numBins, targetRe.begin());
         std::copy(loadIm.begin(), loadIm.begin() + numBins, targetIm.begin());
+        smoothedRe.retarget();
+        smoothedIm.retarget();
     }
 
     // Starts afresh on the loaded response: empty frames, and the spectrum the
