@@ -178,7 +178,7 @@ public:
         std::fill(loadRe.begin() + IrLength, loadRe.end(), 0.0);
         // With the 2 / N of the scaled transform, the N of the inverse and the 1/2
         // of the output stage cancel: the path has unity gain.
-        fftScaled.process(loadRe.data(), loadIm.data(), FFT::Direction::forward);
+        fftScaled.forwardOfPaddedSignal(loadRe.data(), loadIm.data());
         std::copy(loadRe.begin(), loadRe.begin() + numBins, targetRe.begin());
         std::copy(loadIm.begin(), loadIm.begin() + numBins, targetIm.begin());
         smoothedRe.retarget();
@@ -205,7 +205,9 @@ protected:
         smoothedRe.step(targetRe.data());
         smoothedIm.step(targetIm.data());
 
-        fft.process(frame, spectrumIm.data(), FFT::Direction::forward);
+        // The frame's second half is the zero padding, and only bins 0..N/2
+        // are multiplied and read back by the inverse.
+        fft.forwardOfPaddedSignal(frame, spectrumIm.data());
         const double* hRe = smoothedRe.data();
         const double* hIm = smoothedIm.data();
         for (int k = 0; k < numBins; ++k)

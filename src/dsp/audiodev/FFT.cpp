@@ -36,6 +36,18 @@ void butterflies(double* __restrict reA, double* __restrict imA, double* __restr
         Butterfly{wr[k], wi[k]}(reA[k], imA[k], reB[k], imB[k]);
 }
 
+// The first outputs of butterflies() alone: a[k] becomes a[k] + w b[k].
+void lowerButterflies(double* __restrict reA, double* __restrict imA, const double* __restrict reB,
+                      const double* __restrict imB, const double* __restrict wr, const double* __restrict wi,
+                      int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        reA[k] += wr[k] * reB[k] - wi[k] * imB[k];
+        imA[k] += wr[k] * imB[k] + wi[k] * reB[k];
+    }
+}
+
 // Two stages in one pass over a group of 4h samples, as four runs of h: the
 // stage of halfSpan h on the runs (0, 1) and (2, 3), then the stage of
 // halfSpan 2h on (0, 2) and (1, 3). Each sample meets the same butterflies in
@@ -126,7 +138,7 @@ void RealTransform::process(double* re, double* im, Direction direction) noexcep
     if (inverse)
         foldSpectrumForInverse(re, im);
 
-    complexTransform(re);
+    complexTransform<false>(re);
     splitEvenOdd(re, im);
     finalStage(re, im);
 
@@ -143,6 +155,27 @@ void RealTransform::process(double* re, double* im, Direction direction) noexcep
     {
         const double scale = 2.0 / size;
         for (int k = 0; k < size; ++k)
+        {
+            re[k] *= scale;
+            im[k] *= scale;
+        }
+    }
+}
+
+void RealTransform::forwardOfPaddedSignal(double* re, double* im) noexcept
+{
+    complexTransform<true>(re);
+    splitEvenOdd(re, im);
+
+    // Bins 0..half of X[j] = E[j] + W^j O[j] and X[j + half] = E[j] - W^j O[j].
+    Butterfly{fullCos[0], fullMinusSin[0]}(re[0], im[0], re[half], im[half]);
+    lowerButterflies(re + 1, im + 1, re + half + 1, im + half + 1, fullCos.data() + 1, fullMinusSin.data() + 1,
+                     half - 1);
+
+    if (scaled)
+    {
+        const double scale = 2.0 / size;
+        for (int k = 0; k <= half; ++k)
         {
             re[k] *= scale;
             im[k] *= scale;
@@ -168,6 +201,7 @@ void RealTransform::foldSpectrumForInverse(double* re, const double* im) const n
 // signal x in `re`, into the scratch arrays. The samples are read in
 // bit-reversed order straight from x, and the first two stages run on each
 // group of four as it is read.
+template<bool SecondHalfZero>
 void RealTransform::complexTransform(const double* x) noexcept
 {
     double* re = scratchRe.data();
@@ -191,10 +225,31 @@ void RealTransform::complexTransform(const double* x) noexcept
         for (int start = 0; start < half; start += 4)
         {
             const auto* from = reversal + start;
-            double r0 = x[2 * from[0]], r1 = x[2 * from[1]], r2 = x[2 * from[2]], r3 = x[2 * from[3]];
-            double i0 = x[2 * from[0] + 1], i1 = x[2 * from[1] + 1], i2 = x[2 * from[2] + 1], i3 = x[2 * from[3] + 1];
-            first(r0, i0, r1, i1);
-            first(r2, i2, r3, i3);
+            double r0 = x[2 * from[0]], r2 = x[2 * from[2]];
+            double i0 = x[2 * from[0] + 1], i2 = x[2 * from[2] + 1];
+            double r1, i1, r3, i3;
+            if constexpr (SecondHalfZero)
+            {
+                // Samples 1 and 3 of the group come from the second half of x,
+                // so the first stage adds and subtracts w 0 = +0 (w = 1 there).
+                r1 = r0;
+                i1 = i0;
+                r0 = r0 + 0.0;
+                i0 = i0 + 0.0;
+                r3 = r2;
+                i3 = i2;
+                r2 = r2 + 0.0;
+                i2 = i2 + 0.0;
+            }
+            else
+            {
+                r1 = x[2 * from[1]];
+                i1 = x[2 * from[1] + 1];
+                r3 = x[2 * from[3]];
+                i3 = x[2 * from[3] + 1];
+                first(r0, i0, r1, i1);
+                first(r2, i2, r3, i3);
+            }
             secondEven(r0, i0, r2, i2);
             secondOdd(r1, i1, r3, i3);
             auto* r = re + start;

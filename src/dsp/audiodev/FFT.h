@@ -32,10 +32,16 @@ public:
 
     void process(double* re, double* im, Direction direction) noexcept;
 
+    // The forward transform of a signal whose second half is +0, as a frame
+    // padded with zeros is: bins 0..N/2 only, the same values process() gives
+    // them; re and im above N/2 are left holding anything.
+    void forwardOfPaddedSignal(double* re, double* im) noexcept;
+
     int getSize() const noexcept { return size; }
 
 private:
     void foldSpectrumForInverse(double* re, const double* im) const noexcept;
+    template<bool SecondHalfZero>
     void complexTransform(const double* x) noexcept;
     void splitEvenOdd(double* re, double* im) const noexcept;
     void finalStage(double* re, double* im) const noexcept;
