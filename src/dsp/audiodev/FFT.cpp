@@ -197,10 +197,10 @@ void RealTransform::foldSpectrumForInverse(double* re, const double* im) const n
     }
 }
 
-// Radix-2 decimation-in-time transform of z[j] = x[2j] + i x[2j+1], the real
-// signal x in `re`, into the scratch arrays. The samples are read in
-// bit-reversed order straight from x, and the first two stages run on each
-// group of four as it is read.
+// Radix-2 decimation-in-time transform of z[j] = x[2j] + i x[2j+1], x the real
+// signal, into the scratch arrays. The samples are read in bit-reversed order
+// straight from x, and the first two stages run on each group of four as it is
+// read; SecondHalfZero: x is +0 from sample half on, and is not read there.
 template<bool SecondHalfZero>
 void RealTransform::complexTransform(const double* x) noexcept
 {
