@@ -22,7 +22,7 @@ std::vector<double> noise(size_t n)
 // Forward and inverse real transforms by size (argument: log2 of the size).
 void BM_RealFftForward(benchmark::State& state)
 {
-    const AudioDev::FFT::RealTransform fft(static_cast<int>(state.range(0)), false);
+    AudioDev::FFT::RealTransform fft(static_cast<int>(state.range(0)), false);
     const auto input = noise(static_cast<size_t>(fft.getSize()));
     std::vector<double> re(input.size()), im(input.size());
     for (auto _ : state)
@@ -37,7 +37,7 @@ BENCHMARK(BM_RealFftForward)->DenseRange(8, 12, 1);
 
 void BM_RealFftInverse(benchmark::State& state)
 {
-    const AudioDev::FFT::RealTransform fft(static_cast<int>(state.range(0)), false);
+    AudioDev::FFT::RealTransform fft(static_cast<int>(state.range(0)), false);
     const auto spectrumRe = noise(static_cast<size_t>(fft.getSize()));
     std::vector<double> re(spectrumRe.size()), im(spectrumRe.size());
     for (auto _ : state)

@@ -32,7 +32,7 @@ struct Spectrum
     std::vector<double> re, im;
 };
 
-Spectrum forward(const RealTransform& fft, const std::vector<double>& signal)
+Spectrum forward(RealTransform& fft, const std::vector<double>& signal)
 {
     Spectrum s{signal, std::vector<double>(signal.size(), 123.0)}; // im input is ignored
     fft.process(s.re.data(), s.im.data(), Direction::forward);
@@ -102,6 +102,36 @@ TEST_P(RealTransformSizes, InverseReadsOnlyTheLowerHalfOfTheSpectrum)
         }
         EXPECT_NEAR(re[static_cast<size_t>(t)], expected, 1e-11 * n) << t;
     }
+}
+
+TEST_P(RealTransformSizes, PaddedForwardGivesTheLowerBinsOfTheFullForward)
+{
+    // The convolver's frames: noise, an impulse or silence in the first half,
+    // zeros after it. Bins 0..N/2 must be the very values of the full transform,
+    // scaled or not, whatever the arrays held before.
+    const int n = size();
+    std::vector<double> impulse(static_cast<size_t>(n / 2), 0.0);
+    impulse[0] = 1.0;
+    const std::vector<std::vector<double>> firstHalves{test::makeNoise<double>(n / 2, 5), impulse,
+                                                       std::vector<double>(static_cast<size_t>(n / 2), 0.0)};
+    for (const bool scaled : {false, true})
+        for (const auto& firstHalf : firstHalves)
+        {
+            RealTransform fft(log2Size(), scaled);
+            std::vector<double> signal(static_cast<size_t>(n), 0.0);
+            std::copy(firstHalf.begin(), firstHalf.end(), signal.begin());
+
+            const auto full = forward(fft, signal);
+            auto re = signal;
+            std::vector<double> im(static_cast<size_t>(n), -7.0);
+            fft.forwardOfPaddedSignal(re.data(), im.data());
+
+            for (int k = 0; k <= n / 2; ++k)
+            {
+                EXPECT_EQ(re[static_cast<size_t>(k)], full.re[static_cast<size_t>(k)]) << scaled << " bin " << k;
+                EXPECT_EQ(im[static_cast<size_t>(k)], full.im[static_cast<size_t>(k)]) << scaled << " bin " << k;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, RealTransformSizes, ::testing::Values(2, 3, 4, 6, 9, 10, 11, 12));

@@ -87,6 +87,10 @@ private:
 };
 
 // One-pole smoothing of a whole spectrum, one step per convolved frame.
+//
+// Once a step changes no value, every further step towards the same target
+// with the same coefficient would leave the same values again: the smoother
+// rests until the target or the coefficient moves (retarget(), prepare()).
 template<int NumBins>
 class SpectrumSmoother
 {
@@ -101,17 +105,34 @@ public:
     {
         frameRate = framesPerSecond;
         coefficient = Smoothing::onePoleCoefficient(timeMs, frameRate);
+        resting = false;
     }
+
+    // The target the steps go to has changed.
+    void retarget() noexcept { resting = false; }
 
     // Moves the smoothed spectrum one step towards the target.
     void step(const double* target) noexcept
     {
+        if (resting)
+            return;
+        bool moved = false;
         for (size_t k = 0; k < smoothed.size(); ++k)
-            smoothed[k] += (target[k] - smoothed[k]) * coefficient;
+        {
+            const double before = smoothed[k];
+            const double after = before + (target[k] - before) * coefficient;
+            smoothed[k] = after;
+            moved |= after != before;
+        }
+        resting = !moved;
     }
 
     // Stands on the target at once, without gliding.
-    void jumpTo(const double* target) noexcept { std::copy(target, target + NumBins, smoothed.begin()); }
+    void jumpTo(const double* target) noexcept
+    {
+        std::copy(target, target + NumBins, smoothed.begin());
+        resting = false;
+    }
 
     const double* data() const noexcept { return smoothed.data(); }
     double getCoefficient() const noexcept { return coefficient; }
@@ -121,6 +142,7 @@ private:
     double frameRate = 0.0;
     double timeMs;
     double coefficient = 1.0;
+    bool resting = false;
 };
 
 // Fast convolution with an impulse response of up to IrLength taps. A newly
@@ -156,9 +178,11 @@ public:
         std::fill(loadRe.begin() + IrLength, loadRe.end(), 0.0);
         // With the 2 / N of the scaled transform, the N of the inverse and the 1/2
         // of the output stage cancel: the path has unity gain.
-        fftScaled.process(loadRe.data(), loadIm.data(), FFT::Direction::forward);
+        fftScaled.forwardOfPaddedSignal(loadRe.data(), loadIm.data());
         std::copy(loadRe.begin(), loadRe.begin() + numBins, targetRe.begin());
         std::copy(loadIm.begin(), loadIm.begin() + numBins, targetIm.begin());
+        smoothedRe.retarget();
+        smoothedIm.retarget();
     }
 
     // Starts afresh on the loaded response: empty frames, and the spectrum the
@@ -181,7 +205,9 @@ protected:
         smoothedRe.step(targetRe.data());
         smoothedIm.step(targetIm.data());
 
-        fft.process(frame, spectrumIm.data(), FFT::Direction::forward);
+        // The frame's second half is the zero padding, and only bins 0..N/2
+        // are multiplied and read back by the inverse.
+        fft.forwardOfPaddedSignal(frame, spectrumIm.data());
         const double* hRe = smoothedRe.data();
         const double* hIm = smoothedIm.data();
         for (int k = 0; k < numBins; ++k)

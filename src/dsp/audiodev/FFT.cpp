@@ -1,7 +1,6 @@
 #include "dsp/audiodev/FFT.h"
 
 #include <cmath>
-#include <utility>
 
 namespace AudioDev
 {
@@ -35,6 +34,18 @@ void butterflies(double* __restrict reA, double* __restrict imA, double* __restr
 {
     for (int k = 0; k < count; ++k)
         Butterfly{wr[k], wi[k]}(reA[k], imA[k], reB[k], imB[k]);
+}
+
+// The first outputs of butterflies() alone: a[k] becomes a[k] + w b[k].
+void lowerButterflies(double* __restrict reA, double* __restrict imA, const double* __restrict reB,
+                      const double* __restrict imB, const double* __restrict wr, const double* __restrict wi,
+                      int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        reA[k] += wr[k] * reB[k] - wi[k] * imB[k];
+        imA[k] += wr[k] * imB[k] + wi[k] * reB[k];
+    }
 }
 
 // Two stages in one pass over a group of 4h samples, as four runs of h: the
@@ -102,6 +113,9 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
             stageMinusSin.push_back(-halfSin[static_cast<size_t>(k * (half / span))]);
         }
 
+    scratchRe.resize(static_cast<size_t>(half));
+    scratchIm.resize(static_cast<size_t>(half));
+
     bitReversal.resize(static_cast<size_t>(half));
     for (int k = 0; k < half; ++k)
         bitReversal[static_cast<size_t>(k)] = reverseBits(static_cast<std::uint32_t>(k), log2Size - 1);
@@ -115,17 +129,16 @@ RealTransform::RealTransform(int log2SizeToUse, bool scaledResult)
     }
 }
 
-void RealTransform::process(double* re, double* im, Direction direction) const noexcept
+void RealTransform::process(double* re, double* im, Direction direction) noexcept
 {
     const bool inverse = direction == Direction::inverse;
 
     // The inverse of a conjugate-symmetric spectrum X equals the forward
     // transform of Re X + Im X, read as real plus imaginary part.
     if (inverse)
-        completeSpectrumForInverse(re, im);
+        foldSpectrumForInverse(re, im);
 
-    packEvenOdd(re, im);
-    complexTransform(re, im);
+    complexTransform<false>(re);
     splitEvenOdd(re, im);
     finalStage(re, im);
 
@@ -149,38 +162,51 @@ void RealTransform::process(double* re, double* im, Direction direction) const n
     }
 }
 
-void RealTransform::completeSpectrumForInverse(double* re, double* im) const noexcept
+void RealTransform::forwardOfPaddedSignal(double* re, double* im) noexcept
 {
-    for (int k = 1; k < half; ++k)
-    {
-        re[size - k] = re[k];
-        im[size - k] = -im[k];
-    }
-    for (int k = 0; k < size; ++k)
-        re[k] += im[k];
-}
+    complexTransform<true>(re);
+    splitEvenOdd(re, im);
 
-// z[j] = x[2j] + i x[2j+1] in the first halves of re and im.
-void RealTransform::packEvenOdd(double* re, double* im) const noexcept
-{
-    for (int j = 0; j < half; ++j)
-        im[j] = re[2 * j + 1];
-    for (int j = 0; j < half; ++j)
-        re[j] = re[2 * j];
-}
+    // Bins 0..half of X[j] = E[j] + W^j O[j] and X[j + half] = E[j] - W^j O[j].
+    Butterfly{fullCos[0], fullMinusSin[0]}(re[0], im[0], re[half], im[half]);
+    lowerButterflies(re + 1, im + 1, re + half + 1, im + half + 1, fullCos.data() + 1, fullMinusSin.data() + 1,
+                     half - 1);
 
-// In-place radix-2 decimation-in-time transform of the half-size complex sequence.
-void RealTransform::complexTransform(double* re, double* im) const noexcept
-{
-    for (int j = 0; j < half; ++j)
+    if (scaled)
     {
-        const auto r = static_cast<int>(bitReversal[static_cast<size_t>(j)]);
-        if (r > j)
+        const double scale = 2.0 / size;
+        for (int k = 0; k <= half; ++k)
         {
-            std::swap(re[j], re[r]);
-            std::swap(im[j], im[r]);
+            re[k] *= scale;
+            im[k] *= scale;
         }
     }
+}
+
+// Re X + Im X over all bins, from bins 0..half: the upper bins are the
+// conjugates of the lower ones, Re X[k] - Im X[k].
+void RealTransform::foldSpectrumForInverse(double* re, const double* im) const noexcept
+{
+    re[0] += im[0];
+    re[half] += im[half];
+    for (int k = 1; k < half; ++k)
+    {
+        const double a = re[k], b = im[k];
+        re[k] = a + b;
+        re[size - k] = a - b;
+    }
+}
+
+// Radix-2 decimation-in-time transform of z[j] = x[2j] + i x[2j+1], x the real
+// signal, into the scratch arrays. The samples are read in bit-reversed order
+// straight from x, and the first two stages run on each group of four as it is
+// read; SecondHalfZero: x is +0 from sample half on, and is not read there.
+template<bool SecondHalfZero>
+void RealTransform::complexTransform(const double* x) noexcept
+{
+    double* re = scratchRe.data();
+    double* im = scratchIm.data();
+    const auto* reversal = bitReversal.data();
 
     // Each stage's twiddles lie side by side (those of halfSpan h start at
     // h - 1), so the butterflies of a group run as one vectorised loop; stages
@@ -198,14 +224,54 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
         const Butterfly secondOdd{cosines[2], minusSines[2]};
         for (int start = 0; start < half; start += 4)
         {
+            const auto* from = reversal + start;
+            double r0 = x[2 * from[0]], r2 = x[2 * from[2]];
+            double i0 = x[2 * from[0] + 1], i2 = x[2 * from[2] + 1];
+            double r1, i1, r3, i3;
+            if constexpr (SecondHalfZero)
+            {
+                // Samples 1 and 3 of the group come from the second half of x,
+                // so the first stage adds and subtracts w 0 = +0 (w = 1 there).
+                r1 = r0;
+                i1 = i0;
+                r0 = r0 + 0.0;
+                i0 = i0 + 0.0;
+                r3 = r2;
+                i3 = i2;
+                r2 = r2 + 0.0;
+                i2 = i2 + 0.0;
+            }
+            else
+            {
+                r1 = x[2 * from[1]];
+                i1 = x[2 * from[1] + 1];
+                r3 = x[2 * from[3]];
+                i3 = x[2 * from[3] + 1];
+                first(r0, i0, r1, i1);
+                first(r2, i2, r3, i3);
+            }
+            secondEven(r0, i0, r2, i2);
+            secondOdd(r1, i1, r3, i3);
             auto* r = re + start;
             auto* i = im + start;
-            first(r[0], i[0], r[1], i[1]);
-            first(r[2], i[2], r[3], i[3]);
-            secondEven(r[0], i[0], r[2], i[2]);
-            secondOdd(r[1], i[1], r[3], i[3]);
+            r[0] = r0;
+            r[1] = r1;
+            r[2] = r2;
+            r[3] = r3;
+            i[0] = i0;
+            i[1] = i1;
+            i[2] = i2;
+            i[3] = i3;
         }
         h = 4;
+    }
+    else
+    {
+        for (int j = 0; j < half; ++j)
+        {
+            re[j] = x[2 * reversal[j]];
+            im[j] = x[2 * reversal[j] + 1];
+        }
     }
     for (; 4 * h <= half; h *= 4)
         for (int start = 0; start < half; start += 4 * h)
@@ -218,25 +284,30 @@ void RealTransform::complexTransform(double* re, double* im) const noexcept
             butterflies(re + start, im + start, re + start + h, im + start + h, cosines + h - 1, minusSines + h - 1, h);
 }
 
-// From Z = FFT(z) to the transforms of the even samples E (bins 0..half-1) and of
-// the odd samples O (bins half..size-1):
+// From Z = FFT(z), in the scratch arrays, to the transforms of the even samples
+// E (bins 0..half-1) and of the odd samples O (bins half..size-1):
 // E[m] = (Z[m] + conj Z[half-m]) / 2, O[m] = (Z[m] - conj Z[half-m]) / 2i.
 void RealTransform::splitEvenOdd(double* re, double* im) const noexcept
 {
-    re[half] = im[0];
-    im[half] = 0.0;
+    const double* zRe = scratchRe.data();
+    const double* zIm = scratchIm.data();
+
+    re[0] = zRe[0];
     im[0] = 0.0;
+    re[half] = zIm[0];
+    im[half] = 0.0;
 
     const int quarter = half / 2;
-    re[half + quarter] = im[quarter];
-    im[half + quarter] = 0.0;
+    re[quarter] = zRe[quarter];
     im[quarter] = 0.0;
+    re[half + quarter] = zIm[quarter];
+    im[half + quarter] = 0.0;
 
     for (int m = 1; m < quarter; ++m)
     {
         const int k = half - m;
-        const double zmRe = re[m], zmIm = im[m];
-        const double zkRe = re[k], zkIm = im[k];
+        const double zmRe = zRe[m], zmIm = zIm[m];
+        const double zkRe = zRe[k], zkIm = zIm[k];
 
         const double eRe = 0.5 * (zmRe + zkRe);
         const double eIm = 0.5 * (zmIm - zkIm);

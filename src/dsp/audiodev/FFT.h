@@ -22,21 +22,27 @@ enum class Direction
 //   the real signal N x[n] in `re` (the inverse transform without its 1/N), `im`
 //   is set to 0.
 //
-// A scaled transform multiplies every result by 2 / N. Tables are built at
-// construction; process() neither allocates nor locks.
+// A scaled transform multiplies every result by 2 / N. Tables and working
+// arrays are built at construction; process() neither allocates nor locks, and
+// as it works in arrays of its own, one object serves one thread at a time.
 class RealTransform
 {
 public:
     RealTransform(int log2Size, bool scaled);
 
-    void process(double* re, double* im, Direction direction) const noexcept;
+    void process(double* re, double* im, Direction direction) noexcept;
+
+    // The forward transform of a signal whose second half is +0, as a frame
+    // padded with zeros is: bins 0..N/2 only, the same values process() gives
+    // them; re and im above N/2 are left holding anything.
+    void forwardOfPaddedSignal(double* re, double* im) noexcept;
 
     int getSize() const noexcept { return size; }
 
 private:
-    void completeSpectrumForInverse(double* re, double* im) const noexcept;
-    void packEvenOdd(double* re, double* im) const noexcept;
-    void complexTransform(double* re, double* im) const noexcept;
+    void foldSpectrumForInverse(double* re, const double* im) const noexcept;
+    template<bool SecondHalfZero>
+    void complexTransform(const double* x) noexcept;
     void splitEvenOdd(double* re, double* im) const noexcept;
     void finalStage(double* re, double* im) const noexcept;
 
@@ -49,6 +55,7 @@ private:
     // for span 2, 4, ..., half, the halfSpan values cos and -sin(2 pi k / span).
     std::vector<double> stageCos, stageMinusSin;
     std::vector<std::uint32_t> bitReversal;    // of 0..half-1
+    std::vector<double> scratchRe, scratchIm;  // the half-size complex transform
     std::vector<double> fullCos, fullMinusSin; // cos, -sin(2 pi k / size), k < half
 };
 
