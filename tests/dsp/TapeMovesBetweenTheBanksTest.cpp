@@ -214,6 +214,49 @@ INSTANTIATE_TEST_SUITE_P(Switches, SwitchingWithANode,
                          [](const auto& testInfo) { return testNameOf(testInfo.param.name); });
 
 // ---------------------------------------------------------------------------
+// The looper starting as the held tape is released, behind a fully pulled
+// +12 dB peak: while the tape fades into the looper the mix holds reads at
+// real speed beside the looper's heads standing still, and the pulled node
+// must come off both. The loudest sample of either channel over the 100 ms
+// after the release, of pink noise held from 2 s, is that of the same release
+// without the node, wherever in its course the release falls.
+
+class LooperStartBehindAPulledBoost : public ::testing::TestWithParam<double>
+{
+};
+
+double peakAfterRelease(const HostSettings& settings, double releaseSeconds)
+{
+    test::levels::Noise noise(test::levels::Colour::pink);
+    const auto from = static_cast<size_t>(releaseSeconds * sampleRate);
+    const auto until = from + static_cast<size_t>(0.1 * sampleRate);
+    double loudest = 0.0;
+    size_t n = 0;
+    play(
+        settings, {{2.0, {{"detune", 1.0f}}}, {releaseSeconds, {{"detune", 0.0f}}}}, releaseSeconds + 0.1,
+        [&noise](int channel, size_t) { return noise.next(channel); },
+        [&](double left, double right)
+        {
+            if (n >= from && n < until)
+                loudest = std::max({loudest, std::abs(left), std::abs(right)});
+            ++n;
+        });
+    return 20.0 * std::log10(std::max(loudest, 1.0e-12));
+}
+
+TEST_P(LooperStartBehindAPulledBoost, PeaksAsTheSameStartWithoutTheNode)
+{
+    const auto release = GetParam();
+    const auto with = peakAfterRelease(joined(joined(boost(), fullPull), looperOn), release);
+    const auto without = peakAfterRelease(joined(fullPull, looperOn), release);
+    EXPECT_NEAR(with, without, 1.5) << "released at " << release << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, LooperStartBehindAPulledBoost, ::testing::Values(3.9, 4.0),
+                         [](const auto& testInfo)
+                         { return "at_" + std::to_string(std::lround(testInfo.param * 1000.0)) + "_ms"; });
+
+// ---------------------------------------------------------------------------
 // With the tape-stop option the tape at standstill is silent, and so is what
 // leaves the engine, whatever the nodes between the banks.
 

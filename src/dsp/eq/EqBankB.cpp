@@ -170,13 +170,25 @@ EqBankB::NodeDesign EqBankB::keptDesignAtSpeed(const SpeedFreeDesign& kept, doub
     return {sectionAtSpeed(kept.main, speed), sectionAtSpeed(kept.leaving, speed)};
 }
 
+EqBankB::ReadSpeeds EqBankB::readSpeedsOf(double earliestSpeed, double latestSpeed) noexcept
+{
+    ReadSpeeds reads;
+    reads.speeds[reads.count++] = earliestSpeed;
+    if (playApart(earliestSpeed, latestSpeed))
+        reads.speeds[reads.count++] = latestSpeed;
+    return reads;
+}
+
 EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
-                                         double presentPull, double speed) const noexcept
+                                         double presentPull, const ReadSpeeds& speeds) const noexcept
 {
     std::array<Emphasis, MixedReadsInverse::maximumReads> inverses;
     std::size_t count = 0;
-    // Two ends of each entry weighed, each with a main and a leaving design.
-    static_assert(weighedEntries * 2 * 2 <= MixedReadsInverse::maximumReads, "every read of a mix is weighed");
+    // Two ends of each entry weighed, each at both speeds of the mix, each
+    // with a main and a leaving design.
+    static_assert(weighedEntries * 2 * std::tuple_size_v<decltype(ReadSpeeds::speeds)> * 2 <=
+                      MixedReadsInverse::maximumReads,
+                  "every read of a mix is weighed");
     const auto addRead = [&](const Emphasis& heard, double pull)
     {
         VORNALT_INVARIANT(count < inverses.size());
@@ -190,14 +202,15 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
                         [&](const BankAHistory::Entry& entry, std::size_t)
                         {
                             for (const auto since : heardStretchOf(run, history, entry))
-                            {
-                                const auto heard = scaled(entry.course.nodes[node].at(since), speed);
-                                addRead(heard.main, presentPull);
-                                addRead(heard.leaving, presentPull);
-                                // A read that heard nothing of the node needs nothing undone.
-                                if (heard.main.isNone() && heard.leaving.isNone() && count < inverses.size())
-                                    inverses[count++] = {};
-                            }
+                                for (const auto speed : speeds)
+                                {
+                                    const auto heard = scaled(entry.course.nodes[node].at(since), speed);
+                                    addRead(heard.main, presentPull);
+                                    addRead(heard.leaving, presentPull);
+                                    // A read that heard nothing of the node needs nothing undone.
+                                    if (heard.main.isNone() && heard.leaving.isNone() && count < inverses.size())
+                                        inverses[count++] = {};
+                                }
                         });
 
     const auto choice = mixedReads.choose(inverses.data(), count);
@@ -238,7 +251,7 @@ bool EqBankB::isPresent(const HeardRun& run, const BankAHistory& history) const 
 }
 
 void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const double* times, const double* speeds,
-                               const std::array<NodeDesign, numNodes>& designs,
+                               const double* latestSpeeds, const std::array<NodeDesign, numNodes>& designs,
                                const std::array<Glide, numNodes>& glides) noexcept
 {
     run.outputShare = run.outputShareAtEnd = 1.0;
@@ -287,7 +300,9 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
         return;
     }
 
-    // A mix: every entry weighed, over the part of its course the run heard.
+    // A mix: every entry weighed, over the part of its course the run heard,
+    // at each speed its reads play at.
+    const auto readSpeeds = readSpeedsOf(speeds[run.start], latestSpeeds[run.start]);
     auto share = 1.0;
     forEachWeighedEntry(run, history,
                         [&](const BankAHistory::Entry& weighedEntry, std::size_t age)
@@ -296,9 +311,10 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
                             // A stretch the entry's course spent at rest sounded the same at both ends.
                             const auto ends = restsFrom(weighedEntry, stretch[0]) ? 1 : 2;
                             for (auto end = 0; end < ends; ++end)
-                                share =
-                                    std::min(share, outputShareAt(history, age, stretch[static_cast<std::size_t>(end)],
-                                                                  speeds[run.start], designs));
+                                for (const auto speed : readSpeeds)
+                                    share = std::min(share,
+                                                     outputShareAt(history, age, stretch[static_cast<std::size_t>(end)],
+                                                                   speed, designs));
                         });
     run.outputShare = run.outputShareAtEnd = share;
 }
@@ -417,6 +433,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
     auto glides = blockPulls;
     const auto* times = runs.times();
     const auto* speeds = runs.speeds();
+    const auto* latestSpeeds = runs.latestSpeeds();
     std::array<NodeDesign, numNodes> designs;
 
     for (auto& run : runs)
@@ -444,7 +461,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             const auto since = sinceAt(i);
             const auto pull = glides[node].getCurrentValue();
             if (mixed)
-                return mixedDesign(node, run, history, pull, speeds[i]);
+                return mixedDesign(node, run, history, pull, readSpeedsOf(speeds[i], latestSpeeds[i]));
             const auto& course = entry.course.nodes[node];
             // A node that keeps its values keeps all of its design but the speed's part.
             if (!perSample[node])
@@ -454,23 +471,35 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
 
         for (std::size_t node = 0; node < numNodes; ++node)
             designs[node] = designNode(node, run.start);
-        findOutputShares(run, history, times, speeds, designs, glides);
+        findOutputShares(run, history, times, speeds, latestSpeeds, designs, glides);
 
         // The designs follow the tape's speed as far as it moves more than a
-        // trace; a mix keeps the speed it began with. Where they are made
-        // again is the same for every node, so it is found once.
+        // trace; a mix keeps the speed it began with, unless its reads play
+        // apart: then each read's speed is followed, as the tape fading out
+        // gathers speed beside the looper's heads. Where they are made again
+        // is the same for every node, so it is found once.
         auto stretches = std::size_t{0};
         auto designSpeed = speeds[run.start];
+        auto designLatestSpeed = latestSpeeds[run.start];
         stretchStarts[stretches++] = run.start;
         // A run lies within its block, so its stretches and its end fit the room prepared for the
         // longest block; should one outgrow it, its last stretch would keep a stale speed.
         VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
-        for (auto i = run.start + 1; i < run.end && !mixed && stretches + 1 < stretchStarts.size(); ++i)
-            if (std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed)
+        const auto movedOn = [](double speed, double designed)
+        { return std::abs(speed - designed) > followedSpeedChange * designed; };
+        const auto followsReads = [&](std::size_t i)
+        { return playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed); };
+        for (auto i = run.start + 1; i < run.end && stretches + 1 < stretchStarts.size(); ++i)
+        {
+            if (mixed && !followsReads(i))
+                continue;
+            if (movedOn(speeds[i], designSpeed) || (mixed && movedOn(latestSpeeds[i], designLatestSpeed)))
             {
                 stretchStarts[stretches++] = i;
                 designSpeed = speeds[i];
+                designLatestSpeed = latestSpeeds[i];
             }
+        }
         stretchStarts[stretches] = run.end;
 
         // Nothing in the run moves but the speed (a held tape): the nodes come

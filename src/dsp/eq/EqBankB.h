@@ -139,8 +139,21 @@ private:
     // The design `kept` makes at `speed`, as designAtSpeed() gives it while its node and pull stay.
     NodeDesign keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept;
     Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
+    // The speeds the reads of a mix play at: its earliest read's, and its
+    // latest read's where the two play apart.
+    struct ReadSpeeds
+    {
+        std::array<double, 2> speeds{};
+        std::size_t count = 0;
+
+        const double* begin() const noexcept { return speeds.data(); }
+        const double* end() const noexcept { return speeds.data() + count; }
+    };
+    static ReadSpeeds readSpeedsOf(double earliestSpeed, double latestSpeed) noexcept;
+
+    // A mixed run's node, each read undone at each of the mix's speeds.
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
-                           double speed) const noexcept;
+                           const ReadSpeeds& speeds) const noexcept;
 
     // The share of the output gain for audio heard `since` samples into the
     // course of the entry of `age`, which the nodes meet with `designs`.
@@ -149,7 +162,7 @@ private:
     // ... for a run, over the points of its course it may have heard: sets
     // the run's shares at its two ends.
     void findOutputShares(HeardRun& run, const BankAHistory& history, const double* times, const double* speeds,
-                          const std::array<NodeDesign, numNodes>& designs,
+                          const double* latestSpeeds, const std::array<NodeDesign, numNodes>& designs,
                           const std::array<Glide, numNodes>& glides) noexcept;
     // Whether audio of the entry met as it stands needs no look at all: it
     // was recorded under the present setting, with the present pulls.

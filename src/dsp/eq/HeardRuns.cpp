@@ -17,6 +17,14 @@ namespace
 constexpr double fastestSpeed = 8.0;
 constexpr double slowestSpeed = 1.0 / 4096.0;
 
+// Follows `speed` on by a read's move from `before` to `now`; a jump keeps it.
+void followSpeed(double now, double before, double& speed) noexcept
+{
+    const auto moved = std::abs(now - before);
+    if (moved <= fastestSpeed)
+        speed = std::max(moved, slowestSpeed);
+}
+
 // The entry in effect at an origin, found again only when the origin leaves it.
 struct EntryCursor
 {
@@ -54,7 +62,8 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
     runs.assign(std::max<std::size_t>(1, maximumBlockSize), {});
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
-    lastSpeed = 1.0;
+    latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
+    lastSpeed = lastLatestSpeed = 1.0;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
 }
@@ -79,14 +88,14 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
         }
         else if (lastEarliest != std::numeric_limits<double>::max())
         {
-            const auto moved = std::abs(first - lastEarliest);
-            if (moved <= fastestSpeed)
-                lastSpeed = std::max(moved, slowestSpeed);
+            followSpeed(first, lastEarliest, lastSpeed);
+            followSpeed(last, lastLatest, lastLatestSpeed);
         }
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
         speedOf[i] = lastSpeed;
+        latestSpeedOf[i] = lastLatestSpeed;
 
         HeardRun sample;
         sample.start = i;
@@ -98,8 +107,10 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
         {
             sample.newestAge = sample.oldestAge;
             // A mix of reads within one entry went through the same settings
-            // once its nodes rested: from its earliest read on.
-            const auto resting = first >= cursor.settledFrom;
+            // once its nodes rested: from its earliest read on, as long as
+            // they play near enough one speed to be undone as one.
+            const auto resting =
+                first >= cursor.settledFrom && (first == last || !playApart(lastSpeed, lastLatestSpeed));
             sample.kind =
                 resting ? HeardRun::Kind::resting : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }

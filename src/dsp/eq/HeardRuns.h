@@ -2,11 +2,24 @@
 
 #include "dsp/eq/BankAHistory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace quorin::node_graph
 {
+// Whether two reads mixed into one sample play at speeds so far apart (three
+// octaves and more: the looper's heads standing still as the tape fades out
+// at real speed) that an inverse made for one of them leaves the other's
+// emphasis in place: each must be undone at its own speed. Nearer speeds (the
+// Doubler's two delays, Wow swinging them, a looper keeping half the speed)
+// share one inverse.
+inline bool playApart(double oneSpeed, double otherSpeed) noexcept
+{
+    constexpr double apart = 8.0;
+    return std::max(oneSpeed, otherSpeed) > apart * std::min(oneSpeed, otherSpeed);
+}
+
 // A stretch of one channel's block whose samples went through the same part
 // of the first bank's history.
 struct HeardRun
@@ -21,7 +34,8 @@ struct HeardRun
         moving,
         // Samples mixed from reads at several places (a crossfade of the tape
         // with the input or between the looper's heads, a module fading in or
-        // out), over which the first bank's nodes were not the same.
+        // out), over which the first bank's nodes were not the same, or which
+        // play apart.
         mixed
     };
 
@@ -78,6 +92,10 @@ public:
     // another place (a looper's head taking over), which keeps the speed
     // before it.
     const double* speeds() const noexcept { return speedOf.data(); }
+    // The same for the latest read of each sample, by the same rules: where
+    // reads are mixed (a fade from the tape into the looper's heads standing
+    // still), each may play at a speed of its own.
+    const double* latestSpeeds() const noexcept { return latestSpeedOf.data(); }
 
     // Goes on from another channel's runs, as a channel that sounded alike
     // until now takes over.
@@ -86,15 +104,18 @@ public:
         lastEarliest = other.lastEarliest;
         lastLatest = other.lastLatest;
         lastSpeed = other.lastSpeed;
+        lastLatestSpeed = other.lastLatestSpeed;
     }
 
 private:
     std::vector<HeardRun> runs;
     std::vector<double> filledEarliest;
     std::vector<double> speedOf;
+    std::vector<double> latestSpeedOf;
     std::size_t count = 0;
     double lastEarliest;
     double lastLatest;
     double lastSpeed = 1.0;
+    double lastLatestSpeed = 1.0;
 };
 } // namespace quorin::node_graph

@@ -29,7 +29,7 @@ namespace quorin::node_graph
 class MixedReadsInverse
 {
 public:
-    static constexpr std::size_t maximumReads = 16;
+    static constexpr std::size_t maximumReads = 32;
 
     // The inverse sections the second bank runs (type, frequency, quality and
     // its own gain in dB).
