@@ -528,11 +528,16 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         // A run lies within its block, so its stretches and its end fit the room prepared for the
         // longest block; should one outgrow it, its last stretch would keep a stale speed.
         VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
-        for (auto i = run.start + 1; i < run.end && !mixed && stretches + 1 < stretchStarts.size(); ++i)
-            if (std::abs(speeds[i] - designSpeed) > followedSpeedChange * designSpeed)
+        auto* const starts = stretchStarts.data();
+        const auto room = stretchStarts.size() - 1;
+        // How far the speed moves before the designs follow it.
+        auto followed = followedSpeedChange * designSpeed;
+        for (auto i = run.start + 1; i < run.end && !mixed && stretches < room; ++i)
+            if (std::abs(speeds[i] - designSpeed) > followed)
             {
-                stretchStarts[stretches++] = i;
+                starts[stretches++] = i;
                 designSpeed = speeds[i];
+                followed = followedSpeedChange * designSpeed;
             }
         stretchStarts[stretches] = run.end;
 
