@@ -107,7 +107,12 @@ inline FloatPair pairOf(float first, float second) noexcept
 // `pair` with its first lane replaced by `first`: lanes moved between
 // registers, where taking a lane out as a scalar and putting it back may go
 // through memory.
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define AFW_LANE_PAIR_SHUFFLES 1
+#endif
+#endif
+#if defined(AFW_LANE_PAIR_SHUFFLES)
 inline DoublePair firstInBoth(DoublePair pair) noexcept
 {
     return __builtin_shufflevector(pair, pair, 0, 0);
@@ -139,6 +144,7 @@ inline DoublePair withFirst(DoublePair pair, double first) noexcept
     return pairOf(first, pair[1]);
 }
 #endif
+#undef AFW_LANE_PAIR_SHUFFLES
 
 // Two consecutive doubles from any address.
 inline DoublePair loadPair(const double* source) noexcept
