@@ -103,6 +103,49 @@ inline FloatPair pairOf(float first, float second) noexcept
     return FloatPair{first, second};
 }
 
+// A pair of `pair`'s first lane in both lanes, of its second in both, and
+// `pair` with its first lane replaced by `first`: lanes moved between
+// registers, where taking a lane out as a scalar and putting it back may go
+// through memory.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define AFW_LANE_PAIR_SHUFFLES 1
+#endif
+#endif
+#if defined(AFW_LANE_PAIR_SHUFFLES)
+inline DoublePair firstInBoth(DoublePair pair) noexcept
+{
+    return __builtin_shufflevector(pair, pair, 0, 0);
+}
+
+inline DoublePair secondInBoth(DoublePair pair) noexcept
+{
+    return __builtin_shufflevector(pair, pair, 1, 1);
+}
+
+inline DoublePair withFirst(DoublePair pair, double first) noexcept
+{
+    const DoublePair firsts{first, first};
+    return __builtin_shufflevector(firsts, pair, 0, 3);
+}
+#else
+inline DoublePair firstInBoth(DoublePair pair) noexcept
+{
+    return pairOf(pair[0], pair[0]);
+}
+
+inline DoublePair secondInBoth(DoublePair pair) noexcept
+{
+    return pairOf(pair[1], pair[1]);
+}
+
+inline DoublePair withFirst(DoublePair pair, double first) noexcept
+{
+    return pairOf(first, pair[1]);
+}
+#endif
+#undef AFW_LANE_PAIR_SHUFFLES
+
 // Two consecutive doubles from any address.
 inline DoublePair loadPair(const double* source) noexcept
 {

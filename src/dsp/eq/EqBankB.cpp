@@ -50,6 +50,47 @@ void forEachWeighedEntry(const HeardRun& run, const BankAHistory& history, Visit
         visit(history.entry(run.oldestAge - stepsIn), run.oldestAge - stepsIn);
     }
 }
+
+// `count` sections in series over samples [start, end), each sample through
+// every one of them in turn. The states in locals, so that they stay in
+// registers over the stretch instead of being stored and loaded again around
+// every sample.
+template<std::size_t count>
+void undoInSeries(const SvfUndoLanes* lanes, double* const* states, double* samples, std::size_t start,
+                  std::size_t end) noexcept
+{
+    std::array<afw::dsp::DoublePair, count> local;
+    for (std::size_t k = 0; k < count; ++k)
+        local[k] = afw::dsp::loadPair(states[k]);
+    for (auto i = start; i < end; ++i)
+    {
+        auto x = samples[i];
+        for (std::size_t k = 0; k < count; ++k)
+            x = svfUndoStepInLanes(lanes[k], x, local[k]);
+        samples[i] = x;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        afw::dsp::storePair(states[k], local[k]);
+}
+
+// Any number of sections in series, a few at a time over the whole stretch:
+// each section still meets, sample for sample, the output of the one before.
+void undoInSeries(const SvfUndoLanes* lanes, double* const* states, std::size_t count, double* samples,
+                  std::size_t start, std::size_t end) noexcept
+{
+    using Run = void (*)(const SvfUndoLanes*, double* const*, double*, std::size_t, std::size_t) noexcept;
+    constexpr Run runs[] = {&undoInSeries<1>, &undoInSeries<2>, &undoInSeries<3>,
+                            &undoInSeries<4>, &undoInSeries<5>, &undoInSeries<6>};
+    constexpr auto longest = std::size(runs);
+    while (count > 0)
+    {
+        const auto length = std::min(count, longest);
+        runs[length - 1](lanes, states, samples, start, end);
+        lanes += length;
+        states += length;
+        count -= length;
+    }
+}
 } // namespace
 
 void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
@@ -177,6 +218,32 @@ EqBankB::ReadSpeeds EqBankB::readSpeedsOf(double earliestSpeed, double latestSpe
     if (playApart(earliestSpeed, latestSpeed))
         reads.speeds[reads.count++] = latestSpeed;
     return reads;
+}
+
+bool EqBankB::moveToSpeed(NodeDesign& design, const SpeedFreeDesign& kept, double speed) const noexcept
+{
+    const auto move = [this, speed](Section& section, const SpeedFreeDesign::Part& part)
+    {
+        // As sectionAtSpeed() designs it; at a speed that has moved, the
+        // prewarping is seldom one a cache holds.
+        const auto frequency = part.inverse.frequency * speed;
+        const auto on = !part.inverse.isNone() && part.shape.designsAt(sampleRate, frequency);
+        if (on != section.on)
+        {
+            section = sectionAtSpeed(part, speed);
+            return false;
+        }
+        section.inverse.frequency = frequency;
+        if (on)
+        {
+            section.undone = part.shape.sectionAt(sampleRate, frequency);
+            section.inverseDirectGain = 1.0 / svfDirectGain(section.undone);
+        }
+        return true;
+    };
+    const auto mainStays = move(design.main, kept.main);
+    const auto leavingStays = move(design.leaving, kept.leaving);
+    return mainStays && leavingStays;
 }
 
 EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history,
@@ -372,49 +439,45 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
     }
 }
 
-void EqBankB::runInSeries(const std::array<NodeDesign, numNodes>& designs, double* const* channels,
-                          std::size_t numChannels, std::size_t firstChannel, std::size_t start,
-                          std::size_t end) noexcept
+EqBankB::Series EqBankB::seriesOf(const std::array<NodeDesign, numNodes>& designs, std::size_t numChannels,
+                                  std::size_t firstChannel) noexcept
 {
-    struct RunningSection
+    Series series;
+    for (std::size_t node = numNodes; node-- > 0;)
     {
-        const Section* section;
-        double* state;
-    };
-
-    for (std::size_t c = 0; c < numChannels; ++c)
-    {
-        // The sections that run, in the order runConstant() takes them node by node.
-        std::array<RunningSection, 2 * numNodes> running;
-        std::size_t count = 0;
-        for (std::size_t node = numNodes; node-- > 0;)
+        const auto& design = designs[node];
+        for (std::size_t c = 0; c < numChannels; ++c)
         {
-            const auto& design = designs[node];
             auto& state = states[firstChannel + c][node];
             if (state.main.on != design.main.on || state.main.type != design.main.type ||
                 state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
                 follow(state, design);
+            auto k = series.count;
             if (design.main.on)
-                running[count++] = {&design.main, state.main.state};
+                series.states[c][k++] = state.main.state;
             if (design.leaving.on)
-                running[count++] = {&design.leaving, state.leaving.state};
+                series.states[c][k++] = state.leaving.state;
         }
-        if (count == 0)
-            continue;
-
-        auto* samples = channels[c];
-        for (auto i = start; i < end; ++i)
-        {
-            auto x = samples[i];
-            for (std::size_t k = 0; k < count; ++k)
-            {
-                const auto& section = *running[k].section;
-                auto* state = running[k].state;
-                x = svfUndoStep(section.undone, section.inverseDirectGain, x, state[0], state[1]);
-            }
-            samples[i] = x;
-        }
+        if (design.main.on)
+            series.sections[series.count++] = &design.main;
+        if (design.leaving.on)
+            series.sections[series.count++] = &design.leaving;
     }
+    takeDesigns(series);
+    return series;
+}
+
+void EqBankB::takeDesigns(Series& series) noexcept
+{
+    for (std::size_t k = 0; k < series.count; ++k)
+        series.lanes[k] = svfUndoLanesOf(series.sections[k]->undone, series.sections[k]->inverseDirectGain);
+}
+
+void EqBankB::runInSeries(const Series& series, double* const* channels, std::size_t numChannels, std::size_t start,
+                          std::size_t end) noexcept
+{
+    for (std::size_t c = 0; c < numChannels; ++c)
+        undoInSeries(series.lanes.data(), series.states[c].data(), series.count, channels[c], start, end);
 }
 
 void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
@@ -485,20 +548,34 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         // A run lies within its block, so its stretches and its end fit the room prepared for the
         // longest block; should one outgrow it, its last stretch would keep a stale speed.
         VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
-        const auto movedOn = [](double speed, double designed)
-        { return std::abs(speed - designed) > followedSpeedChange * designed; };
-        const auto followsReads = [&](std::size_t i)
-        { return playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed); };
-        for (auto i = run.start + 1; i < run.end && stretches + 1 < stretchStarts.size(); ++i)
+        auto* const starts = stretchStarts.data();
+        const auto room = stretchStarts.size() - 1;
+        if (!mixed)
         {
-            if (mixed && !followsReads(i))
-                continue;
-            if (movedOn(speeds[i], designSpeed) || (mixed && movedOn(latestSpeeds[i], designLatestSpeed)))
-            {
-                stretchStarts[stretches++] = i;
-                designSpeed = speeds[i];
-                designLatestSpeed = latestSpeeds[i];
-            }
+            // How far the speed moves before the designs follow it.
+            auto followed = followedSpeedChange * designSpeed;
+            for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
+                if (std::abs(speeds[i] - designSpeed) > followed)
+                {
+                    starts[stretches++] = i;
+                    designSpeed = speeds[i];
+                    followed = followedSpeedChange * designSpeed;
+                }
+        }
+        else
+        {
+            // A mix whose reads play apart follows both of their speeds.
+            const auto movedOn = [](double speed, double designed)
+            { return std::abs(speed - designed) > followedSpeedChange * designed; };
+            const auto followsReads = [&](std::size_t i)
+            { return playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed); };
+            for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
+                if (followsReads(i) && (movedOn(speeds[i], designSpeed) || movedOn(latestSpeeds[i], designLatestSpeed)))
+                {
+                    starts[stretches++] = i;
+                    designSpeed = speeds[i];
+                    designLatestSpeed = latestSpeeds[i];
+                }
         }
         stretchStarts[stretches] = run.end;
 
@@ -510,16 +587,31 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             // A resting run meets every node as it stands, with pulls that do
             // not glide here: the designs the run began with kept all but the
             // speed, so later stretches need only that part made again.
+            // Their sections then stay on or off as they were, so the series
+            // keeps its sections and takes only their new designs.
             const auto resting = run.kind == HeardRun::Kind::resting;
+            auto series = seriesOf(designs, numChannels, firstChannel);
             for (std::size_t stretch = 0; stretch < stretches; ++stretch)
             {
                 const auto start = stretchStarts[stretch];
                 const auto end = stretchStarts[stretch + 1];
                 if (stretch > 0)
+                {
+                    auto sectionsStay = resting;
                     for (std::size_t node = 0; node < numNodes; ++node)
-                        designs[node] = resting ? keptDesignAtSpeed(speedFreeDesigns[node], speeds[start])
-                                                : designNode(node, start);
-                runInSeries(designs, channels.data(), numChannels, firstChannel, start, end);
+                    {
+                        if (resting)
+                            sectionsStay =
+                                moveToSpeed(designs[node], speedFreeDesigns[node], speeds[start]) && sectionsStay;
+                        else
+                            designs[node] = designNode(node, start);
+                    }
+                    if (sectionsStay)
+                        takeDesigns(series);
+                    else
+                        series = seriesOf(designs, numChannels, firstChannel);
+                }
+                runInSeries(series, channels.data(), numChannels, start, end);
             }
             for (auto& glide : glides)
                 glide.skip(static_cast<int>(run.end - run.start));

@@ -139,6 +139,11 @@ private:
     // The design `kept` makes at `speed`, as designAtSpeed() gives it while its node and pull stay.
     NodeDesign keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept;
     Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
+    // `design`, made by keptDesignAtSpeed(kept, s) at another speed s, made
+    // as keptDesignAtSpeed(kept, speed) makes it: a section that stays on
+    // changes its frequency and its coefficients alone, in place. Returns
+    // whether every section stayed on or off as it was.
+    bool moveToSpeed(NodeDesign& design, const SpeedFreeDesign& kept, double speed) const noexcept;
     // The speeds the reads of a mix play at: its earliest read's, and its
     // latest read's where the two play apart.
     struct ReadSpeeds
@@ -176,11 +181,28 @@ private:
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                      std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
 
+    // The sections of every node that run, in the order runConstant() takes
+    // them node by node, their designs as the series kernel takes them, and
+    // where each channel keeps their states.
+    struct Series
+    {
+        std::size_t count = 0;
+        std::array<const Section*, 2 * numNodes> sections{};
+        std::array<SvfUndoLanes, 2 * numNodes> lanes;
+        std::array<std::array<double*, 2 * numNodes>, maximumChannels> states{};
+    };
+
+    // The series of `designs`, the channels' sections following them first.
+    Series seriesOf(const std::array<NodeDesign, numNodes>& designs, std::size_t numChannels,
+                    std::size_t firstChannel) noexcept;
+    // The series' designs taken again from its sections, which changed only their coefficients.
+    static void takeDesigns(Series& series) noexcept;
+
     // Every node over samples [start, end) with its constant design, the
     // sections taken sample by sample, one after the other as runConstant()
     // takes them node after node.
-    void runInSeries(const std::array<NodeDesign, numNodes>& designs, double* const* channels, std::size_t numChannels,
-                     std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
+    static void runInSeries(const Series& series, double* const* channels, std::size_t numChannels, std::size_t start,
+                            std::size_t end) noexcept;
 
     double sampleRate = 0.0;
     std::array<Glide, numNodes> pulls;

@@ -172,6 +172,11 @@ SvfCoefficients NodeShape::sectionAt(double sampleRate, double frequency, Prewar
     return sectionAt(cache.prewarped(prewarpedFrequencyOf(limitBelowNyquist(frequency, sampleRate)), sampleRate));
 }
 
+SvfCoefficients NodeShape::sectionAt(double sampleRate, double frequency) const noexcept
+{
+    return sectionAt(prewarpedFrequency(prewarpedFrequencyOf(limitBelowNyquist(frequency, sampleRate)), sampleRate));
+}
+
 double PrewarpCache::prewarped(double frequency, double sampleRate) noexcept
 {
     std::uint64_t bits;

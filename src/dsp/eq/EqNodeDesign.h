@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
 #include "parameters/NodeGraphDescriptor.h"
 
 #include <algorithm>
@@ -97,6 +98,9 @@ public:
 
     // designNodeFilter through `cache`, at `frequency`, when designsAt() it.
     SvfCoefficients sectionAt(double sampleRate, double frequency, PrewarpCache& cache) const noexcept;
+    // The same, its prewarping worked out afresh: for a frequency that a
+    // cache would seldom hold, such as one following a tape's swinging speed.
+    SvfCoefficients sectionAt(double sampleRate, double frequency) const noexcept;
 
 private:
     static constexpr double lowestShelfOrPeakFrequency = 2.0;
@@ -170,6 +174,40 @@ inline double svfUndoStep(const SvfCoefficients& c, double inverseDirectGain, do
     const auto v2 = v2WithoutInput + c.a3 * x;
     ic1 = 2.0 * v1 - ic1;
     ic2 = 2.0 * v2 - ic2;
+    return x;
+}
+
+// A section's design laid out for svfUndoStepInLanes: its coefficients in the
+// pairs the step multiplies at once.
+struct SvfUndoLanes
+{
+    afw::dsp::DoublePair a1a2;
+    afw::dsp::DoublePair a2a3;
+    afw::dsp::DoublePair m1m2;
+    double inverseDirectGain = 1.0;
+};
+
+inline SvfUndoLanes svfUndoLanesOf(const SvfCoefficients& c, double inverseDirectGain) noexcept
+{
+    return {afw::dsp::pairOf(c.a1, c.a2), afw::dsp::pairOf(c.a2, c.a3), afw::dsp::pairOf(c.m1, c.m2),
+            inverseDirectGain};
+}
+
+// svfUndoStep with the section's two states as the lanes of one pair `ic`
+// (ic1, ic2): the two halves of each step that do not depend on each other
+// are taken at once, each lane with the scalar step's operations in its
+// order, so that it gives the very bits svfUndoStep gives. The first lane's
+// sum has no term of its own; it adds -0, which leaves every value as it is,
+// a zero's sign too.
+inline double svfUndoStepInLanes(const SvfUndoLanes& c, double y, afw::dsp::DoublePair& ic) noexcept
+{
+    const auto ic1 = afw::dsp::firstInBoth(ic);
+    const auto ic2 = afw::dsp::secondInBoth(ic);
+    const auto withoutInput = (afw::dsp::withFirst(ic, -0.0) + c.a1a2 * ic1) - c.a2a3 * ic2;
+    const auto mixed = c.m1m2 * withoutInput;
+    const auto x = (y - mixed[0] - mixed[1]) * c.inverseDirectGain;
+    const auto v = withoutInput + c.a2a3 * x;
+    ic = 2.0 * v - ic;
     return x;
 }
 

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace
@@ -114,5 +118,66 @@ TEST(EqNodeDesignTest, DesignsThroughThePrewarpCacheAreTheSameDesigns)
         const std::array<double, 6> actual{cached.a1, cached.a2, cached.a3, cached.m0, cached.m1, cached.m2};
         EXPECT_EQ(actual, expected) << "type " << c.type << " at " << c.frequency << " Hz, " << c.sampleRate << " Hz";
     }
+}
+std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The section run backwards with its states as the lanes of a pair gives the
+// scalar step's very bits, zeros' signs included: for every type of section,
+// a gain of 0 dB (whose mixes multiply to zeros), signals of every kind (a
+// sine, noise, an impulse, silence of either sign), from states of either
+// sign of zero, at several rates, with the design held and with it moving
+// every sample.
+TEST(EqNodeDesignTest, UndoStepInLanesGivesTheScalarStepsBits)
+{
+    struct Design
+    {
+        sFilterTypesEnum type;
+        double frequency, quality, gainDb;
+    };
+    const Design designs[] = {
+        {sFilterTypesEnum::peak, 1000.0, 2.0, 3.0},    {sFilterTypesEnum::peak, 80.0, 0.5, -18.0},
+        {sFilterTypesEnum::lowShelf, 200.0, 0.7, 6.0}, {sFilterTypesEnum::highShelf, 9000.0, 1.2, -9.0},
+        {sFilterTypesEnum::peak, 3000.0, 1.0, 0.0},    {sFilterTypesEnum::lowShelf, 20.0, 0.7, 0.0}};
+    const std::function<double(int)> signals[] = {
+        [](int i) { return 0.7 * std::sin(0.05 * i); }, [](int i) { return i == 0 ? 1.0 : 0.0; },
+        [](int) { return 0.0; }, [](int) { return -0.0; }, [](int i) { return i % 2 == 0 ? -0.0 : 0.0; }};
+    const std::array<double, 2> startStates[] = {{0.0, 0.0}, {-0.0, -0.0}, {-0.0, 0.0}, {0.0, -0.0}};
+    constexpr int numSamples = 600;
+
+    for (const auto sampleRate : {44100.0, 48000.0, 96000.0})
+        for (const auto& design : designs)
+            for (const auto moving : {false, true})
+                for (std::size_t signal = 0; signal <= std::size(signals); ++signal)
+                    for (const auto& start : startStates)
+                    {
+                        std::mt19937 noise(7);
+                        std::uniform_real_distribution<double> sample(-1.0, 1.0);
+                        auto s1 = start[0], s2 = start[1];
+                        auto lanes = afw::dsp::pairOf(start[0], start[1]);
+                        for (int i = 0; i < numSamples; ++i)
+                        {
+                            const auto frequency =
+                                moving ? design.frequency * (1.0 + 0.3 * std::sin(0.01 * i)) : design.frequency;
+                            SvfCoefficients c;
+                            ASSERT_TRUE(designNodeFilter(design.type, sampleRate, frequency, design.quality,
+                                                         std::pow(10.0, design.gainDb / 20.0), c));
+                            const auto inverseDirectGain = 1.0 / svfDirectGain(c);
+                            const auto y = signal < std::size(signals) ? signals[signal](i) : sample(noise);
+
+                            const auto expected = svfUndoStep(c, inverseDirectGain, y, s1, s2);
+                            const auto actual = svfUndoStepInLanes(svfUndoLanesOf(c, inverseDirectGain), y, lanes);
+                            ASSERT_EQ(bitsOf(actual), bitsOf(expected))
+                                << "type " << design.type << " at " << sampleRate << " Hz, signal " << signal
+                                << (moving ? ", moving" : "") << ", from " << start[0] << ", " << start[1]
+                                << ", sample " << i;
+                            ASSERT_EQ(bitsOf(lanes[0]), bitsOf(s1)) << "sample " << i;
+                            ASSERT_EQ(bitsOf(lanes[1]), bitsOf(s2)) << "sample " << i;
+                        }
+                    }
 }
 } // namespace
