@@ -279,12 +279,12 @@ private:
     // and the spans read for it handed back.
     struct PairedChannels
     {
-        PairedChannels(SampleOrigins& origins, double* pairLine) noexcept
+        PairedChannels(SampleOrigins& origins, double* pairs) noexcept
             : earliest0(origins.earliest(0))
             , latest0(origins.latest(0))
             , earliest1(origins.earliest(1))
             , latest1(origins.latest(1))
-            , pairLine(pairLine)
+            , pairLine(pairs)
         {
         }
 
