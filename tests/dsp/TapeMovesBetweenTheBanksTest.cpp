@@ -252,7 +252,8 @@ TEST_P(LooperStartBehindAPulledBoost, PeaksAsTheSameStartWithoutTheNode)
     EXPECT_NEAR(with, without, 1.5) << "released at " << release << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, LooperStartBehindAPulledBoost, ::testing::Values(3.9, 4.0),
+INSTANTIATE_TEST_SUITE_P(Releases, LooperStartBehindAPulledBoost,
+                         ::testing::Values(3.85, 3.9, 3.95, 4.0, 4.05, 4.1, 4.15),
                          [](const auto& testInfo)
                          { return "at_" + std::to_string(std::lround(testInfo.param * 1000.0)) + "_ms"; });
 

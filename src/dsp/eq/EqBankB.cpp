@@ -393,10 +393,14 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
         SectionState next;
         next.type = section.type;
         next.on = section.on;
+        next.frequency = section.inverse.frequency;
         if (!section.on)
             return next;
+        // A section of the same type takes over the states of one designed
+        // near its frequency; one far from it (a read the looper's heads play
+        // standing still beside one at real speed) would ring there instead.
         for (const auto* from : {&node.main, &node.leaving})
-            if (from->on && from->type == section.type)
+            if (from->on && from->type == section.type && !playApart(from->frequency, section.inverse.frequency))
             {
                 next.state[0] = from->state[0];
                 next.state[1] = from->state[1];
@@ -409,15 +413,22 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
     node = next;
 }
 
+void EqBankB::meet(NodeState& node, const NodeDesign& design) noexcept
+{
+    if (node.main.on != design.main.on || node.main.type != design.main.type || node.leaving.on != design.leaving.on ||
+        node.leaving.type != design.leaving.type)
+        follow(node, design);
+    node.main.frequency = design.main.inverse.frequency;
+    node.leaving.frequency = design.leaving.inverse.frequency;
+}
+
 void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                           std::size_t firstChannel, std::size_t start, std::size_t end) noexcept
 {
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         auto& state = states[firstChannel + c][node];
-        if (state.main.on != design.main.on || state.main.type != design.main.type ||
-            state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
-            follow(state, design);
+        meet(state, design);
 
         auto* samples = channels[c];
         const auto run = [samples, start, end](const Section& section, SectionState& sectionState)
@@ -449,9 +460,7 @@ EqBankB::Series EqBankB::seriesOf(const std::array<NodeDesign, numNodes>& design
         for (std::size_t c = 0; c < numChannels; ++c)
         {
             auto& state = states[firstChannel + c][node];
-            if (state.main.on != design.main.on || state.main.type != design.main.type ||
-                state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
-                follow(state, design);
+            meet(state, design);
             auto k = series.count;
             if (design.main.on)
                 series.states[c][k++] = state.main.state;

@@ -91,6 +91,8 @@ private:
     {
         sFilterTypesEnum type = sFilterTypesEnum::peak;
         bool on = false;
+        // The frequency the section was last designed at.
+        double frequency = 0.0;
         double state[2]{};
     };
 
@@ -177,6 +179,9 @@ private:
     // Sections follow their designs' types: a design arriving in a section
     // finds there the state the same design ran with, or starts from silence.
     static void follow(NodeState& node, const NodeDesign& design) noexcept;
+    // Follows `design` where a section comes or goes or changes type, and
+    // notes the frequencies it is designed at.
+    static void meet(NodeState& node, const NodeDesign& design) noexcept;
 
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                      std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
