@@ -394,6 +394,10 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
 
 void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
 {
+    if (node.main.on == design.main.on && node.main.type == design.main.type && node.leaving.on == design.leaving.on &&
+        node.leaving.type == design.leaving.type)
+        return;
+
     const auto take = [&node](const Section& section)
     {
         SectionState next;
@@ -421,9 +425,7 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         auto& state = states[firstChannel + c][node];
-        if (state.main.on != design.main.on || state.main.type != design.main.type ||
-            state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
-            follow(state, design);
+        follow(state, design);
 
         auto* samples = channels[c];
         const auto run = [samples, start, end](const Section& section, SectionState& sectionState)
@@ -455,9 +457,7 @@ EqBankB::Series EqBankB::seriesOf(const std::array<NodeDesign, numNodes>& design
         for (std::size_t c = 0; c < numChannels; ++c)
         {
             auto& state = states[firstChannel + c][node];
-            if (state.main.on != design.main.on || state.main.type != design.main.type ||
-                state.leaving.on != design.leaving.on || state.leaving.type != design.leaving.type)
-                follow(state, design);
+            follow(state, design);
             auto k = series.count;
             if (design.main.on)
                 series.states[c][k++] = state.main.state;

@@ -184,7 +184,8 @@ private:
     void forgetKnownShares() noexcept;
 
     // Sections follow their designs' types: a design arriving in a section
-    // finds there the state the same design ran with, or starts from silence.
+    // finds there the state the same design ran with, or starts from silence;
+    // while every section keeps its design's type, nothing changes.
     static void follow(NodeState& node, const NodeDesign& design) noexcept;
 
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
