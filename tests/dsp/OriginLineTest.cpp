@@ -79,20 +79,20 @@ public:
     // origins as audio, beside the origin line (as a stage's own audio line
     // runs beside it), and `runAlone(companionAlone, samples)` on another
     // copy: the two audio lines must hand out the same samples.
-    void runCompanions(quorin::SampleOrigins& origins,
+    void runCompanions(quorin::SampleOrigins& read,
                        const std::function<void(afw::dsp::LinearDelayLine<double>&, std::array<double*, 2>)>& run,
                        const std::function<void(afw::dsp::LinearDelayLine<double>&, std::array<double*, 2>)>& runAlone)
     {
         std::array<std::vector<double>, 2> beside, alone;
         for (std::size_t channel = 0; channel < 2; ++channel)
         {
-            beside[channel].assign(origins.earliest(channel), origins.earliest(channel) + origins.size());
+            beside[channel].assign(read.earliest(channel), read.earliest(channel) + read.size());
             alone[channel] = beside[channel];
         }
         run(companion, {beside[0].data(), beside[1].data()});
         runAlone(companionAlone, {alone[0].data(), alone[1].data()});
         for (std::size_t channel = 0; channel < 2; ++channel)
-            for (std::size_t i = 0; i < origins.size(); ++i)
+            for (std::size_t i = 0; i < read.size(); ++i)
                 ASSERT_TRUE(beside[channel][i] == alone[channel][i] ||
                             (std::isnan(beside[channel][i]) && std::isnan(alone[channel][i])))
                     << "audio beside the origins, channel " << channel << ", sample " << i;

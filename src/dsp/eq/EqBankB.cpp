@@ -102,6 +102,9 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     for (auto& channel : states)
         channel = {};
     speedFreeDesigns = {};
+    keptGenerations = 0;
+    lastDesigns = {};
+    lastDesignsMadeFrom = {};
     mixedReads.prepare(sampleRate);
     bound.prepare(sampleRate);
     forgetKnownShares();
@@ -191,9 +194,9 @@ EqBankB::Section EqBankB::sectionAtSpeed(const SpeedFreeDesign::Part& part, doub
 }
 
 EqBankB::NodeDesign EqBankB::designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull,
-                                           double speed) const noexcept
+                                           double speed) noexcept
 {
-    if (!kept.valid || kept.heard != heard || kept.pull != pull)
+    if (!kept.keeps(heard, pull))
     {
         const auto partFor = [pull](const Emphasis& emphasis)
         {
@@ -201,7 +204,7 @@ EqBankB::NodeDesign EqBankB::designAtSpeed(SpeedFreeDesign& kept, const HeardNod
             return SpeedFreeDesign::Part{
                 inverse, NodeShape(inverse.type, inverse.quality, sectionGainFactorOf(-inverse.decibels))};
         };
-        kept = {true, heard, pull, partFor(heard.main), partFor(heard.leaving)};
+        kept = {true, heard, pull, partFor(heard.main), partFor(heard.leaving), ++keptGenerations};
     }
     return keptDesignAtSpeed(kept, speed);
 }
@@ -233,6 +236,9 @@ bool EqBankB::moveToSpeed(NodeDesign& design, const SpeedFreeDesign& kept, doubl
             section = sectionAtSpeed(part, speed);
             return false;
         }
+        // A section already at this frequency has its design.
+        if (frequency == section.inverse.frequency)
+            return true;
         section.inverse.frequency = frequency;
         if (on)
         {
@@ -388,6 +394,10 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
 
 void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
 {
+    if (node.main.on == design.main.on && node.main.type == design.main.type && node.leaving.on == design.leaving.on &&
+        node.leaving.type == design.leaving.type)
+        return;
+
     const auto take = [&node](const Section& section)
     {
         SectionState next;
@@ -415,9 +425,7 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
 
 void EqBankB::meet(NodeState& node, const NodeDesign& design) noexcept
 {
-    if (node.main.on != design.main.on || node.main.type != design.main.type || node.leaving.on != design.leaving.on ||
-        node.leaving.type != design.leaving.type)
-        follow(node, design);
+    follow(node, design);
     node.main.frequency = design.main.inverse.frequency;
     node.leaving.frequency = design.leaving.inverse.frequency;
 }
@@ -506,7 +514,10 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
     const auto* times = runs.times();
     const auto* speeds = runs.speeds();
     const auto* latestSpeeds = runs.latestSpeeds();
-    std::array<NodeDesign, numNodes> designs;
+    // The designs the group's last run ended with, and what each was made from.
+    const auto group = std::min(firstChannel, maximumChannels - 1);
+    auto& designs = lastDesigns[group];
+    auto& madeFrom = lastDesignsMadeFrom[group];
 
     for (auto& run : runs)
     {
@@ -541,8 +552,29 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             return designFor(scaled(course.at(since), speeds[i]), pull, course.runsMainAt(since));
         };
 
+        // A node made again as it was, but for the speed, moves the design the
+        // group's last run left to the new speed in place, as later stretches
+        // do: the same design, without making it from the start.
+        const auto redesign = [&](std::size_t node, std::size_t i)
+        {
+            if (mixed || perSample[node])
+            {
+                designs[node] = designNode(node, i);
+                madeFrom[node] = 0;
+                return false;
+            }
+            auto& kept = speedFreeDesigns[node];
+            const auto heard = entry.course.nodes[node].at(sinceAt(i));
+            const auto pull = glides[node].getCurrentValue();
+            if (madeFrom[node] == kept.generation && kept.keeps(heard, pull))
+                return moveToSpeed(designs[node], kept, speeds[i]);
+            designs[node] = designAtSpeed(kept, heard, pull, speeds[i]);
+            madeFrom[node] = kept.generation;
+            return false;
+        };
+
         for (std::size_t node = 0; node < numNodes; ++node)
-            designs[node] = designNode(node, run.start);
+            redesign(node, run.start);
         findOutputShares(run, history, times, speeds, latestSpeeds, designs, glides);
 
         // The designs follow the tape's speed as far as it moves more than a
@@ -606,14 +638,12 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
                 const auto end = stretchStarts[stretch + 1];
                 if (stretch > 0)
                 {
-                    auto sectionsStay = resting;
+                    auto sectionsStay = true;
                     for (std::size_t node = 0; node < numNodes; ++node)
                     {
-                        if (resting)
-                            sectionsStay =
-                                moveToSpeed(designs[node], speedFreeDesigns[node], speeds[start]) && sectionsStay;
-                        else
-                            designs[node] = designNode(node, start);
+                        const auto stays = resting ? moveToSpeed(designs[node], speedFreeDesigns[node], speeds[start])
+                                                   : redesign(node, start);
+                        sectionsStay = stays && sectionsStay;
                     }
                     if (sectionsStay)
                         takeDesigns(series);

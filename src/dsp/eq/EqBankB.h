@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace quorin::node_graph
@@ -121,6 +122,14 @@ private:
         double pull = 0.0;
         Part main;
         Part leaving;
+        // Which making of the design this is: a design made from it is moved
+        // on to another speed only while it is the same making.
+        std::uint64_t generation = 0;
+
+        bool keeps(const HeardNode& node, double withPull) const noexcept
+        {
+            return valid && heard == node && pull == withPull;
+        }
     };
 
     // Whether audio recorded under `recordedPull` was recorded with the pull
@@ -137,7 +146,7 @@ private:
     NodeDesign designFor(const HeardNode& heard, double pull, bool mainRunsAtZero = false) const noexcept;
     // designFor(scaled(heard, speed), pull), the parts that do not depend on
     // the speed kept in `kept` while the heard node and the pull stay.
-    NodeDesign designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull, double speed) const noexcept;
+    NodeDesign designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull, double speed) noexcept;
     // The design `kept` makes at `speed`, as designAtSpeed() gives it while its node and pull stay.
     NodeDesign keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept;
     Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
@@ -177,7 +186,8 @@ private:
     void forgetKnownShares() noexcept;
 
     // Sections follow their designs' types: a design arriving in a section
-    // finds there the state the same design ran with, or starts from silence.
+    // finds there the state the same design ran with, or starts from silence;
+    // while every section keeps its design's type, nothing changes.
     static void follow(NodeState& node, const NodeDesign& design) noexcept;
     // Follows `design` where a section comes or goes or changes type, and
     // notes the frequencies it is designed at.
@@ -192,9 +202,10 @@ private:
     struct Series
     {
         std::size_t count = 0;
-        std::array<const Section*, 2 * numNodes> sections{};
+        // Only the first `count` of each are set.
+        std::array<const Section*, 2 * numNodes> sections;
         std::array<SvfUndoLanes, 2 * numNodes> lanes;
-        std::array<std::array<double*, 2 * numNodes>, maximumChannels> states{};
+        std::array<std::array<double*, 2 * numNodes>, maximumChannels> states;
     };
 
     // The series of `designs`, the channels' sections following them first.
@@ -216,6 +227,11 @@ private:
     std::array<double, numNodes> pullTargets{};
     std::array<std::array<NodeState, numNodes>, maximumChannels> states;
     std::array<SpeedFreeDesign, numNodes> speedFreeDesigns;
+    std::uint64_t keptGenerations = 0;
+    // Each group of channels' designs as its last run left them, and for each
+    // node the making of its speed-free design it was moved from (0: none).
+    std::array<std::array<NodeDesign, numNodes>, maximumChannels> lastDesigns;
+    std::array<std::array<std::uint64_t, numNodes>, maximumChannels> lastDesignsMadeFrom{};
     // Changes no design, only how fast it is made.
     mutable PrewarpCache prewarps;
     MixedReadsInverse mixedReads;
