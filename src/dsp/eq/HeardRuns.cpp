@@ -64,6 +64,7 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     lastSpeed = lastLatestSpeed = 1.0;
+    latestMovedAsEarliest = false;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
 }
@@ -71,31 +72,70 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
 void HeardRuns::split(const double* earliest, const double* latest, std::size_t numSamples,
                       const BankAHistory& history) noexcept
 {
-    count = 0;
     // Prepared for the longest block: samples past it would meet no run.
     VORNALT_INVARIANT(numSamples <= runs.size());
     numSamples = std::min(numSamples, runs.size());
+
+    // Where every sample is one read, and the earliest and the latest read
+    // stood at the same place at the same speed before, the latest read moves
+    // as the earliest does, step for step: its speeds are the earliest's, and
+    // only those are followed. A sample of two reads (or none) ends that
+    // split, and the block is split again following both.
+    if (lastEarliest == lastLatest && lastSpeed == lastLatestSpeed)
+    {
+        const auto earliestBefore = lastEarliest;
+        const auto speedBefore = lastSpeed;
+        if (splitFollowing<false>(earliest, latest, numSamples, history))
+        {
+            lastLatestSpeed = lastSpeed;
+            latestMovedAsEarliest = true;
+            return;
+        }
+        lastEarliest = lastLatest = earliestBefore;
+        lastSpeed = speedBefore;
+    }
+    splitFollowing<true>(earliest, latest, numSamples, history);
+    latestMovedAsEarliest = false;
+}
+
+template<bool followsLatest>
+bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std::size_t numSamples,
+                               const BankAHistory& history) noexcept
+{
+    count = 0;
     EntryCursor cursor{history};
 
     for (std::size_t i = 0; i < numSamples; ++i)
     {
         auto first = earliest[i];
         auto last = latest[i];
-        if (std::isnan(first) || std::isnan(last))
+        if constexpr (followsLatest)
         {
-            first = lastEarliest;
-            last = lastLatest;
+            if (std::isnan(first) || std::isnan(last))
+            {
+                first = lastEarliest;
+                last = lastLatest;
+            }
+            else if (lastEarliest != std::numeric_limits<double>::max())
+            {
+                followSpeed(first, lastEarliest, lastSpeed);
+                followSpeed(last, lastLatest, lastLatestSpeed);
+            }
         }
-        else if (lastEarliest != std::numeric_limits<double>::max())
+        else
         {
-            followSpeed(first, lastEarliest, lastSpeed);
-            followSpeed(last, lastLatest, lastLatestSpeed);
+            // Not one read, or none (NaN).
+            if (!(first == last))
+                return false;
+            if (lastEarliest != std::numeric_limits<double>::max())
+                followSpeed(first, lastEarliest, lastSpeed);
         }
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
         speedOf[i] = lastSpeed;
-        latestSpeedOf[i] = lastLatestSpeed;
+        if constexpr (followsLatest)
+            latestSpeedOf[i] = lastLatestSpeed;
 
         HeardRun sample;
         sample.start = i;
@@ -109,10 +149,10 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
             // A mix of reads within one entry went through the same settings
             // once its nodes rested: from its earliest read on, as long as
             // they play near enough one speed to be undone as one.
-            const auto resting =
-                first >= cursor.settledFrom && (first == last || !playApart(lastSpeed, lastLatestSpeed));
+            const auto oneRead = !followsLatest || first == last;
+            const auto resting = first >= cursor.settledFrom && (oneRead || !playApart(lastSpeed, lastLatestSpeed));
             sample.kind =
-                resting ? HeardRun::Kind::resting : (first == last ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
+                resting ? HeardRun::Kind::resting : (oneRead ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }
         else
         {
@@ -133,5 +173,6 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
         }
         runs[count++] = sample;
     }
+    return true;
 }
 } // namespace quorin::node_graph

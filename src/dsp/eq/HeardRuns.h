@@ -95,7 +95,10 @@ public:
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
     // still), each may play at a speed of its own.
-    const double* latestSpeeds() const noexcept { return latestSpeedOf.data(); }
+    const double* latestSpeeds() const noexcept
+    {
+        return latestMovedAsEarliest ? speedOf.data() : latestSpeedOf.data();
+    }
 
     // Goes on from another channel's runs, as a channel that sounded alike
     // until now takes over.
@@ -108,10 +111,20 @@ public:
     }
 
 private:
+    // split(), following the latest read's speed too or, where it moves as
+    // the earliest read does, the earliest read's alone: then it stops,
+    // returning false, at the first sample that is not one read.
+    template<bool followsLatest>
+    bool splitFollowing(const double* earliest, const double* latest, std::size_t numSamples,
+                        const BankAHistory& history) noexcept;
+
     std::vector<HeardRun> runs;
     std::vector<double> filledEarliest;
     std::vector<double> speedOf;
     std::vector<double> latestSpeedOf;
+    // Whether the last split's latest reads moved as its earliest did: their
+    // speeds are then those in speedOf.
+    bool latestMovedAsEarliest = false;
     std::size_t count = 0;
     double lastEarliest;
     double lastLatest;
