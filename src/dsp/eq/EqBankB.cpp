@@ -607,7 +607,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         {
             // A mix whose reads play apart follows both of their speeds.
             const auto movedOn = [](double speed, double designed)
-            { return std::abs(speed - designed) > followedSpeedChange * designed; };
+            { return std::abs(speed - designed) > followedMixSpeedChange * designed; };
             const auto followsReads = [&](std::size_t i)
             { return playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed); };
             for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
