@@ -4,6 +4,7 @@
 #include "dsp/Invariant.h"
 #include "dsp/eq/EqBank.h"
 #include "dsp/eq/EqNodeRules.h"
+#include "dsp/eq/SpeedFollowing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,8 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     keptGenerations = 0;
     lastDesigns = {};
     lastDesignsMadeFrom = {};
+    lastDesignSpeeds = {};
+    lastDesignsMadeFor = {};
     mixedReads.prepare(sampleRate);
     bound.prepare(sampleRate);
     forgetKnownShares();
@@ -193,19 +196,29 @@ EqBankB::Section EqBankB::sectionAtSpeed(const SpeedFreeDesign::Part& part, doub
     return section;
 }
 
+void EqBankB::keep(SpeedFreeDesign& kept, const HeardNode& heard, double pull) noexcept
+{
+    if (kept.keeps(heard, pull))
+        return;
+    const auto partFor = [pull](const Emphasis& emphasis)
+    {
+        const auto inverse = inverseOf(emphasis, pull);
+        return SpeedFreeDesign::Part{inverse,
+                                     NodeShape(inverse.type, inverse.quality, sectionGainFactorOf(-inverse.decibels))};
+    };
+    kept = {{true, heard, pull}, partFor(heard.main), partFor(heard.leaving), ++keptGenerations};
+    for (const auto* part : {&kept.main, &kept.leaving})
+        if (!part->inverse.isNone())
+        {
+            kept.steepest = std::max(kept.steepest, steepestSlopeOf(part->inverse));
+            kept.highestFrequency = std::max(kept.highestFrequency, part->inverse.frequency);
+        }
+}
+
 EqBankB::NodeDesign EqBankB::designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull,
                                            double speed) noexcept
 {
-    if (!kept.keeps(heard, pull))
-    {
-        const auto partFor = [pull](const Emphasis& emphasis)
-        {
-            const auto inverse = inverseOf(emphasis, pull);
-            return SpeedFreeDesign::Part{
-                inverse, NodeShape(inverse.type, inverse.quality, sectionGainFactorOf(-inverse.decibels))};
-        };
-        kept = {true, heard, pull, partFor(heard.main), partFor(heard.leaving), ++keptGenerations};
-    }
+    keep(kept, heard, pull);
     return keptDesignAtSpeed(kept, speed);
 }
 
@@ -497,6 +510,23 @@ void EqBankB::runInSeries(const Series& series, double* const* channels, std::si
         undoInSeries(series.lanes.data(), series.states[c].data(), series.count, channels[c], start, end);
 }
 
+double EqBankB::followedFractionOf(const std::array<bool, numNodes>& perSample, const double* speeds,
+                                   std::size_t numSamples, double lastSpeed) const noexcept
+{
+    auto steepest = 0.0;
+    auto highestFrequency = 0.0;
+    for (std::size_t node = 0; node < numNodes; ++node)
+        if (!perSample[node])
+        {
+            steepest = std::max(steepest, speedFreeDesigns[node].steepest);
+            highestFrequency = std::max(highestFrequency, speedFreeDesigns[node].highestFrequency);
+        }
+    if (const auto atAnySpeed = followedSpeedChangeAtAnySpeed(steepest); atAnySpeed > 0.0)
+        return atAnySpeed;
+    const auto fastest = *std::max_element(speeds, speeds + numSamples);
+    return followedSpeedChangeFor(steepest, highestFrequency, std::max(fastest, lastSpeed), sampleRate);
+}
+
 void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
                       HeardRuns& runs, const BankAHistory& history) noexcept
 {
@@ -518,6 +548,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
     const auto group = std::min(firstChannel, maximumChannels - 1);
     auto& designs = lastDesigns[group];
     auto& madeFrom = lastDesignsMadeFrom[group];
+    auto& designsMadeFor = lastDesignsMadeFor[group];
 
     for (auto& run : runs)
     {
@@ -561,29 +592,74 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
             {
                 designs[node] = designNode(node, i);
                 madeFrom[node] = 0;
+                designsMadeFor[node].valid = false;
                 return false;
             }
             auto& kept = speedFreeDesigns[node];
             const auto heard = entry.course.nodes[node].at(sinceAt(i));
             const auto pull = glides[node].getCurrentValue();
+            // (Designs moved from the making they were made from keep what they were made for.)
             if (madeFrom[node] == kept.generation && kept.keeps(heard, pull))
                 return moveToSpeed(designs[node], kept, speeds[i]);
             designs[node] = designAtSpeed(kept, heard, pull, speeds[i]);
             madeFrom[node] = kept.generation;
+            designsMadeFor[node] = {true, heard, pull};
             return false;
         };
 
+        const auto followedFraction = [&](double lastSpeed)
+        { return followedFractionOf(perSample, speeds + run.start, run.end - run.start, lastSpeed); };
+
+        // The designs the group's last run left stay as they are where this
+        // run's speed has not moved from theirs by a step, and it hears the
+        // very settings they were made from: the speed is not yet followed.
+        // (Another group of channels may have made the speed-free designs for
+        // other settings since: those are made again, as they were, and the
+        // step taken again with them.)
+        const auto lastSpeed = mixed ? 0.0 : lastDesignSpeeds[group];
+        auto fraction = followedSpeedChange;
+        const auto generationsBefore = keptGenerations;
+        const auto withinStep = [&] { return std::abs(speeds[run.start] - lastSpeed) <= fraction * lastSpeed; };
+        const auto keepsLastDesigns = [&]
+        {
+            if (!(lastSpeed > 0.0))
+                return false;
+            // At the finest step the designs follow the speed from each run's start, as they always have.
+            fraction = followedFraction(lastSpeed);
+            if (fraction == followedSpeedChange || !withinStep())
+                return false;
+            for (std::size_t node = 0; node < numNodes; ++node)
+                if (!perSample[node] && !designsMadeFor[node].holds(entry.course.nodes[node].at(sinceAt(run.start)),
+                                                                    glides[node].getCurrentValue()))
+                    return false;
+            for (std::size_t node = 0; node < numNodes; ++node)
+                if (!perSample[node] && madeFrom[node] != speedFreeDesigns[node].generation)
+                {
+                    keep(speedFreeDesigns[node], designsMadeFor[node].heard, designsMadeFor[node].pull);
+                    madeFrom[node] = speedFreeDesigns[node].generation;
+                }
+            if (keptGenerations == generationsBefore)
+                return true;
+            fraction = followedFraction(lastSpeed);
+            return fraction != followedSpeedChange && withinStep();
+        };
+        const auto keepsDesigns = keepsLastDesigns();
         for (std::size_t node = 0; node < numNodes; ++node)
-            redesign(node, run.start);
+            if (!keepsDesigns || perSample[node])
+                redesign(node, run.start);
+        // The step holds for what the run's designs were made from.
+        if (!mixed && (!(lastSpeed > 0.0) || keptGenerations != generationsBefore))
+            fraction = followedFraction(0.0);
         findOutputShares(run, history, times, speeds, latestSpeeds, designs, glides);
 
-        // The designs follow the tape's speed as far as it moves more than a
-        // trace; a mix keeps the speed it began with, unless its reads play
-        // apart: then each read's speed is followed, as the tape fading out
-        // gathers speed beside the looper's heads. Where they are made again
-        // is the same for every node, so it is found once.
+        // The designs follow the tape's speed as far as it moves by a step; a
+        // mix keeps the speed it began with, unless its reads play apart: then
+        // each read's speed is followed, as the tape fading out gathers speed
+        // beside the looper's heads. Where they are made again is the same for
+        // every node, so it is found once.
         auto stretches = std::size_t{0};
-        auto designSpeed = speeds[run.start];
+        const auto runDesignSpeed = keepsDesigns ? lastDesignSpeeds[group] : speeds[run.start];
+        auto designSpeed = runDesignSpeed;
         auto designLatestSpeed = latestSpeeds[run.start];
         stretchStarts[stretches++] = run.start;
         // A run lies within its block, so its stretches and its end fit the room prepared for the
@@ -594,13 +670,13 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         if (!mixed)
         {
             // How far the speed moves before the designs follow it.
-            auto followed = followedSpeedChange * designSpeed;
+            auto followed = fraction * designSpeed;
             for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
                 if (std::abs(speeds[i] - designSpeed) > followed)
                 {
                     starts[stretches++] = i;
                     designSpeed = speeds[i];
-                    followed = followedSpeedChange * designSpeed;
+                    followed = fraction * designSpeed;
                 }
         }
         else
@@ -652,10 +728,15 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
                 }
                 runInSeries(series, channels.data(), numChannels, start, end);
             }
+            lastDesignSpeeds[group] = mixed ? 0.0 : designSpeed;
             for (auto& glide : glides)
                 glide.skip(static_cast<int>(run.end - run.start));
             continue;
         }
+
+        // Below, later stretches design for themselves: the group's designs
+        // stay those the run began with.
+        lastDesignSpeeds[group] = runDesignSpeed;
 
         // The nodes come off in the opposite order to the first bank's, each
         // over the whole run in turn: in series, that is the same as taking

@@ -105,6 +105,19 @@ private:
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
+    // The settings a node's design was made for.
+    struct MadeFor
+    {
+        bool valid = false;
+        HeardNode heard;
+        double pull = 0.0;
+
+        bool holds(const HeardNode& node, double withPull) const noexcept
+        {
+            return valid && heard == node && pull == withPull;
+        }
+    };
+
     // A node's design with all but the speed worked out, for the stretches of
     // a run that the tape plays at speeds moving more than the designs follow
     // (Wow and Shake swinging a held tape): each is designed again at the cost
@@ -117,19 +130,19 @@ private:
             NodeShape shape;
         };
 
-        bool valid = false;
-        HeardNode heard;
-        double pull = 0.0;
+        MadeFor madeFor;
         Part main;
         Part leaving;
         // Which making of the design this is: a design made from it is moved
         // on to another speed only while it is the same making.
         std::uint64_t generation = 0;
+        // How steep its sections' responses get (dB per neper), and the
+        // highest frequency among them at speed 1: how far the speed may
+        // move before they are made again.
+        double steepest = 0.0;
+        double highestFrequency = 0.0;
 
-        bool keeps(const HeardNode& node, double withPull) const noexcept
-        {
-            return valid && heard == node && pull == withPull;
-        }
+        bool keeps(const HeardNode& node, double withPull) const noexcept { return madeFor.holds(node, withPull); }
     };
 
     // Whether audio recorded under `recordedPull` was recorded with the pull
@@ -147,6 +160,8 @@ private:
     // designFor(scaled(heard, speed), pull), the parts that do not depend on
     // the speed kept in `kept` while the heard node and the pull stay.
     NodeDesign designAtSpeed(SpeedFreeDesign& kept, const HeardNode& heard, double pull, double speed) noexcept;
+    // Makes `kept` for `heard` and `pull` unless it is made for them.
+    void keep(SpeedFreeDesign& kept, const HeardNode& heard, double pull) noexcept;
     // The design `kept` makes at `speed`, as designAtSpeed() gives it while its node and pull stay.
     NodeDesign keptDesignAtSpeed(const SpeedFreeDesign& kept, double speed) const noexcept;
     Section sectionAtSpeed(const SpeedFreeDesign::Part& part, double speed) const noexcept;
@@ -166,6 +181,13 @@ private:
         const double* end() const noexcept { return speeds.data() + count; }
     };
     static ReadSpeeds readSpeedsOf(double earliestSpeed, double latestSpeed) noexcept;
+
+    // The step, relative to the speed, at which the nodes a run designs once
+    // for the whole of it (those not designed for every sample) follow the
+    // speed, for designs made at any of the run's `speeds` or at `lastSpeed`:
+    // the step of the steepest of their sections.
+    double followedFractionOf(const std::array<bool, numNodes>& perSample, const double* speeds, std::size_t numSamples,
+                              double lastSpeed) const noexcept;
 
     // A mixed run's node, each read undone at each of the mix's speeds.
     NodeDesign mixedDesign(std::size_t node, const HeardRun& run, const BankAHistory& history, double presentPull,
@@ -232,6 +254,10 @@ private:
     // node the making of its speed-free design it was moved from (0: none).
     std::array<std::array<NodeDesign, numNodes>, maximumChannels> lastDesigns;
     std::array<std::array<std::uint64_t, numNodes>, maximumChannels> lastDesignsMadeFrom{};
+    // The speed those designs were made for (0: none yet).
+    std::array<double, maximumChannels> lastDesignSpeeds{};
+    // What they were made for, where made from speed-free designs.
+    std::array<std::array<MadeFor, numNodes>, maximumChannels> lastDesignsMadeFor{};
     // Changes no design, only how fast it is made.
     mutable PrewarpCache prewarps;
     MixedReadsInverse mixedReads;

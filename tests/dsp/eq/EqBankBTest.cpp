@@ -1,4 +1,5 @@
 #include "dsp/eq/EqBanksInSeries.h"
+#include "dsp/eq/SpeedFollowing.h"
 
 #include "support/Signals.h"
 
@@ -145,6 +146,44 @@ TEST_P(EqBankBFollowsTheTape, UndoesEveryMoveOfFullyPulledNodes)
 
 INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBFollowsTheTape,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 512)));
+
+// A swinging tape moves a pulled node's frequency with the speed (here by up
+// to 0.9 %), and the second bank follows it: at the finest step where the
+// node is steep, at a coarser one where it is gentle. A sine on the node's
+// steepest flank, where a design left at another speed errs the most, comes
+// back at its level within the node's bound (a design left at the widest
+// step errs by 0.75 dB for the peak, 0.3 dB for the shelf and 0.028 dB for
+// the gentle peak).
+TEST(EqBankBFollowsASwingingTape, ASineOnTheFlankOfASteepOrAGentleNode)
+{
+    struct Case
+    {
+        const char* name;
+        sFilterTypesEnum type;
+        float frequency, quality, gainDb;
+        double sineHz, allowedDb;
+    };
+    const Case cases[] = {
+        {"a steep peak", sFilterTypesEnum::peak, 3000.0f, 5.0f, 24.0f, 3300.0, 0.1},
+        {"a steep shelf", sFilterTypesEnum::lowShelf, 500.0f, 3.0f, -18.0f, 560.0, 0.1},
+        // The bound, and a little for the tape's reading between samples.
+        {"a gentle peak", sFilterTypesEnum::peak, 3000.0f, 0.707f, 3.0f, 5000.0, 1.25 * followedResponseChange},
+    };
+    const auto& swinging = tapes()[2];
+    for (const auto& c : cases)
+    {
+        EqBanksInSeries banks(sampleRate, 512);
+        banks.set("pull", 1.0f);
+        banks.setNode(2, c.type, c.frequency, c.quality, c.gainDb);
+        const auto input = test::makeSine(c.sineHz, sampleRate, static_cast<int>(3.0 * sampleRate), 0.25);
+        const auto out = banks.run(input, swinging.readAt, [](std::size_t) {});
+        std::vector<double> reference(input.size());
+        for (std::size_t n = 0; n < reference.size(); ++n)
+            reference[n] = EqBanksInSeries::readTape(input, swinging.readAt(n));
+        const auto deviation = deviationOf(out, reference, 4096, static_cast<std::size_t>(0.01 * sampleRate));
+        EXPECT_LT(deviation.worstWindowDb, c.allowedDb) << c.name;
+    }
+}
 
 // Automation faster than a glide, from the first block on, as a host draws
 // it: six nodes' gains on sines of 0.3 to 0.8 s, ±24 dB, a new value at every
