@@ -463,6 +463,15 @@ TEST(MagnetCrusher, EachChannelIsTheOneChannelCrusherBitForBit)
         auto left = awkwardNoise(1, length);
         auto right = awkwardNoise(2, length);
         std::fill(right.begin() + length / 3, right.begin() + length / 2, 0.0);
+        // Now and then one rounding either side of a whole number of steps,
+        // where the rounded quotient is one off, in either channel.
+        const double step = 1.0 / crusher.getLevels();
+        for (int i = 5; i < length; i += 23)
+        {
+            const double multiple = (i % 200 + 2) * step * (i % 2 == 0 ? 1.0 : -1.0);
+            auto& sample = (i / 23) % 2 == 0 ? left[static_cast<size_t>(i)] : right[static_cast<size_t>(i)];
+            sample = std::nextafter(multiple, (i / 46) % 2 == 0 ? 0.0 : multiple * 2.0);
+        }
         auto expectedLeft = left;
         auto expectedRight = right;
         for (int i = 0; i < length; ++i)

@@ -175,7 +175,9 @@ private:
             // The floor: not negative.
             const auto whole = afw::dsp::truncateLanes(quotient);
             const auto remainder = Step::takeOff(magnitude, whole, stepHigh, stepLow);
-            return afw::dsp::selectLanes(remainder < DoublePair{}, remainder + stepValue, remainder);
+            // The step added back where one quotient was too many, 0 elsewhere:
+            // the remainder is never -0, so adding +0 leaves it as it is.
+            return remainder + afw::dsp::selectLanes(remainder < DoublePair{}, stepValue, DoublePair{});
         }
 
         Step step;
