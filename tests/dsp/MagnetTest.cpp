@@ -2,6 +2,7 @@
 #include "dsp/modules/BandLimit.h"
 #include "dsp/modules/Bitcrusher.h"
 #include "dsp/modules/ThreeBandCrossover.h"
+#include "dsp/modules/Warp.h"
 
 #include "support/AllocationCounter.h"
 #include "support/FrequencyResponse.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -461,6 +463,15 @@ TEST(MagnetCrusher, EachChannelIsTheOneChannelCrusherBitForBit)
         auto left = awkwardNoise(1, length);
         auto right = awkwardNoise(2, length);
         std::fill(right.begin() + length / 3, right.begin() + length / 2, 0.0);
+        // Now and then one rounding either side of a whole number of steps,
+        // where the rounded quotient is one off, in either channel.
+        const double step = 1.0 / crusher.getLevels();
+        for (int i = 5; i < length; i += 23)
+        {
+            const double multiple = (i % 200 + 2) * step * (i % 2 == 0 ? 1.0 : -1.0);
+            auto& sample = (i / 23) % 2 == 0 ? left[static_cast<size_t>(i)] : right[static_cast<size_t>(i)];
+            sample = std::nextafter(multiple, (i / 46) % 2 == 0 ? 0.0 : multiple * 2.0);
+        }
         auto expectedLeft = left;
         auto expectedRight = right;
         for (int i = 0; i < length; ++i)
@@ -509,6 +520,95 @@ TEST(MagnetCrusher, PairedFollowersStepAsTwoFollowersAlone)
     pair.storeTo(left, right);
     EXPECT_TRUE(sameBits(left.getState(), leftAlone.getState()));
     EXPECT_TRUE(sameBits(right.getState(), rightAlone.getState()));
+}
+
+namespace
+{
+// The warp as its formula states it, every value worked out afresh for each
+// sample: what the warp must give bit for bit, whether its share glides or
+// rests.
+struct WarpAlone
+{
+    explicit WarpAlone(double sampleRate)
+    {
+        for (auto* smoother : {&mixSmoother, &boostSmoother})
+            smoother->init(sampleRate);
+        for (auto* follower : {&leftFollower, &rightFollower})
+            follower->setSampleRate(sampleRate);
+    }
+
+    void process(double& left, double& right, double share)
+    {
+        const double m = mixSmoother.getNextValue(share);
+        const double gain = boostSmoother.getNextValue(std::pow(10.0, 12.0 * m / 20.0));
+        const double w = std::sqrt(m);
+        const double shapedLeft = leftFollower.processSample(left);
+        const double shapedRight = rightFollower.processSample(right);
+        left = left * (1.0 - w) + shapedLeft * gain * w;
+        right = right * (1.0 - w) + shapedRight * gain * w;
+    }
+
+    AudioDev::Smoothing::SmootherGeneric<double> mixSmoother{20.0};
+    AudioDev::Smoothing::SmootherGeneric<double> boostSmoother{20.0};
+    AttackReleaseFollower leftFollower{0.1, 1.0};
+    AttackReleaseFollower rightFollower{0.1, 1.0};
+};
+} // namespace
+
+// The warp skips its share's smoothers while they rest: gliding or resting,
+// every sample must be the formula's, in blocks that begin anywhere along the
+// glide and its rest, also across a share set again to the value it holds.
+TEST(MagnetWarp, GivesTheFormulaBitForBitWhetherItsShareGlidesOrRests)
+{
+    for (const double sampleRate : test::testSampleRates())
+    {
+        SCOPED_TRACE(sampleRate);
+        const int length = static_cast<int>(1.5 * sampleRate);
+        // Each share from its sample on: long enough held to come to rest.
+        const std::vector<std::pair<int, double>> shares{
+            {0, 0.4}, {length / 3, 0.4}, {length / 2, 0.15}, {length * 5 / 6, 0.0}};
+        const auto shareAt = [&](int sample)
+        {
+            double share = 0.0;
+            for (const auto& [from, value] : shares)
+                if (sample >= from)
+                    share = value;
+            return share;
+        };
+
+        // Blocks of ever other lengths, and single samples, so that a block
+        // also begins on the very sample at which a glide has come to rest.
+        for (const bool singleSamples : {false, true})
+        {
+            SCOPED_TRACE(singleSamples ? "single samples" : "blocks");
+            auto left = test::makeNoise(length, 7, 0.5);
+            auto right = test::makeSine(440.0, sampleRate, length, 0.7);
+            auto expectedLeft = left;
+            auto expectedRight = right;
+            WarpAlone alone(sampleRate);
+            for (size_t i = 0; i < left.size(); ++i)
+                alone.process(expectedLeft[i], expectedRight[i], shareAt(static_cast<int>(i)));
+
+            Warp warp;
+            warp.init(sampleRate);
+            for (int start = 0, blockLength = 1; start < length;
+                 start += blockLength, blockLength = singleSamples ? 1 : blockLength * 5 % 509 + 1)
+            {
+                for (const auto& change : shares)
+                    if (change.first > start)
+                        blockLength = std::min(blockLength, change.first - start);
+                blockLength = std::min(blockLength, length - start);
+                warp.setMix(shareAt(start));
+                warp.process(left.data() + start, right.data() + start, blockLength);
+            }
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_TRUE(sameBits(left[i], expectedLeft[i])) << "left sample " << i;
+                ASSERT_TRUE(sameBits(right[i], expectedRight[i])) << "right sample " << i;
+            }
+        }
+    }
 }
 
 // The band limit and the crossover run JUCE's state-variable and

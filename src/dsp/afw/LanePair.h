@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace afw
 {
@@ -145,6 +151,80 @@ inline DoublePair withFirst(DoublePair pair, double first) noexcept
 }
 #endif
 #undef AFW_LANE_PAIR_SHUFFLES
+
+// Lane by lane, whether a comparison of two pairs holds in both lanes: one test
+// of the whole mask, where asking lane by lane takes a branch for each.
+#if defined(__GNUC__) || defined(__clang__)
+template<typename Mask>
+bool bothLanes(Mask mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(mask)) == 3;
+#else
+    return mask[0] != 0 && mask[1] != 0;
+#endif
+}
+#else
+inline bool bothLanes(LaneMask mask) noexcept
+{
+    return mask.lanes[0] && mask.lanes[1];
+}
+#endif
+
+// Lane by lane, std::abs, the sign bit cleared; and `magnitude` (sign bit
+// clear) given the sign of `sign`, i.e. std::copysign: a mask on the whole pair.
+#if defined(__GNUC__) || defined(__clang__)
+using LaneBits = std::int64_t __attribute__((vector_size(16)));
+
+inline DoublePair absLanes(DoublePair pair) noexcept
+{
+    constexpr auto allButSign = static_cast<std::int64_t>(~(std::uint64_t{1} << 63));
+    return reinterpret_cast<DoublePair>(reinterpret_cast<LaneBits>(pair) & allButSign);
+}
+
+inline DoublePair withSignOf(DoublePair magnitude, DoublePair sign) noexcept
+{
+    constexpr auto signBit = static_cast<std::int64_t>(std::uint64_t{1} << 63);
+    return reinterpret_cast<DoublePair>(reinterpret_cast<LaneBits>(magnitude) |
+                                        (reinterpret_cast<LaneBits>(sign) & signBit));
+}
+#else
+inline DoublePair absLanes(DoublePair pair) noexcept
+{
+    return {{std::abs(pair[0]), std::abs(pair[1])}};
+}
+
+inline DoublePair withSignOf(DoublePair magnitude, DoublePair sign) noexcept
+{
+    return {{std::copysign(magnitude[0], sign[0]), std::copysign(magnitude[1], sign[1])}};
+}
+#endif
+
+// Lane by lane, the whole number toward zero, for lanes of magnitude below
+// 2^31: the same as converting each to a 64-bit integer and back, but both
+// lanes in one conversion each way.
+inline DoublePair truncateLanes(DoublePair pair) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_cvtepi32_pd(_mm_cvttpd_epi32(pair));
+#else
+    return pairOf(static_cast<double>(static_cast<std::int64_t>(pair[0])),
+                  static_cast<double>(static_cast<std::int64_t>(pair[1])));
+#endif
+}
+
+// A pair's lanes to two addresses, the second lane stored straight from the
+// upper half of the register instead of moved down first.
+inline void storeLanes(double* first, double* second, DoublePair pair) noexcept
+{
+#if defined(__SSE2__)
+    _mm_storel_pd(first, pair);
+    _mm_storeh_pd(second, pair);
+#else
+    *first = pair[0];
+    *second = pair[1];
+#endif
+}
 
 // Two consecutive doubles from any address.
 inline DoublePair loadPair(const double* source) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/afw/LanePair.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -35,6 +37,24 @@ TptOutputs<Value> tptStep(Coefficient g, Coefficient R2, Coefficient h, Value& s
     return {lowPass, bandPass, highPass};
 }
 
+// A section's coefficients with each one in both lanes of a pair, for a loop
+// that runs two channels as the lanes: held as local values they stay in
+// registers, where coefficients read through their owner would be loaded and
+// spread into both lanes again for every sample (the compiler cannot tell that
+// the samples written do not overlap them). Each lane computes what the
+// scalar coefficients give.
+struct TptSectionPair
+{
+    DoublePair g{};
+    DoublePair R2{};
+    DoublePair h{};
+
+    TptOutputs<DoublePair> step(DoublePair& s1, DoublePair& s2, DoublePair x) const noexcept
+    {
+        return tptStep(g, R2, h, s1, s2, x);
+    }
+};
+
 // The double-precision coefficients of a section with Butterworth damping
 // (resonance 1 / sqrt 2), the design of JUCE's state-variable filter at its
 // default resonance and of each half of its Linkwitz-Riley filter.
@@ -58,6 +78,8 @@ struct ButterworthTptSection
     {
         return tptStep(g, R2, h, s1, s2, x);
     }
+
+    TptSectionPair inBothLanes() const noexcept { return {pairOf(g, g), pairOf(R2, R2), pairOf(h, h)}; }
 };
 } // namespace dsp
 } // namespace afw

@@ -58,6 +58,18 @@ public:
         return current;
     }
 
+    // Whether the value has come to rest on `target`: the next step towards it
+    // gives the target itself, and so does every step after it (the target is
+    // finite), each leaving the smoother as settleOn() leaves it.
+    bool restsOn(T target) const noexcept
+    {
+        return std::isfinite(target) && std::isfinite(coefficient) &&
+               current + coefficient * (target - current) == previous;
+    }
+
+    // Where any number of steps towards a target it rests on leaves the smoother.
+    void settleOn(T target) noexcept { current = previous = target; }
+
     T getCurrentValue() const noexcept { return current; }
     T getCoefficient() const noexcept { return coefficient; }
     T getSampleRate() const noexcept { return sampleRate; }

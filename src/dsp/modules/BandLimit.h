@@ -75,11 +75,13 @@ private:
                                                 pairOf(one.highPass[1], two.highPass[1])};
         auto* x0 = block.getChannelPointer(first);
         auto* x1 = block.getChannelPointer(first + 1);
+        const auto lowPassPair = lowPass.inBothLanes();
+        const auto highPassPair = highPass.inBothLanes();
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            const auto lowPassed = lowPass.step(lowPassState[0], lowPassState[1], pairOf(x0[i], x1[i])).lowPass;
-            const auto y = highPass.step(highPassState[0], highPassState[1], lowPassed).highPass;
+            const auto lowPassed = lowPassPair.step(lowPassState[0], lowPassState[1], pairOf(x0[i], x1[i])).lowPass;
+            const auto y = highPassPair.step(highPassState[0], highPassState[1], lowPassed).highPass;
             x0[i] = y[0];
             x1[i] = y[1];
         }

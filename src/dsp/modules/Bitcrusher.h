@@ -79,7 +79,14 @@ public:
         template<typename Value>
         Value takeOff(Value magnitude, Value quotient) const noexcept
         {
-            return (magnitude - quotient * high) - quotient * low;
+            return takeOff(magnitude, quotient, high, low);
+        }
+
+        // The same with the two parts given, e.g. spread into both lanes of pairs.
+        template<typename Value, typename Part>
+        static Value takeOff(Value magnitude, Value quotient, Part highPart, Part lowPart) noexcept
+        {
+            return (magnitude - quotient * highPart) - quotient * lowPart;
         }
 
         double value;
@@ -90,7 +97,10 @@ public:
     // std::fmod(magnitude, step), the same number, for step > 0. The rounded
     // quotient is never below the true one and at most one above it, which the
     // sign of the remainder shows; the remainder itself then comes out exact.
-    // fmod's own bit-by-bit loop cost more than the rest of the crusher.
+    // One quotient too many leaves the exact remainder less one step, just
+    // below zero: adding the step back gives the true remainder, exact since
+    // it is representable. fmod's own bit-by-bit loop cost more than the rest
+    // of the crusher.
     static double remainderOf(double magnitude, const Step& step) noexcept
     {
         return remainderOf(magnitude, magnitude / step.value, step);
@@ -105,7 +115,7 @@ public:
 
         quotient = static_cast<double>(static_cast<std::int64_t>(quotient)); // the floor: not negative
         const auto remainder = step.takeOff(magnitude, quotient);
-        return remainder < 0.0 ? step.takeOff(magnitude, quotient - 1.0) : remainder;
+        return remainder < 0.0 ? remainder + step.value : remainder;
     }
 
     double getMix() const noexcept { return mix; }
@@ -113,11 +123,19 @@ public:
     double getReleaseCoefficient() const noexcept { return leftFollower.getReleaseCoefficient(); }
 
 private:
+    // The settings a run takes, each spread into both lanes of a pair once.
     struct Quantiser
     {
-        double mix;
-        Step step;
-        double threshold;
+        Quantiser(double mixToUse, double stepToUse, double thresholdToUse) noexcept
+            : step(stepToUse)
+            , mix(afw::dsp::pairOf(mixToUse, mixToUse))
+            , dryShare(afw::dsp::pairOf(1.0 - mixToUse, 1.0 - mixToUse))
+            , stepValue(afw::dsp::pairOf(step.value, step.value))
+            , stepHigh(afw::dsp::pairOf(step.high, step.high))
+            , stepLow(afw::dsp::pairOf(step.low, step.low))
+            , threshold(afw::dsp::pairOf(thresholdToUse, thresholdToUse))
+        {
+        }
 
         // A stereo sample, left and right as the lanes of a pair: each lane
         // gives what crushing it alone gives. Both lanes share each division,
@@ -128,37 +146,47 @@ private:
         {
             using afw::dsp::selectLanes;
             const DoublePair zero{};
-            const auto magnitude = afw::dsp::pairOf(std::abs(y[0]), std::abs(y[1]));
+            const auto magnitude = afw::dsp::absLanes(y);
             const DoublePair remainder = remaindersOf(magnitude);
 
             // Moves y away from zero to the next multiple of the step (a whole
             // step when it already is one); below the threshold it quantises to 0.
-            const DoublePair awayFromZero =
-                selectLanes(y >= zero, y - remainder + step.value, y + remainder - step.value);
-            const auto quantised = selectLanes(magnitude >= afw::dsp::pairOf(threshold, threshold), awayFromZero, zero);
+            // Rounding is the same either side of zero, so the magnitude moved
+            // and given y's sign is y - remainder + step for positive y and
+            // y + remainder - step for negative y, bit for bit.
+            const auto awayFromZero = afw::dsp::withSignOf(magnitude - remainder + stepValue, y);
+            const auto quantised = selectLanes(magnitude >= threshold, awayFromZero, zero);
 
             // Lanes where y is 0 divide by it, but take a ratio of 1 instead.
-            const DoublePair ratios = quantised / y;
-            const auto ratio = afw::dsp::pairOf(std::abs(ratios[0]), std::abs(ratios[1]));
+            const auto ratio = afw::dsp::absLanes(quantised / y);
             const auto gain = followers.processSample(selectLanes(y != zero, ratio, afw::dsp::pairOf(1.0, 1.0)));
-            return (1.0 - mix) * y + mix * gain * y;
+            return dryShare * y + mix * gain * y;
         }
 
         // remainderOf() of both lanes.
         DoublePair remaindersOf(DoublePair magnitude) const noexcept
         {
             constexpr double largestExactQuotient = 67108863.0; // 2^26 - 1
-            const DoublePair quotient = magnitude / step.value;
-            if (!(quotient[0] < largestExactQuotient && quotient[1] < largestExactQuotient))
+            const DoublePair quotient = magnitude / stepValue;
+            if (!afw::dsp::bothLanes(quotient < afw::dsp::pairOf(largestExactQuotient, largestExactQuotient)))
                 return afw::dsp::pairOf(remainderOf(magnitude[0], quotient[0], step),
                                         remainderOf(magnitude[1], quotient[1], step));
 
             // The floor: not negative.
-            const auto whole = afw::dsp::pairOf(static_cast<double>(static_cast<std::int64_t>(quotient[0])),
-                                                static_cast<double>(static_cast<std::int64_t>(quotient[1])));
-            const auto remainder = step.takeOff(magnitude, whole);
-            return afw::dsp::selectLanes(remainder < DoublePair{}, step.takeOff(magnitude, whole - 1.0), remainder);
+            const auto whole = afw::dsp::truncateLanes(quotient);
+            const auto remainder = Step::takeOff(magnitude, whole, stepHigh, stepLow);
+            // The step added back where one quotient was too many, 0 elsewhere:
+            // the remainder is never -0, so adding +0 leaves it as it is.
+            return remainder + afw::dsp::selectLanes(remainder < DoublePair{}, stepValue, DoublePair{});
         }
+
+        Step step;
+        DoublePair mix;
+        DoublePair dryShare; // 1 - mix
+        DoublePair stepValue;
+        DoublePair stepHigh;
+        DoublePair stepLow;
+        DoublePair threshold;
     };
 
     double mix = 1.0;
@@ -178,7 +206,7 @@ public:
     public:
         explicit Run(Bitcrusher& crusherToRun) noexcept
             : crusher(crusherToRun)
-            , quantiser{crusher.mix, Step(1.0 / crusher.levels), crusher.threshold}
+            , quantiser(crusher.mix, 1.0 / crusher.levels, crusher.threshold)
             , followers(crusher.leftFollower, crusher.rightFollower)
         {
         }
@@ -190,9 +218,7 @@ public:
 
         void process(double& left, double& right) noexcept
         {
-            const auto crushed = quantiser.crush(afw::dsp::pairOf(left, right), followers);
-            left = crushed[0];
-            right = crushed[1];
+            afw::dsp::storeLanes(&left, &right, quantiser.crush(afw::dsp::pairOf(left, right), followers));
         }
 
     private:

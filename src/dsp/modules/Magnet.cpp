@@ -244,21 +244,34 @@ void MagnetProcessor::shapeBands(juce::dsp::AudioBlock<double>& lowBand, juce::d
     // Channel 0 and channel 1 of each band form the stereo pair of its stage.
     // The three stages are independent, each a chain of dependent steps from
     // one sample to the next: stepped side by side, the three chains overlap.
-    Bitcrusher::Run low(lowCrusher);
-    Warp::Run mid(warp);
-    Bitcrusher::Run high(highCrusher);
+    const auto n = lowBand.getNumSamples();
+    if (n == 0)
+        return;
+
+    Bitcrusher::Run lowStage(lowCrusher);
+    Warp::Run midStage(warp);
+    Bitcrusher::Run highStage(highCrusher);
     auto* const lowLeft = lowBand.getChannelPointer(0);
     auto* const lowRight = lowBand.getChannelPointer(1);
     auto* const midLeft = midBand.getChannelPointer(0);
     auto* const midRight = midBand.getChannelPointer(1);
     auto* const highLeft = highBand.getChannelPointer(0);
     auto* const highRight = highBand.getChannelPointer(1);
-    for (size_t i = 0; i < lowBand.getNumSamples(); ++i)
+    const auto stepAll = [&](auto stepMid)
     {
-        low.process(lowLeft[i], lowRight[i]);
-        mid.process(midLeft[i], midRight[i]);
-        high.process(highLeft[i], highRight[i]);
-    }
+        for (size_t i = 0; i < n; ++i)
+        {
+            lowStage.process(lowLeft[i], lowRight[i]);
+            stepMid(midLeft[i], midRight[i]);
+            highStage.process(highLeft[i], highRight[i]);
+        }
+    };
+
+    // The warp's share mostly rests: then only its followers step.
+    if (midStage.beginResting())
+        stepAll([&midStage](double& left, double& right) { midStage.processResting(left, right); });
+    else
+        stepAll([&midStage](double& left, double& right) { midStage.process(left, right); });
 }
 
 bool MagnetProcessor::bandGainsRest() const noexcept

@@ -19,8 +19,8 @@ void ThreeBandCrossover::reset() noexcept
 
 // Two sections in series give the low output; the high output is the input's
 // all-pass minus it.
-template<typename Value>
-void ThreeBandCrossover::splitSample(const Section& c, std::array<Value, 4>& s, Value x, Value& low,
+template<typename Coefficients, typename Value>
+void ThreeBandCrossover::splitSample(const Coefficients& c, std::array<Value, 4>& s, Value x, Value& low,
                                      Value& high) noexcept
 {
     const auto first = c.step(s[0], s[1], x);
@@ -30,8 +30,8 @@ void ThreeBandCrossover::splitSample(const Section& c, std::array<Value, 4>& s, 
     high = first.lowPass - c.R2 * first.bandPass + first.highPass - second.lowPass;
 }
 
-template<typename Value>
-Value ThreeBandCrossover::allPassSample(const Section& c, std::array<Value, 2>& s, Value x) noexcept
+template<typename Coefficients, typename Value>
+Value ThreeBandCrossover::allPassSample(const Coefficients& c, std::array<Value, 2>& s, Value x) noexcept
 {
     const auto y = c.step(s[0], s[1], x);
     return y.lowPass - c.R2 * y.bandPass + y.highPass;
@@ -91,12 +91,14 @@ void ThreeBandCrossover::splitTwoChannels(const Bands& bands, size_t first) noex
     auto* high0 = bands.high.getChannelPointer(first);
     auto* high1 = bands.high.getChannelPointer(first + 1);
 
+    const auto lowMidPair = lowMid.inBothLanes();
+    const auto midHighPair = midHigh.inBothLanes();
     for (size_t i = 0; i < bands.input.getNumSamples(); ++i)
     {
         DoublePair lowPart{}, rest{}, midPart{}, highPart{};
-        splitSample(lowMid, lowMidState, pairOf(x0[i], x1[i]), lowPart, rest);
-        splitSample(midHigh, midHighState, rest, midPart, highPart);
-        const auto lowBand = allPassSample(midHigh, alignState, lowPart);
+        splitSample(lowMidPair, lowMidState, pairOf(x0[i], x1[i]), lowPart, rest);
+        splitSample(midHighPair, midHighState, rest, midPart, highPart);
+        const auto lowBand = allPassSample(midHighPair, alignState, lowPart);
         low0[i] = lowBand[0];
         low1[i] = lowBand[1];
         mid0[i] = midPart[0];

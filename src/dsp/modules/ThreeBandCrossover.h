@@ -62,11 +62,12 @@ private:
     void splitTwoChannels(const Bands& bands, size_t first) noexcept;
     void splitOneChannel(const Bands& bands, size_t channel) noexcept;
 
-    template<typename Value>
-    static void splitSample(const Section& section, std::array<Value, 4>& state, Value x, Value& low,
+    // With the coefficients of a section (Section, or afw::dsp::TptSectionPair for pairs).
+    template<typename Coefficients, typename Value>
+    static void splitSample(const Coefficients& section, std::array<Value, 4>& state, Value x, Value& low,
                             Value& high) noexcept;
-    template<typename Value>
-    static Value allPassSample(const Section& section, std::array<Value, 2>& state, Value x) noexcept;
+    template<typename Coefficients, typename Value>
+    static Value allPassSample(const Coefficients& section, std::array<Value, 2>& state, Value x) noexcept;
 
     static void snapToZero(ChannelState& state) noexcept;
 

@@ -59,6 +59,12 @@ public:
     void process(double* left, double* right, int numSamples) noexcept
     {
         Run run(*this);
+        if (numSamples > 0 && run.beginResting())
+        {
+            for (int i = 0; i < numSamples; ++i)
+                run.processResting(left[i], right[i]);
+            return;
+        }
         for (int i = 0; i < numSamples; ++i)
             run.process(left[i], right[i]);
     }
@@ -98,24 +104,69 @@ public:
         void process(double& left, double& right) noexcept
         {
             const double m = mixSmoothing.getNextValue(mix);
-            const auto shaped = following.processSample(afw::dsp::pairOf(left, right));
+            const auto input = afw::dsp::pairOf(left, right);
+            const auto shaped = following.processSample(input);
+            takeShare(m);
+            const double gain = boostSmoothing.getNextValue(boostOfMix);
+            const double w = root;
 
-            // The share rests most of the time; its power of ten and its square
-            // root are only worked out again when it moves.
+            afw::dsp::storeLanes(&left, &right, blend(input, shaped, 1.0 - w, gain, w));
+        }
+
+        // For a run of at least one sample, before its first: whether the share
+        // and the make-up gain rest on their targets, so that every sample of
+        // the run takes the same ones. If so, the smoothers are left where the
+        // run's samples would leave them, and processResting() gives each
+        // sample what process() gives; if not, process() carries on as if this
+        // had not been asked.
+        bool beginResting() noexcept
+        {
+            if (!mixSmoothing.restsOn(mix))
+                return false;
+            // What the first sample's step of the share would work out.
+            takeShare(mix);
+            if (!boostSmoothing.restsOn(boostOfMix))
+                return false;
+
+            mixSmoothing.settleOn(mix);
+            boostSmoothing.settleOn(boostOfMix);
+            restingDry = afw::dsp::pairOf(1.0 - root, 1.0 - root);
+            restingGain = afw::dsp::pairOf(boostOfMix, boostOfMix);
+            restingWet = afw::dsp::pairOf(root, root);
+            return true;
+        }
+
+        // One stereo sample in place once beginResting() has held: only the
+        // followers step.
+        void processResting(double& left, double& right) noexcept
+        {
+            const auto input = afw::dsp::pairOf(left, right);
+            const auto shaped = following.processSample(input);
+            afw::dsp::storeLanes(&left, &right, blend(input, shaped, restingDry, restingGain, restingWet));
+        }
+
+    private:
+        // The share rests most of the time; its power of ten and its square
+        // root are only worked out again when it moves.
+        void takeShare(double m) noexcept
+        {
             if (m != mixOfBoost)
             {
                 mixOfBoost = m;
                 boostOfMix = std::pow(10.0, warp.getBoost() * m / 20.0);
                 root = std::sqrt(m);
             }
-            const double gain = boostSmoothing.getNextValue(boostOfMix);
-            const double w = root;
-
-            left = left * (1.0 - w) + shaped[0] * gain * w;
-            right = right * (1.0 - w) + shaped[1] * gain * w;
         }
 
-    private:
+        // The wet share of the shaped signal with its make-up gain replaces
+        // that share of the input, lane by lane.
+        template<typename Value>
+        static afw::dsp::DoublePair blend(afw::dsp::DoublePair input, afw::dsp::DoublePair shaped, Value dry,
+                                          Value gain, Value wet) noexcept
+        {
+            return input * dry + shaped * gain * wet;
+        }
+
         Warp& warp;
         const double mix;
         AudioDev::Smoothing::SmootherGeneric<double> mixSmoothing;
@@ -124,6 +175,10 @@ public:
         double mixOfBoost;
         double boostOfMix;
         double root;
+        // 1 - root, the gain and root in both lanes, while they rest.
+        afw::dsp::DoublePair restingDry{};
+        afw::dsp::DoublePair restingGain{};
+        afw::dsp::DoublePair restingWet{};
     };
 
     void clearFollowers() noexcept
