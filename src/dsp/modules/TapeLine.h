@@ -48,32 +48,15 @@ public:
 
     void clear() noexcept
     {
-        newest = 0;
-        written = 0;
+        head.newest = 0;
+        head.written = 0;
     }
 
-    void push(double left, double right) noexcept
-    {
-        if (++newest == static_cast<int>(frames.size()))
-            newest = 0;
-        frames.makeResidentAhead(static_cast<std::size_t>(newest));
-        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
-        newestFrame = {left, right};
-        if (written < static_cast<int>(frames.size()))
-            ++written;
-    }
+    void push(double left, double right) noexcept { pushAt(head, left, right); }
 
     // Both channels `delay` samples before the newest sample (0 = the newest),
     // interpolated linearly; `delay` must lie in [0, capacity].
-    StereoSample read(double delay) const noexcept
-    {
-        const auto whole = static_cast<int>(delay);
-        const auto fraction = delay - static_cast<double>(whole);
-        const auto first = frameAgo(whole);
-        const auto second = frameAgo(whole + 1);
-        return {first.left + fraction * (second.left - first.left),
-                first.right + fraction * (second.right - first.right)};
-    }
+    StereoSample read(double delay) const noexcept { return readAt(head, delay); }
 
     // The same for a read head moving at `speed` times real time: faster than
     // real time, through FastReadKernel, so that nothing folds back; at or
@@ -98,7 +81,7 @@ public:
         for (int age = firstAge; age <= lastAge; ++age)
         {
             const auto weight = FastReadKernel::weightAt((static_cast<double>(age) - delay) / stretch);
-            const auto frame = frameAgo(age);
+            const auto frame = frameAgo(head, age);
             sum.left += weight * frame.left;
             sum.right += weight * frame.right;
             weights += weight;
@@ -112,14 +95,70 @@ private:
         float left, right;
     };
 
-    // Only samples written since the last clear are ever read.
-    StereoSample frameAgo(int age) const noexcept
+    // Where the tape was last written, and what.
+    struct Head
     {
-        if (age >= written)
+        int newest = 0;
+        int written = 0;
+        StereoSample newestFrame;
+    };
+
+public:
+    // The tape written and read over a run of samples as push() and read()
+    // would, with its write position in locals: the run's own stores to its
+    // samples cannot touch them, so they stay in registers from sample to
+    // sample. The position goes back to the tape when the run ends; the tape
+    // is not used by other means meanwhile.
+    class Run
+    {
+    public:
+        explicit Run(TapeLine& tapeLine) noexcept
+            : line(tapeLine)
+            , head(tapeLine.head)
+        {
+        }
+        ~Run() { line.head = head; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void push(double left, double right) noexcept { line.pushAt(head, left, right); }
+        StereoSample read(double delay) const noexcept { return line.readAt(head, delay); }
+
+    private:
+        TapeLine& line;
+        Head head;
+    };
+
+private:
+    void pushAt(Head& at, double left, double right) noexcept
+    {
+        if (++at.newest == static_cast<int>(frames.size()))
+            at.newest = 0;
+        frames.makeResidentAhead(static_cast<std::size_t>(at.newest));
+        frames[static_cast<std::size_t>(at.newest)] = {static_cast<float>(left), static_cast<float>(right)};
+        at.newestFrame = {left, right};
+        if (at.written < static_cast<int>(frames.size()))
+            ++at.written;
+    }
+
+    StereoSample readAt(const Head& at, double delay) const noexcept
+    {
+        const auto whole = static_cast<int>(delay);
+        const auto fraction = delay - static_cast<double>(whole);
+        const auto first = frameAgo(at, whole);
+        const auto second = frameAgo(at, whole + 1);
+        return {first.left + fraction * (second.left - first.left),
+                first.right + fraction * (second.right - first.right)};
+    }
+
+    // Only samples written since the last clear are ever read.
+    StereoSample frameAgo(const Head& at, int age) const noexcept
+    {
+        if (age >= at.written)
             return {0.0, 0.0};
         if (age == 0)
-            return newestFrame;
-        auto index = newest - age;
+            return at.newestFrame;
+        auto index = at.newest - age;
         if (index < 0)
             index += static_cast<int>(frames.size());
         const auto& frame = frames[static_cast<std::size_t>(index)];
@@ -127,8 +166,6 @@ private:
     }
 
     DemandZeroArray<Frame> frames;
-    StereoSample newestFrame;
-    int newest = 0;
-    int written = 0;
+    Head head;
 };
 } // namespace quorin
