@@ -782,6 +782,79 @@ TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
     }
 }
 
+// A run pushed and read back at one delay (what a held tape does) gives, and
+// leaves behind, exactly the tape pushed and read one sample at a time: from
+// an empty tape and a full one, across the ring's wrap, at the newest sample
+// and at the full capacity, with the samples changed in place after each read.
+TEST(TapeLine, ARunReadAtOneDelayIsTheTapeReadSampleBySample)
+{
+    struct Row
+    {
+        int capacity;
+        int pushedBefore;
+        double delay;
+        int runLength;
+    };
+    const Row rows[] = {
+        {64, 0, 3.5, 200},  {64, 3, 3.5, 200},    {64, 10, 3.5, 200},         {64, 100, 62.75, 150},
+        {64, 100, 0.0, 50}, {64, 100, 0.5, 50},   {64, 5, 64.0, 100},         {64, 300, 64.0, 100},
+        {64, 65, 1.0, 3},   {1000, 990, 1.0, 40}, {1000, 2500, 999.25, 1500},
+    };
+    for (const auto& row : rows)
+    {
+        const auto where = juce::String(row.capacity) + " " + juce::String(row.pushedBefore) + " " +
+                           juce::String(row.delay) + " " + juce::String(row.runLength);
+        quorin::TapeLine bySample, asRun;
+        bySample.allocate(row.capacity);
+        asRun.allocate(row.capacity);
+        const auto before = test::makeNoise<double>(row.pushedBefore + 1, 31);
+        for (int n = 0; n < row.pushedBefore; ++n)
+        {
+            bySample.push(before[static_cast<size_t>(n)], -before[static_cast<size_t>(n)]);
+            asRun.push(before[static_cast<size_t>(n)], -before[static_cast<size_t>(n)]);
+        }
+
+        const auto length = static_cast<size_t>(row.runLength);
+        auto expectedLeft = test::makeNoise<double>(row.runLength, 32);
+        auto expectedRight = test::makeNoise<double>(row.runLength, 33);
+        auto left = expectedLeft;
+        auto right = expectedRight;
+        for (size_t i = 0; i < length; ++i)
+        {
+            bySample.push(expectedLeft[i], expectedRight[i]);
+            const auto played = bySample.read(row.delay);
+            expectedLeft[i] = 0.5 * expectedLeft[i] + played.left;
+            expectedRight[i] = 0.5 * expectedRight[i] + played.right;
+        }
+        {
+            quorin::TapeLine::Run run(asRun);
+            run.pushEachAndRead(left.data(), right.data(), length, row.delay,
+                                [&](size_t i, quorin::TapeLine::StereoSample played)
+                                {
+                                    left[i] = 0.5 * left[i] + played.left;
+                                    right[i] = 0.5 * right[i] + played.right;
+                                });
+        }
+        for (size_t i = 0; i < length; ++i)
+        {
+            ASSERT_EQ(left[i], expectedLeft[i]) << where << " at " << i;
+            ASSERT_EQ(right[i], expectedRight[i]) << where << " at " << i;
+        }
+
+        // The tape goes on from where the run left it.
+        for (int n = 0; n < 3; ++n)
+        {
+            for (const double delay : {0.0, 0.5, 1.0, 7.25, static_cast<double>(row.capacity)})
+            {
+                EXPECT_EQ(asRun.read(delay).left, bySample.read(delay).left) << where << " " << delay;
+                EXPECT_EQ(asRun.read(delay).right, bySample.read(delay).right) << where << " " << delay;
+            }
+            bySample.push(0.25 * n, -0.25 * n);
+            asRun.push(0.25 * n, -0.25 * n);
+        }
+    }
+}
+
 // Read faster than real time, the tape keeps what still fits below half the
 // rate once played back and lets nothing above it fold back over the band.
 TEST(TapeLine, ReadFasterThanRealTimeFoldsNothingBack)

@@ -530,11 +530,9 @@ void Detune::processHeld(double* left, double* right, std::size_t numSamples) no
     const auto wet = 1.0 - dry;
     {
         TapeLine::Run run(tape);
-        for (std::size_t i = 0; i < numSamples; ++i)
-        {
-            run.push(left[i], right[i]);
-            mixPlayedWithInput(left[i], right[i], run.read(readDelay), gain, dry, wet);
-        }
+        run.pushEachAndRead(left, right, numSamples, readDelay,
+                            [&](std::size_t i, TapeLine::StereoSample played)
+                            { mixPlayedWithInput(left[i], right[i], played, gain, dry, wet); });
     }
 
     reads.clear();

@@ -124,6 +124,59 @@ public:
         void push(double left, double right) noexcept { line.pushAt(head, left, right); }
         StereoSample read(double delay) const noexcept { return line.readAt(head, delay); }
 
+        // Each sample of a run pushed and then read back at the same `delay`,
+        // as push() and read(delay) one sample after the other: use(i,
+        // played) takes sample i's read, and may change the samples in place
+        // once they are pushed. While the reads stay clear of the newest
+        // sample and of what is not written yet, as a held tape's do, each
+        // only interpolates two stored frames, whose place follows the write
+        // position.
+        template<typename UsePlayed>
+        void pushEachAndRead(double* left, double* right, std::size_t numSamples, double delay,
+                             UsePlayed&& use) noexcept
+        {
+            const auto whole = static_cast<int>(delay);
+            if (whole < 1 || head.written <= whole)
+            {
+                for (std::size_t i = 0; i < numSamples; ++i)
+                {
+                    push(left[i], right[i]);
+                    use(i, read(delay));
+                }
+                return;
+            }
+
+            const auto fraction = delay - static_cast<double>(whole);
+            const auto size = static_cast<int>(line.frames.size());
+            auto* frames = line.frames.data();
+            auto newest = head.newest;
+            auto pushed = head.newestFrame;
+            // The frame `whole` samples before the one pushed next.
+            auto older = newest + 1 - whole;
+            if (older < 0)
+                older += size;
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                pushed = {left[i], right[i]};
+                if (++newest == size)
+                    newest = 0;
+                line.frames.makeResidentAhead(static_cast<std::size_t>(newest));
+                frames[newest] = {static_cast<float>(pushed.left), static_cast<float>(pushed.right)};
+
+                const auto& first = frames[older];
+                const auto& second = frames[older == 0 ? size - 1 : older - 1];
+                const StereoSample a{static_cast<double>(first.left), static_cast<double>(first.right)};
+                const StereoSample b{static_cast<double>(second.left), static_cast<double>(second.right)};
+                use(i, StereoSample{a.left + fraction * (b.left - a.left), a.right + fraction * (b.right - a.right)});
+                if (++older == size)
+                    older = 0;
+            }
+            head.newest = newest;
+            head.newestFrame = pushed;
+            head.written = static_cast<int>(
+                std::min(static_cast<std::size_t>(head.written) + numSamples, static_cast<std::size_t>(size)));
+        }
+
     private:
         TapeLine& line;
         Head head;
