@@ -742,8 +742,9 @@ TEST(TapeLine, ReadsBackWithinSinglePrecisionRoundingAndTheNewestSampleExactly)
     EXPECT_EQ(tape.read(0.0).right, -0.5 * noise[newest]);
 
     // Older samples carry single-precision rounding only: more than 140 dB
-    // below full scale, whatever the delay.
-    for (double delay : {0.25, 1.0, 17.5, 512.125, 999.75, 1000.0})
+    // below full scale, whatever the delay (996.5 reads across the ring's
+    // seam).
+    for (double delay : {0.25, 1.0, 17.5, 512.125, 996.5, 999.75, 1000.0})
     {
         const auto whole = static_cast<size_t>(delay);
         const auto fraction = delay - static_cast<double>(whole);
@@ -777,6 +778,10 @@ TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
         EXPECT_EQ(tape.read(0.0).left, 0.25);
         EXPECT_EQ(tape.read(0.5).left, 0.125);
         EXPECT_EQ(tape.read(1.0).left, 0.0);
+        tape.push(0.5, 0.5);
+        EXPECT_EQ(tape.read(1.0).left, 0.25);
+        EXPECT_EQ(tape.read(1.5).left, 0.125);
+        EXPECT_EQ(tape.read(2.0).left, 0.0);
         for (int n = 0; n < 200; ++n)
             tape.push(1.0, 1.0);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace quorin
 {
@@ -487,24 +488,38 @@ void Detune::processAlongLaw(double* left, double* right, std::size_t numSamples
     auto looper = heads;
     {
         TapeLine::Run run(tape);
-        for (std::size_t i = 0; i < numSamples; ++i)
+        // Samples along one law, up to standstill on the stop law (which
+        // changes nothing in the sample that reaches it but the law after it).
+        std::size_t i = 0;
+        const auto runAlong = [&](auto stoppedLaw)
         {
-            run.push(left[i], right[i]);
-            atPosition = std::max(std::min(atPosition + (isStopped ? recoverStep : stopStep), limit), 0.0);
-            atDelay = juce::jlimit(0.0, longest, lagAlongLaw(isStopped, atPosition, lawDivisor));
-            const auto played = run.read(heldToTape(atDelay));
-            step = atDelay - lastDelay;
-            // Standstill as followStandstill() finds it.
-            if (!isStopped && !(slownessAt(atPosition) <= 1.0))
+            constexpr bool onRecoverLaw = decltype(stoppedLaw)::value;
+            const auto positionStep = onRecoverLaw ? recoverStep : stopStep;
+            for (; i < numSamples; ++i)
             {
-                isStopped = true;
-                lawDivisor = recoverDivisor;
+                run.push(left[i], right[i]);
+                atPosition = std::max(std::min(atPosition + positionStep, limit), 0.0);
+                atDelay = juce::jlimit(0.0, longest, lagAlongLaw(onRecoverLaw, atPosition, lawDivisor));
+                const auto played = run.read(heldToTape(atDelay));
+                step = atDelay - lastDelay;
+                mixPlayedWithInput(left[i], right[i], played, gain, dry, wet);
+                lastDelay = atDelay;
+                looper.fade.getNextValue();
+                advanceHeads(looper, step);
+                // Standstill as followStandstill() finds it.
+                if (!onRecoverLaw && !(slownessAt(atPosition) <= 1.0))
+                {
+                    isStopped = true;
+                    lawDivisor = recoverDivisor;
+                    ++i;
+                    return;
+                }
             }
-            mixPlayedWithInput(left[i], right[i], played, gain, dry, wet);
-            lastDelay = atDelay;
-            looper.fade.getNextValue();
-            advanceHeads(looper, step);
-        }
+        };
+        if (!isStopped)
+            runAlong(std::false_type{});
+        if (isStopped)
+            runAlong(std::true_type{});
     }
     divisor = lawDivisor;
     stopped = isStopped;

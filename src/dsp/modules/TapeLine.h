@@ -148,31 +148,20 @@ public:
 
             const auto fraction = delay - static_cast<double>(whole);
             const auto size = static_cast<int>(line.frames.size());
-            auto* frames = line.frames.data();
-            auto newest = head.newest;
-            auto pushed = head.newestFrame;
             // The frame `whole` samples before the one pushed next.
-            auto older = newest + 1 - whole;
+            auto older = head.newest + 1 - whole;
             if (older < 0)
                 older += size;
+            // What push() counts and keeps besides the frames is settled once,
+            // at the end.
             for (std::size_t i = 0; i < numSamples; ++i)
             {
-                pushed = {left[i], right[i]};
-                if (++newest == size)
-                    newest = 0;
-                line.frames.makeResidentAhead(static_cast<std::size_t>(newest));
-                frames[newest] = {static_cast<float>(pushed.left), static_cast<float>(pushed.right)};
-
-                const auto& first = frames[older];
-                const auto& second = frames[older == 0 ? size - 1 : older - 1];
-                const StereoSample a{static_cast<double>(first.left), static_cast<double>(first.right)};
-                const StereoSample b{static_cast<double>(second.left), static_cast<double>(second.right)};
-                use(i, StereoSample{a.left + fraction * (b.left - a.left), a.right + fraction * (b.right - a.right)});
+                line.writeNext(head.newest, left[i], right[i]);
+                head.newestFrame = {left[i], right[i]};
+                use(i, line.interpolateStored(older, fraction));
                 if (++older == size)
                     older = 0;
             }
-            head.newest = newest;
-            head.newestFrame = pushed;
             head.written = static_cast<int>(
                 std::min(static_cast<std::size_t>(head.written) + numSamples, static_cast<std::size_t>(size)));
         }
@@ -183,12 +172,18 @@ public:
     };
 
 private:
+    // Stores a frame after the one at `newest`, and moves `newest` on to it.
+    void writeNext(int& newest, double left, double right) noexcept
+    {
+        if (++newest == static_cast<int>(frames.size()))
+            newest = 0;
+        frames.makeResidentAhead(static_cast<std::size_t>(newest));
+        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
+    }
+
     void pushAt(Head& at, double left, double right) noexcept
     {
-        if (++at.newest == static_cast<int>(frames.size()))
-            at.newest = 0;
-        frames.makeResidentAhead(static_cast<std::size_t>(at.newest));
-        frames[static_cast<std::size_t>(at.newest)] = {static_cast<float>(left), static_cast<float>(right)};
+        writeNext(at.newest, left, right);
         at.newestFrame = {left, right};
         if (at.written < static_cast<int>(frames.size()))
             ++at.written;
@@ -198,10 +193,30 @@ private:
     {
         const auto whole = static_cast<int>(delay);
         const auto fraction = delay - static_cast<double>(whole);
+        // Mostly both frames are stored ones, found by their index alone.
+        if (whole >= 1 && whole + 1 < at.written)
+        {
+            auto index = at.newest - whole;
+            if (index < 0)
+                index += static_cast<int>(frames.size());
+            return interpolateStored(index, fraction);
+        }
         const auto first = frameAgo(at, whole);
         const auto second = frameAgo(at, whole + 1);
         return {first.left + fraction * (second.left - first.left),
                 first.right + fraction * (second.right - first.right)};
+    }
+
+    // Between the stored frame at `index` and the one stored before it, as
+    // read() interpolates between them.
+    StereoSample interpolateStored(int index, double fraction) const noexcept
+    {
+        const auto before = index == 0 ? static_cast<int>(frames.size()) - 1 : index - 1;
+        const auto& first = frames[static_cast<std::size_t>(index)];
+        const auto& second = frames[static_cast<std::size_t>(before)];
+        const StereoSample a{static_cast<double>(first.left), static_cast<double>(first.right)};
+        const StereoSample b{static_cast<double>(second.left), static_cast<double>(second.right)};
+        return {a.left + fraction * (b.left - a.left), a.right + fraction * (b.right - a.right)};
     }
 
     // Only samples written since the last clear are ever read.
