@@ -1198,6 +1198,40 @@ TEST_F(DetuneStageTest, SwitchStopsTheTapeOverTheDefaultStopTime)
     EXPECT_FALSE(stage.getTransport().isMoving());
 }
 
+// Held, the tape plays each sample from as far back as it stands: on both
+// channels, every sample's origin is the input sample that far back.
+TEST_F(DetuneStageTest, AHeldTapeTakesEachSampleFromItsLagBack)
+{
+    for (const auto rate : {44100.0, 96000.0})
+        for (const int blockSize : {37, 512})
+        {
+            prepare(rate, blockSize);
+            run(blockSize); // takes the parameters: 2000 ms for every time
+            stage.setEngaged(true);
+            // Stopped after 2 s and wound back as far as it goes 2 s later.
+            run(static_cast<int>(4.5 * rate));
+            ASSERT_TRUE(stage.getTransport().isHeld()) << rate << " " << blockSize;
+            const auto lag = stage.getTransport().getDelay();
+
+            quorin::SampleOriginsBuffer origins;
+            origins.prepare(static_cast<std::size_t>(blockSize));
+            juce::AudioBuffer<double> buffer;
+            test::fillAllChannels(buffer, 2, test::makeNoise<double>(blockSize, 9));
+            for (int block = 0; block < 3; ++block, elapsed += blockSize)
+            {
+                origins.startBlock(elapsed, static_cast<std::size_t>(blockSize));
+                stage.process(juce::dsp::AudioBlock<double>(buffer), &origins.block());
+                for (std::size_t channel = 0; channel < quorin::SampleOrigins::numChannels; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto expected = static_cast<double>(elapsed + i) - lag;
+                        ASSERT_EQ(origins.block().earliest(channel)[i], expected) << rate << " " << blockSize;
+                        ASSERT_EQ(origins.block().latest(channel)[i], expected) << rate << " " << blockSize;
+                    }
+            }
+        }
+}
+
 TEST_F(DetuneStageTest, SyncedTimesFollowTheHostTempo)
 {
     struct Case
