@@ -131,7 +131,30 @@ void Detune::updateTimeDerivedValues() noexcept
     recoverDivisor = maxDelay * stopRecoverRatio;
     positionLimit = recoverStep * recoverSamples + standstillPosition;
     rewindStep = positionLimit / rewindSamples;
+    standstillFrom = firstPositionPastStandstill();
     divisor = stopped ? recoverDivisor : maxDelay;
+}
+
+double Detune::firstPositionPastStandstill() const noexcept
+{
+    // With a positive step every operation of slownessAt() rounds a value that
+    // grows with the position, so the slowness never falls as the position
+    // grows: standstill is one position and all beyond it. It lies within a
+    // few doubles of where the law's exact arithmetic puts it.
+    constexpr auto none = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    if (!(stopStep > 0.0) || !(maxDelay > 0.0))
+        return none;
+    auto at = (maxDelay - stopStep * stopStep) / (2.0 * stopStep);
+    if (!std::isfinite(at))
+        return none;
+    constexpr int mostSteps = 64;
+    for (int n = 0; n < mostSteps && !(slownessAt(at) <= 1.0); ++n)
+        at = std::nextafter(at, -infinity);
+    for (int n = 0; n < mostSteps && slownessAt(at) <= 1.0; ++n)
+        at = std::nextafter(at, infinity);
+    const bool first = !(slownessAt(at) <= 1.0) && slownessAt(std::nextafter(at, -infinity)) <= 1.0;
+    return first ? at : none;
 }
 
 double Detune::longestDelay() const noexcept
@@ -491,6 +514,10 @@ void Detune::processAlongLaw(double* left, double* right, std::size_t numSamples
         // Samples along one law, up to standstill on the stop law (which
         // changes nothing in the sample that reaches it but the law after it).
         std::size_t i = 0;
+        const auto standstillAt = standstillFrom;
+        const bool byPosition = !std::isnan(standstillAt);
+        const auto reachesStandstill = [&](double at)
+        { return byPosition ? at >= standstillAt : !(slownessAt(at) <= 1.0); };
         const auto runAlong = [&](auto stoppedLaw)
         {
             constexpr bool onRecoverLaw = decltype(stoppedLaw)::value;
@@ -507,7 +534,7 @@ void Detune::processAlongLaw(double* left, double* right, std::size_t numSamples
                 looper.fade.getNextValue();
                 advanceHeads(looper, step);
                 // Standstill as followStandstill() finds it.
-                if (!onRecoverLaw && !(slownessAt(atPosition) <= 1.0))
+                if (!onRecoverLaw && reachesStandstill(atPosition))
                 {
                     isStopped = true;
                     lawDivisor = recoverDivisor;

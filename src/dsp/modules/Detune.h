@@ -178,6 +178,9 @@ private:
     {
         return (2.0 * atPosition * stopStep + stopStep * stopStep) / maxDelay;
     }
+    // The first position whose slowness lies past 1, or NaN where the times
+    // leave none to find.
+    double firstPositionPastStandstill() const noexcept;
 
     // How a sample moved the tape.
     struct Motion
@@ -237,6 +240,9 @@ private:
     double maxDelay = -1.0;
     double recoverDivisor = -1.0;
     double divisor = -1.0;
+    // Where the stop law comes to standstill: a position has reached it when
+    // it is at least this one (NaN: slownessAt() decides).
+    double standstillFrom = std::numeric_limits<double>::quiet_NaN();
 
     Fade dryFade;
     bool rewindOff = false;
