@@ -742,8 +742,9 @@ TEST(TapeLine, ReadsBackWithinSinglePrecisionRoundingAndTheNewestSampleExactly)
     EXPECT_EQ(tape.read(0.0).right, -0.5 * noise[newest]);
 
     // Older samples carry single-precision rounding only: more than 140 dB
-    // below full scale, whatever the delay.
-    for (double delay : {0.25, 1.0, 17.5, 512.125, 999.75, 1000.0})
+    // below full scale, whatever the delay (996.5 reads across the ring's
+    // seam).
+    for (double delay : {0.25, 1.0, 17.5, 512.125, 996.5, 999.75, 1000.0})
     {
         const auto whole = static_cast<size_t>(delay);
         const auto fraction = delay - static_cast<double>(whole);
@@ -777,8 +778,85 @@ TEST(TapeLine, NeverReadsWhatWasWrittenBeforeItWasPreparedOrCleared)
         EXPECT_EQ(tape.read(0.0).left, 0.25);
         EXPECT_EQ(tape.read(0.5).left, 0.125);
         EXPECT_EQ(tape.read(1.0).left, 0.0);
+        tape.push(0.5, 0.5);
+        EXPECT_EQ(tape.read(1.0).left, 0.25);
+        EXPECT_EQ(tape.read(1.5).left, 0.125);
+        EXPECT_EQ(tape.read(2.0).left, 0.0);
         for (int n = 0; n < 200; ++n)
             tape.push(1.0, 1.0);
+    }
+}
+
+// A run pushed and read back at one delay (what a held tape does) gives, and
+// leaves behind, exactly the tape pushed and read one sample at a time: from
+// an empty tape and a full one, across the ring's wrap, at the newest sample
+// and at the full capacity, with the samples changed in place after each read.
+TEST(TapeLine, ARunReadAtOneDelayIsTheTapeReadSampleBySample)
+{
+    struct Row
+    {
+        int capacity;
+        int pushedBefore;
+        double delay;
+        int runLength;
+    };
+    const Row rows[] = {
+        {64, 0, 3.5, 200},  {64, 3, 3.5, 200},    {64, 10, 3.5, 200},         {64, 100, 62.75, 150},
+        {64, 100, 0.0, 50}, {64, 100, 0.5, 50},   {64, 5, 64.0, 100},         {64, 300, 64.0, 100},
+        {64, 65, 1.0, 3},   {1000, 990, 1.0, 40}, {1000, 2500, 999.25, 1500},
+    };
+    for (const auto& row : rows)
+    {
+        const auto where = juce::String(row.capacity) + " " + juce::String(row.pushedBefore) + " " +
+                           juce::String(row.delay) + " " + juce::String(row.runLength);
+        quorin::TapeLine bySample, asRun;
+        bySample.allocate(row.capacity);
+        asRun.allocate(row.capacity);
+        const auto before = test::makeNoise<double>(row.pushedBefore + 1, 31);
+        for (int n = 0; n < row.pushedBefore; ++n)
+        {
+            bySample.push(before[static_cast<size_t>(n)], -before[static_cast<size_t>(n)]);
+            asRun.push(before[static_cast<size_t>(n)], -before[static_cast<size_t>(n)]);
+        }
+
+        const auto length = static_cast<size_t>(row.runLength);
+        auto expectedLeft = test::makeNoise<double>(row.runLength, 32);
+        auto expectedRight = test::makeNoise<double>(row.runLength, 33);
+        auto left = expectedLeft;
+        auto right = expectedRight;
+        for (size_t i = 0; i < length; ++i)
+        {
+            bySample.push(expectedLeft[i], expectedRight[i]);
+            const auto played = bySample.read(row.delay);
+            expectedLeft[i] = 0.5 * expectedLeft[i] + played.left;
+            expectedRight[i] = 0.5 * expectedRight[i] + played.right;
+        }
+        {
+            quorin::TapeLine::Run run(asRun);
+            run.pushEachAndRead(left.data(), right.data(), length, row.delay,
+                                [&](size_t i, quorin::TapeLine::StereoSample played)
+                                {
+                                    left[i] = 0.5 * left[i] + played.left;
+                                    right[i] = 0.5 * right[i] + played.right;
+                                });
+        }
+        for (size_t i = 0; i < length; ++i)
+        {
+            ASSERT_EQ(left[i], expectedLeft[i]) << where << " at " << i;
+            ASSERT_EQ(right[i], expectedRight[i]) << where << " at " << i;
+        }
+
+        // The tape goes on from where the run left it.
+        for (int n = 0; n < 3; ++n)
+        {
+            for (const double delay : {0.0, 0.5, 1.0, 7.25, static_cast<double>(row.capacity)})
+            {
+                EXPECT_EQ(asRun.read(delay).left, bySample.read(delay).left) << where << " " << delay;
+                EXPECT_EQ(asRun.read(delay).right, bySample.read(delay).right) << where << " " << delay;
+            }
+            bySample.push(0.25 * n, -0.25 * n);
+            asRun.push(0.25 * n, -0.25 * n);
+        }
     }
 }
 
@@ -1118,6 +1196,40 @@ TEST_F(DetuneStageTest, SwitchStopsTheTapeOverTheDefaultStopTime)
     EXPECT_FALSE(stage.getVibrato().isActive());
     run(48000 * 3);
     EXPECT_FALSE(stage.getTransport().isMoving());
+}
+
+// Held, the tape plays each sample from as far back as it stands: on both
+// channels, every sample's origin is the input sample that far back.
+TEST_F(DetuneStageTest, AHeldTapeTakesEachSampleFromItsLagBack)
+{
+    for (const auto rate : {44100.0, 96000.0})
+        for (const int blockSize : {37, 512})
+        {
+            prepare(rate, blockSize);
+            run(blockSize); // takes the parameters: 2000 ms for every time
+            stage.setEngaged(true);
+            // Stopped after 2 s and wound back as far as it goes 2 s later.
+            run(static_cast<int>(4.5 * rate));
+            ASSERT_TRUE(stage.getTransport().isHeld()) << rate << " " << blockSize;
+            const auto lag = stage.getTransport().getDelay();
+
+            quorin::SampleOriginsBuffer origins;
+            origins.prepare(static_cast<std::size_t>(blockSize));
+            juce::AudioBuffer<double> buffer;
+            test::fillAllChannels(buffer, 2, test::makeNoise<double>(blockSize, 9));
+            for (int block = 0; block < 3; ++block, elapsed += blockSize)
+            {
+                origins.startBlock(elapsed, static_cast<std::size_t>(blockSize));
+                stage.process(juce::dsp::AudioBlock<double>(buffer), &origins.block());
+                for (std::size_t channel = 0; channel < quorin::SampleOrigins::numChannels; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto expected = static_cast<double>(elapsed + i) - lag;
+                        ASSERT_EQ(origins.block().earliest(channel)[i], expected) << rate << " " << blockSize;
+                        ASSERT_EQ(origins.block().latest(channel)[i], expected) << rate << " " << blockSize;
+                    }
+            }
+        }
 }
 
 TEST_F(DetuneStageTest, SyncedTimesFollowTheHostTempo)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace quorin
 {
@@ -39,7 +40,7 @@ Detune::Detune()
     tape.allocate(0);
     resetLooper();
     freezeFade.setCurrentAndTargetValue(1.0);
-    headFade.setCurrentAndTargetValue(1.0);
+    heads.fade.setCurrentAndTargetValue(1.0);
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
@@ -70,12 +71,12 @@ void Detune::prepare(const juce::dsp::ProcessSpec& spec)
 
     freezeFade.reset(rampSteps(sampleRate, fadeSeconds));
     outputGain.reset(rampSteps(sampleRate, fadeSeconds));
-    headFade.reset(rampSteps(sampleRate, fadeSeconds));
+    heads.fade.reset(rampSteps(sampleRate, fadeSeconds));
     dryFade.reset(rampSteps(sampleRate, returnToInputSeconds));
 
     resetLooper();
     freezeFade.setCurrentAndTargetValue(1.0);
-    headFade.setCurrentAndTargetValue(1.0);
+    heads.fade.setCurrentAndTargetValue(1.0);
     outputGain.setCurrentAndTargetValue(1.0);
 
     // The times are kept in milliseconds; their sample counts follow the new rate.
@@ -130,7 +131,30 @@ void Detune::updateTimeDerivedValues() noexcept
     recoverDivisor = maxDelay * stopRecoverRatio;
     positionLimit = recoverStep * recoverSamples + standstillPosition;
     rewindStep = positionLimit / rewindSamples;
+    standstillFrom = firstPositionPastStandstill();
     divisor = stopped ? recoverDivisor : maxDelay;
+}
+
+double Detune::firstPositionPastStandstill() const noexcept
+{
+    // With a positive step every operation of slownessAt() rounds a value that
+    // grows with the position, so the slowness never falls as the position
+    // grows: standstill is one position and all beyond it. It lies within a
+    // few doubles of where the law's exact arithmetic puts it.
+    constexpr auto none = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    if (!(stopStep > 0.0) || !(maxDelay > 0.0))
+        return none;
+    auto at = (maxDelay - stopStep * stopStep) / (2.0 * stopStep);
+    if (!std::isfinite(at))
+        return none;
+    constexpr int mostSteps = 64;
+    for (int n = 0; n < mostSteps && !(slownessAt(at) <= 1.0); ++n)
+        at = std::nextafter(at, -infinity);
+    for (int n = 0; n < mostSteps && slownessAt(at) <= 1.0; ++n)
+        at = std::nextafter(at, infinity);
+    const bool first = !(slownessAt(at) <= 1.0) && slownessAt(std::nextafter(at, -infinity)) <= 1.0;
+    return first ? at : none;
 }
 
 double Detune::longestDelay() const noexcept
@@ -157,8 +181,8 @@ void Detune::stopMotion() noexcept
 
 void Detune::resetLooper() noexcept
 {
-    headPositionA = 0.0;
-    headPositionB = std::floor(loopLength / 2.0);
+    heads.positionA = 0.0;
+    heads.positionB = std::floor(loopLength / 2.0);
 }
 
 void Detune::resumeStopFromLag() noexcept
@@ -186,7 +210,7 @@ void Detune::clearTape() noexcept
     tape.clear();
     resetLooper();
     freezeFade.setCurrentAndTargetValue(1.0);
-    headFade.setCurrentAndTargetValue(1.0);
+    heads.fade.setCurrentAndTargetValue(1.0);
     outputGain.setCurrentAndTargetValue(1.0);
 }
 
@@ -209,33 +233,33 @@ TapeLine::StereoSample Detune::readTape(double delayInSamples, double speed) con
     return tape.read(heldToTape(delayInSamples), speed);
 }
 
-void Detune::advanceHeads() noexcept
+void Detune::advanceHeads(LooperHeads& looper, double step) const noexcept
 {
     const auto loop = loopLength;
 
-    headPositionA += delayStep;
-    headPositionB += delayStep;
-    while (headPositionA > loop)
+    looper.positionA += step;
+    looper.positionB += step;
+    while (looper.positionA > loop)
     {
-        headPositionA -= loop;
-        headAFadeStarted = false;
+        looper.positionA -= loop;
+        looper.aFadeStarted = false;
     }
-    while (headPositionB > loop)
+    while (looper.positionB > loop)
     {
-        headPositionB -= loop;
-        headBFadeStarted = false;
+        looper.positionB -= loop;
+        looper.bFadeStarted = false;
     }
 
     const auto crossfade = crossfadeLength;
-    if (loop - headPositionA <= crossfade && !headAFadeStarted)
+    if (loop - looper.positionA <= crossfade && !looper.aFadeStarted)
     {
-        headAFadeStarted = true;
-        headFade.setTargetValue(0.0);
+        looper.aFadeStarted = true;
+        looper.fade.setTargetValue(0.0);
     }
-    if (loop - headPositionB <= crossfade && !headBFadeStarted)
+    if (loop - looper.positionB <= crossfade && !looper.bFadeStarted)
     {
-        headBFadeStarted = true;
-        headFade.setTargetValue(1.0);
+        looper.bFadeStarted = true;
+        looper.fade.setTargetValue(1.0);
     }
 }
 
@@ -343,7 +367,7 @@ bool Detune::followStandstill(bool rewindLaw) noexcept
     // (position = stopStep per moving sample), so standstill is only reached
     // when the tape really stands; a release before standstill, which winds the
     // position back, never trips it.
-    const auto slowness = (2.0 * position * stopStep + stopStep * stopStep) / maxDelay;
+    const auto slowness = slownessAt(position);
     if (slowness > (double)silenceSlowness && tapeStopEnabled)
     {
         outputGain.setTargetValue(0.0);
@@ -423,8 +447,8 @@ bool Detune::headsAtRest() const noexcept
     const auto crossfade = crossfadeLength;
     const auto headAtRest = [&](double headPosition, bool fadeStarted)
     { return headPosition <= loop && (fadeStarted || loop - headPosition > crossfade); };
-    return !headFade.isSmoothing() && headAtRest(headPositionA, headAFadeStarted) &&
-           headAtRest(headPositionB, headBFadeStarted);
+    return !heads.fade.isSmoothing() && headAtRest(heads.positionA, heads.aFadeStarted) &&
+           headAtRest(heads.positionB, heads.bFadeStarted);
 }
 
 bool Detune::isSteadilyEngaged() const noexcept
@@ -469,22 +493,68 @@ void Detune::processAlongLaw(double* left, double* right, std::size_t numSamples
     if (numSamples == 0)
         return;
 
+    // The motion is kept in locals over the run (the samples' stores could
+    // otherwise touch any member) and handed back at its end. Standstill is
+    // the only change of law on the way; tape stop and the rewind's end,
+    // which followStandstill() and moveTape() also watch, cannot happen here.
     const auto gain = outputGain.getTargetValue();
     const auto dry = dryFade.getTargetValue();
     const auto wet = 1.0 - dry;
-    for (std::size_t i = 0; i < numSamples; ++i)
+    const auto limit = positionLimit;
+    const auto longest = maxDelay;
+    auto lawDivisor = divisor;
+    auto isStopped = stopped;
+    auto atPosition = position;
+    auto atDelay = delay;
+    auto lastDelay = previousDelay;
+    auto step = delayStep;
+    auto looper = heads;
     {
-        tape.push(left[i], right[i]);
-        position = std::max(std::min(position + (stopped ? recoverStep : stopStep), positionLimit), 0.0);
-        delay = juce::jlimit(0.0, maxDelay, lagAlongLaw());
-        const auto played = tape.read(heldToTape(delay));
-        delayStep = delay - previousDelay;
-        stopped = followStandstill(false);
-        mixPlayedWithInput(left[i], right[i], played, gain, dry, wet);
-        previousDelay = delay;
-        headFade.getNextValue();
-        advanceHeads();
+        TapeLine::Run run(tape);
+        // Samples along one law, up to standstill on the stop law (which
+        // changes nothing in the sample that reaches it but the law after it).
+        std::size_t i = 0;
+        const auto standstillAt = standstillFrom;
+        const bool byPosition = !std::isnan(standstillAt);
+        const auto reachesStandstill = [&](double at)
+        { return byPosition ? at >= standstillAt : !(slownessAt(at) <= 1.0); };
+        const auto runAlong = [&](auto stoppedLaw)
+        {
+            constexpr bool onRecoverLaw = decltype(stoppedLaw)::value;
+            const auto positionStep = onRecoverLaw ? recoverStep : stopStep;
+            for (; i < numSamples; ++i)
+            {
+                run.push(left[i], right[i]);
+                atPosition = std::max(std::min(atPosition + positionStep, limit), 0.0);
+                atDelay = juce::jlimit(0.0, longest, lagAlongLaw(onRecoverLaw, atPosition, lawDivisor));
+                const auto played = run.read(heldToTape(atDelay));
+                step = atDelay - lastDelay;
+                mixPlayedWithInput(left[i], right[i], played, gain, dry, wet);
+                lastDelay = atDelay;
+                looper.fade.getNextValue();
+                advanceHeads(looper, step);
+                // Standstill as followStandstill() finds it.
+                if (!onRecoverLaw && reachesStandstill(atPosition))
+                {
+                    isStopped = true;
+                    lawDivisor = recoverDivisor;
+                    ++i;
+                    return;
+                }
+            }
+        };
+        if (!isStopped)
+            runAlong(std::false_type{});
+        if (isStopped)
+            runAlong(std::true_type{});
     }
+    divisor = lawDivisor;
+    stopped = isStopped;
+    position = atPosition;
+    delay = atDelay;
+    previousDelay = lastDelay;
+    delayStep = step;
+    heads = looper;
 
     reads.clear();
     reads.add(heldToTape(delay));
@@ -500,10 +570,11 @@ void Detune::processHeld(double* left, double* right, std::size_t numSamples) no
     const auto gain = outputGain.getTargetValue();
     const auto dry = dryFade.getTargetValue();
     const auto wet = 1.0 - dry;
-    for (std::size_t i = 0; i < numSamples; ++i)
     {
-        tape.push(left[i], right[i]);
-        mixPlayedWithInput(left[i], right[i], tape.read(readDelay), gain, dry, wet);
+        TapeLine::Run run(tape);
+        run.pushEachAndRead(left, right, numSamples, readDelay,
+                            [&](std::size_t i, TapeLine::StereoSample played)
+                            { mixPlayedWithInput(left[i], right[i], played, gain, dry, wet); });
     }
 
     reads.clear();
@@ -512,7 +583,7 @@ void Detune::processHeld(double* left, double* right, std::size_t numSamples) no
 
 double Detune::runLooper(bool frozenNow, double& left, double& right) noexcept
 {
-    const auto headMix = headFade.getNextValue();
+    const auto headMix = heads.fade.getNextValue();
 
     if (frozenNow && !wasFrozen)
     {
@@ -523,14 +594,14 @@ double Detune::runLooper(bool frozenNow, double& left, double& right) noexcept
     }
     wasFrozen = frozenNow;
 
-    advanceHeads();
+    advanceHeads(heads, delayStep);
 
     // Each head reads one sample newer than its offset behind the tape head.
     // While the looper is fully faded out its output is weighted by zero, so
     // the reads are skipped.
     const bool looperAudible = freezeFade.isSmoothing() || freezeFade.getCurrentValue() < 1.0;
-    const auto headDelayA = delay + headPositionA - 1.0;
-    const auto headDelayB = delay + headPositionB - 1.0;
+    const auto headDelayA = delay + heads.positionA - 1.0;
+    const auto headDelayB = delay + heads.positionB - 1.0;
     TapeLine::StereoSample looped;
     if (looperAudible)
     {

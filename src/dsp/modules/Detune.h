@@ -131,6 +131,18 @@ public:
 private:
     using Fade = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
+    // The looper's two heads: their offsets behind the tape head, whether each
+    // has started its crossfade to the other in the current loop, and the
+    // crossfade (1 = head A).
+    struct LooperHeads
+    {
+        double positionA = 0.0;
+        double positionB = 0.0;
+        bool aFadeStarted = false;
+        bool bFadeStarted = false;
+        Fade fade;
+    };
+
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
     bool hasAllTimes() const noexcept { return stopTimeMs > 0.0 && recoverTimeMs > 0.0 && rewindTimeMs > 0.0; }
     void updateTimeDerivedValues() noexcept;
@@ -142,7 +154,9 @@ private:
     double heldToTape(double delayInSamples) const noexcept;
     // The tape at a delay, read by a head moving at `speed` times real time.
     TapeLine::StereoSample readTape(double delayInSamples, double speed) const noexcept;
-    forcedinline void advanceHeads() noexcept;
+    // Moves the heads on by the tape's step, wrapping them round the loop
+    // and starting the crossfade to the other head as one nears its end.
+    forcedinline void advanceHeads(LooperHeads& looper, double step) const noexcept;
     // The rest of isHeld(), past its quick checks.
     bool isSettled() const noexcept;
     // Engaged as for the last sample, nothing frozen, the output's level and
@@ -152,7 +166,21 @@ private:
     // with the tape not moving.
     bool headsAtRest() const noexcept;
     // The lag the stop or recover law gives at the current position.
-    double lagAlongLaw() const noexcept { return (stopped ? recoverOffset : 0.0) + position * position / divisor; }
+    double lagAlongLaw() const noexcept { return lagAlongLaw(stopped, position, divisor); }
+    // The same for the motion given: stopped (on the recover law) or not, at
+    // a position, with the law's divisor.
+    double lagAlongLaw(bool isStopped, double atPosition, double lawDivisor) const noexcept
+    {
+        return (isStopped ? recoverOffset : 0.0) + atPosition * atPosition / lawDivisor;
+    }
+    // The speed deficit the stop law has reached at a position: 1 at standstill.
+    double slownessAt(double atPosition) const noexcept
+    {
+        return (2.0 * atPosition * stopStep + stopStep * stopStep) / maxDelay;
+    }
+    // The first position whose slowness lies past 1, or NaN where the times
+    // leave none to find.
+    double firstPositionPastStandstill() const noexcept;
 
     // How a sample moved the tape.
     struct Motion
@@ -189,18 +217,14 @@ private:
     bool silenced = false;
 
     Fade freezeFade;
-    Fade headFade;
+    LooperHeads heads;
     Fade outputGain;
 
-    double headPositionA = 0.0;
-    double headPositionB = 0.0;
     double positionLimit = -1.0;
     double stopRecoverRatio = -1.0;
     double recoverOffset = -1.0;
     double sampleRate = -100000.0;
     juce::uint32 preparedBlockSize = 0;
-    bool headAFadeStarted = false;
-    bool headBFadeStarted = false;
     double loopLength = static_cast<double>(std::numeric_limits<std::size_t>::max());
     double crossfadeLength = static_cast<double>(std::numeric_limits<std::size_t>::max());
 
@@ -216,6 +240,9 @@ private:
     double maxDelay = -1.0;
     double recoverDivisor = -1.0;
     double divisor = -1.0;
+    // Where the stop law comes to standstill: a position has reached it when
+    // it is at least this one (NaN: slownessAt() decides).
+    double standstillFrom = std::numeric_limits<double>::quiet_NaN();
 
     Fade dryFade;
     bool rewindOff = false;

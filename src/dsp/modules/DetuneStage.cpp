@@ -127,12 +127,26 @@ void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::si
 {
     // The tape records the samples as they come and reads them back some
     // samples later: each read came from that many input samples before.
-    const auto& reads = detune.lastReads();
+    // A copy of the reads: the stores to the origins, doubles like them, would
+    // otherwise have them loaded again for every sample.
+    const auto reads = detune.lastReads();
     if (reads.count == 0)
         return;
+    const auto* recordedAt = origins.earliest(0);
+    if (reads.count == 1)
+    {
+        // The tape's read alone, as while it is held or follows its law.
+        for (auto index = start; index < end; ++index)
+        {
+            const auto time = recordedAt[index] - reads.delays[0];
+            for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
+                origins.set(channel, index, time);
+        }
+        return;
+    }
     for (auto index = start; index < end; ++index)
     {
-        const auto recorded = origins.earliest(0)[index];
+        const auto recorded = recordedAt[index];
         for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
         {
             origins.set(channel, index, recorded - reads.delays[0]);

@@ -48,32 +48,15 @@ public:
 
     void clear() noexcept
     {
-        newest = 0;
-        written = 0;
+        head.newest = 0;
+        head.written = 0;
     }
 
-    void push(double left, double right) noexcept
-    {
-        if (++newest == static_cast<int>(frames.size()))
-            newest = 0;
-        frames.makeResidentAhead(static_cast<std::size_t>(newest));
-        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
-        newestFrame = {left, right};
-        if (written < static_cast<int>(frames.size()))
-            ++written;
-    }
+    void push(double left, double right) noexcept { pushAt(head, left, right); }
 
     // Both channels `delay` samples before the newest sample (0 = the newest),
     // interpolated linearly; `delay` must lie in [0, capacity].
-    StereoSample read(double delay) const noexcept
-    {
-        const auto whole = static_cast<int>(delay);
-        const auto fraction = delay - static_cast<double>(whole);
-        const auto first = frameAgo(whole);
-        const auto second = frameAgo(whole + 1);
-        return {first.left + fraction * (second.left - first.left),
-                first.right + fraction * (second.right - first.right)};
-    }
+    StereoSample read(double delay) const noexcept { return readAt(head, delay); }
 
     // The same for a read head moving at `speed` times real time: faster than
     // real time, through FastReadKernel, so that nothing folds back; at or
@@ -98,7 +81,7 @@ public:
         for (int age = firstAge; age <= lastAge; ++age)
         {
             const auto weight = FastReadKernel::weightAt((static_cast<double>(age) - delay) / stretch);
-            const auto frame = frameAgo(age);
+            const auto frame = frameAgo(head, age);
             sum.left += weight * frame.left;
             sum.right += weight * frame.right;
             weights += weight;
@@ -112,14 +95,138 @@ private:
         float left, right;
     };
 
-    // Only samples written since the last clear are ever read.
-    StereoSample frameAgo(int age) const noexcept
+    // Where the tape was last written, and what.
+    struct Head
     {
-        if (age >= written)
+        int newest = 0;
+        int written = 0;
+        StereoSample newestFrame;
+    };
+
+public:
+    // The tape written and read over a run of samples as push() and read()
+    // would, with its write position in locals: the run's own stores to its
+    // samples cannot touch them, so they stay in registers from sample to
+    // sample. The position goes back to the tape when the run ends; the tape
+    // is not used by other means meanwhile.
+    class Run
+    {
+    public:
+        explicit Run(TapeLine& tapeLine) noexcept
+            : line(tapeLine)
+            , head(tapeLine.head)
+        {
+        }
+        ~Run() { line.head = head; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void push(double left, double right) noexcept { line.pushAt(head, left, right); }
+        StereoSample read(double delay) const noexcept { return line.readAt(head, delay); }
+
+        // Each sample of a run pushed and then read back at the same `delay`,
+        // as push() and read(delay) one sample after the other: use(i,
+        // played) takes sample i's read, and may change the samples in place
+        // once they are pushed. While the reads stay clear of the newest
+        // sample and of what is not written yet, as a held tape's do, each
+        // only interpolates two stored frames, whose place follows the write
+        // position.
+        template<typename UsePlayed>
+        void pushEachAndRead(double* left, double* right, std::size_t numSamples, double delay,
+                             UsePlayed&& use) noexcept
+        {
+            const auto whole = static_cast<int>(delay);
+            if (whole < 1 || head.written <= whole)
+            {
+                for (std::size_t i = 0; i < numSamples; ++i)
+                {
+                    push(left[i], right[i]);
+                    use(i, read(delay));
+                }
+                return;
+            }
+
+            const auto fraction = delay - static_cast<double>(whole);
+            const auto size = static_cast<int>(line.frames.size());
+            // The frame `whole` samples before the one pushed next.
+            auto older = head.newest + 1 - whole;
+            if (older < 0)
+                older += size;
+            // What push() counts and keeps besides the frames is settled once,
+            // at the end.
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                line.writeNext(head.newest, left[i], right[i]);
+                head.newestFrame = {left[i], right[i]};
+                use(i, line.interpolateStored(older, fraction));
+                if (++older == size)
+                    older = 0;
+            }
+            head.written = static_cast<int>(
+                std::min(static_cast<std::size_t>(head.written) + numSamples, static_cast<std::size_t>(size)));
+        }
+
+    private:
+        TapeLine& line;
+        Head head;
+    };
+
+private:
+    // Stores a frame after the one at `newest`, and moves `newest` on to it.
+    void writeNext(int& newest, double left, double right) noexcept
+    {
+        if (++newest == static_cast<int>(frames.size()))
+            newest = 0;
+        frames.makeResidentAhead(static_cast<std::size_t>(newest));
+        frames[static_cast<std::size_t>(newest)] = {static_cast<float>(left), static_cast<float>(right)};
+    }
+
+    void pushAt(Head& at, double left, double right) noexcept
+    {
+        writeNext(at.newest, left, right);
+        at.newestFrame = {left, right};
+        if (at.written < static_cast<int>(frames.size()))
+            ++at.written;
+    }
+
+    StereoSample readAt(const Head& at, double delay) const noexcept
+    {
+        const auto whole = static_cast<int>(delay);
+        const auto fraction = delay - static_cast<double>(whole);
+        // Mostly both frames are stored ones, found by their index alone.
+        if (whole >= 1 && whole + 1 < at.written)
+        {
+            auto index = at.newest - whole;
+            if (index < 0)
+                index += static_cast<int>(frames.size());
+            return interpolateStored(index, fraction);
+        }
+        const auto first = frameAgo(at, whole);
+        const auto second = frameAgo(at, whole + 1);
+        return {first.left + fraction * (second.left - first.left),
+                first.right + fraction * (second.right - first.right)};
+    }
+
+    // Between the stored frame at `index` and the one stored before it, as
+    // read() interpolates between them.
+    StereoSample interpolateStored(int index, double fraction) const noexcept
+    {
+        const auto before = index == 0 ? static_cast<int>(frames.size()) - 1 : index - 1;
+        const auto& first = frames[static_cast<std::size_t>(index)];
+        const auto& second = frames[static_cast<std::size_t>(before)];
+        const StereoSample a{static_cast<double>(first.left), static_cast<double>(first.right)};
+        const StereoSample b{static_cast<double>(second.left), static_cast<double>(second.right)};
+        return {a.left + fraction * (b.left - a.left), a.right + fraction * (b.right - a.right)};
+    }
+
+    // Only samples written since the last clear are ever read.
+    StereoSample frameAgo(const Head& at, int age) const noexcept
+    {
+        if (age >= at.written)
             return {0.0, 0.0};
         if (age == 0)
-            return newestFrame;
-        auto index = newest - age;
+            return at.newestFrame;
+        auto index = at.newest - age;
         if (index < 0)
             index += static_cast<int>(frames.size());
         const auto& frame = frames[static_cast<std::size_t>(index)];
@@ -127,8 +234,6 @@ private:
     }
 
     DemandZeroArray<Frame> frames;
-    StereoSample newestFrame;
-    int newest = 0;
-    int written = 0;
+    Head head;
 };
 } // namespace quorin

@@ -31,11 +31,6 @@ SampleOrigins SampleOrigins::piece(std::size_t start, std::size_t numSamples) co
     return cut;
 }
 
-void SampleOrigins::set(std::size_t channel, std::size_t index, double time) const noexcept
-{
-    earliest(channel)[index] = latest(channel)[index] = time;
-}
-
 void SampleOrigins::include(std::size_t channel, std::size_t index, double earliestTime,
                             double latestTime) const noexcept
 {

@@ -43,7 +43,10 @@ public:
     double* latest(std::size_t channel) const noexcept { return lanes[channel].latest; }
 
     // Sample `index` of `channel` made from one read at input sample `time`.
-    void set(std::size_t channel, std::size_t index, double time) const noexcept;
+    void set(std::size_t channel, std::size_t index, double time) const noexcept
+    {
+        earliest(channel)[index] = latest(channel)[index] = time;
+    }
     // Sample `index` of `channel` mixed with a read made from `earliestTime` to `latestTime`.
     void include(std::size_t channel, std::size_t index, double earliestTime, double latestTime) const noexcept;
 
