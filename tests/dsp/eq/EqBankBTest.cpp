@@ -62,9 +62,19 @@ Deviation deviationOf(const std::vector<double>& out, const std::vector<double>&
     return deviation;
 }
 
+// How far the moves below go: steep enough that the second bank follows the
+// speed at its finest step, or gentle enough that it follows at coarser ones.
+struct NodeMoves
+{
+    float gainDb;
+    float qualitySpan;
+};
+constexpr NodeMoves steepMoves{15.0f, 3.0f};
+constexpr NodeMoves gentleMoves{2.0f, 0.3f};
+
 // Two nodes moved every 50 ms as a host's automation would: frequency,
 // quality, gain, shelf and peak traded, switched off and on.
-void moveNodes(EqBanksInSeries& banks, std::mt19937& random)
+void moveNodes(EqBanksInSeries& banks, std::mt19937& random, const NodeMoves& moves = steepMoves)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (const auto node : {2, 4})
@@ -76,10 +86,10 @@ void moveNodes(EqBanksInSeries& banks, std::mt19937& random)
                 banks.set("filterFreq" + index, 200.0f * std::pow(40.0f, unit(random)));
                 break;
             case 1:
-                banks.set("filterQual" + index, 0.4f + 3.0f * unit(random));
+                banks.set("filterQual" + index, 0.4f + moves.qualitySpan * unit(random));
                 break;
             case 2:
-                banks.set("filterGain" + index, -15.0f + 30.0f * unit(random));
+                banks.set("filterGain" + index, -moves.gainDb + 2.0f * moves.gainDb * unit(random));
                 break;
             case 3:
                 banks.set("filterType" + index, static_cast<float>(1 + random() % 3));
@@ -274,7 +284,9 @@ TEST(EqBankBUndoesGlidesThatArriveApart, EachNodeUpToItsOwnArrival)
 // time, the nodes moved every 50 ms: the straight one and one behind a
 // swinging delay (the Doubler), and one that jumps at a block's start half a
 // second back, onto settings the other, half a second behind all along, has
-// just met. What one channel leaves in the bank (its designs among them)
+// just met; the nodes steep (the second bank follows the speed at its finest
+// step) or gentle (it follows at coarser ones, and keeps designs from one run
+// to the next). What one channel leaves in the bank (its designs among them)
 // changes nothing for the other: each gets the very samples it gets alone.
 TEST(EqBankBChannelsApart, EachChannelAsItSoundsAlone)
 {
@@ -285,83 +297,87 @@ TEST(EqBankBChannelsApart, EachChannelAsItSoundsAlone)
     const Tape behind{"half a second behind",
                       [](std::size_t n) { return static_cast<double>(n) - static_cast<double>(halfSecond); }};
     const std::array<std::array<Tape, 2>, 2> cases{{{tapes()[0], tapes()[2]}, {jumpingBack, behind}}};
-    for (const auto& ways : cases)
-        for (const auto& [rate, blockSize] : {std::pair{44100.0, 64}, std::pair{48000.0, 512}})
-        {
-            EqBanksInSeries both(rate, blockSize);
-            std::array<EqBanksInSeries, 2> alone{EqBanksInSeries(rate, blockSize), EqBanksInSeries(rate, blockSize)};
-            const auto everyBank = [&](const std::function<void(EqBanksInSeries&)>& act)
+    for (const auto* moves : {&steepMoves, &gentleMoves})
+        for (const auto& ways : cases)
+            for (const auto& [rate, blockSize] : {std::pair{44100.0, 64}, std::pair{48000.0, 512}})
             {
-                act(both);
-                for (auto& banks : alone)
-                    act(banks);
-            };
-            everyBank(
-                [](EqBanksInSeries& banks)
+                const auto gentle = moves == &gentleMoves;
+                EqBanksInSeries both(rate, blockSize);
+                std::array<EqBanksInSeries, 2> alone{EqBanksInSeries(rate, blockSize),
+                                                     EqBanksInSeries(rate, blockSize)};
+                const auto everyBank = [&](const std::function<void(EqBanksInSeries&)>& act)
                 {
-                    banks.set("pull", 1.0f);
-                    banks.setNode(2, sFilterTypesEnum::highShelf, 1500.0f, 0.7f, -12.0f);
-                    banks.setNode(4, sFilterTypesEnum::peak, 400.0f, 1.0f, 9.0f);
-                });
-
-            const auto input = test::makeNoise<double>(static_cast<int>(2.0 * rate), 9, 0.25);
-            const auto size = input.size();
-            std::array<std::vector<double>, 2> apart{std::vector<double>(size), std::vector<double>(size)};
-            std::array<std::vector<double>, 2> single{std::vector<double>(size), std::vector<double>(size)};
-            std::array<std::vector<double>, 3> tapesOut{input, input, input};
-            HeardRuns secondRuns;
-            secondRuns.prepare(static_cast<std::size_t>(blockSize));
-            std::mt19937 random(5);
-            const auto stepSamples = static_cast<std::size_t>(0.05 * rate);
-
-            for (std::size_t start = 0; start < size; start += static_cast<std::size_t>(blockSize))
-            {
-                const auto length = std::min(static_cast<std::size_t>(blockSize), size - start);
-                if (start / stepSamples != (start + length) / stepSamples)
-                {
-                    const auto seed = random();
-                    everyBank(
-                        [seed](EqBanksInSeries& banks)
-                        {
-                            std::mt19937 same(seed);
-                            moveNodes(banks, same);
-                        });
-                }
-                for (std::size_t b = 0; b < 3; ++b)
-                {
-                    auto& banks = b == 0 ? both : alone[b - 1];
-                    double* channels[] = {tapesOut[b].data() + start};
-                    banks.runA(juce::dsp::AudioBlock<double>(channels, 1, length));
-                }
-                for (std::size_t c = 0; c < 2; ++c)
-                    alone[c].runB(tapesOut[c + 1], ways[c].readAt, single[c], start, length);
-
-                juce::AudioBuffer<double> buffer(2, static_cast<int>(length));
-                auto& origins = both.originsBuffer;
-                origins.startBlock(0, length);
-                for (std::size_t i = 0; i < length; ++i)
-                    for (std::size_t c = 0; c < 2; ++c)
+                    act(both);
+                    for (auto& banks : alone)
+                        act(banks);
+                };
+                everyBank(
+                    [gentle](EqBanksInSeries& banks)
                     {
-                        const auto at = ways[c].readAt(start + i);
-                        buffer.setSample(static_cast<int>(c), static_cast<int>(i),
-                                         EqBanksInSeries::readTape(tapesOut[0], at));
-                        origins.block().set(c, i, at);
-                    }
-                const juce::dsp::AudioBlock<double> audio(buffer);
-                both.runs.split(origins.block().earliest(0), origins.block().latest(0), length, both.history);
-                secondRuns.split(origins.block().earliest(1), origins.block().latest(1), length, both.history);
-                both.bankB.beginBlock(both.nodesB, both.history);
-                both.bankB.process(audio, 0, 1, both.runs, both.history);
-                both.bankB.process(audio, 1, 1, secondRuns, both.history);
-                both.bankB.endBlock(both.nodesB, audio);
-                for (std::size_t c = 0; c < 2; ++c)
-                    for (std::size_t i = 0; i < length; ++i)
-                        apart[c][start + i] = buffer.getSample(static_cast<int>(c), static_cast<int>(i));
-            }
+                        banks.set("pull", 1.0f);
+                        banks.setNode(2, sFilterTypesEnum::highShelf, 1500.0f, 0.7f, gentle ? -2.0f : -12.0f);
+                        banks.setNode(4, sFilterTypesEnum::peak, 400.0f, gentle ? 0.5f : 1.0f, gentle ? 1.5f : 9.0f);
+                    });
 
-            for (std::size_t c = 0; c < 2; ++c)
-                EXPECT_EQ(apart[c], single[c]) << ways[c].name << ", " << rate << " Hz, blocks of " << blockSize;
-        }
+                const auto input = test::makeNoise<double>(static_cast<int>(2.0 * rate), 9, 0.25);
+                const auto size = input.size();
+                std::array<std::vector<double>, 2> apart{std::vector<double>(size), std::vector<double>(size)};
+                std::array<std::vector<double>, 2> single{std::vector<double>(size), std::vector<double>(size)};
+                std::array<std::vector<double>, 3> tapesOut{input, input, input};
+                HeardRuns secondRuns;
+                secondRuns.prepare(static_cast<std::size_t>(blockSize));
+                std::mt19937 random(5);
+                const auto stepSamples = static_cast<std::size_t>(0.05 * rate);
+
+                for (std::size_t start = 0; start < size; start += static_cast<std::size_t>(blockSize))
+                {
+                    const auto length = std::min(static_cast<std::size_t>(blockSize), size - start);
+                    if (start / stepSamples != (start + length) / stepSamples)
+                    {
+                        const auto seed = random();
+                        everyBank(
+                            [seed, moves](EqBanksInSeries& banks)
+                            {
+                                std::mt19937 same(seed);
+                                moveNodes(banks, same, *moves);
+                            });
+                    }
+                    for (std::size_t b = 0; b < 3; ++b)
+                    {
+                        auto& banks = b == 0 ? both : alone[b - 1];
+                        double* channels[] = {tapesOut[b].data() + start};
+                        banks.runA(juce::dsp::AudioBlock<double>(channels, 1, length));
+                    }
+                    for (std::size_t c = 0; c < 2; ++c)
+                        alone[c].runB(tapesOut[c + 1], ways[c].readAt, single[c], start, length);
+
+                    juce::AudioBuffer<double> buffer(2, static_cast<int>(length));
+                    auto& origins = both.originsBuffer;
+                    origins.startBlock(0, length);
+                    for (std::size_t i = 0; i < length; ++i)
+                        for (std::size_t c = 0; c < 2; ++c)
+                        {
+                            const auto at = ways[c].readAt(start + i);
+                            buffer.setSample(static_cast<int>(c), static_cast<int>(i),
+                                             EqBanksInSeries::readTape(tapesOut[0], at));
+                            origins.block().set(c, i, at);
+                        }
+                    const juce::dsp::AudioBlock<double> audio(buffer);
+                    both.runs.split(origins.block().earliest(0), origins.block().latest(0), length, both.history);
+                    secondRuns.split(origins.block().earliest(1), origins.block().latest(1), length, both.history);
+                    both.bankB.beginBlock(both.nodesB, both.history);
+                    both.bankB.process(audio, 0, 1, both.runs, both.history);
+                    both.bankB.process(audio, 1, 1, secondRuns, both.history);
+                    both.bankB.endBlock(both.nodesB, audio);
+                    for (std::size_t c = 0; c < 2; ++c)
+                        for (std::size_t i = 0; i < length; ++i)
+                            apart[c][start + i] = buffer.getSample(static_cast<int>(c), static_cast<int>(i));
+                }
+
+                for (std::size_t c = 0; c < 2; ++c)
+                    EXPECT_EQ(apart[c], single[c]) << ways[c].name << ", " << rate << " Hz, blocks of " << blockSize
+                                                   << (gentle ? ", gentle nodes" : ", steep nodes");
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(TapesAndBlocks, EqBankBUndoesGlidesThatNeverArrive,
