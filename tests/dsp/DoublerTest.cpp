@@ -1,4 +1,5 @@
 #include "dsp/modules/Doubler.h"
+#include "dsp/origins/SampleOrigins.h"
 
 #include "support/AllocationCounter.h"
 #include "support/EngineWithSettings.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -228,6 +232,98 @@ TEST_P(DoublerTest, AllocatesNothingWhileProcessing)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DoublerTest,
                          ::testing::Combine(::testing::ValuesIn(test::testSampleRates()),
                                             ::testing::ValuesIn(test::testBlockSizes())));
+
+namespace
+{
+// Where a click on both input channels comes out loudest on each channel, after the Doubler has
+// been on for a quarter of a second (the voices' swings then stand where they stand at every
+// rate), and what input samples each of those two output samples was made from.
+struct LoudestClick
+{
+    struct Channel
+    {
+        int sample;
+        double earliestOrigin;
+        double latestOrigin;
+    };
+
+    std::array<Channel, 2> channels;
+    std::size_t heapCalls;
+};
+
+LoudestClick loudestClickThroughTheDoubler(double sampleRate)
+{
+    constexpr int blockSize = 512;
+    quorin::DoublerProcessor doubler;
+    doubler.prepare(test::stereoSpec(sampleRate, blockSize));
+    quorin::SampleOriginsBuffer originsBuffer;
+    originsBuffer.prepare(blockSize);
+
+    const auto settling = static_cast<int>(0.25 * sampleRate);
+    const auto length = settling + static_cast<int>(0.06 * sampleRate);
+    auto audio = test::makeSilence(length);
+    audio.setSample(0, settling, 1.0);
+    audio.setSample(1, settling, 1.0);
+    juce::AudioBuffer<double> origins(4, length);
+
+    const test::AllocationCounter heapCalls;
+    doubler.setEnabled(true);
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto numSamples = std::min(blockSize, length - start);
+        originsBuffer.startBlock(start, static_cast<std::size_t>(numSamples));
+        auto& blockOrigins = originsBuffer.block();
+        juce::dsp::AudioBlock<double> block(audio.getArrayOfWritePointers(), 2, static_cast<size_t>(start),
+                                            static_cast<size_t>(numSamples));
+        doubler.process(block, &blockOrigins);
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            const auto row = 2 * static_cast<int>(channel);
+            origins.copyFrom(row, start, blockOrigins.earliest(channel), numSamples);
+            origins.copyFrom(row + 1, start, blockOrigins.latest(channel), numSamples);
+        }
+    }
+
+    LoudestClick loudest{};
+    loudest.heapCalls = heapCalls.count();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* out = audio.getReadPointer(channel);
+        const auto sample = static_cast<int>(std::distance(
+            out, std::max_element(out, out + length, [](double a, double b) { return std::abs(a) < std::abs(b); })));
+        loudest.channels[static_cast<size_t>(channel)] = {sample - settling,
+                                                          origins.getSample(2 * channel, sample) - settling,
+                                                          origins.getSample(2 * channel + 1, sample) - settling};
+    }
+    return loudest;
+}
+} // namespace
+
+// A click on both channels comes out loudest on the right channel the same time after the left at
+// every rate a host may run at, 27.35 ms (the 25 ms offset, and the right channel's longer swings
+// where the voices stand a quarter of a second after the switch on), each of the two samples
+// carrying the click's origin; and the Doubler allocates nothing on the way. Before, the offset was
+// cut at 7,680 samples: above 307.2 kHz the right channel came early (22.4 ms after the left at
+// 384 kHz, 12.5 ms at 768 kHz).
+TEST(DoublerOffset, HoldsAtEveryRateWithItsOriginsAndWithoutAllocating)
+{
+    constexpr double expectedMilliseconds = 27.345;
+    // Within a sample at 44.1 kHz.
+    constexpr double toleranceMilliseconds = 0.02;
+    for (const auto sampleRate : {44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0})
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(sampleRate)) + " Hz");
+        const auto loudest = loudestClickThroughTheDoubler(sampleRate);
+        const auto [left, right] = loudest.channels;
+        EXPECT_NEAR(1000.0 * (right.sample - left.sample) / sampleRate, expectedMilliseconds, toleranceMilliseconds);
+        for (const auto& channel : loudest.channels)
+        {
+            EXPECT_NEAR(channel.earliestOrigin, 0.0, 1.0);
+            EXPECT_NEAR(channel.latestOrigin, 0.0, 1.0);
+        }
+        EXPECT_EQ(loudest.heapCalls, 0u);
+    }
+}
 
 namespace
 {

@@ -113,26 +113,10 @@ TEST_P(HissTest, MonoBlockGetsNoiseAndWiderBlocksPassUnchanged)
 
 TEST_P(HissTest, RestingModuleLeavesTheBlockBitIdentical)
 {
-    struct Case
+    for (const auto& setting : test::restingSettings)
     {
-        const char* name;
-        float amount;
-        float enabled;
-    };
-    const Case cases[] = {{"amount 0", 0.0f, 1.0f}, {"switched off", 1.0f, 0.0f}};
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
         Hiss hiss;
-        test::prepareSettled(hiss, spec(), c.amount);
-        hiss.setEnabled(c.enabled);
-        test::settle(hiss, 2 * test::moduleRampSteps(sampleRate()), blockSize());
-
-        auto audio = test::makeBuffer(test::makeNoise<double>(oneSecond() / 4, 7, 0.7));
-        const auto input = audio;
-        test::runModule(hiss, audio, blockSize());
-        EXPECT_TRUE(test::isBitIdentical(audio, input));
+        EXPECT_TRUE(test::passesNoiseUntouchedAtRest(hiss, spec(), setting)) << setting.name;
     }
 }
 

@@ -340,26 +340,8 @@ TEST_P(SquealTest, MonoBlockGetsTheBandAndWiderBlocksPassUnchanged)
 
 TEST_P(SquealTest, RestingModuleLeavesTheBlockBitIdentical)
 {
-    struct Case
-    {
-        const char* name;
-        float amount;
-        float enabled;
-    };
-    const Case cases[] = {{"amount 0", 0.0f, 1.0f}, {"switched off", 1.0f, 0.0f}};
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        auto squeal = makeSettled(c.amount);
-        squeal->setEnabled(c.enabled);
-        test::settle(*squeal, 2 * test::moduleRampSteps(sampleRate()), blockSize());
-
-        auto audio = test::makeBuffer(test::makeNoise<double>(samplesFor(0.25), 7, 0.7));
-        const auto input = audio;
-        test::runModule(*squeal, audio, blockSize());
-        EXPECT_TRUE(test::isBitIdentical(audio, input));
-    }
+    for (const auto& setting : test::restingSettings)
+        EXPECT_TRUE(test::passesNoiseUntouchedAtRest(*makeSeeded(), spec(), setting)) << setting.name;
 }
 
 TEST_P(SquealTest, ProcessingAndSpeedChangesNeverAllocate)

@@ -79,14 +79,7 @@ class ProcessorAnyBlockLength : public ::testing::TestWithParam<HostCase>
 
 TEST_P(ProcessorAnyBlockLength, GiveTheSameOutputBitForBit)
 {
-    const auto& c = GetParam();
-    const Input input(sampleRate);
-    const auto reference = render(c, input, 64);
-    for (const auto blockLength : {512, 4096, 12288})
-    {
-        const auto difference = differenceOf(reference, render(c, input, blockLength));
-        EXPECT_TRUE(difference.none()) << c.name << ", blocks of " << blockLength << " against 64: " << difference;
-    }
+    expectEveryBlockLengthAsSixtyFour(GetParam(), sampleRate, render);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ProcessorAnyBlockLength, ::testing::ValuesIn(hostCases),

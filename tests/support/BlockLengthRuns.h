@@ -11,6 +11,8 @@
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -243,6 +245,23 @@ inline const HostCase hostCases[] = {
     {"defaults but the noise", defaultsButTheNoise()},
     {"every module on but the noise", everyModuleOnButTheNoise()},
 };
+
+// The run under `hostCase` at `sampleRate`, as `render(hostCase, input, blockLength)` plays it
+// through a whole plug-in, comes out in blocks of 512, 4096 and 12,288 samples (longer than the
+// plug-in prepares for: it runs them in pieces) as in blocks of 64, bit for bit.
+template<typename Render>
+void expectEveryBlockLengthAsSixtyFour(const HostCase& hostCase, double sampleRate, Render&& render)
+{
+    const Input input(sampleRate);
+    const auto reference = render(hostCase, input, 64);
+    for (const auto blockLength : {512, 4096, 12288})
+    {
+        const auto difference = differenceOf(reference, render(hostCase, input, blockLength));
+        EXPECT_TRUE(difference.none()) << hostCase.name << ", blocks of " << blockLength
+                                       << " against 64: " << difference;
+    }
+}
+
 // Wow, Shake, the Doubler, the tape and the rest on (Hiss and Squeal off: their noise differs between instances of the
 // plug-in).
 inline Settings delayingModulesOn()

@@ -121,6 +121,32 @@ void prepareSettled(Module& module, const juce::dsp::ProcessSpec& spec, float am
            static_cast<int>(spec.numChannels));
 }
 
+// The two ways a module with an amount rests: on at amount 0, and switched off at full amount.
+struct RestingSetting
+{
+    const char* name;
+    float amount;
+    float enabled;
+};
+
+inline constexpr RestingSetting restingSettings[] = {{"amount 0", 0.0f, 1.0f}, {"switched off", 1.0f, 0.0f}};
+
+// Whether `module`, prepared and settled at `setting`'s amount, then switched as `setting` says
+// and settled again, hands a quarter of a second of noise back bit for bit.
+template<typename Module>
+bool passesNoiseUntouchedAtRest(Module& module, const juce::dsp::ProcessSpec& spec, const RestingSetting& setting)
+{
+    const auto blockSize = static_cast<int>(spec.maximumBlockSize);
+    prepareSettled(module, spec, setting.amount);
+    module.setEnabled(setting.enabled);
+    settle(module, 2 * moduleRampSteps(spec.sampleRate), blockSize);
+
+    auto audio = makeBuffer(makeNoise<double>(static_cast<int>(0.25 * spec.sampleRate), 7, 0.7));
+    const auto input = audio;
+    runModule(module, audio, blockSize);
+    return isBitIdentical(audio, input);
+}
+
 // Whether a module at `amount`, its side-chain open, makes of noise under
 // steppedModulation() in blocks of `blockSize` the very bits it makes in
 // one-sample blocks, where every law is worked out afresh for each sample.

@@ -1,9 +1,10 @@
 #pragma once
 
-// A host's block changes as the raw VST 3 interfaces give them, for the tests
-// of how the plug-in reads them: a queue may fail to give some of its points
-// and may claim more than it holds, the changes may claim more queues than
-// they hold, and every call the plug-in makes is counted.
+// A host's block changes as the raw VST 3 interfaces give them: the raw host
+// (Vst3RawHost) hands its blocks' changes over in them, and the tests of how
+// the plug-in reads them make them misbehave: a queue may fail to give some of
+// its points and may claim more than it holds, the changes may claim more
+// queues than they hold, and every call the plug-in makes is counted.
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 

@@ -33,14 +33,7 @@ class Vst3AnyBlockLength : public ::testing::TestWithParam<HostCase>
 
 TEST_P(Vst3AnyBlockLength, GiveTheSameOutputBitForBitWithEachChangeAtItsSample)
 {
-    const auto& c = GetParam();
-    const Input input(sampleRate);
-    const auto reference = render(c, input, 64);
-    for (const auto blockLength : {512, 4096, 12288})
-    {
-        const auto difference = differenceOf(reference, render(c, input, blockLength));
-        EXPECT_TRUE(difference.none()) << c.name << ", blocks of " << blockLength << " against 64: " << difference;
-    }
+    expectEveryBlockLengthAsSixtyFour(GetParam(), sampleRate, render);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Vst3AnyBlockLength, ::testing::ValuesIn(hostCases),

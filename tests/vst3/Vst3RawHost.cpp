@@ -1,5 +1,6 @@
 #include "Vst3RawHost.h"
 
+#include "FakeHostChanges.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_core/juce_core.h>
@@ -76,77 +77,25 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-class ParameterQueue final : public StackObject<Vst::IParamValueQueue>
-{
-public:
-    explicit ParameterQueue(Vst::ParamID parameterId)
-        : id(parameterId)
-    {
-    }
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
-
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return kResultFalse;
-        offset = points[static_cast<size_t>(index)].offset;
-        value = points[static_cast<size_t>(index)].value;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
-    {
-        index = getPointCount();
-        points.push_back({offset, value});
-        return kResultTrue;
-    }
-
-private:
-    struct Point
-    {
-        int32 offset;
-        Vst::ParamValue value;
-    };
-
-    Vst::ParamID id;
-    std::vector<Point> points;
-};
-
 // The block's changes, one queue per parameter with its points in the order given.
-class ParameterChanges final : public StackObject<Vst::IParameterChanges>
+test::HostChanges hostChangesOf(const std::vector<Vst3RawHost::ParameterChange>& changes)
 {
-public:
-    explicit ParameterChanges(const std::vector<Vst3RawHost::ParameterChange>& changes)
+    std::vector<std::pair<Vst::ParamID, std::vector<test::HostPoint>>> pointsById;
+    for (const auto& change : changes)
     {
-        queues.reserve(changes.size());
-        for (const auto& change : changes)
-        {
-            int32 index = 0;
-            addParameterData(change.id, index)->addPoint(change.offset, change.normalised, index);
-        }
+        const auto sameId = [&change](const auto& queue) { return queue.first == change.id; };
+        auto queue = std::find_if(pointsById.begin(), pointsById.end(), sameId);
+        if (queue == pointsById.end())
+            queue = pointsById.insert(pointsById.end(), {change.id, {}});
+        queue->second.push_back({change.offset, change.normalised});
     }
+    std::vector<test::HostQueue> queues;
+    queues.reserve(pointsById.size());
+    for (auto& [id, points] : pointsById)
+        queues.emplace_back(id, std::move(points));
+    return test::HostChanges(std::move(queues));
+}
 
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
-
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
-    }
-
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
-    {
-        for (index = 0; index < getParameterCount(); ++index)
-            if (queues[static_cast<size_t>(index)].getParameterId() == id)
-                return &queues[static_cast<size_t>(index)];
-        queues.emplace_back(id);
-        return &queues.back();
-    }
-
-private:
-    std::vector<ParameterQueue> queues;
-};
 // A stream over bytes in memory, as a host hands a session's state over: it reads what it holds
 // and takes what is written to it, each as its manner says. A sizeable one also tells its size
 // (ISizeableStream), as many hosts' streams do.
@@ -396,7 +345,7 @@ tresult Vst3RawHost::switchSidechain(bool active)
 tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const* sidechainIn, float* const* mainOut,
                              const std::vector<ParameterChange>& changes)
 {
-    ParameterChanges parameterChanges(changes);
+    auto parameterChanges = hostChangesOf(changes);
     return process(numSamples, mainIn, sidechainIn, mainOut, parameterChanges);
 }
 
@@ -437,7 +386,7 @@ tresult Vst3RawHost::processAsGiven(Vst::ProcessData& data)
 
 tresult Vst3RawHost::processAsGiven(Vst::ProcessData& data, const std::vector<ParameterChange>& changes)
 {
-    ParameterChanges parameterChanges(changes);
+    auto parameterChanges = hostChangesOf(changes);
     auto withChanges = data;
     withChanges.inputParameterChanges = &parameterChanges;
     return processor->process(withChanges);

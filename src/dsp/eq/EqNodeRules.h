@@ -41,19 +41,6 @@ inline double sectionGainFactorOf(double decibels) noexcept
     return decibels > silenceDecibels ? std::exp(decibels * naturalLogOf10Over20) : 0.0;
 }
 
-// The change of the tape's speed, relative, that the second bank follows: its
-// designs are made anew, and the output's bound worked out at another step,
-// once the speed moves by 0.2 %, a thirtieth of a semitone. That moves a
-// shelf's or a wide peak's response by far less than 0.1 dB, the narrowest
-// peak's flanks (quality 5, 24 dB) by 0.17 dB.
-constexpr double followedSpeedChange = 0.002;
-
-// The same for a mix whose reads play apart (the looper's heads standing
-// still beside the tape fading out): its inverse weighs every read and is
-// costly to make, and a still head's speed, a few thousandths, jitters by far
-// more than 0.2 % from sample to sample. A third of an octave is followed.
-constexpr double followedMixSpeedChange = 0.25;
-
 // The samples every change of a node, and every crossfade of a chain, takes:
 // the ramp length of every parameter glide of the plug-in.
 inline int glideSamples(double sampleRate) noexcept

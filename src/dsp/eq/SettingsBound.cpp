@@ -2,6 +2,7 @@
 
 #include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
+#include "dsp/eq/SpeedFollowing.h"
 #include "dsp/modules/Color.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace
 constexpr double toleranceDecibels = 0.25;
 
 // The steps of the tape's speed at which curves are worked out, relative: the
-// change the second bank's designs follow.
+// finest step the second bank's designs follow.
 constexpr double speedStepRatio = 1.0 + followedSpeedChange;
 
 // Centres closer than this, relative, are probed once.

@@ -40,7 +40,7 @@ double followedSpeedChangeFor(double steepest, double highestFrequency, double f
     // is taken at the farthest the speed may go before the next design.
     const auto x = juce::MathConstants<double>::pi * highestFrequency * fastestSpeed *
                    (1.0 + widestFollowedSpeedChange) / sampleRate;
-    constexpr double steepestPrewarp = 1.5; // rad: a shift magnified 30 times; beyond, the finest step holds
+    constexpr double steepestPrewarp = 1.5; // rad: a shift magnified 21.3 times; beyond, the finest step holds
     if (!(x < steepestPrewarp))
         return followedSpeedChange;
     const auto magnification = x > 1.0e-6 ? 2.0 * x / std::sin(2.0 * x) : 1.0;

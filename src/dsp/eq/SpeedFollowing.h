@@ -13,13 +13,30 @@ namespace quorin::node_graph
 // shift. The designs follow the speed once its shift could move a response
 // by more than `followedResponseChange`, but never at a step finer than
 // `followedSpeedChange`, which holds the steep settings to the step they have
-// always been followed at, nor coarser than `widestFollowedSpeedChange`.
+// always been followed at, nor coarser than `widestFollowedSpeedChange`. A mix
+// whose reads play apart follows a step of its own, `followedMixSpeedChange`.
 
 // The most, in dB, a design left at another speed may move the response.
 constexpr double followedResponseChange = 0.02;
 
+// The finest step, relative: 0.2 %, about a thirtieth of a semitone. Sections
+// too steep for the bound at it, and any played close to Nyquist, are followed
+// at it all the same, and their response may move by more: the flanks of the
+// narrowest peak (quality 5, 24 dB) by a third of a dB away from Nyquist. The
+// output's bound (SettingsBound) works each setting's curve out at the nearest
+// speed of these steps.
+constexpr double followedSpeedChange = 0.002;
+
 // The coarsest step, however gentle the sections: a third of a semitone.
 constexpr double widestFollowedSpeedChange = 0.02;
+
+// The step for a mix whose reads play apart (the looper's heads standing
+// still beside the tape fading out): its inverse weighs every read and is
+// costly to make, and a still head's speed, a few thousandths, jitters by far
+// more than the finest step from sample to sample. Each read's speed is
+// followed once it moves by a quarter of the speed it was designed for (about
+// a third of an octave).
+constexpr double followedMixSpeedChange = 0.25;
 
 // An upper bound on how steep the response of `emphasis` gets anywhere: in
 // dB per natural-log unit of frequency (dB per neper). A peak's steepest

@@ -1,6 +1,7 @@
 #include "dsp/modules/Doubler.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorin
 {
@@ -113,10 +114,11 @@ template class DoublerVibrato<double>;
 
 void DoublerProcessor::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    // The offset in full at any rate, and the sample behind it that its interpolation reads.
+    offsetDelaySamples = offsetSeconds * spec.sampleRate;
+    offsetDelay.setMaximumDelayInSamples(static_cast<int>(std::ceil(offsetDelaySamples)) + 1);
     offsetDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 1});
     offsetOrigins.prepare(offsetDelay.getMaximumDelayInSamples(), 2);
-    offsetDelaySamples =
-        std::min(offsetSeconds * spec.sampleRate, static_cast<double>(offsetDelay.getMaximumDelayInSamples()));
 
     voice1.prepare(spec);
     voice2.prepare(spec);

@@ -78,7 +78,6 @@ public:
     // True when everything has faded out and a block would pass untouched.
     bool isIdle() const noexcept;
 
-    static constexpr int maximumOffsetSamples = 7680;
     static constexpr double offsetSeconds = 0.025;
     static constexpr float fadeSeconds = 0.2f;
     static constexpr double voice1DelayMs = 7.3;
@@ -93,7 +92,8 @@ private:
     void keepOffsetDelayFed(const juce::dsp::AudioBlock<double>& block, const SampleOrigins& origins) noexcept;
 
     SimpleDryWet<double> dryWet;
-    afw::dsp::LinearDelayLine<double> offsetDelay{maximumOffsetSamples};
+    // Sized in prepare() for the offset at the prepared rate.
+    afw::dsp::LinearDelayLine<double> offsetDelay;
     OriginLine offsetOrigins;
     double offsetDelaySamples = 0.0;
     DoublerVibrato<double> voice1{voice1DelayMs};

@@ -2,6 +2,7 @@
 
 #include "dsp/eq/BankAHistory.h"
 #include "dsp/eq/EqNodeRules.h"
+#include "dsp/eq/NodeCourse.h"
 #include "dsp/eq/SettingsBound.h"
 
 #include <array>
@@ -43,11 +44,8 @@ inline quorin::node_graph::SettingsBound::Recorded restingRecord(const quorin::n
     recorded.speed = speed;
     for (std::size_t node = 0; node < numNodes; ++node)
     {
-        auto heard = course.nodes[node].at(1.0e18);
-        heard.main.frequency *= speed;
-        heard.leaving.frequency *= speed;
-        recorded.heard[node] = heard;
-        recorded.pulls[node] = course.pulls[node].at(1.0e18);
+        recorded.heard[node] = scaled(course.nodes[node].at(settledSince), speed);
+        recorded.pulls[node] = course.pulls[node].at(settledSince);
     }
     return recorded;
 }
