@@ -173,6 +173,23 @@ void Detune::endCycle() noexcept
     stopped = false;
 }
 
+int Detune::reachBeforeStop() const noexcept
+{
+    // The reverse run ends at a lag of stop / 2 + 3 x recover / 2 samples,
+    // stop + recover samples after the first moving sample: (recover - stop)
+    // / 2 samples before the sample the stop began at, besides the one before
+    // it that the first moving sample's lag already reaches, and the one an
+    // interpolated read takes beside it.
+    constexpr int readsBesides = 2;
+    const auto beforeStart = std::max(0.0, 0.5 * (recoverSamples - stopSamples));
+    return static_cast<int>(std::ceil(std::min(beforeStart, readLimit))) + readsBesides;
+}
+
+void Detune::recordAtRest(const double* left, const double* right, std::size_t numSamples) noexcept
+{
+    tape.recordNewest(left, right, numSamples, reachBeforeStop());
+}
+
 void Detune::stopMotion() noexcept
 {
     previousDelay = delayStep = delay = position = 0.0;

@@ -100,6 +100,15 @@ public:
     // Ends the current stop cycle, as a release at rest does. Called by an owner
     // that skips process() while the transport rests.
     void endCycle() noexcept;
+    // Records a run of samples that passed untouched while the transport
+    // rested, as far back as a stop starting after them may wind the tape:
+    // with a recover time longer than the stop time the reverse run ends
+    // before the sample the stop began at, and even with equal times its
+    // last read reaches the sample before. Called by an owner that skips
+    // process() while the transport rests, for every sample it skips.
+    void recordAtRest(const double* left, const double* right, std::size_t numSamples) noexcept;
+    // How many samples before its first one a stop cycle may read back, with the times as they stand.
+    int reachBeforeStop() const noexcept;
 
     // Empties the tape (in constant time) and returns the looper and the fades
     // to rest, leaving the motion where it is.

@@ -63,9 +63,13 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
 {
     takeParameters();
 
-    if (!detune.isMoving())
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const auto numSamples = block.getNumSamples();
+    if (!detune.isMoving() && vibrato.isAtRest())
     {
         detune.endCycle();
+        detune.recordAtRest(left, right, numSamples);
         return;
     }
 
@@ -73,9 +77,6 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
     // moving, at their own samples however the blocks are cut: the block goes
     // through the vibrato in runs over which that holds, and once the tape
     // rests its samples pass untouched while the vibrato stands still.
-    auto* left = block.getChannelPointer(0);
-    auto* right = block.getChannelPointer(1);
-    const auto numSamples = block.getNumSamples();
     const auto runVibrato = [&](std::size_t start, std::size_t end)
     {
         if (end <= start)
@@ -91,12 +92,23 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < numSamples; ++i)
     {
-        // A sample that passes untouched keeps its origin.
+        // The tape at rest hands its samples on untouched, but the vibrato
+        // that rode on it fades out over its own glide first: cut off at
+        // once, its delay would jump to nothing. Once it rests too, a sample
+        // that passes untouched keeps its origin.
         if (!detune.isMoving())
         {
-            runVibrato(runStart, i);
-            runStart = i + 1;
             detune.endCycle();
+            detune.recordAtRest(left + i, right + i, 1);
+            if (vibrato.isActive())
+            {
+                runVibrato(runStart, i);
+                runStart = i;
+                vibrato.setActive(false);
+                vibrato.calculateDepth();
+            }
+            if (runStart == i && vibrato.isAtRest())
+                runStart = i + 1;
             continue;
         }
 

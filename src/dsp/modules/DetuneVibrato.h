@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -175,6 +176,11 @@ public:
     void setSpeed(float speed) noexcept;
     void setActive(bool shouldBeActive) noexcept { active = shouldBeActive; }
     bool isActive() const noexcept { return active; }
+    // Every voice without depth and none on the way: the signal passes unchanged.
+    bool isAtRest() const noexcept
+    {
+        return std::all_of(voices.begin(), voices.end(), [](const auto& voice) { return voice.isAtRest(); });
+    }
 
     // Sends each voice's depth towards range while active, towards 0 otherwise.
     void calculateDepth() noexcept;

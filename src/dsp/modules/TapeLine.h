@@ -50,9 +50,37 @@ public:
     {
         head.newest = 0;
         head.written = 0;
+        restStart = -1;
     }
 
-    void push(double left, double right) noexcept { pushAt(head, left, right); }
+    void push(double left, double right) noexcept
+    {
+        restStart = -1;
+        pushAt(head, left, right);
+    }
+
+    // Records a run of samples of which only the newest `keep` frames may
+    // ever be read back (a transport at rest, which a later stop may yet wind
+    // back over): the samples before those are skipped, and over a rest
+    // however long the head moves on within 2 x `keep` frames of where the
+    // rest began, the newest `keep` copied back there whenever it would go
+    // further, so a rest touches no more memory than that. Older frames are
+    // then no longer read: the tape gives silence there.
+    void recordNewest(const double* left, const double* right, std::size_t numSamples, int keep) noexcept
+    {
+        const auto size = static_cast<int>(frames.size());
+        keep = juce::jlimit(1, std::max(1, size / 2), keep);
+        if (restStart < 0)
+            restStart = head.newest;
+        const auto skipped = numSamples - std::min(numSamples, static_cast<std::size_t>(keep));
+        for (auto i = skipped; i < numSamples; ++i)
+        {
+            const auto ahead = head.newest >= restStart ? head.newest - restStart : head.newest + size - restStart;
+            if (ahead >= 2 * keep)
+                moveNewestBackToRestStart(keep);
+            pushAt(head, left[i], right[i]);
+        }
+    }
 
     // Both channels `delay` samples before the newest sample (0 = the newest),
     // interpolated linearly; `delay` must lie in [0, capacity].
@@ -172,6 +200,19 @@ public:
     };
 
 private:
+    // The newest `keep` frames copied to just after `restStart`, and the head moved back onto them.
+    void moveNewestBackToRestStart(int keep) noexcept
+    {
+        const auto size = static_cast<int>(frames.size());
+        const auto wrapped = [size](int index)
+        { return index < 0 ? index + size : (index >= size ? index - size : index); };
+        for (int k = 0; k < keep; ++k)
+            frames[static_cast<std::size_t>(wrapped(restStart + 1 + k))] =
+                frames[static_cast<std::size_t>(wrapped(head.newest - keep + 1 + k))];
+        head.newest = wrapped(restStart + keep);
+        head.written = std::min(head.written, keep);
+    }
+
     // Stores a frame after the one at `newest`, and moves `newest` on to it.
     void writeNext(int& newest, double left, double right) noexcept
     {
@@ -235,5 +276,7 @@ private:
 
     DemandZeroArray<Frame> frames;
     Head head;
+    // Where the head stood when the tape came to rest (recordNewest()); -1 while it moves.
+    int restStart = -1;
 };
 } // namespace quorin
