@@ -116,6 +116,10 @@ Steinberg::tresult Vst3BlockSplitter::processWhole(Steinberg::Vst::ProcessData& 
     for (Steinberg::int32 start = 0, length = 0; start < data.numSamples; start += length)
     {
         length = std::min(preparedSize, data.numSamples - start);
+        // The block check passes no block before a preparation of some size; were the prepared size
+        // ever nothing, the rest of the block is refused rather than cut into empty chunks for ever.
+        if (length <= 0)
+            return Steinberg::kResultFalse;
         if (const auto result = processChunk(data, start, length, processPiece); result != Steinberg::kResultTrue)
             return result;
     }
