@@ -1,5 +1,7 @@
 #include "plugin/BypassGlide.h"
 
+#include "dsp/Invariant.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -8,7 +10,6 @@ namespace quorin
 {
 void BypassGlide::prepare(double sampleRate, int latency, int maximumBlockSize)
 {
-    jassert(latency >= 0 && maximumBlockSize > 0);
     delay = std::max(0, latency);
     // The oldest sample a piece reads lies `delay` samples before the piece, which the ring must
     // still hold when the whole piece has been written.
@@ -28,10 +29,10 @@ void BypassGlide::reset() noexcept
     startsSettled = true;
 }
 
-void BypassGlide::keepInput(const juce::AudioBuffer<float>& main, int start, int numSamples) noexcept
+BypassGlide::KeptPiece BypassGlide::keepInput(const juce::AudioBuffer<float>& main, int start, int numSamples) noexcept
 {
     // A longer piece would overwrite samples it has yet to read.
-    jassert(numSamples >= 0 && numSamples <= ringSize - delay);
+    VORNALT_INVARIANT(numSamples <= ringSize - delay);
     keptSamples = std::clamp(numSamples, 0, ringSize - delay);
 
     for (int channel = 0; channel < maximumChannels; ++channel)
@@ -51,6 +52,7 @@ void BypassGlide::keepInput(const juce::AudioBuffer<float>& main, int start, int
         }
     }
     writePosition = (writePosition + keptSamples) % ringSize;
+    return {start, keptSamples};
 }
 
 float BypassGlide::delayedInput(int channel, int i) const noexcept
@@ -61,11 +63,10 @@ float BypassGlide::delayedInput(int channel, int i) const noexcept
     return ring[static_cast<size_t>(channel)][static_cast<size_t>(position)];
 }
 
-void BypassGlide::applyTo(juce::AudioBuffer<float>& main, int start, int numSamples, bool bypassed) noexcept
+void BypassGlide::applyTo(juce::AudioBuffer<float>& main, KeptPiece piece, bool bypassed) noexcept
 {
-    // Only the samples kept for this piece have a dry copy.
-    jassert(numSamples == keptSamples);
-    numSamples = std::clamp(numSamples, 0, keptSamples);
+    const auto start = piece.start();
+    const auto numSamples = piece.numSamples();
     const auto channels = std::min(main.getNumChannels(), maximumChannels);
     const auto target = bypassed ? glideLength : 0;
 

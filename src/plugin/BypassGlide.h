@@ -19,16 +19,36 @@ namespace quorin
 // it is and a steady bypass is the delayed input exactly.
 //
 // Per block piece: keepInput() before the piece is processed, then applyTo()
-// on the processed samples. Nothing is allocated after prepare().
+// with what it gave, on the processed samples: the piece the glide works on is
+// always the one whose dry samples it kept. Nothing is allocated after
+// prepare().
 class BypassGlide
 {
 public:
     static constexpr double glideSeconds = 0.01;
     static constexpr int maximumChannels = 2;
 
-    // Room for pieces of up to `maximumBlockSize` samples, a dry copy
-    // `latency` samples late and a glide of glideSeconds at `sampleRate`;
-    // allocates. Then as reset() leaves it.
+    // The samples of a host buffer's piece whose dry copy keepInput() took last.
+    class KeptPiece
+    {
+    public:
+        int start() const noexcept { return first; }
+        int numSamples() const noexcept { return length; }
+
+    private:
+        friend class BypassGlide;
+        KeptPiece(int pieceStart, int pieceLength) noexcept
+            : first(pieceStart)
+            , length(pieceLength)
+        {
+        }
+
+        int first, length;
+    };
+
+    // Room for pieces of up to `maximumBlockSize` samples (at least one), a dry
+    // copy `latency` samples late (none if negative) and a glide of glideSeconds
+    // at `sampleRate`; allocates. Then as reset() leaves it.
     void prepare(double sampleRate, int latency, int maximumBlockSize);
 
     // Empties the dry copy. The processed path starts from silence too, so the
@@ -37,14 +57,16 @@ public:
 
     // Takes in the first channels (at most two) of samples `start` to
     // start + numSamples - 1 of `main` before they are processed; a channel the
-    // buffer lacks is taken as silence.
-    void keepInput(const juce::AudioBuffer<float>& main, int start, int numSamples) noexcept;
+    // buffer lacks is taken as silence. A piece is at most the size prepared
+    // for: of a longer one, only that many samples are kept (and a checking
+    // build stops there, as the rest would go unglided).
+    [[nodiscard]] KeptPiece keepInput(const juce::AudioBuffer<float>& main, int start, int numSamples) noexcept;
 
     // Replaces the processed samples of the piece just kept by what is heard:
     // the processed output, the delayed input, or the glide towards one of
     // them. A switch of `bypassed` starts a glide from where the last one
     // stands; one that runs on turns back from there.
-    void applyTo(juce::AudioBuffer<float>& main, int start, int numSamples, bool bypassed) noexcept;
+    void applyTo(juce::AudioBuffer<float>& main, KeptPiece piece, bool bypassed) noexcept;
 
 private:
     // The dry sample `i` samples into the piece kept last, of `channel`.

@@ -196,7 +196,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
         auto* samples = main.getWritePointer(channel, start);
         quorin::InputGuard::clean(samples, samples, numSamples);
     }
-    bypassGlide.keepInput(main, start, numSamples);
+    const auto keptDry = bypassGlide.keepInput(main, start, numSamples);
     for (int channel = 0; channel < quorin::WholeSteps::numChannels; ++channel)
     {
         auto* destination = steps.mainInput(channel);
@@ -227,7 +227,7 @@ void Template01AudioProcessor::processPrepared(juce::AudioBuffer<float>& main,
     // Without a main channel the output of these samples goes nowhere, but it goes: the next
     // block's is the next one.
     steps.readOutput(main, mainChannels, start, numSamples);
-    bypassGlide.applyTo(main, start, numSamples, bypassed);
+    bypassGlide.applyTo(main, keptDry, bypassed);
     if (numSamples > 0 && mainChannels > 0)
     {
         // A view of this piece of the host's buffer; it refers to the channels, so

@@ -1,3 +1,4 @@
+#include "plugin/BypassGlide.h"
 #include "plugin/WholeSteps.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,19 @@ TEST(InvariantChecksDeathTest, AHostPieceLongerThanPreparedEndsTheProcess)
     steps.prepare(64);
     EXPECT_DEATH(steps.take(steps.maximumEngineBlock() + 1),
                  "WholeSteps\\.cpp:[0-9]+: invariant broken: .*maximumEngineBlock\\(\\)");
+}
+
+// A piece longer than the bypass glide was prepared for would leave its last samples without their
+// dry copy (a bypass would play them processed): a checking build ends the process there.
+TEST(InvariantChecksDeathTest, APieceLongerThanTheBypassGlideWasPreparedForEndsTheProcess)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    quorin::BypassGlide glide;
+    glide.prepare(48000.0, 98, 64);
+    juce::AudioBuffer<float> main(2, 65);
+    main.clear();
+    EXPECT_DEATH(static_cast<void>(glide.keepInput(main, 0, 65)),
+                 "BypassGlide\\.cpp:[0-9]+: invariant broken: numSamples <= ringSize - delay");
 }
 
 #endif

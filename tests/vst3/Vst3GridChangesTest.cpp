@@ -33,6 +33,8 @@ using test::HostQueue;
 
 constexpr auto grid = quorin::ControlGrid::spacing;
 constexpr auto intMax = std::numeric_limits<int32>::max();
+// The parameters' ids the grid is prepared with (the tests' points use 1, 2 and 3).
+const std::vector<ParamID> parameterIds{1, 2, 3, 4, 5, 6, 7, 8};
 
 // A host point of the stream, in the order the host lists it.
 struct StreamPoint
@@ -81,7 +83,7 @@ GridRun runStream(const std::vector<StreamPoint>& points, const std::vector<int3
                   bool listedLastFirst = false)
 {
     quorin::wrapper::Vst3GridChanges changes;
-    changes.prepare(16, prepared);
+    changes.prepare(parameterIds, prepared);
     GridRun run;
     std::int64_t position = 0;
     for (const auto length : blocks)
@@ -240,7 +242,7 @@ TEST(Vst3GridChanges, OfPointsAtOneOffsetTheOneGivenLastTakesEffect)
 TEST(Vst3GridChanges, AHostThatClaimsMoreThanItGivesCostsOnlyWhatItGives)
 {
     quorin::wrapper::Vst3GridChanges changes;
-    changes.prepare(8, 512);
+    changes.prepare({1, 2, 3, 4}, 512);
 
     // A queue that claims INT_MAX points and gives three, beside a host that claims INT_MAX queues.
     HostChanges host({HostQueue(1, {{0, 0.1}, {40, 0.2}, {600, 0.3}}, {}, intMax)}, intMax);
@@ -264,7 +266,7 @@ TEST(Vst3GridChanges, AHostThatClaimsMoreThanItGivesCostsOnlyWhatItGives)
 TEST(Vst3GridChanges, AFlushHandsOverTheHostsLastPointsAndWhatWasCarriedKeepsItsGridPoint)
 {
     quorin::wrapper::Vst3GridChanges changes;
-    changes.prepare(8, 512);
+    changes.prepare({1, 2, 3, 4}, 512);
 
     // A block that ends between grid points carries its last points over.
     HostChanges block({HostQueue(1, {{3, 0.1}}), HostQueue(2, {{5, 0.2}})});
@@ -296,5 +298,50 @@ TEST(Vst3GridChanges, AFlushHandsOverTheHostsLastPointsAndWhatWasCarriedKeepsIts
     EXPECT_EQ(later[0].id, 1u);
     EXPECT_EQ(later[0].value, 0.1);
     EXPECT_EQ(later[0].sample, 64);
+    EXPECT_TRUE(changes.carriedChanges().empty());
+}
+
+// A host's ids the plug-in has no parameter for are input like any other: they cut no piece and
+// take no room from the parameters' points, however many blocks between two grid points bring new
+// ones. (One change per id was carried; the room for them filled with stray ids, and a checking
+// build ended the process there.)
+TEST(Vst3GridChanges, StrayIdsNeitherCutPiecesNorCrowdOutTheParametersPoints)
+{
+    quorin::wrapper::Vst3GridChanges changes;
+    changes.prepare({1, 2}, 512);
+
+    // Blocks of 4 samples from stream sample 33 on, none with a grid point, each with as many
+    // queues as were prepared for: four new stray ids in each of the first three, three and a
+    // parameter's point in each of the next three.
+    std::int64_t position = 33;
+    ParamID stray = 100;
+    for (int block = 0; block < 6; ++block, position += 4)
+    {
+        std::vector<HostQueue> queues;
+        for (int32 offset = 0; offset < (block < 3 ? 4 : 3); ++offset)
+            queues.emplace_back(stray++, std::vector<Point>{{offset, 0.9}});
+        if (block >= 3)
+            queues.emplace_back(block % 2 == 0 ? 1u : 2u, std::vector<Point>{{3, 0.1 * block}});
+        HostChanges host(std::move(queues));
+        changes.readChunk(host, 0, 4, 4, position);
+        EXPECT_EQ(changes.pieceEnd(0), 4);
+        EXPECT_TRUE(handedBy(changes.changesAt(0), position).empty());
+    }
+
+    // A block with a stray id only, at the next grid point (64), hands over the parameters' last
+    // points there and nothing of the stray id.
+    HostChanges host({HostQueue(200, {{7, 0.9}})});
+    changes.readChunk(host, 0, 64, 64, position);
+    std::vector<HandedOver> handed;
+    for (int32 pieceStart = 0; pieceStart < 64; pieceStart = changes.pieceEnd(pieceStart))
+    {
+        const auto piece = handedBy(changes.changesAt(pieceStart), position + pieceStart);
+        handed.insert(handed.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(valueInEffect(handed, 1, 64), std::optional<ParamValue>{0.1 * 4});
+    EXPECT_EQ(valueInEffect(handed, 2, 64), std::optional<ParamValue>{0.1 * 5});
+    EXPECT_EQ(handed.size(), 2u);
+    for (const auto& change : handed)
+        EXPECT_EQ(change.sample, 64);
     EXPECT_TRUE(changes.carriedChanges().empty());
 }

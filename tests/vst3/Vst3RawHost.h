@@ -33,6 +33,8 @@ public:
 
     // The instance's component, for a host-side object that talks to it (Vst3RawController).
     Steinberg::Vst::IComponent& componentInterface() const { return *component; }
+    // Its audio processor, for a host-side thread that drives it itself.
+    Steinberg::Vst::IAudioProcessor& processorInterface() const { return *processor; }
 
     // Sets the buses up (the side-chain active or not), prepares the processor for
     // `maxBlockSize` samples at `sampleRate` and starts processing.

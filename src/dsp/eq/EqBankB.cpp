@@ -277,8 +277,7 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
                   "every read of a mix is weighed");
     const auto addRead = [&](const Emphasis& heard, double pull)
     {
-        VORNALT_INVARIANT(count < inverses.size());
-        if (count < inverses.size() && !heard.isNone())
+        if (!heard.isNone())
             inverses[count++] = inverseOf(heard, pull);
     };
 
@@ -294,7 +293,7 @@ EqBankB::NodeDesign EqBankB::mixedDesign(std::size_t node, const HeardRun& run, 
                                     addRead(heard.main, presentPull);
                                     addRead(heard.leaving, presentPull);
                                     // A read that heard nothing of the node needs nothing undone.
-                                    if (heard.main.isNone() && heard.leaving.isNone() && count < inverses.size())
+                                    if (heard.main.isNone() && heard.leaving.isNone())
                                         inverses[count++] = {};
                                 }
                         });

@@ -1,6 +1,5 @@
 #include "dsp/eq/MixedReadsInverse.h"
 
-#include "dsp/Invariant.h"
 #include "dsp/eq/EqNodeRules.h"
 
 #include <algorithm>
@@ -111,8 +110,6 @@ void MixedReadsInverse::prepare(double sampleRate) noexcept
 
 MixedReadsInverse::Choice MixedReadsInverse::choose(const Emphasis* inverses, std::size_t count) const noexcept
 {
-    VORNALT_INVARIANT(count <= maximumReads);
-    count = std::min(count, maximumReads);
     return kept
         .find([&](const Kept& answer)
               { return answer.count == count && std::equal(inverses, inverses + count, answer.inverses.begin()); },

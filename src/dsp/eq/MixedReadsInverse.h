@@ -42,7 +42,7 @@ public:
     void prepare(double sampleRate) noexcept;
 
     // The choice for reads whose own inverses are `inverses` (none for a read
-    // that needs nothing); at most maximumReads are weighed.
+    // that needs nothing), at most maximumReads of them.
     Choice choose(const Emphasis* inverses, std::size_t count) const noexcept;
 
 private:

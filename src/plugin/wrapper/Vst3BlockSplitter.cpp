@@ -1,7 +1,5 @@
 #include "plugin/wrapper/Vst3BlockSplitter.h"
 
-#include "dsp/Invariant.h"
-
 #include <algorithm>
 
 // The pieces of a long block carry no events; a plug-in that takes or makes MIDI
@@ -12,7 +10,7 @@ static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
 namespace quorin::wrapper
 {
 void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processor,
-                                const std::function<Steinberg::Vst::ParamID(int)>& idOfParameter)
+                                const juce::Array<Steinberg::Vst::ParamID>& hostIds)
 {
     blockCheck.prepare(maxBlockSize, processor);
     preparedSize = maxBlockSize;
@@ -20,10 +18,7 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processo
     clock = dynamic_cast<const StreamClock*>(&processor);
     inputs.reserve(processor, true);
     outputs.reserve(processor, false);
-    // A host sends at most one queue per parameter, the wrapper's bypass and program among them; the
-    // room for twice as many takes in a careless host that sends a parameter in several queues.
-    constexpr int wrapperParameters = 2;
-    gridChanges.prepare(2 * (processor.getParameters().size() + wrapperParameters), maxBlockSize);
+    gridChanges.prepare({hostIds.begin(), hostIds.end()}, maxBlockSize);
 
     auto* holder = dynamic_cast<HoldsHostValues*>(&processor);
     if (heldValues != nullptr)
@@ -32,10 +27,10 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processo
     heldValues = holder != nullptr ? &holder->heldHostValues() : nullptr;
     statesLoadedSeen = heldValues != nullptr ? heldValues->statesLoaded() : 0;
 
-    const auto numParameters = processor.getParameters().size();
+    const auto numParameters = std::min(processor.getParameters().size(), hostIds.size());
     parameterIndices.clear();
     for (int index = 0; index < numParameters; ++index)
-        parameterIndices.emplace_back(idOfParameter(index), index);
+        parameterIndices.emplace_back(hostIds[index], index);
     std::sort(parameterIndices.begin(), parameterIndices.end());
     shownParameters.clear();
     shownParameters.reserve(static_cast<size_t>(numParameters));
@@ -91,10 +86,7 @@ void Vst3BlockSplitter::publishCarried() noexcept
     shownParameters.clear();
     for (const auto& change : gridChanges.carriedChanges())
         if (const auto index = indexOfParameter(change.id); index >= 0)
-        {
-            VORNALT_INVARIANT(shownParameters.size() < shownParameters.capacity());
             shownParameters.push_back(index);
-        }
 }
 
 Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data, ProcessPiece processPiece)
@@ -124,6 +116,10 @@ Steinberg::tresult Vst3BlockSplitter::processWhole(Steinberg::Vst::ProcessData& 
     for (Steinberg::int32 start = 0, length = 0; start < data.numSamples; start += length)
     {
         length = std::min(preparedSize, data.numSamples - start);
+        // The block check passes no block before a preparation of some size; were the prepared size
+        // ever nothing, the rest of the block is refused rather than cut into empty chunks for ever.
+        if (length <= 0)
+            return Steinberg::kResultFalse;
         if (const auto result = processChunk(data, start, length, processPiece); result != Steinberg::kResultTrue)
             return result;
     }

@@ -12,7 +12,6 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -59,10 +58,11 @@ public:
 
     // Where the wrapper prepares (never on the audio thread): the room for the
     // host's buses, as many as the processor has with the channels of their
-    // layouts. `idOfParameter` gives the host's id of the processor's parameter
-    // at an index. What was carried over is gone: call applyCarried() first.
+    // layouts. `hostIds` are the host's ids of all the parameters the wrapper
+    // publishes: the processor's, in the order of their indices, then the
+    // wrapper's own. What was carried over is gone: call applyCarried() first.
     void prepare(int maxBlockSize, juce::AudioProcessor& processor,
-                 const std::function<Steinberg::Vst::ParamID(int)>& idOfParameter);
+                 const juce::Array<Steinberg::Vst::ParamID>& hostIds);
 
     // Where the wrapper is about to prepare the processor again (a deactivation,
     // a new set-up): the points still carried to a grid point are the host's

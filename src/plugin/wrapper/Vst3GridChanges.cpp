@@ -1,9 +1,8 @@
 #include "plugin/wrapper/Vst3GridChanges.h"
 
-#include "dsp/Invariant.h"
-
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quorin::wrapper
 {
@@ -27,24 +26,33 @@ tresult answerQuery(Steinberg::FUnknown* self, const Steinberg::TUID ownIid, con
 }
 } // namespace
 
-void Vst3GridChanges::prepare(int numQueues, int maximumChunk)
+void Vst3GridChanges::prepare(std::vector<ParamID> parameterIds, int maximumChunk)
 {
-    numSlots = static_cast<std::size_t>(std::max(numQueues, 0));
+    parameters = std::move(parameterIds);
+    std::sort(parameters.begin(), parameters.end());
+    numSlots = 2 * parameters.size();
     // A chunk's grid points: one every step, and one more where the chunk starts between two.
     gridPointsPerChunk = static_cast<std::size_t>(std::max(maximumChunk, 1) / spacing + 2);
     latest.assign(numSlots * (gridPointsPerChunk + 1), {});
     ids.assign(numSlots, 0);
     cursors.assign(numSlots, {});
     handsOver.assign(gridPointsPerChunk, false);
+    // One carried change per parameter, as only parameters' queues are read.
     carried.clear();
-    carried.reserve(numSlots);
+    carried.reserve(parameters.size());
     carriedToFirst.clear();
-    carriedToFirst.reserve(numSlots);
-    pieceChanges.assign(2 * numSlots, {});
+    carriedToFirst.reserve(parameters.size());
+    // A piece hands over what was carried to it and one point per queue read.
+    pieceChanges.assign(parameters.size() + numSlots, {});
     chunk = 0;
     chunkLength = 0;
     numGridPoints = 0;
     queuesRead = 0;
+}
+
+bool Vst3GridChanges::isParameter(ParamID id) const noexcept
+{
+    return std::binary_search(parameters.begin(), parameters.end(), id);
 }
 
 void Vst3GridChanges::newStamp() noexcept
@@ -62,11 +70,8 @@ void Vst3GridChanges::startChunk(int32 length, std::int64_t streamPosition) noex
     newStamp();
     chunkLength = length;
     firstGridOffset = ControlGrid::toNextPoint(streamPosition);
+    // A chunk is at most the size prepared for, so its grid points fit their room.
     numGridPoints = firstGridOffset < length ? static_cast<int>((length - 1 - firstGridOffset) / spacing + 1) : 0;
-    // A chunk is at most the size prepared for, so its grid points fit their room; a point past it
-    // would go to the carry instead of its own grid point.
-    VORNALT_INVARIANT(numGridPoints <= static_cast<int>(gridPointsPerChunk));
-    numGridPoints = std::min(numGridPoints, static_cast<int>(gridPointsPerChunk));
     std::fill(handsOver.begin(), handsOver.end(), false);
     queuesRead = 0;
 
@@ -155,12 +160,8 @@ void Vst3GridChanges::carry(ParamID id, ParamValue value) noexcept
             change.value = value;
             return;
         }
-    // One change is carried for each parameter, with room for as many queues as
-    // prepare() was told a host may give: a change dropped here would be lost to
-    // the host's automation for good.
-    VORNALT_INVARIANT(carried.size() < carried.capacity());
-    if (carried.size() < carried.capacity())
-        carried.push_back({id, value});
+    // Only parameters' queues are read, so the room for one change per parameter holds them all.
+    carried.push_back({id, value});
 }
 
 void Vst3GridChanges::readChunk(IParameterChanges& host, int32 chunkStart, int32 length, int32 blockLength,
@@ -177,7 +178,8 @@ void Vst3GridChanges::readChunk(IParameterChanges& host, int32 chunkStart, int32
         if (queue == nullptr)
             break;
         ids[slot] = queue->getParameterId();
-        readQueue(*queue, slot, chunkStart, blockLength);
+        if (isParameter(ids[slot]))
+            readQueue(*queue, slot, chunkStart, blockLength);
         queuesRead = slot + 1;
     }
 
@@ -211,13 +213,10 @@ IParameterChanges& Vst3GridChanges::changesAt(int32 pieceStart) noexcept
     const auto gridPoint = gridPointOf(pieceStart);
     if (gridPoint >= 0 && offsetOfGridPoint(gridPoint) == pieceStart && handsOver[static_cast<std::size_t>(gridPoint)])
     {
-        // One carried change and one point per queue read, each at most one per slot: the room is
-        // twice the slots, so no change of the piece is left out.
-        VORNALT_INVARIANT(carriedToFirst.size() + queuesRead <= pieceChanges.size());
         if (gridPoint == 0)
             for (const auto& change : carriedToFirst)
                 pieceChanges[count++] = change;
-        for (std::size_t slot = 0; slot < queuesRead && count < pieceChanges.size(); ++slot)
+        for (std::size_t slot = 0; slot < queuesRead; ++slot)
         {
             const auto& point = latest[slot * gridPointsPerChunk + static_cast<std::size_t>(gridPoint)];
             if (point.chunk == chunk)
@@ -236,11 +235,14 @@ IParameterChanges& Vst3GridChanges::flush(IParameterChanges* host) noexcept
     newStamp();
     const auto claimed = host != nullptr ? std::max(host->getParameterCount(), int32{0}) : int32{0};
     const auto readable = std::min(static_cast<std::size_t>(claimed), numSlots);
-    for (std::size_t slot = 0; slot < readable && count < pieceChanges.size(); ++slot)
+    for (std::size_t slot = 0; slot < readable; ++slot)
     {
         auto* queue = host->getParameterData(static_cast<int32>(slot));
         if (queue == nullptr)
             break;
+        const auto id = queue->getParameterId();
+        if (!isParameter(id))
+            continue;
         Latest last;
         const auto points = queue->getPointCount();
         for (int32 index = 0; index < points; ++index)
@@ -253,7 +255,6 @@ IParameterChanges& Vst3GridChanges::flush(IParameterChanges* host) noexcept
         }
         if (last.chunk != chunk)
             continue;
-        const auto id = queue->getParameterId();
         pieceChanges[count++] = {id, last.value};
         // Handed over now, it is newer than what was carried for the same parameter.
         carried.erase(std::remove_if(carried.begin(), carried.end(), [id](const Change& c) { return c.id == id; }),

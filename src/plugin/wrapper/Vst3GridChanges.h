@@ -26,7 +26,10 @@ namespace quorin::wrapper
 // host gives them (a queue whose offsets never go down is read from where the
 // last chunk stopped), up to the first point the host fails to give, whatever
 // count it claims; the queues are read up to the first the host fails to give,
-// and no more than were prepared for. Nothing is allocated after prepare().
+// and no more than were prepared for. A queue of an id the plug-in has no
+// parameter for is not read at all (JUCE's wrapper would drop its points): a
+// host's stray ids can neither cut pieces nor crowd the carry, which holds one
+// change for each parameter. Nothing is allocated after prepare().
 //
 // What is carried over is still the host's last word for its parameters; the
 // block splitter keeps it visible to the host (HeldHostValues.h), applies it
@@ -40,10 +43,12 @@ public:
         Steinberg::Vst::ParamValue value = 0.0;
     };
 
-    // Where the wrapper prepares (never on the audio thread): room for
-    // `numQueues` queues in chunks of up to `maximumChunk` samples. Forgets
-    // what was carried over: the stream starts anew.
-    void prepare(int numQueues, int maximumChunk);
+    // Where the wrapper prepares (never on the audio thread): the host's ids of
+    // the plug-in's parameters (the wrapper's own among them), and room for
+    // twice as many queues, for a careless host that sends a parameter in
+    // several, in chunks of up to `maximumChunk` samples. Forgets what was
+    // carried over: the stream starts anew.
+    void prepare(std::vector<Steinberg::Vst::ParamID> parameterIds, int maximumChunk);
 
     // Reads the host's points for the chunk of `length` samples from offset
     // `chunkStart` of the block, whose first sample is stream sample
@@ -129,6 +134,7 @@ private:
         SinglePoint point;
     };
 
+    bool isParameter(Steinberg::Vst::ParamID id) const noexcept;
     // A new stamp for the points read from now on.
     void newStamp() noexcept;
     // Starts a chunk: its grid points, and what was carried over to its first.
@@ -144,6 +150,8 @@ private:
 
     static constexpr Steinberg::int32 spacing = ControlGrid::spacing;
 
+    // Sorted.
+    std::vector<Steinberg::Vst::ParamID> parameters;
     std::size_t numSlots = 0;
     std::size_t gridPointsPerChunk = 0;
     // Per queue slot and grid point of the chunk, then one carry per slot.
