@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace quorin
 {
@@ -13,9 +14,9 @@ constexpr float nothingHeld = std::numeric_limits<float>::quiet_NaN();
 
 HeldHostValues::HeldHostValues(int parameters)
     : numParameters(std::max(parameters, 0))
-    , values(std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(numParameters)))
+    , values(std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(numParameters) + 1))
 {
-    for (int index = 0; index < numParameters; ++index)
+    for (int index = 0; index <= numParameters; ++index)
         values[static_cast<std::size_t>(index)].store(nothingHeld, std::memory_order_relaxed);
 }
 
@@ -42,12 +43,36 @@ std::optional<float> HeldHostValues::heldValue(int parameterIndex) const noexcep
     return value;
 }
 
-void HeldHostValues::stateLoaded() noexcept
+void HeldHostValues::stateLoadBegins() noexcept
 {
-    // Counted first: a wrapper that publishes what it carries after this sees the count move and
-    // drops it instead.
-    loads.fetch_add(1, std::memory_order_acq_rel);
-    for (int index = 0; index < numParameters; ++index)
+    loadBegins(stateLoads, numParameters + 1);
+}
+
+void HeldHostValues::presetLoadBegins() noexcept
+{
+    loadBegins(presetLoads, bypassIndex());
+}
+
+void HeldHostValues::loadBegins(std::atomic<std::uint32_t>& loads, int firstKept) noexcept
+{
+    // Counted before looking for a hand-over, as a hand-over marks itself before it reads the count
+    // (both in one order every thread sees): either the hand-over finds this load, or this load finds
+    // the hand-over and waits for it. A hand-over is one piece of one block at most.
+    loads.fetch_add(1, std::memory_order_seq_cst);
+    while (handingOver.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+    for (int index = 0; index < firstKept; ++index)
         release(index);
+}
+
+HeldHostValues::HandOver::HandOver(HeldHostValues& values) noexcept
+    : handingOver(values.handingOver)
+{
+    handingOver.store(true, std::memory_order_seq_cst);
+}
+
+HeldHostValues::HandOver::~HandOver()
+{
+    handingOver.store(false, std::memory_order_release);
 }
 } // namespace quorin

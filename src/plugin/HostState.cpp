@@ -130,7 +130,7 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
 
-bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes, HeldHostValues* held)
 {
     const auto text = textOfWholeChunk(data, sizeInBytes);
     if (text.empty())
@@ -144,6 +144,10 @@ bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, 
     const auto mask = static_cast<int>(nonAudio.getProperty(selectionId()));
     nonAudio.setProperty(selectionId(), maskToSelection(mask), nullptr);
 
+    // The loaded state is the host's word now, over any value it gave before: what was carried is
+    // dropped before the parameters change, so that none of it comes after them.
+    if (held != nullptr)
+        held->stateLoadBegins();
     state.replaceState(*restored);
     return true;
 }

@@ -24,6 +24,8 @@ void writeHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock
 // another root) changes nothing, and so does one that holds a document type or
 // passes the limits of what a session can hold (readSessionText). What is
 // restored is only what a session of ours holds. Bytes behind a whole chunk are
-// a host's padding.
-bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
+// a host's padding. A chunk that is read begins a load of `held` (HeldHostValues::stateLoadBegins)
+// before the first parameter changes.
+bool readHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes,
+                   HeldHostValues* held = nullptr);
 } // namespace quorin

@@ -254,11 +254,7 @@ void Template01AudioProcessor::setStateInformation(const void* data, int sizeInB
 
 bool Template01AudioProcessor::restoreState(const void* data, int sizeInBytes)
 {
-    if (!quorin::readHostState(apvts, data, sizeInBytes))
-        return false;
-    // The loaded state is the host's word now, over any value it gave before.
-    heldValues.stateLoaded();
-    return true;
+    return quorin::readHostState(apvts, data, sizeInBytes, &heldValues);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,5 +1,6 @@
 #include "plugin/PresetManager.h"
 
+#include "plugin/HeldHostValues.h"
 #include "plugin/PresetFolderScan.h"
 #include "plugin/PresetList.h"
 #include "plugin/PresetNameRules.h"
@@ -195,6 +196,10 @@ std::optional<juce::String> PresetManager::applyPresetFile(const std::string& pa
     if (!values)
         return "It is not a " + juce::String(productName) + " preset";
 
+    // The preset is the user's word now, over any value the host gave before, as a state the host
+    // loads is: what was carried is dropped before the parameters change.
+    if (auto* holder = dynamic_cast<quorin::HoldsHostValues*>(&apvts->processor))
+        holder->heldHostValues().presetLoadBegins();
     for (auto* parameter : apvts->processor.getParameters())
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
     for (const auto& [id, value] : *values)

@@ -7,12 +7,15 @@
 #include "support/FileDialogs.h"
 #include "support/MouseEvents.h"
 #include "support/PluginParameterLayout.h"
+#include "support/SplitBlockHost.h"
 #include "support/TemporaryDataHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -177,6 +180,51 @@ TEST_F(EditorContentTest, AWindowOpenedAgainShowsTheInstancesPresetAndStepsFromI
     VornaltEditorComponent restoredContent(restored);
     EXPECT_EQ(restored.currentPreset.label, "Default");
     EXPECT_TRUE(restoredContent.getPresetManager().currentPath.empty());
+}
+
+// A host's points at a block's last samples are heard from the next grid point, in the next block,
+// and are the parameters' values until then (a session saved meanwhile stores them). A preset loaded
+// from the bar between the two blocks is the user's word over them, as a session the host loads
+// is; the host's Bypass, which no preset holds, stays the host's.
+TEST_F(EditorContentTest, APresetLoadedBetweenTwoBlocksWinsOverTheHostsPointsCarriedToTheNext)
+{
+    const auto preset = dataHome.presetFolder().getChildFile("Alpha.qvx");
+    writePreset(preset, 0.8f);
+    const std::pair<const char*, std::function<void()>> routes[]{
+        {"next", [this] { press(QuorinPresetButton::next); }},
+        {"the load dialog",
+         [this, &preset]
+         {
+             manager().handleLoadDialogResult(preset);
+             test::deliverPendingMessages();
+         }},
+    };
+    for (const auto& [name, load] : routes)
+    {
+        SCOPED_TRACE(name);
+        processor.apvts.getParameter("mix")->setValueNotifyingHost(0.5f);
+        open();
+        test::SplitBlockHost host(processor, 48000.0, 512);
+        const auto sessionMix = [this]
+        {
+            juce::MemoryBlock session;
+            processor.getStateInformation(session);
+            return juce::AudioProcessor::getXmlFromBinary(session.getData(), static_cast<int>(session.getSize()))
+                ->getChildByAttribute("id", "mix")
+                ->getDoubleAttribute("value");
+        };
+
+        ASSERT_TRUE(host.process(500, {{host.idOf("mix"), 499, 0.1}, {host.bypassId, 499, 1.0}}));
+        ASSERT_NEAR(sessionMix(), 0.1, 1.0e-6) << "the host's point is not held";
+        load();
+        EXPECT_NEAR(sessionMix(), 0.8, 1.0e-6) << "a session saved before the next block";
+        EXPECT_TRUE(quorin::wrapper::bypassToSave(processor, host.bypassed())) << "the host's Bypass";
+
+        ASSERT_TRUE(host.process(500, {}));
+        EXPECT_NEAR(mix(), 0.8f, 1.0e-6f) << "the parameter after the next block";
+        EXPECT_NEAR(sessionMix(), 0.8, 1.0e-6) << "a session saved after the next block";
+        EXPECT_TRUE(host.bypassed()) << "the host's Bypass";
+    }
 }
 
 TEST_F(EditorContentTest, StepsGoOnFromWhereTheCurrentPresetStoodOnceItsFileIsRenamedOrDeleted)

@@ -5,9 +5,13 @@
 
 #include "plugin/PluginProcessor.h"
 #include "support/ProcessorDriver.h"
+#include "support/SplitBlockHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -150,4 +154,157 @@ TEST_F(ProcessorThreading, PreparingAgainWhileTheAudioThreadRuns)
         letItRun(audio, 8);
     }
     EXPECT_EQ(audio.stop(), "");
+}
+
+// A host's point at a block's last sample is carried to the next grid point, in the next block, while
+// the host loads a session on another thread (through the VST3 wrapper's block splitter, the only
+// one that carries points). The session is the host's last word: it wins over the carried point
+// wherever in that block the load falls. The rounds take turns at three ways the two threads meet.
+TEST_F(ProcessorThreading, ASessionLoadedWhileTheNextBlockRunsWinsOverThePointCarriedToIt)
+{
+    using Clock = std::chrono::steady_clock;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
+    auto& mix = *processor.apvts.getParameter("mix");
+    mix.setValueNotifyingHost(0.9f);
+    const auto session = save(processor);
+    const auto load = [&] { processor.setStateInformation(session.getData(), static_cast<int>(session.getSize())); };
+    const auto savedMix = [&]
+    {
+        const auto saved = save(processor);
+        return juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()))
+            ->getChildByAttribute("id", "mix")
+            ->getDoubleAttribute("value");
+    };
+    test::SplitBlockHost host(processor, 48000.0, 512);
+    const auto mixId = host.idOf("mix");
+    constexpr int blockLength = 500;
+    // Mix 0.5, then 0.1 at the last sample of the next block: carried to the block after.
+    const auto carryAPoint = [&] {
+        return host.process(blockLength, {{mixId, 0, 0.5}}) &&
+               host.process(blockLength, {{mixId, blockLength - 1, 0.1}});
+    };
+
+    const auto longest = [](auto&& run)
+    {
+        auto length = Clock::duration::zero();
+        for (int measured = 0; measured < 5; ++measured)
+        {
+            const auto started = Clock::now();
+            run();
+            length = std::max(length, Clock::now() - started);
+        }
+        return length;
+    };
+    const auto loadLength = longest(load);
+    const auto blockTime = longest([&] { host.process(blockLength, {}); });
+    const auto spin = [](Clock::duration span, auto&& until)
+    {
+        const auto started = Clock::now();
+        while (Clock::now() - started < span && !until())
+        {
+        }
+    };
+    const auto never = [] { return false; };
+
+    enum class Meeting
+    {
+        // The load's thread is switched away from right after it sets Mix, until the block starts.
+        loadHeldUpAfterSettingMix,
+        // The block's thread is switched away from as it hands the carried point over, for as long
+        // as a load takes, and the load begins meanwhile.
+        blockHeldUpHandingOver,
+        // The block starts at a moment from a block's length before the load's start to a load's
+        // length after it, another each round.
+        spreadStarts
+    };
+    constexpr Meeting meetings[]{Meeting::loadHeldUpAfterSettingMix, Meeting::blockHeldUpHandingOver,
+                                 Meeting::spreadStarts};
+    std::atomic<Meeting> meeting{Meeting::spreadStarts};
+    std::atomic<bool> blockMayStart{false}, blockStarted{false}, loadSetMix{false};
+    std::atomic<Clock::duration::rep> loadDelay{0};
+    std::atomic<int> loadsAsked{0}, loadsDone{0};
+
+    static thread_local bool onLoadThread = false;
+    struct MixWatch final : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> changed;
+        void parameterValueChanged(int, float) override { changed(); }
+        void parameterGestureChanged(int, bool) override {}
+    } mixWatch;
+    mixWatch.changed = [&]
+    {
+        if (!onLoadThread)
+            return;
+        loadSetMix.store(true);
+        if (meeting.load() != Meeting::loadHeldUpAfterSettingMix)
+            return;
+        blockMayStart.store(true);
+        while (!blockStarted.load())
+            std::this_thread::yield();
+    };
+    mix.addListener(&mixWatch);
+    host.onPiece = [&](Steinberg::Vst::IParameterChanges& changes)
+    {
+        blockStarted.store(true);
+        if (meeting.load() == Meeting::blockHeldUpHandingOver && changes.getParameterCount() > 0)
+        {
+            loadsAsked.fetch_add(1);
+            spin(loadLength, [&] { return loadSetMix.load(); });
+        }
+    };
+
+    std::thread loader(
+        [&]
+        {
+            onLoadThread = true;
+            for (int done = 0;; ++done)
+            {
+                int asked = 0;
+                while ((asked = loadsAsked.load()) == done)
+                    std::this_thread::yield();
+                if (asked < 0)
+                    return;
+                spin(Clock::duration(loadDelay.load()), never);
+                load();
+                loadsDone.store(done + 1);
+            }
+        });
+
+    constexpr int rounds = 300;
+    constexpr int startsPerSpread = 40;
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        // The blocks before the race meet nothing.
+        meeting.store(Meeting::spreadStarts);
+        ASSERT_TRUE(carryAPoint());
+        const auto thisMeeting = meetings[static_cast<std::size_t>(round) % std::size(meetings)];
+        const auto spreadStart = -blockTime + (blockTime + loadLength) *
+                                                  ((round / static_cast<int>(std::size(meetings))) % startsPerSpread) /
+                                                  startsPerSpread;
+        meeting.store(thisMeeting);
+        blockMayStart.store(thisMeeting != Meeting::loadHeldUpAfterSettingMix);
+        blockStarted.store(false);
+        loadSetMix.store(false);
+        loadDelay.store(thisMeeting == Meeting::spreadStarts ? std::max(-spreadStart, Clock::duration::zero()).count()
+                                                             : 0);
+        if (thisMeeting != Meeting::blockHeldUpHandingOver)
+            loadsAsked.fetch_add(1);
+
+        while (!blockMayStart.load())
+            std::this_thread::yield();
+        if (thisMeeting == Meeting::spreadStarts)
+            spin(spreadStart, never);
+        ASSERT_TRUE(host.process(blockLength, {}));
+        while (loadsDone.load() != round + 1)
+            std::this_thread::yield();
+
+        if (std::abs(mix.getValue() - 0.9f) > 1.0e-6f || std::abs(savedMix() - 0.9) > 1.0e-6)
+            ++lost;
+    }
+    loadsAsked.store(-1);
+    loader.join();
+    mix.removeListener(&mixWatch);
+    EXPECT_EQ(lost, 0) << "rounds in which the carried point won, of " << rounds;
 }

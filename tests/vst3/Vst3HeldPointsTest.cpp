@@ -1,10 +1,12 @@
 // A host's point after a block's last grid point is heard from the next grid point, in a later
 // block; what the host does between the two blocks must not undo it or let it undo the host's next
 // word. Driven through the built VST3 as hosts drive it: the parameter holds the point's value as
-// soon as the block returns (a session saved then stores it); a session or preset loaded next wins
-// over it; a deactivation or a new set-up keeps it; an empty flush neither changes the output nor
-// moves the sample a point is heard from.
+// soon as the block returns (a session saved then stores it, the host's Bypass as much as the
+// plug-in's own parameters); a session or preset loaded next wins over it, and the controller shows
+// the host what the session restored; a deactivation or a new set-up keeps it; an empty flush
+// neither changes the output nor moves the sample a point is heard from.
 
+#include "Vst3RawController.h"
 #include "Vst3RawHost.h"
 #include "Vst3SavedValues.h"
 
@@ -19,7 +21,9 @@
 
 namespace
 {
+using host::savedValueIn;
 using host::savedValueOf;
+using host::Vst3RawController;
 using host::Vst3RawHost;
 using Changes = std::vector<Vst3RawHost::ParameterChange>;
 
@@ -66,11 +70,46 @@ struct Values
 {
     float mix;
     float saturation;
+    bool bypassed;
 };
 
+// An instance with its controller connected, as a host runs it.
+struct HostedInstance
+{
+    HostedInstance()
+        : plugin(VORNALT_VST3_BUNDLE)
+        , controller(plugin, VORNALT_VST3_BUNDLE)
+    {
+    }
+
+    Steinberg::Vst::ParamID bypassId() const { return controller.bypassId().value_or(Steinberg::Vst::kNoParamId); }
+
+    // A session or preset the host loads: the component restores it, then the controller takes it.
+    bool load(const std::vector<char>& state)
+    {
+        if (plugin.restoreState(state) != Steinberg::kResultOk)
+            return false;
+        controller.loadComponentState(state);
+        return true;
+    }
+
+    Vst3RawHost plugin;
+    Vst3RawController controller;
+};
+
+// Whether a fresh instance that loads `state` shows the host its Bypass on.
+bool restoresBypassed(const std::vector<char>& state)
+{
+    HostedInstance fresh;
+    EXPECT_TRUE(fresh.load(state));
+    return fresh.controller.shownValue(fresh.bypassId()) >= 0.5;
+}
+
+// The values a session saved now stores.
 Values savedValues(Vst3RawHost& plugin)
 {
-    return {savedValueOf(plugin, "mix"), savedValueOf(plugin, "saturation")};
+    const auto state = plugin.saveState();
+    return {savedValueIn(state, "mix"), savedValueIn(state, "saturation"), restoresBypassed(state)};
 }
 
 // What the host does between the block whose last samples hold the points and the next block.
@@ -86,7 +125,7 @@ struct HostSequence
         loadedState,
         stateSavedBefore
     } expected;
-    std::function<bool(Vst3RawHost&, const std::vector<char>& loaded, const std::vector<char>& savedBefore)> act;
+    std::function<bool(HostedInstance&, const std::vector<char>& loaded, const std::vector<char>& savedBefore)> act;
 };
 
 bool flush(Vst3RawHost& plugin, const Changes& changes = {})
@@ -102,28 +141,24 @@ const HostSequence hostSequences[]{
      [](auto&, const auto&, const auto&) { return true; }},
     {"the next block", false, HostSequence::Expected::lastPoints, [](auto&, const auto&, const auto&) { return true; }},
     {"a session loaded", false, HostSequence::Expected::loadedState,
-     [](Vst3RawHost& plugin, const auto& loaded, const auto&)
-     { return plugin.restoreState(loaded) == Steinberg::kResultOk; }},
+     [](HostedInstance& host, const auto& loaded, const auto&) { return host.load(loaded); }},
+    {"a session loaded, read before the next block", true, HostSequence::Expected::loadedState,
+     [](HostedInstance& host, const auto& loaded, const auto&) { return host.load(loaded); }},
     {"processing stopped, a session loaded, processing started", false, HostSequence::Expected::loadedState,
-     [](Vst3RawHost& plugin, const auto& loaded, const auto&)
-     {
-         return plugin.setProcessing(false) && plugin.restoreState(loaded) == Steinberg::kResultOk &&
-                plugin.setProcessing(true);
-     }},
+     [](HostedInstance& host, const auto& loaded, const auto&)
+     { return host.plugin.setProcessing(false) && host.load(loaded) && host.plugin.setProcessing(true); }},
     {"a revert to the session saved before", false, HostSequence::Expected::stateSavedBefore,
-     [](Vst3RawHost& plugin, const auto&, const auto& savedBefore)
-     { return plugin.restoreState(savedBefore) == Steinberg::kResultOk; }},
+     [](HostedInstance& host, const auto&, const auto& savedBefore) { return host.load(savedBefore); }},
     {"a session loaded, then an empty flush", false, HostSequence::Expected::loadedState,
-     [](Vst3RawHost& plugin, const auto& loaded, const auto&)
-     { return plugin.restoreState(loaded) == Steinberg::kResultOk && flush(plugin); }},
+     [](HostedInstance& host, const auto& loaded, const auto&) { return host.load(loaded) && flush(host.plugin); }},
     {"an empty flush", false, HostSequence::Expected::lastPoints,
-     [](Vst3RawHost& plugin, const auto&, const auto&) { return flush(plugin); }},
+     [](HostedInstance& host, const auto&, const auto&) { return flush(host.plugin); }},
     {"a deactivation", false, HostSequence::Expected::lastPoints,
-     [](Vst3RawHost& plugin, const auto&, const auto&) { return plugin.restart(); }},
+     [](HostedInstance& host, const auto&, const auto&) { return host.plugin.restart(); }},
     {"a deactivation, read while inactive", true, HostSequence::Expected::lastPoints,
-     [](Vst3RawHost& plugin, const auto&, const auto&) { return plugin.restart(); }},
+     [](HostedInstance& host, const auto&, const auto&) { return host.plugin.restart(); }},
     {"a new set-up", false, HostSequence::Expected::lastPoints,
-     [](Vst3RawHost& plugin, const auto&, const auto&) { return plugin.setUpAgain(44100.0, 256); }},
+     [](HostedInstance& host, const auto&, const auto&) { return host.plugin.setUpAgain(44100.0, 256); }},
 };
 } // namespace
 
@@ -131,15 +166,21 @@ TEST(Vst3HeldPoints, TheHostsLastPointsAndTheStateItLoadsWinWhateverItDoesBetwee
 {
     const auto mix = Vst3RawHost::parameterIdOf("mix");
     const auto saturation = Vst3RawHost::parameterIdOf("saturation");
-    constexpr Values lastPoints{0.1f, 0.2f}, loadedState{0.9f, 0.9f}, savedBefore{0.3f, 0.4f};
+    // The host bypasses the plug-in with its last points; the sessions it loads are not bypassed.
+    constexpr Values lastPoints{0.1f, 0.2f, true}, loadedState{0.9f, 0.9f, false}, savedBefore{0.3f, 0.4f, false};
 
     for (const auto blockLength : {500, 512, 31})
         for (const auto& sequence : hostSequences)
         {
             SCOPED_TRACE(std::string(sequence.name) + ", blocks of " + std::to_string(blockLength));
-            Vst3RawHost plugin(VORNALT_VST3_BUNDLE);
+            HostedInstance host;
+            auto& plugin = host.plugin;
             ASSERT_TRUE(plugin.isLoaded()) << VORNALT_VST3_BUNDLE;
+            const auto bypass = host.bypassId();
+            ASSERT_NE(bypass, Steinberg::Vst::kNoParamId);
             ASSERT_TRUE(plugin.prepare(sampleRate, preparedSize, true));
+            // The transport plays: the host's points reach the plug-in through its blocks alone.
+            plugin.setTransportPlaying(true);
             SineInput input(preparedSize);
 
             // The state to load, then the state saved just before the automated block.
@@ -152,12 +193,15 @@ TEST(Vst3HeldPoints, TheHostsLastPointsAndTheStateItLoadsWinWhateverItDoesBetwee
                 ASSERT_TRUE(play(plugin, input, blockLength, {}));
             const auto before = plugin.saveState();
 
-            // Mix at the block's last sample, Saturation two samples before it: both after its last grid
-            // point wherever the block ends (blocks of 31 that start on the grid have none after it).
-            ASSERT_TRUE(
-                play(plugin, input, blockLength,
-                     {{saturation, blockLength - 3, lastPoints.saturation}, {mix, blockLength - 1, lastPoints.mix}}));
-            ASSERT_TRUE(sequence.act(plugin, loaded, before));
+            // Mix and Bypass at the block's last sample, Saturation two samples before it: all after
+            // its last grid point wherever the block ends (blocks of 31 that start on the grid have
+            // none after it). The host shows the Bypass it sends.
+            ASSERT_TRUE(play(plugin, input, blockLength,
+                             {{saturation, blockLength - 3, lastPoints.saturation},
+                              {mix, blockLength - 1, lastPoints.mix},
+                              {bypass, blockLength - 1, 1.0}}));
+            host.controller.showValue(bypass, 1.0);
+            ASSERT_TRUE(sequence.act(host, loaded, before));
             if (!sequence.readBeforeNextBlock)
             {
                 ASSERT_TRUE(play(plugin, input, blockLength, {}));
@@ -169,6 +213,8 @@ TEST(Vst3HeldPoints, TheHostsLastPointsAndTheStateItLoadsWinWhateverItDoesBetwee
             const auto values = savedValues(plugin);
             EXPECT_NEAR(values.mix, expected.mix, 1.0e-4);
             EXPECT_NEAR(values.saturation, expected.saturation, 1.0e-4);
+            EXPECT_EQ(values.bypassed, expected.bypassed) << "the saved session's Bypass";
+            EXPECT_EQ(host.controller.shownValue(bypass) >= 0.5, expected.bypassed) << "the Bypass the host shows";
 
             // A few blocks on, nothing held before the sequence comes back.
             for (int block = 0; block < 4; ++block)
@@ -176,6 +222,7 @@ TEST(Vst3HeldPoints, TheHostsLastPointsAndTheStateItLoadsWinWhateverItDoesBetwee
             const auto settled = savedValues(plugin);
             EXPECT_NEAR(settled.mix, expected.mix, 1.0e-4);
             EXPECT_NEAR(settled.saturation, expected.saturation, 1.0e-4);
+            EXPECT_EQ(settled.bypassed, expected.bypassed) << "the Bypass the instance plays";
         }
 }
 

@@ -86,4 +86,27 @@ Vst3RawController::TypedValue Vst3RawController::valueOf(Vst::ParamID id, const 
 {
     return valueOf(id, text.c_str());
 }
+
+std::optional<Vst::ParamID> Vst3RawController::bypassId() const
+{
+    for (const auto& parameter : parameters())
+        if ((parameter.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            return parameter.id;
+    return std::nullopt;
+}
+
+double Vst3RawController::shownValue(Vst::ParamID id) const
+{
+    return controller->getParamNormalized(id);
+}
+
+void Vst3RawController::showValue(Vst::ParamID id, double normalised)
+{
+    controller->setParamNormalized(id, normalised);
+}
+
+void Vst3RawController::loadComponentState(const std::vector<char>& bytes)
+{
+    readFromStream(bytes, [this](IBStream& stream) { return controller->setComponentState(&stream); });
+}
 } // namespace host

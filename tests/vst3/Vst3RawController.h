@@ -43,6 +43,19 @@ public:
     TypedValue valueOf(Steinberg::Vst::ParamID id, const Steinberg::Vst::TChar* text) const;
     TypedValue valueOf(Steinberg::Vst::ParamID id, const std::u16string& text) const;
 
+    // The parameter the controller flags as the host's bypass; nothing when none is.
+    std::optional<Steinberg::Vst::ParamID> bypassId() const;
+
+    // The value the controller gives the host to show (getParamNormalized), and the host's own
+    // setting of it (setParamNormalized), as a host sets it beside the points it sends.
+    double shownValue(Steinberg::Vst::ParamID id) const;
+    void showValue(Steinberg::Vst::ParamID id, double normalised);
+
+    // The component's state handed to the controller, as a host does once the component has
+    // restored it (setComponentState). JUCE's controller answers kNotImplemented once it has taken
+    // the values, so its answer tells nothing.
+    void loadComponentState(const std::vector<char>& bytes);
+
 private:
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;

@@ -7,6 +7,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <sys/utsname.h>
@@ -218,6 +219,12 @@ IPluginFactory* pluginFactoryOf(const std::string& bundlePath)
     return factoryOf(bundlePath);
 }
 
+tresult readFromStream(const std::vector<char>& bytes, const std::function<tresult(IBStream&)>& read)
+{
+    MemoryStream stream(bytes.data(), bytes.size(), Vst3RawHost::StreamManner{});
+    return read(stream);
+}
+
 std::vector<char> Vst3RawHost::saveState()
 {
     auto saved = saveState(StreamManner{});
@@ -301,6 +308,7 @@ bool Vst3RawHost::arrangeBuses(bool sidechainActive)
 bool Vst3RawHost::prepare(double sampleRate, int maxBlockSize, bool sidechainActive)
 {
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+    preparedRate = sampleRate;
     processing = arrangeBuses(sidechainActive) && processor->setupProcessing(setup) == kResultTrue &&
                  component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultTrue;
     return processing;
@@ -370,6 +378,13 @@ tresult Vst3RawHost::process(int numSamples, float* const* mainIn, float* const*
     data.inputs = inputs;
     data.outputs = outputs;
     data.inputParameterChanges = &parameterChanges;
+    Vst::ProcessContext context{};
+    if (transportPlaying)
+    {
+        context.state = Vst::ProcessContext::kPlaying;
+        context.sampleRate = preparedRate;
+        data.processContext = &context;
+    }
 
     const test::AllocationCounter heapCalls;
     const auto started = std::chrono::steady_clock::now();

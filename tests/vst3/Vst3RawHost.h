@@ -1,11 +1,13 @@
 #pragma once
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ namespace host
 // The bundle's plug-in factory: its binary loaded and entered once, for the whole process, and
 // never unloaded; null when it cannot be.
 Steinberg::IPluginFactory* pluginFactoryOf(const std::string& bundlePath);
+
+// `bytes` in a plain stream, as a host hands a saved state over, given to `read`; gives its answer.
+Steinberg::tresult readFromStream(const std::vector<char>& bytes,
+                                  const std::function<Steinberg::tresult(Steinberg::IBStream&)>& read);
 
 // A minimal VST 3 host on the raw interfaces, for what JUCE's own VST3 host
 // cannot do: hand the plug-in parameter changes at sample offsets inside a block.
@@ -60,6 +66,10 @@ public:
     // Switches the side-chain on or off (IComponent::activateBus) while the plug-in stays active, as
     // some hosts do while playing; gives the plug-in's answer.
     Steinberg::tresult switchSidechain(bool active);
+
+    // Whether the host's transport plays: its process calls then say so (a process context with
+    // kPlaying), as a host's do while it plays back; by default they bring no context.
+    void setTransportPlaying(bool playing) { transportPlaying = playing; }
 
     struct ParameterChange
     {
@@ -140,6 +150,8 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     bool sidechain = false;
     bool processing = false;
+    bool transportPlaying = false;
+    double preparedRate = 0.0;
     std::size_t lastProcessHeapCalls = 0;
     double lastProcessSeconds = 0.0;
 };

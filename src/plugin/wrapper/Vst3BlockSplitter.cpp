@@ -1,6 +1,7 @@
 #include "plugin/wrapper/Vst3BlockSplitter.h"
 
 #include <algorithm>
+#include <optional>
 
 // The pieces of a long block carry no events; a plug-in that takes or makes MIDI
 // would need them split too.
@@ -10,7 +11,7 @@ static_assert(!JucePlugin_WantsMidiInput && !JucePlugin_ProducesMidiOutput,
 namespace quorin::wrapper
 {
 void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processor,
-                                const juce::Array<Steinberg::Vst::ParamID>& hostIds)
+                                const juce::Array<Steinberg::Vst::ParamID>& hostIds, Steinberg::Vst::ParamID bypassId)
 {
     blockCheck.prepare(maxBlockSize, processor);
     preparedSize = maxBlockSize;
@@ -26,28 +27,35 @@ void Vst3BlockSplitter::prepare(int maxBlockSize, juce::AudioProcessor& processo
             heldValues->release(index);
     heldValues = holder != nullptr ? &holder->heldHostValues() : nullptr;
     statesLoadedSeen = heldValues != nullptr ? heldValues->statesLoaded() : 0;
+    presetsLoadedSeen = heldValues != nullptr ? heldValues->presetsLoaded() : 0;
+    bypassParameterId = bypassId;
 
+    // The processor's parameters, then the host's Bypass past them.
     const auto numParameters = std::min(processor.getParameters().size(), hostIds.size());
+    const auto numHeld = numParameters + 1;
     parameterIndices.clear();
     for (int index = 0; index < numParameters; ++index)
         parameterIndices.emplace_back(hostIds[index], index);
+    parameterIndices.emplace_back(bypassId, heldValues != nullptr ? heldValues->bypassIndex() : numParameters);
     std::sort(parameterIndices.begin(), parameterIndices.end());
     shownParameters.clear();
-    shownParameters.reserve(static_cast<size_t>(numParameters));
-    lastShown.assign(static_cast<size_t>(numParameters), 0);
+    shownParameters.reserve(static_cast<size_t>(numHeld));
+    lastShown.assign(static_cast<size_t>(numHeld), 0);
     showing = 0;
 }
 
-void Vst3BlockSplitter::dropCarriedAfterStateLoad() noexcept
+void Vst3BlockSplitter::dropCarriedAfterLoad() noexcept
 {
     if (heldValues == nullptr)
         return;
-    const auto loads = heldValues->statesLoaded();
-    if (loads != statesLoadedSeen)
-    {
-        statesLoadedSeen = loads;
+    const auto states = heldValues->statesLoaded();
+    const auto presets = heldValues->presetsLoaded();
+    if (states != statesLoadedSeen)
         gridChanges.forgetCarried();
-    }
+    else if (presets != presetsLoadedSeen)
+        gridChanges.forgetCarriedExcept(bypassParameterId);
+    statesLoadedSeen = states;
+    presetsLoadedSeen = presets;
 }
 
 int Vst3BlockSplitter::indexOfParameter(Steinberg::Vst::ParamID id) const noexcept
@@ -62,8 +70,10 @@ void Vst3BlockSplitter::publishCarried() noexcept
 {
     if (heldValues == nullptr)
         return;
-    // A state loaded while this block ran replaces what it carries.
-    dropCarriedAfterStateLoad();
+    // A state loaded while this block ran replaces what it carries; one loaded from now on waits
+    // until what is carried is shown, and then drops it.
+    const HeldHostValues::HandOver handOver(*heldValues);
+    dropCarriedAfterLoad();
 
     // Stamps tell the parameters shown now from those shown before; a stamp that wraps starts anew.
     if (++showing == 0)
@@ -97,7 +107,6 @@ Steinberg::tresult Vst3BlockSplitter::process(Steinberg::Vst::ProcessData& data,
     if (!singlePrecision)
         return processPiece(data);
 
-    dropCarriedAfterStateLoad();
     const auto result = processWhole(data, processPiece);
     publishCarried();
     return result;
@@ -146,10 +155,18 @@ Steinberg::tresult Vst3BlockSplitter::processChunk(Steinberg::Vst::ProcessData& 
         piece.numSamples = pieceEnd - pieceStart;
         piece.inputs = inputs.from(data.inputs, data.numInputs, start + pieceStart);
         piece.outputs = outputs.from(data.outputs, data.numOutputs, start + pieceStart);
-        piece.inputParameterChanges = &gridChanges.changesAt(pieceStart);
         // The wrapper reports the parameters the plug-in changed once, with the block's last piece.
         piece.outputParameterChanges = lastChunk && pieceEnd == length ? data.outputParameterChanges : nullptr;
 
+        // What was carried over reaches the parameters only if no state was loaded since; a load
+        // that begins meanwhile waits until the piece has set them, and then sets its own.
+        std::optional<HeldHostValues::HandOver> handOver;
+        if (heldValues != nullptr && gridChanges.handsOverCarriedAt(pieceStart))
+        {
+            handOver.emplace(*heldValues);
+            dropCarriedAfterLoad();
+        }
+        piece.inputParameterChanges = &gridChanges.changesAt(pieceStart);
         if (const auto result = processPiece(piece); result != Steinberg::kResultTrue)
             return result;
     }
@@ -188,5 +205,16 @@ Vst3BlockSplitter::BusesFromOffset::from(const Steinberg::Vst::AudioBusBuffers* 
         }
     }
     return buses.data();
+}
+
+bool bypassToSave(juce::AudioProcessor& processor, bool liveBypass) noexcept
+{
+    if (auto* holder = dynamic_cast<HoldsHostValues*>(&processor))
+    {
+        const auto& held = holder->heldHostValues();
+        if (const auto value = held.heldValue(held.bypassIndex()))
+            return *value >= 0.5f;
+    }
+    return liveBypass;
 }
 } // namespace quorin::wrapper

@@ -60,9 +60,10 @@ public:
     // host's buses, as many as the processor has with the channels of their
     // layouts. `hostIds` are the host's ids of all the parameters the wrapper
     // publishes: the processor's, in the order of their indices, then the
+    // wrapper's own; `bypassId` is the id of the host's Bypass among the
     // wrapper's own. What was carried over is gone: call applyCarried() first.
     void prepare(int maxBlockSize, juce::AudioProcessor& processor,
-                 const juce::Array<Steinberg::Vst::ParamID>& hostIds);
+                 const juce::Array<Steinberg::Vst::ParamID>& hostIds, Steinberg::Vst::ParamID bypassId);
 
     // Where the wrapper is about to prepare the processor again (a deactivation,
     // a new set-up): the points still carried to a grid point are the host's
@@ -71,7 +72,7 @@ public:
     template<typename Apply>
     void applyCarried(Apply&& apply)
     {
-        dropCarriedAfterStateLoad();
+        dropCarriedAfterLoad();
         for (const auto& change : gridChanges.carriedChanges())
             apply(change.id, change.value);
         gridChanges.forgetCarried();
@@ -113,8 +114,9 @@ private:
     Steinberg::tresult processChunk(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 length,
                                     ProcessPiece processPiece);
     std::int64_t streamPosition() const noexcept { return clock != nullptr ? clock->streamPosition() : 0; }
-    // A state loaded since the last block replaces whatever was carried over.
-    void dropCarriedAfterStateLoad() noexcept;
+    // A state loaded since the last look replaces whatever was carried over; a preset, all but the
+    // host's Bypass.
+    void dropCarriedAfterLoad() noexcept;
     // Shows the host's values still carried to a grid point as the parameters' values (HeldHostValues.h).
     void publishCarried() noexcept;
     int indexOfParameter(Steinberg::Vst::ParamID id) const noexcept;
@@ -127,11 +129,18 @@ private:
     Vst3GridChanges gridChanges;
     HeldHostValues* heldValues = nullptr;
     std::uint32_t statesLoadedSeen = 0;
-    // The processor's parameter indices by host id, sorted by id.
+    std::uint32_t presetsLoadedSeen = 0;
+    Steinberg::Vst::ParamID bypassParameterId = 0;
+    // The indices in the held values by host id (the processor's parameters and the host's
+    // Bypass), sorted by id.
     std::vector<std::pair<Steinberg::Vst::ParamID, int>> parameterIndices;
     // The parameters whose carried values are shown, and when each was last shown.
     std::vector<int> shownParameters;
     std::vector<std::uint32_t> lastShown;
     std::uint32_t showing = 0;
 };
+
+// The host's Bypass as a session saved now stores it: the host's last point where one is still
+// carried to a grid point (HeldHostValues.h), else `liveBypass`, the wrapper's parameter.
+bool bypassToSave(juce::AudioProcessor& processor, bool liveBypass) noexcept;
 } // namespace quorin::wrapper

@@ -191,6 +191,13 @@ void Vst3GridChanges::readChunk(IParameterChanges& host, int32 chunkStart, int32
     }
 }
 
+void Vst3GridChanges::forgetCarriedExcept(ParamID kept) noexcept
+{
+    const auto notKept = [kept](const Change& change) { return change.id != kept; };
+    carried.erase(std::remove_if(carried.begin(), carried.end(), notKept), carried.end());
+    carriedToFirst.erase(std::remove_if(carriedToFirst.begin(), carriedToFirst.end(), notKept), carriedToFirst.end());
+}
+
 void Vst3GridChanges::readEmptyChunk(int32 length, std::int64_t streamPosition) noexcept
 {
     startChunk(length, streamPosition);

@@ -77,8 +77,21 @@ public:
 
     // The points carried over to the next chunk's first grid point, at most one per parameter.
     const std::vector<Change>& carriedChanges() const noexcept { return carried; }
-    // Drops what was carried over: a loaded state has replaced it.
-    void forgetCarried() noexcept { carried.clear(); }
+    // Whether the piece starting at `pieceStart` of the chunk read last hands over what an
+    // earlier chunk carried.
+    bool handsOverCarriedAt(Steinberg::int32 pieceStart) const noexcept
+    {
+        return !carriedToFirst.empty() && pieceStart == firstGridOffset;
+    }
+    // Drops what was carried over, also where the chunk read last is yet to hand it over: a loaded
+    // state has replaced it.
+    void forgetCarried() noexcept
+    {
+        carried.clear();
+        carriedToFirst.clear();
+    }
+    // The same but for the parameter `kept`, which what was loaded does not hold.
+    void forgetCarriedExcept(Steinberg::Vst::ParamID kept) noexcept;
 
 private:
     // The point that goes to one grid point (or to the carry) from one queue.
