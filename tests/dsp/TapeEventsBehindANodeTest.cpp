@@ -99,22 +99,12 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // node vanish (the rest are still to be mended there).
 std::vector<Row> rows()
 {
-    constexpr Event everyEvent[] = {reverseRunEnds,
-                                    reverseRunEndsBeforeTheEngagement,
-                                    reverseRunEndsOnTheInput,
-                                    releaseBeforeStandstillRewindOff,
-                                    releaseAtStandstillRewindOff,
-                                    releaseAfterStandstillRewindOff,
-                                    releaseBeforeStandstillRewindOn,
-                                    releaseAtStandstillRewindOn,
-                                    releaseAfterStandstillRewindOn,
-                                    freezeEnds};
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
     constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseAtStandstillRewindOn};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     std::vector<Row> table;
-    for (const auto event : everyEvent)
+    for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {
         table.push_back({event, std::nullopt, false, true});
         for (const auto kind : {NodeKind::peak, NodeKind::lowShelf})
