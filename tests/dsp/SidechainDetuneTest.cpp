@@ -12,10 +12,12 @@
 
 namespace
 {
-constexpr double minus6dB = 0.50118723362727224; // -6 dBFS
+constexpr double minus6dB = 0.50118723362727224;  // -6 dBFS
+constexpr double minus12dB = 0.25118864315095801; // -12 dBFS
 
 // Drives the side-chain detune with a main tone and a side-chain key, in
-// blocks, and records the main output and the biased level per sample.
+// blocks, and records the main output (each channel) and the biased level per
+// sample.
 class SidechainDetuneTest : public ::testing::Test
 {
 protected:
@@ -29,7 +31,8 @@ protected:
     }
 
     // Runs `numSamples` with the key `key(n)` on `keyChannels` side-chain
-    // channels (0 for none) and a 440 Hz main tone of `toneLevel`.
+    // channels (0 for none) and a main tone of `toneLevel` at `toneFrequency`,
+    // inverted on the right.
     template<typename Key>
     void run(int numSamples, int keyChannels, Key&& key)
     {
@@ -39,7 +42,7 @@ protected:
             for (int i = 0; i < length; ++i)
             {
                 const auto n = static_cast<double>(elapsed + i);
-                const auto tone = toneLevel * std::sin(test::twoPi * 440.0 * n / sampleRate);
+                const auto tone = toneLevel * std::sin(test::twoPi * toneFrequency * n / sampleRate);
                 main.setSample(0, i, tone);
                 main.setSample(1, i, -tone);
                 const auto k = static_cast<float>(key(elapsed + i));
@@ -55,10 +58,24 @@ protected:
             for (int i = 0; i < length; ++i)
             {
                 output.push_back(main.getSample(0, i));
+                outputRight.push_back(main.getSample(1, i));
                 levels.push_back(detune.isEnabled() ? level.getSample(0, i) : -1000.0f);
             }
             elapsed += length;
         }
+    }
+
+    // Forgets what was recorded, keeping room for `numSamples` more without
+    // allocating.
+    void clearRecords(std::size_t numSamples = 0)
+    {
+        for (auto* record : {&input, &output, &outputRight})
+        {
+            record->clear();
+            record->reserve(numSamples);
+        }
+        levels.clear();
+        levels.reserve(numSamples);
     }
 
     auto toneKey(double frequency, double amplitude)
@@ -94,8 +111,9 @@ protected:
     double sampleRate = 48000.0;
     int maximumBlockSize = 512;
     double toneLevel = 0.5;
+    double toneFrequency = 440.0;
     long long elapsed = 0;
-    std::vector<double> input, output;
+    std::vector<double> input, output, outputRight;
     std::vector<float> levels;
 };
 
@@ -124,9 +142,7 @@ TEST_F(SidechainDetuneTest, KeyAtMinus6dBEngagesWithinTheAttack)
         EXPECT_NE(output.back(), input.back());
 
         elapsed = 0;
-        input.clear();
-        output.clear();
-        levels.clear();
+        clearRecords();
         detune.setEnabled(false);
     }
 }
@@ -188,6 +204,62 @@ TEST_F(SidechainDetuneTest, QuietKeyReleasesTheTapeToRewind)
     EXPECT_FALSE(detune.getTransport().isMoving());
     const auto end = static_cast<int>(output.size());
     EXPECT_TRUE(test::isBitIdentical(output.data() + end - 480, input.data() + end - 480, 480));
+}
+
+// Engaged after a rest, the tape stops, winds backwards and holds at the lag
+// the reverse run ends at: its last reads reach the sample before the one the
+// stop began at, and with a recover time longer than the stop time further
+// back still, over samples that passed while the tape rested. Unless the tape
+// recorded them, the tone drops out there: a click in both channels.
+TEST_F(SidechainDetuneTest, TheReverseRunEndsOnTheToneThatPassedAtRest)
+{
+    struct Case
+    {
+        const char* name;
+        float stopMs, recoverMs;
+        double rate;
+        int blockSize;
+    };
+    const Case cases[] = {{"equal times", 50.0f, 50.0f, 48000.0, 512},
+                          {"equal times", 50.0f, 50.0f, 44100.0, 100},
+                          {"recover twice the stop", 50.0f, 100.0f, 48000.0, 512},
+                          {"recover twice the stop", 50.0f, 100.0f, 44100.0, 100}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.rate << " Hz");
+        host.set("scdowntime", c.stopMs);
+        host.set("scuptime", c.recoverMs);
+        prepare(c.rate, c.blockSize);
+        detune.setEnabled(true);
+        elapsed = 0;
+        clearRecords();
+        toneFrequency = 220.0;
+        toneLevel = minus12dB;
+        // The key sounds from 50 ms on, long after the tone.
+        const auto onset = static_cast<long long>(0.05 * c.rate);
+        const auto key = [this, onset](long long n)
+        { return n < onset ? 0.0 : minus6dB * std::sin(test::twoPi * 1000.0 * n / sampleRate); };
+        const auto reverseRunSamples = static_cast<int>(std::lround((c.stopMs + c.recoverMs) / 1000.0 * c.rate));
+        const auto after = static_cast<int>(0.04 * c.rate);
+        run(static_cast<int>(onset) + static_cast<int>(0.01 * c.rate) + reverseRunSamples + after, 1, key);
+
+        const auto engaged = firstEngagedSample();
+        ASSERT_GT(engaged, onset);
+        // A dropout at a zero crossing of the tone would pass unheard.
+        ASSERT_GT(std::abs(input[static_cast<std::size_t>(engaged - 1)]), 0.5 * toneLevel);
+        // The tone's own largest step, over a period before the key.
+        double steadyStep = 0.0;
+        for (std::size_t i = 1; i < static_cast<std::size_t>(c.rate / toneFrequency) + 1; ++i)
+            steadyStep = std::max(steadyStep, std::abs(input[i] - input[i - 1]));
+        // From a little before the reverse run's end until the tape plays on
+        // from the sample the stop began at.
+        const auto reverseEnd = static_cast<std::size_t>(engaged + reverseRunSamples);
+        double step = 0.0;
+        for (auto i = reverseEnd - static_cast<std::size_t>(0.005 * c.rate); i < output.size(); ++i)
+            step = std::max({step, std::abs(output[i] - output[i - 1]), std::abs(outputRight[i] - outputRight[i - 1])});
+        EXPECT_TRUE(detune.getTransport().isHeld());
+        EXPECT_LT(step, 1.05 * steadyStep) << "steady step " << steadyStep;
+    }
 }
 
 TEST_F(SidechainDetuneTest, SwitchedOffItPassesTheMainSignalAndDefersItsParameters)
@@ -287,12 +359,7 @@ TEST_F(SidechainDetuneTest, RunsWithoutAllocatingAndStaysClean)
         prepare(rate, 441);
         detune.setEnabled(true);
         run(441, 1, silentKey());
-        input.clear();
-        output.clear();
-        levels.clear();
-        input.reserve(static_cast<size_t>(rate) * 4);
-        output.reserve(static_cast<size_t>(rate) * 4);
-        levels.reserve(static_cast<size_t>(rate) * 4);
+        clearRecords(static_cast<size_t>(rate) * 4);
         const auto noise = test::makeNoise<double>(static_cast<int>(rate), 23);
         {
             test::AllocationCounter counter;

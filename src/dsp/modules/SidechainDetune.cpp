@@ -149,16 +149,30 @@ void SidechainDetuneProcessor<SampleType>::detectLevel(const juce::dsp::AudioBlo
 template<typename SampleType>
 void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, SampleType* right) noexcept
 {
-    // A tape at rest under a quiet key passes the sample untouched; skipping
-    // it costs nothing later, since a stop that starts reads only what follows
-    // it.
     const auto* level = envelopeBlock.getChannelPointer(0);
+    // The end of the run of samples from `start` over which the key keeps the
+    // tape engaged, or keeps it released.
+    const auto runEnd = [this, level](std::size_t start)
+    {
+        const auto engages = level[start] > engageLevelDb;
+        auto end = start + 1;
+        while (end < numSamples && (level[end] > engageLevelDb) == engages)
+            ++end;
+        return end;
+    };
     for (std::size_t i = 0; i < numSamples; ++i)
     {
         const auto engages = level[i] > engageLevelDb;
         if (!engages && !detune.isMoving())
         {
+            // A tape at rest under a quiet key passes its samples untouched,
+            // but records the newest of them: a stop that starts after them
+            // winds the tape back to the sample before its first one, and
+            // with a recover time longer than the stop time further still.
+            const auto restEnd = runEnd(i);
             detune.endCycle();
+            detune.recordAtRest(left + i, right + i, restEnd - i);
+            i = restEnd - 1;
             continue;
         }
         detune.setEngaged(engages);
@@ -167,12 +181,9 @@ void SidechainDetuneProcessor<SampleType>::runTransport(SampleType* left, Sample
             detune.process(left[i], right[i]);
             continue;
         }
-        // The run of samples over which the key keeps the tape engaged.
-        auto runEnd = i + 1;
-        while (runEnd < numSamples && level[runEnd] > engageLevelDb)
-            ++runEnd;
-        detune.process(left + i, right + i, runEnd - i);
-        i = runEnd - 1;
+        const auto engagedEnd = runEnd(i);
+        detune.process(left + i, right + i, engagedEnd - i);
+        i = engagedEnd - 1;
     }
 }
 
@@ -186,8 +197,10 @@ void SidechainDetuneProcessor<SampleType>::runTransportUnderFade(SampleType* lef
         if (!engages && !detune.isMoving())
         {
             // At rest the stage's output is its input: a fade back in is over
-            // at this sample, a fade out runs on to its end.
+            // at this sample, a fade out runs on to its end. The tape records
+            // the sample all the same, for a stop that may wind back over it.
             detune.endCycle();
+            detune.recordAtRest(left + i, right + i, 1);
             if (enabled)
                 switchFade.setCurrentAndTargetValue(1.0);
             else
