@@ -349,7 +349,12 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
         std::none_of(glides.begin(), glides.end(), [](const Glide& glide) { return glide.isSmoothing(); });
     if (run.kind == HeardRun::Kind::resting && pullsRest)
     {
-        // While no pull glides, the share of a resting run depends on its entry alone.
+        // While no pull glides, a resting run's share is looked up by its
+        // entry's time alone, though it is worked out at the run's first speed
+        // (and with the designs made for that speed): a later resting run of
+        // the same entry reuses it at whatever speed the tape plays it. That
+        // takes the speed to move the share too little to matter; the shares
+        // are forgotten whenever the present settings or pulls change.
         for (const auto& known : knownShares)
             if (known.valid && known.time == entry.time)
             {
@@ -422,7 +427,7 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
         // near its frequency; one far from it (a read the looper's heads play
         // standing still beside one at real speed) would ring there instead.
         for (const auto* from : {&node.main, &node.leaving})
-            if (from->on && from->type == section.type && !playApart(from->frequency, section.inverse.frequency))
+            if (from->on && from->type == section.type && !designedApart(from->frequency, section.inverse.frequency))
             {
                 next.state[0] = from->state[0];
                 next.state[1] = from->state[1];

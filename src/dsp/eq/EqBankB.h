@@ -262,7 +262,8 @@ private:
     mutable PrewarpCache prewarps;
     MixedReadsInverse mixedReads;
     SettingsBound bound;
-    // The last shares of resting runs, by their entry, while the present stays.
+    // The last shares of resting runs, by their entry's time (whatever speed
+    // the run played at), while the present stays.
     struct KnownShare
     {
         std::int64_t time = 0;

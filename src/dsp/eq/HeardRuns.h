@@ -14,10 +14,19 @@ namespace quorin::node_graph
 // emphasis in place: each must be undone at its own speed. Nearer speeds (the
 // Doubler's two delays, Wow swinging them, a looper keeping half the speed)
 // share one inverse.
+inline constexpr double playApartFactor = 8.0;
+
 inline bool playApart(double oneSpeed, double otherSpeed) noexcept
 {
-    constexpr double apart = 8.0;
-    return std::max(oneSpeed, otherSpeed) > apart * std::min(oneSpeed, otherSpeed);
+    return std::max(oneSpeed, otherSpeed) > playApartFactor * std::min(oneSpeed, otherSpeed);
+}
+
+// Whether two sections' frequencies lie as far apart as the frequencies of one
+// emphasis heard by two reads that play apart (playApart()): the state one
+// section built up would ring in the other.
+inline bool designedApart(double oneFrequency, double otherFrequency) noexcept
+{
+    return std::max(oneFrequency, otherFrequency) > playApartFactor * std::min(oneFrequency, otherFrequency);
 }
 
 // A stretch of one channel's block whose samples went through the same part
