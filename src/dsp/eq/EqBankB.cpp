@@ -531,6 +531,240 @@ double EqBankB::followedFractionOf(const std::array<bool, numNodes>& perSample, 
     return followedSpeedChangeFor(steepest, highestFrequency, std::max(fastest, lastSpeed), sampleRate);
 }
 
+double EqBankB::RunInProgress::sinceAt(std::size_t i) const noexcept
+{
+    return moving ? times[i] - stamp : settledSince;
+}
+
+EqBankB::RunInProgress EqBankB::beginRun(HeardRun& run, const BankAHistory& history, const HeardRuns& runs,
+                                         std::size_t group, std::array<Glide, numNodes>& glides) noexcept
+{
+    const auto& entry = history.entry(run.oldestAge);
+    RunInProgress meeting{run,
+                          history,
+                          entry,
+                          runs.times(),
+                          runs.speeds(),
+                          runs.latestSpeeds(),
+                          glides,
+                          lastDesigns[group],
+                          lastDesignsMadeFrom[group],
+                          lastDesignsMadeFor[group],
+                          group,
+                          static_cast<double>(entry.time),
+                          run.kind == HeardRun::Kind::moving,
+                          run.kind == HeardRun::Kind::mixed,
+                          {}};
+
+    // Which nodes must be designed again for every sample of the run: those
+    // still on their way at any of its samples (in a moving run: the earliest
+    // of its ends, the tape may play backwards), and those whose pull glides.
+    // A node that arrives within the run moves until then.
+    const auto earliestSince = std::min(meeting.sinceAt(run.start), meeting.sinceAt(run.end - 1));
+    for (std::size_t node = 0; node < numNodes && !meeting.mixed; ++node)
+    {
+        meeting.perSample[node] =
+            (meeting.moving && earliestSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
+            glides[node].isSmoothing();
+    }
+    return meeting;
+}
+
+EqBankB::NodeDesign EqBankB::designNode(const RunInProgress& meeting, std::size_t node, std::size_t i) noexcept
+{
+    const auto since = meeting.sinceAt(i);
+    const auto pull = meeting.glides[node].getCurrentValue();
+    const auto speed = meeting.speeds[i];
+    if (meeting.mixed)
+        return mixedDesign(node, meeting.run, meeting.history, pull, readSpeedsOf(speed, meeting.latestSpeeds[i]));
+    const auto& course = meeting.entry.course.nodes[node];
+    // A node that keeps its values keeps all of its design but the speed's part.
+    if (!meeting.perSample[node])
+        return designAtSpeed(speedFreeDesigns[node], course.at(since), pull, speed);
+    return designFor(scaled(course.at(since), speed), pull, course.runsMainAt(since));
+}
+
+bool EqBankB::redesign(RunInProgress& meeting, std::size_t node, std::size_t i) noexcept
+{
+    auto& design = meeting.designs[node];
+    if (meeting.mixed || meeting.perSample[node])
+    {
+        design = designNode(meeting, node, i);
+        meeting.madeFrom[node] = 0;
+        meeting.madeFor[node].valid = false;
+        return false;
+    }
+    // A node made again as it was, but for the speed, moves the design the
+    // group's last run left to the new speed in place, as later stretches
+    // do: the same design, without making it from the start. (Designs moved
+    // from the making they were made from keep what they were made for.)
+    auto& kept = speedFreeDesigns[node];
+    const auto heard = meeting.entry.course.nodes[node].at(meeting.sinceAt(i));
+    const auto pull = meeting.glides[node].getCurrentValue();
+    if (meeting.madeFrom[node] == kept.generation && kept.keeps(heard, pull))
+        return moveToSpeed(design, kept, meeting.speeds[i]);
+    design = designAtSpeed(kept, heard, pull, meeting.speeds[i]);
+    meeting.madeFrom[node] = kept.generation;
+    meeting.madeFor[node] = {true, heard, pull};
+    return false;
+}
+
+double EqBankB::followedFractionFor(const RunInProgress& meeting, double lastSpeed) const noexcept
+{
+    const auto& run = meeting.run;
+    return followedFractionOf(meeting.perSample, meeting.speeds + run.start, run.end - run.start, lastSpeed);
+}
+
+EqBankB::KeptDesigns EqBankB::keepLastDesigns(RunInProgress& meeting, double lastSpeed) noexcept
+{
+    // At the finest step the designs follow the speed from each run's start, as they always have.
+    if (!(lastSpeed > 0.0))
+        return {false, followedSpeedChange};
+    const auto withinStep = [&](double fraction)
+    { return std::abs(meeting.speeds[meeting.run.start] - lastSpeed) <= fraction * lastSpeed; };
+    auto fraction = followedFractionFor(meeting, lastSpeed);
+    if (fraction == followedSpeedChange || !withinStep(fraction))
+        return {false, fraction};
+
+    const auto startSince = meeting.sinceAt(meeting.run.start);
+    for (std::size_t node = 0; node < numNodes; ++node)
+        if (!meeting.perSample[node] && !meeting.madeFor[node].holds(meeting.entry.course.nodes[node].at(startSince),
+                                                                     meeting.glides[node].getCurrentValue()))
+            return {false, fraction};
+
+    // Another group of channels may have made the speed-free designs for other
+    // settings since: those are made again, as they were, and the step taken
+    // again with them.
+    const auto generationsBefore = keptGenerations;
+    for (std::size_t node = 0; node < numNodes; ++node)
+        if (!meeting.perSample[node] && meeting.madeFrom[node] != speedFreeDesigns[node].generation)
+        {
+            keep(speedFreeDesigns[node], meeting.madeFor[node].heard, meeting.madeFor[node].pull);
+            meeting.madeFrom[node] = speedFreeDesigns[node].generation;
+        }
+    if (keptGenerations == generationsBefore)
+        return {true, fraction};
+    fraction = followedFractionFor(meeting, lastSpeed);
+    return {fraction != followedSpeedChange && withinStep(fraction), fraction};
+}
+
+EqBankB::Stretches EqBankB::findStretches(const RunInProgress& meeting, double fraction, double runDesignSpeed) noexcept
+{
+    const auto& run = meeting.run;
+    const auto* speeds = meeting.speeds;
+    const auto* latestSpeeds = meeting.latestSpeeds;
+    auto stretches = std::size_t{0};
+    auto designSpeed = runDesignSpeed;
+    auto designLatestSpeed = latestSpeeds[run.start];
+    stretchStarts[stretches++] = run.start;
+    // A run lies within its block, so its stretches and its end fit the room prepared for the
+    // longest block; should one outgrow it, its last stretch would keep a stale speed.
+    VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
+    auto* const starts = stretchStarts.data();
+    const auto room = stretchStarts.size() - 1;
+    if (!meeting.mixed)
+    {
+        // How far the speed moves before the designs follow it.
+        auto followed = fraction * designSpeed;
+        for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
+            if (std::abs(speeds[i] - designSpeed) > followed)
+            {
+                starts[stretches++] = i;
+                designSpeed = speeds[i];
+                followed = fraction * designSpeed;
+            }
+    }
+    else
+    {
+        // A mix whose reads play apart follows both of their speeds.
+        const auto movedOn = [](double speed, double designed)
+        { return std::abs(speed - designed) > followedMixSpeedChange * designed; };
+        for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
+        {
+            const auto followsReads =
+                playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed);
+            if (followsReads && (movedOn(speeds[i], designSpeed) || movedOn(latestSpeeds[i], designLatestSpeed)))
+            {
+                starts[stretches++] = i;
+                designSpeed = speeds[i];
+                designLatestSpeed = latestSpeeds[i];
+            }
+        }
+    }
+    stretchStarts[stretches] = run.end;
+    return {stretches, designSpeed};
+}
+
+void EqBankB::runAllNodesTogether(RunInProgress& meeting, std::size_t stretches, double* const* channels,
+                                  std::size_t numChannels, std::size_t firstChannel) noexcept
+{
+    // A resting run meets every node as it stands, with pulls that do not
+    // glide here: the designs the run began with kept all but the speed, so
+    // later stretches need only that part made again. Their sections then
+    // stay on or off as they were, so the series keeps its sections and takes
+    // only their new designs.
+    const auto resting = meeting.run.kind == HeardRun::Kind::resting;
+    auto& designs = meeting.designs;
+    auto series = seriesOf(designs, numChannels, firstChannel);
+    for (std::size_t stretch = 0; stretch < stretches; ++stretch)
+    {
+        const auto start = stretchStarts[stretch];
+        const auto end = stretchStarts[stretch + 1];
+        if (stretch > 0)
+        {
+            auto sectionsStay = true;
+            for (std::size_t node = 0; node < numNodes; ++node)
+            {
+                const auto stays = resting ? moveToSpeed(designs[node], speedFreeDesigns[node], meeting.speeds[start])
+                                           : redesign(meeting, node, start);
+                sectionsStay = stays && sectionsStay;
+            }
+            if (sectionsStay)
+                takeDesigns(series);
+            else
+                series = seriesOf(designs, numChannels, firstChannel);
+        }
+        runInSeries(series, channels, numChannels, start, end);
+    }
+    for (auto& glide : meeting.glides)
+        glide.skip(static_cast<int>(meeting.run.end - meeting.run.start));
+}
+
+void EqBankB::runNodeByNode(RunInProgress& meeting, std::size_t stretches, double* const* channels,
+                            std::size_t numChannels, std::size_t firstChannel) noexcept
+{
+    // The nodes come off in the opposite order to the first bank's, each over
+    // the whole run in turn: in series, that is the same as taking them sample
+    // by sample, and only the nodes that move pay for it. Later stretches
+    // design for themselves: the group's designs stay those the run began with.
+    const auto& run = meeting.run;
+    for (std::size_t node = numNodes; node-- > 0;)
+    {
+        auto& glide = meeting.glides[node];
+        auto design = meeting.designs[node];
+        if (meeting.perSample[node])
+        {
+            for (auto i = run.start; i < run.end; ++i)
+            {
+                glide.getNextValue();
+                design = designNode(meeting, node, i);
+                runConstant(node, design, channels, numChannels, firstChannel, i, i + 1);
+            }
+            continue;
+        }
+
+        for (std::size_t stretch = 0; stretch < stretches; ++stretch)
+        {
+            const auto start = stretchStarts[stretch];
+            const auto end = stretchStarts[stretch + 1];
+            if (stretch > 0)
+                design = designNode(meeting, node, start);
+            runConstant(node, design, channels, numChannels, firstChannel, start, end);
+            glide.skip(static_cast<int>(end - start));
+        }
+    }
+}
+
 void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
                       HeardRuns& runs, const BankAHistory& history) noexcept
 {
@@ -545,231 +779,46 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
 
     // Each group of channels hears the pulls glide from where the block began.
     auto glides = blockPulls;
-    const auto* times = runs.times();
-    const auto* speeds = runs.speeds();
-    const auto* latestSpeeds = runs.latestSpeeds();
-    // The designs the group's last run ended with, and what each was made from.
     const auto group = std::min(firstChannel, maximumChannels - 1);
-    auto& designs = lastDesigns[group];
-    auto& madeFrom = lastDesignsMadeFrom[group];
-    auto& designsMadeFor = lastDesignsMadeFor[group];
 
     for (auto& run : runs)
     {
-        const auto& entry = history.entry(run.oldestAge);
-        const auto stamp = static_cast<double>(entry.time);
-        const auto moving = run.kind == HeardRun::Kind::moving;
-        const auto mixed = run.kind == HeardRun::Kind::mixed;
-        const auto sinceAt = [&](std::size_t i) { return moving ? times[i] - stamp : settledSince; };
-        // Which nodes must be designed again for every sample of the run:
-        // those still on their way at any of its samples (in a moving run: the
-        // earliest of its ends, the tape may play backwards), and those whose
-        // pull glides. A node that arrives within the run moves until then.
-        std::array<bool, numNodes> perSample{};
-        const auto earliestSince = std::min(sinceAt(run.start), sinceAt(run.end - 1));
-        for (std::size_t node = 0; node < numNodes && !mixed; ++node)
-        {
-            perSample[node] =
-                (moving && earliestSince + 1.0 < static_cast<double>(entry.course.nodes[node].settlesAfter())) ||
-                glides[node].isSmoothing();
-        }
-
-        const auto designNode = [&](std::size_t node, std::size_t i)
-        {
-            const auto since = sinceAt(i);
-            const auto pull = glides[node].getCurrentValue();
-            if (mixed)
-                return mixedDesign(node, run, history, pull, readSpeedsOf(speeds[i], latestSpeeds[i]));
-            const auto& course = entry.course.nodes[node];
-            // A node that keeps its values keeps all of its design but the speed's part.
-            if (!perSample[node])
-                return designAtSpeed(speedFreeDesigns[node], course.at(since), pull, speeds[i]);
-            return designFor(scaled(course.at(since), speeds[i]), pull, course.runsMainAt(since));
-        };
-
-        // A node made again as it was, but for the speed, moves the design the
-        // group's last run left to the new speed in place, as later stretches
-        // do: the same design, without making it from the start.
-        const auto redesign = [&](std::size_t node, std::size_t i)
-        {
-            if (mixed || perSample[node])
-            {
-                designs[node] = designNode(node, i);
-                madeFrom[node] = 0;
-                designsMadeFor[node].valid = false;
-                return false;
-            }
-            auto& kept = speedFreeDesigns[node];
-            const auto heard = entry.course.nodes[node].at(sinceAt(i));
-            const auto pull = glides[node].getCurrentValue();
-            // (Designs moved from the making they were made from keep what they were made for.)
-            if (madeFrom[node] == kept.generation && kept.keeps(heard, pull))
-                return moveToSpeed(designs[node], kept, speeds[i]);
-            designs[node] = designAtSpeed(kept, heard, pull, speeds[i]);
-            madeFrom[node] = kept.generation;
-            designsMadeFor[node] = {true, heard, pull};
-            return false;
-        };
-
-        const auto followedFraction = [&](double lastSpeed)
-        { return followedFractionOf(perSample, speeds + run.start, run.end - run.start, lastSpeed); };
+        auto meeting = beginRun(run, history, runs, group, glides);
 
         // The designs the group's last run left stay as they are where this
         // run's speed has not moved from theirs by a step, and it hears the
         // very settings they were made from: the speed is not yet followed.
-        // (Another group of channels may have made the speed-free designs for
-        // other settings since: those are made again, as they were, and the
-        // step taken again with them.)
-        const auto lastSpeed = mixed ? 0.0 : lastDesignSpeeds[group];
-        auto fraction = followedSpeedChange;
+        const auto lastSpeed = meeting.mixed ? 0.0 : lastDesignSpeeds[group];
         const auto generationsBefore = keptGenerations;
-        const auto withinStep = [&] { return std::abs(speeds[run.start] - lastSpeed) <= fraction * lastSpeed; };
-        const auto keepsLastDesigns = [&]
-        {
-            if (!(lastSpeed > 0.0))
-                return false;
-            // At the finest step the designs follow the speed from each run's start, as they always have.
-            fraction = followedFraction(lastSpeed);
-            if (fraction == followedSpeedChange || !withinStep())
-                return false;
-            for (std::size_t node = 0; node < numNodes; ++node)
-                if (!perSample[node] && !designsMadeFor[node].holds(entry.course.nodes[node].at(sinceAt(run.start)),
-                                                                    glides[node].getCurrentValue()))
-                    return false;
-            for (std::size_t node = 0; node < numNodes; ++node)
-                if (!perSample[node] && madeFrom[node] != speedFreeDesigns[node].generation)
-                {
-                    keep(speedFreeDesigns[node], designsMadeFor[node].heard, designsMadeFor[node].pull);
-                    madeFrom[node] = speedFreeDesigns[node].generation;
-                }
-            if (keptGenerations == generationsBefore)
-                return true;
-            fraction = followedFraction(lastSpeed);
-            return fraction != followedSpeedChange && withinStep();
-        };
-        const auto keepsDesigns = keepsLastDesigns();
+        auto [keepsDesigns, fraction] = keepLastDesigns(meeting, lastSpeed);
         for (std::size_t node = 0; node < numNodes; ++node)
-            if (!keepsDesigns || perSample[node])
-                redesign(node, run.start);
+            if (!keepsDesigns || meeting.perSample[node])
+                redesign(meeting, node, run.start);
         // The step holds for what the run's designs were made from.
-        if (!mixed && (!(lastSpeed > 0.0) || keptGenerations != generationsBefore))
-            fraction = followedFraction(0.0);
-        findOutputShares(run, history, times, speeds, latestSpeeds, designs, glides);
+        if (!meeting.mixed && (!(lastSpeed > 0.0) || keptGenerations != generationsBefore))
+            fraction = followedFractionFor(meeting, 0.0);
+        findOutputShares(run, history, meeting.times, meeting.speeds, meeting.latestSpeeds, meeting.designs, glides);
 
         // The designs follow the tape's speed as far as it moves by a step; a
         // mix keeps the speed it began with, unless its reads play apart: then
         // each read's speed is followed, as the tape fading out gathers speed
         // beside the looper's heads. Where they are made again is the same for
         // every node, so it is found once.
-        auto stretches = std::size_t{0};
-        const auto runDesignSpeed = keepsDesigns ? lastDesignSpeeds[group] : speeds[run.start];
-        auto designSpeed = runDesignSpeed;
-        auto designLatestSpeed = latestSpeeds[run.start];
-        stretchStarts[stretches++] = run.start;
-        // A run lies within its block, so its stretches and its end fit the room prepared for the
-        // longest block; should one outgrow it, its last stretch would keep a stale speed.
-        VORNALT_INVARIANT(run.end - run.start < stretchStarts.size());
-        auto* const starts = stretchStarts.data();
-        const auto room = stretchStarts.size() - 1;
-        if (!mixed)
-        {
-            // How far the speed moves before the designs follow it.
-            auto followed = fraction * designSpeed;
-            for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
-                if (std::abs(speeds[i] - designSpeed) > followed)
-                {
-                    starts[stretches++] = i;
-                    designSpeed = speeds[i];
-                    followed = fraction * designSpeed;
-                }
-        }
-        else
-        {
-            // A mix whose reads play apart follows both of their speeds.
-            const auto movedOn = [](double speed, double designed)
-            { return std::abs(speed - designed) > followedMixSpeedChange * designed; };
-            const auto followsReads = [&](std::size_t i)
-            { return playApart(speeds[i], latestSpeeds[i]) || playApart(designSpeed, designLatestSpeed); };
-            for (auto i = run.start + 1; i < run.end && stretches < room; ++i)
-                if (followsReads(i) && (movedOn(speeds[i], designSpeed) || movedOn(latestSpeeds[i], designLatestSpeed)))
-                {
-                    starts[stretches++] = i;
-                    designSpeed = speeds[i];
-                    designLatestSpeed = latestSpeeds[i];
-                }
-        }
-        stretchStarts[stretches] = run.end;
+        const auto runDesignSpeed = keepsDesigns ? lastDesignSpeeds[group] : meeting.speeds[run.start];
+        const auto stretches = findStretches(meeting, fraction, runDesignSpeed);
 
         // Nothing in the run moves but the speed (a held tape): the nodes come
         // off together, sample by sample, so that their chains of dependent
         // steps overlap; each section takes the same steps in the same order.
-        if (std::none_of(perSample.begin(), perSample.end(), [](bool moves) { return moves; }))
+        if (std::none_of(meeting.perSample.begin(), meeting.perSample.end(), [](bool moves) { return moves; }))
         {
-            // A resting run meets every node as it stands, with pulls that do
-            // not glide here: the designs the run began with kept all but the
-            // speed, so later stretches need only that part made again.
-            // Their sections then stay on or off as they were, so the series
-            // keeps its sections and takes only their new designs.
-            const auto resting = run.kind == HeardRun::Kind::resting;
-            auto series = seriesOf(designs, numChannels, firstChannel);
-            for (std::size_t stretch = 0; stretch < stretches; ++stretch)
-            {
-                const auto start = stretchStarts[stretch];
-                const auto end = stretchStarts[stretch + 1];
-                if (stretch > 0)
-                {
-                    auto sectionsStay = true;
-                    for (std::size_t node = 0; node < numNodes; ++node)
-                    {
-                        const auto stays = resting ? moveToSpeed(designs[node], speedFreeDesigns[node], speeds[start])
-                                                   : redesign(node, start);
-                        sectionsStay = stays && sectionsStay;
-                    }
-                    if (sectionsStay)
-                        takeDesigns(series);
-                    else
-                        series = seriesOf(designs, numChannels, firstChannel);
-                }
-                runInSeries(series, channels.data(), numChannels, start, end);
-            }
-            lastDesignSpeeds[group] = mixed ? 0.0 : designSpeed;
-            for (auto& glide : glides)
-                glide.skip(static_cast<int>(run.end - run.start));
+            runAllNodesTogether(meeting, stretches.count, channels.data(), numChannels, firstChannel);
+            lastDesignSpeeds[group] = meeting.mixed ? 0.0 : stretches.lastDesignSpeed;
             continue;
         }
 
-        // Below, later stretches design for themselves: the group's designs
-        // stay those the run began with.
         lastDesignSpeeds[group] = runDesignSpeed;
-
-        // The nodes come off in the opposite order to the first bank's, each
-        // over the whole run in turn: in series, that is the same as taking
-        // them sample by sample, and only the nodes that move pay for it.
-        for (std::size_t node = numNodes; node-- > 0;)
-        {
-            auto& glide = glides[node];
-            auto design = designs[node];
-            if (perSample[node])
-            {
-                for (auto i = run.start; i < run.end; ++i)
-                {
-                    glide.getNextValue();
-                    design = designNode(node, i);
-                    runConstant(node, design, channels.data(), numChannels, firstChannel, i, i + 1);
-                }
-                continue;
-            }
-
-            for (std::size_t stretch = 0; stretch < stretches; ++stretch)
-            {
-                const auto start = stretchStarts[stretch];
-                const auto end = stretchStarts[stretch + 1];
-                if (stretch > 0)
-                    design = designNode(node, start);
-                runConstant(node, design, channels.data(), numChannels, firstChannel, start, end);
-                glide.skip(static_cast<int>(end - start));
-            }
-        }
+        runNodeByNode(meeting, stretches.count, channels.data(), numChannels, firstChannel);
     }
 
     for (std::size_t c = 0; c < numChannels; ++c)

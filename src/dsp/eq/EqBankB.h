@@ -230,6 +230,65 @@ private:
         std::array<std::array<double*, 2 * numNodes>, maximumChannels> states;
     };
 
+    // One run as the bank meets it: where its audio lies in the history's
+    // course, which of its nodes are designed for every sample, and the
+    // designs its group of channels begins from and leaves to the next run.
+    struct RunInProgress
+    {
+        HeardRun& run;
+        const BankAHistory& history;
+        const BankAHistory::Entry& entry;
+        const double* times;
+        const double* speeds;
+        const double* latestSpeeds;
+        std::array<Glide, numNodes>& glides;
+        std::array<NodeDesign, numNodes>& designs;
+        std::array<std::uint64_t, numNodes>& madeFrom;
+        std::array<MadeFor, numNodes>& madeFor;
+        std::size_t group;
+        // The entry's stamp.
+        double stamp;
+        bool moving;
+        bool mixed;
+        std::array<bool, numNodes> perSample;
+
+        // How far into the entry's course the audio of sample `i` was heard.
+        double sinceAt(std::size_t i) const noexcept;
+    };
+    RunInProgress beginRun(HeardRun& run, const BankAHistory& history, const HeardRuns& runs, std::size_t group,
+                           std::array<Glide, numNodes>& glides) noexcept;
+    // Node `node`'s design for sample `i` of the run.
+    NodeDesign designNode(const RunInProgress& meeting, std::size_t node, std::size_t i) noexcept;
+    // Makes the group's design of `node` again for sample `i`; returns
+    // whether its sections stayed on or off as they were (only where it was
+    // moved to the speed in place).
+    bool redesign(RunInProgress& meeting, std::size_t node, std::size_t i) noexcept;
+    double followedFractionFor(const RunInProgress& meeting, double lastSpeed) const noexcept;
+
+    // Whether the run keeps the designs the group's last run left at
+    // `lastSpeed`, and the step at which its designs follow the speed.
+    struct KeptDesigns
+    {
+        bool keeps;
+        double fraction;
+    };
+    KeptDesigns keepLastDesigns(RunInProgress& meeting, double lastSpeed) noexcept;
+
+    // The run's stretches at one design speed, into stretchStarts, and the speed the last is designed for.
+    struct Stretches
+    {
+        std::size_t count;
+        double lastDesignSpeed;
+    };
+    Stretches findStretches(const RunInProgress& meeting, double fraction, double runDesignSpeed) noexcept;
+
+    // The run's nodes, designed once for each stretch, taken together sample by sample.
+    void runAllNodesTogether(RunInProgress& meeting, std::size_t stretches, double* const* channels,
+                             std::size_t numChannels, std::size_t firstChannel) noexcept;
+    // The run's nodes one after the other, those that move designed for every sample.
+    void runNodeByNode(RunInProgress& meeting, std::size_t stretches, double* const* channels, std::size_t numChannels,
+                       std::size_t firstChannel) noexcept;
+
     // The series of `designs`, the channels' sections following them first.
     Series seriesOf(const std::array<NodeDesign, numNodes>& designs, std::size_t numChannels,
                     std::size_t firstChannel) noexcept;
