@@ -96,12 +96,15 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // shelf, which raise the tone the most; the cut and the high shelf, and the
 // default Mix, at the events where the tape does not catch up and at
 // standstill. Fully pulled, the events where the second bank already lets the
-// node vanish (the rest are still to be mended there).
+// node vanish, and the shelves where only they vanish yet (released at
+// standstill with the rewind off, the peak and the cut still step harder);
+// the rest are still to be mended there.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
     constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseAtStandstillRewindOn};
+    constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
@@ -123,6 +126,10 @@ std::vector<Row> rows()
         for (const auto kind : {NodeKind::peak, NodeKind::lowShelf})
             table.push_back({event, kind, true, false});
     }
+    for (const auto event : pulledShelvesEvents)
+        for (const auto kind : {NodeKind::lowShelf, NodeKind::highShelf})
+            for (const auto fullMix : {true, false})
+                table.push_back({event, kind, true, fullMix});
     return table;
 }
 

@@ -97,6 +97,8 @@ void undoInSeries(const SvfUndoLanes* lanes, double* const* states, std::size_t 
 void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
+    goingFlatSamples = std::max(1, static_cast<int>(std::lround(goingFlatSeconds * sampleRate)));
+    sectionsGoingFlat = 0;
     for (auto& pull : pulls)
         pull.reset(glideSamples(sampleRate));
     pullsKnown = false;
@@ -415,36 +417,74 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
         node.leaving.type == design.leaving.type)
         return;
 
-    const auto take = [&node](const Section& section)
+    const std::array<const SectionState*, 2> before{&node.main, &node.leaving};
+    std::array<bool, 2> handedOn{};
+    const auto take = [&](const Section& section)
     {
         SectionState next;
         next.type = section.type;
         next.on = section.on;
-        next.frequency = section.inverse.frequency;
+        next.inverse = section.inverse;
         if (!section.on)
             return next;
         // A section of the same type takes over the states of one designed
         // near its frequency; one far from it (a read the looper's heads play
         // standing still beside one at real speed) would ring there instead.
-        for (const auto* from : {&node.main, &node.leaving})
-            if (from->on && from->type == section.type && !designedApart(from->frequency, section.inverse.frequency))
+        for (std::size_t k = 0; k < before.size(); ++k)
+        {
+            const auto& from = *before[k];
+            if (from.on && from.type == section.type &&
+                !designedApart(from.inverse.frequency, section.inverse.frequency))
             {
-                next.state[0] = from->state[0];
-                next.state[1] = from->state[1];
+                next.state[0] = from.state[0];
+                next.state[1] = from.state[1];
+                handedOn[k] = true;
                 return next;
             }
+        }
         return next;
     };
 
-    const NodeState next{take(design.main), take(design.leaving)};
+    NodeState next{take(design.main), take(design.leaving), node.flattening};
+    for (std::size_t k = 0; k < before.size(); ++k)
+    {
+        const auto& from = *before[k];
+        if (from.on && !handedOn[k] && from.inverse.frequency < farBelowAudibleHz && next.flattening.remaining <= 0)
+        {
+            next.flattening = {from.inverse, {from.state[0], from.state[1]}, goingFlatSamples};
+            ++sectionsGoingFlat;
+        }
+    }
     node = next;
+}
+
+void EqBankB::runFlattening(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept
+{
+    auto& flattening = node.flattening;
+    for (auto i = start; i < end && flattening.remaining > 0; ++i)
+    {
+        // Its gain goes to 0 dB in even steps, the first as it was.
+        const auto share = static_cast<double>(flattening.remaining) / static_cast<double>(goingFlatSamples);
+        const auto& inverse = flattening.inverse;
+        SvfCoefficients section;
+        if (designGlidingSection(inverse.type, sampleRate, inverse.frequency, inverse.quality,
+                                 -inverse.decibels * share, section, prewarps))
+            samples[i] = svfUndoStep(section, 1.0 / svfDirectGain(section), samples[i], flattening.state[0],
+                                     flattening.state[1]);
+        --flattening.remaining;
+    }
+    if (flattening.remaining <= 0)
+    {
+        flattening = {};
+        --sectionsGoingFlat;
+    }
 }
 
 void EqBankB::meet(NodeState& node, const NodeDesign& design) noexcept
 {
     follow(node, design);
-    node.main.frequency = design.main.inverse.frequency;
-    node.leaving.frequency = design.leaving.inverse.frequency;
+    node.main.inverse = design.main.inverse;
+    node.leaving.inverse = design.leaving.inverse;
 }
 
 void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
@@ -456,6 +496,8 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
         meet(state, design);
 
         auto* samples = channels[c];
+        if (state.flattening.remaining > 0)
+            runFlattening(state, samples, start, end);
         const auto run = [samples, start, end](const Section& section, SectionState& sectionState)
         {
             if (!section.on)
@@ -724,6 +766,11 @@ void EqBankB::runAllNodesTogether(RunInProgress& meeting, std::size_t stretches,
             else
                 series = seriesOf(designs, numChannels, firstChannel);
         }
+        // A section going flat runs in front of every node's own.
+        for (std::size_t c = 0; c < numChannels && sectionsGoingFlat > 0; ++c)
+            for (auto& node : states[firstChannel + c])
+                if (node.flattening.remaining > 0)
+                    runFlattening(node, channels[c], start, end);
         runInSeries(series, channels, numChannels, start, end);
     }
     for (auto& glide : meeting.glides)

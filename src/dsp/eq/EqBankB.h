@@ -92,15 +92,28 @@ private:
     {
         sFilterTypesEnum type = sFilterTypesEnum::peak;
         bool on = false;
-        // The frequency the section was last designed at.
-        double frequency = 0.0;
+        // What the section was last designed to undo, at the frequency it was designed at.
+        Emphasis inverse;
         double state[2]{};
+    };
+
+    // A section left behind by its node's design while it undid an emphasis
+    // heard far below the audible band (a tape standing still): its states
+    // hold what the standing audio still needs taken off, and dropping them
+    // at once would step the output by all of it. It runs on with them,
+    // going flat over `goingFlatSamples`.
+    struct FlatteningSection
+    {
+        Emphasis inverse;
+        double state[2]{};
+        int remaining = 0;
     };
 
     struct NodeState
     {
         SectionState main;
         SectionState leaving;
+        FlatteningSection flattening;
     };
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
@@ -210,10 +223,14 @@ private:
     // Sections follow their designs' types: a design arriving in a section
     // finds there the state the same design ran with, or starts from silence;
     // while every section keeps its design's type, nothing changes.
-    static void follow(NodeState& node, const NodeDesign& design) noexcept;
+    // A section left behind far below the audible band goes flat (FlatteningSection).
+    void follow(NodeState& node, const NodeDesign& design) noexcept;
+    // Runs `node`'s section going flat, if any, over samples [start, end), in
+    // front of the node's own sections.
+    void runFlattening(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
     // Follows `design` where a section comes or goes or changes type, and
-    // notes the frequencies it is designed at.
-    static void meet(NodeState& node, const NodeDesign& design) noexcept;
+    // notes what each section is designed to undo.
+    void meet(NodeState& node, const NodeDesign& design) noexcept;
 
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                      std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
@@ -301,7 +318,15 @@ private:
     static void runInSeries(const Series& series, double* const* channels, std::size_t numChannels, std::size_t start,
                             std::size_t end) noexcept;
 
+    // Where a section is heard far below the audible band: three octaves
+    // below it, as far apart as reads that play apart.
+    static constexpr double farBelowAudibleHz = 20.0 / playApartFactor;
+    static constexpr double goingFlatSeconds = 0.002;
+
     double sampleRate = 0.0;
+    int goingFlatSamples = 1;
+    // How many sections of any channel go flat now.
+    int sectionsGoingFlat = 0;
     std::array<Glide, numNodes> pulls;
     bool pullsKnown = false;
     std::array<Glide, numNodes> blockPulls;
