@@ -95,14 +95,25 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // Every event without a node, and unpulled behind the boost and the low
 // shelf, which raise the tone the most; the cut and the high shelf, and the
 // default Mix, at the events where the tape does not catch up and at
-// standstill. Fully pulled, the events where the second bank already lets the
-// node vanish (the rest are still to be mended there).
+// standstill. Fully pulled, the events, and the kinds of node at others, where
+// the second bank already lets the node vanish (the rest are still to be
+// mended there).
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
-    constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseAtStandstillRewindOn};
+    constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseBeforeStandstillRewindOn,
+                                      releaseAtStandstillRewindOn};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
+    struct PulledKind
+    {
+        Event event;
+        NodeKind kind;
+    };
+    constexpr PulledKind pulledKinds[] = {
+        {releaseAfterStandstillRewindOff, NodeKind::cut},      {releaseAfterStandstillRewindOff, NodeKind::highShelf},
+        {releaseAfterStandstillRewindOn, NodeKind::cut},       {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
+        {releaseAfterStandstillRewindOn, NodeKind::highShelf}, {freezeEnds, NodeKind::cut}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {
@@ -121,6 +132,12 @@ std::vector<Row> rows()
         for (const auto kind : everyKind)
             table.push_back({event, kind, true, true});
         for (const auto kind : {NodeKind::peak, NodeKind::lowShelf})
+            table.push_back({event, kind, true, false});
+    }
+    for (const auto& [event, kind] : pulledKinds)
+    {
+        table.push_back({event, kind, true, true});
+        if (kind == NodeKind::peak || kind == NodeKind::lowShelf)
             table.push_back({event, kind, true, false});
     }
     return table;
