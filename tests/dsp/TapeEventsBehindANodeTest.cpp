@@ -102,18 +102,26 @@ std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
-    constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseBeforeStandstillRewindOn,
-                                      releaseAtStandstillRewindOn};
+    constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
+                                      releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     struct PulledKind
     {
         Event event;
         NodeKind kind;
     };
-    constexpr PulledKind pulledKinds[] = {
-        {releaseAfterStandstillRewindOff, NodeKind::cut},      {releaseAfterStandstillRewindOff, NodeKind::highShelf},
-        {releaseAfterStandstillRewindOn, NodeKind::cut},       {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
-        {releaseAfterStandstillRewindOn, NodeKind::highShelf}, {freezeEnds, NodeKind::cut}};
+    constexpr PulledKind pulledKinds[] = {{reverseRunEnds, NodeKind::peak},
+                                          {reverseRunEnds, NodeKind::cut},
+                                          {reverseRunEnds, NodeKind::highShelf},
+                                          {reverseRunEndsOnTheInput, NodeKind::peak},
+                                          {reverseRunEndsOnTheInput, NodeKind::cut},
+                                          {reverseRunEndsOnTheInput, NodeKind::highShelf},
+                                          {releaseAfterStandstillRewindOff, NodeKind::cut},
+                                          {releaseAfterStandstillRewindOff, NodeKind::highShelf},
+                                          {releaseAfterStandstillRewindOn, NodeKind::cut},
+                                          {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
+                                          {releaseAfterStandstillRewindOn, NodeKind::highShelf},
+                                          {freezeEnds, NodeKind::cut}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {
