@@ -70,6 +70,38 @@ void TurnReflection::startReflection(double time) noexcept
     remaining = crossfadeLength;
 }
 
+void TurnReflection::record(const double* times, const double* samples, std::size_t numSamples) noexcept
+{
+    const auto size = outputs.size();
+    // Only the latest `size` can be kept.
+    if (numSamples > size)
+    {
+        times += numSamples - size;
+        samples += numSamples - size;
+        write = (write + numSamples - size) % size;
+        numSamples = size;
+    }
+    const auto first = std::min(numSamples, size - write);
+    std::copy_n(samples, first, outputs.begin() + static_cast<std::ptrdiff_t>(write));
+    std::copy_n(times, first, origins.begin() + static_cast<std::ptrdiff_t>(write));
+    std::copy_n(samples + first, numSamples - first, outputs.begin());
+    std::copy_n(times + first, numSamples - first, origins.begin());
+    write = (write + numSamples) % size;
+    written = std::min(written + numSamples, size);
+}
+
+void TurnReflection::reflect(double time, double& sample) noexcept
+{
+    if (remaining > 0)
+    {
+        const auto mirrorShare = static_cast<double>(remaining) / static_cast<double>(crossfadeLength);
+        sample = mirrorShare * outputs[mirrorRead] + (1.0 - mirrorShare) * sample;
+        mirrorRead = mirrorRead == 0 ? outputs.size() - 1 : mirrorRead - 1;
+        --remaining;
+    }
+    record(&time, &sample, 1);
+}
+
 void TurnReflection::process(const double* times, double* samples, std::size_t numSamples, bool undoing) noexcept
 {
     if (outputs.empty())
@@ -83,26 +115,30 @@ void TurnReflection::process(const double* times, double* samples, std::size_t n
         return;
     }
 
-    const auto size = outputs.size();
-    const auto length = static_cast<double>(crossfadeLength);
-    for (std::size_t i = 0; i < numSamples; ++i)
+    for (std::size_t i = 0; i < numSamples;)
     {
-        const auto time = times[i];
-        if (turnsAt(time) && written >= crossfadeLength + mirrorStarts)
-            startReflection(time);
-
-        auto& sample = samples[i];
-        if (remaining > 0)
+        if (remaining == 0)
         {
-            const auto mirrorShare = static_cast<double>(remaining) / length;
-            sample = mirrorShare * outputs[mirrorRead] + (1.0 - mirrorShare) * sample;
-            mirrorRead = (mirrorRead + size - 1) % size;
-            --remaining;
+            // Up to the next turn, the samples are only kept.
+            auto end = i;
+            while (end < numSamples && !turnsAt(times[end]))
+                ++end;
+            record(times + i, samples + i, end - i);
+            if (end == numSamples)
+                return;
+            i = end;
         }
-        outputs[write] = sample;
-        origins[write] = time;
-        write = (write + 1) % size;
-        written = std::min(written + 1, size);
+        else if (!turnsAt(times[i]))
+        {
+            reflect(times[i], samples[i]);
+            ++i;
+            continue;
+        }
+        // The read turns round at sample i.
+        if (written >= crossfadeLength + mirrorStarts)
+            startReflection(times[i]);
+        reflect(times[i], samples[i]);
+        ++i;
     }
 }
 } // namespace quorin::node_graph

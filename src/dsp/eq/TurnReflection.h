@@ -36,6 +36,10 @@ private:
     // speed there.
     bool turnsAt(double time) noexcept;
     void startReflection(double time) noexcept;
+    // Keeps samples as they are, with their origins, as the latest outputs.
+    void record(const double* times, const double* samples, std::size_t numSamples) noexcept;
+    // One sample of the crossfade under way, if any, then kept.
+    void reflect(double time, double& sample) noexcept;
 
     std::size_t crossfadeLength = 0;
     // The latest outputs and their origins, twice the crossfade long: the
