@@ -95,17 +95,35 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // Every event without a node, and unpulled behind the boost and the low
 // shelf, which raise the tone the most; the cut and the high shelf, and the
 // default Mix, at the events where the tape does not catch up and at
-// standstill. Fully pulled, the events where the second bank already lets the
-// node vanish, and the shelves where only they vanish yet (released at
-// standstill with the rewind off, the peak and the cut still step harder);
-// the rest are still to be mended there.
+// standstill. Fully pulled, the events, and the kinds of node at others, where
+// the second bank already lets the node vanish (released at standstill with
+// the rewind off, only the shelves yet: the peak and the cut still step
+// harder); the rest are still to be mended there.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
-    constexpr Event pulledEvents[] = {releaseBeforeStandstillRewindOff, releaseAtStandstillRewindOn};
+    constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
+                                      releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
     constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
+    struct PulledKind
+    {
+        Event event;
+        NodeKind kind;
+    };
+    constexpr PulledKind pulledKinds[] = {{reverseRunEnds, NodeKind::peak},
+                                          {reverseRunEnds, NodeKind::cut},
+                                          {reverseRunEnds, NodeKind::highShelf},
+                                          {reverseRunEndsOnTheInput, NodeKind::peak},
+                                          {reverseRunEndsOnTheInput, NodeKind::cut},
+                                          {reverseRunEndsOnTheInput, NodeKind::highShelf},
+                                          {releaseAfterStandstillRewindOff, NodeKind::cut},
+                                          {releaseAfterStandstillRewindOff, NodeKind::highShelf},
+                                          {releaseAfterStandstillRewindOn, NodeKind::cut},
+                                          {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
+                                          {releaseAfterStandstillRewindOn, NodeKind::highShelf},
+                                          {freezeEnds, NodeKind::cut}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {
@@ -124,6 +142,12 @@ std::vector<Row> rows()
         for (const auto kind : everyKind)
             table.push_back({event, kind, true, true});
         for (const auto kind : {NodeKind::peak, NodeKind::lowShelf})
+            table.push_back({event, kind, true, false});
+    }
+    for (const auto& [event, kind] : pulledKinds)
+    {
+        table.push_back({event, kind, true, true});
+        if (kind == NodeKind::peak || kind == NodeKind::lowShelf)
             table.push_back({event, kind, true, false});
     }
     for (const auto event : pulledShelvesEvents)

@@ -115,6 +115,8 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     forgetKnownShares();
     solo.prepare(spec);
     stretchStarts.assign(std::max<std::size_t>(1, spec.maximumBlockSize) + 1, 0);
+    for (auto& reflection : reflections)
+        reflection.prepare(sampleRate);
 }
 
 void EqBankB::beginBlock(const NodeGraphParameters& nodes, const BankAHistory& history) noexcept
@@ -866,6 +868,16 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
 
         lastDesignSpeeds[group] = runDesignSpeed;
         runNodeByNode(meeting, stretches.count, channels.data(), numChannels, firstChannel);
+    }
+
+    // Where the tape turned round, the backwards audio was undone with the
+    // wrong phase: the output reflects there as the tape does.
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        const auto& nodes = states[firstChannel + c];
+        const auto undoing = std::any_of(nodes.begin(), nodes.end(),
+                                         [](const NodeState& node) { return node.main.on || node.leaving.on; });
+        reflections[firstChannel + c].process(runs.times(), channels[c], block.getNumSamples(), undoing);
     }
 
     for (std::size_t c = 0; c < numChannels; ++c)

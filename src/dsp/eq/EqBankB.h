@@ -6,6 +6,7 @@
 #include "dsp/eq/HeardRuns.h"
 #include "dsp/eq/MixedReadsInverse.h"
 #include "dsp/eq/SettingsBound.h"
+#include "dsp/eq/TurnReflection.h"
 #include "parameters/NodeGraphParameters.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -361,5 +362,7 @@ private:
     EqSoloFilter solo;
     // Where each stretch of a run at one design speed begins, and the run's end.
     std::vector<std::size_t> stretchStarts;
+    // Each channel's output where the tape turns round at once.
+    std::array<TurnReflection, maximumChannels> reflections;
 };
 } // namespace quorin::node_graph

@@ -16,13 +16,30 @@ namespace
 // around it; held any faster, the inverse would miss it there.
 constexpr double fastestSpeed = 8.0;
 constexpr double slowestSpeed = 1.0 / 4096.0;
+// A read that turns round at once (the tape at the end of its reverse run)
+// moves by far less than its speed in the one or two samples that straddle
+// the turn, each an interpolated read from both sides of it, though the audio
+// in them still plays at that speed. A move that falls below this share of
+// the speed followed is taken as the read's speed only once it lasts longer
+// than a turn: a read that truly slows at once is followed that much later.
+constexpr double turnFall = 0.5;
+constexpr int turnSamples = 2;
 
-// Follows `speed` on by a read's move from `before` to `now`; a jump keeps it.
-void followSpeed(double now, double before, double& speed) noexcept
+// Follows `speed` on by a read's move from `before` to `now`; a jump keeps it,
+// and so does a sudden fall for as long as a turn takes (`fallHeld` counts
+// the samples it has been kept so).
+void followSpeed(double now, double before, double& speed, int& fallHeld) noexcept
 {
     const auto moved = std::abs(now - before);
-    if (moved <= fastestSpeed)
-        speed = std::max(moved, slowestSpeed);
+    if (moved > fastestSpeed)
+        return;
+    if (moved < turnFall * speed && fallHeld < turnSamples)
+    {
+        ++fallHeld;
+        return;
+    }
+    fallHeld = 0;
+    speed = std::max(moved, slowestSpeed);
 }
 
 // The entry in effect at an origin, found again only when the origin leaves it.
@@ -64,6 +81,7 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     lastSpeed = lastLatestSpeed = 1.0;
+    earliestFallHeld = latestFallHeld = 0;
     latestMovedAsEarliest = false;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
@@ -77,22 +95,26 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
     numSamples = std::min(numSamples, runs.size());
 
     // Where every sample is one read, and the earliest and the latest read
-    // stood at the same place at the same speed before, the latest read moves
+    // stood at the same place at the same speed (and held it alike through a
+    // fall) before, the latest read moves
     // as the earliest does, step for step: its speeds are the earliest's, and
     // only those are followed. A sample of two reads (or none) ends that
     // split, and the block is split again following both.
-    if (lastEarliest == lastLatest && lastSpeed == lastLatestSpeed)
+    if (lastEarliest == lastLatest && lastSpeed == lastLatestSpeed && earliestFallHeld == latestFallHeld)
     {
         const auto earliestBefore = lastEarliest;
         const auto speedBefore = lastSpeed;
+        const auto heldBefore = earliestFallHeld;
         if (splitFollowing<false>(earliest, latest, numSamples, history))
         {
             lastLatestSpeed = lastSpeed;
+            latestFallHeld = earliestFallHeld;
             latestMovedAsEarliest = true;
             return;
         }
         lastEarliest = lastLatest = earliestBefore;
         lastSpeed = speedBefore;
+        earliestFallHeld = heldBefore;
     }
     splitFollowing<true>(earliest, latest, numSamples, history);
     latestMovedAsEarliest = false;
@@ -118,8 +140,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             }
             else if (lastEarliest != std::numeric_limits<double>::max())
             {
-                followSpeed(first, lastEarliest, lastSpeed);
-                followSpeed(last, lastLatest, lastLatestSpeed);
+                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
+                followSpeed(last, lastLatest, lastLatestSpeed, latestFallHeld);
             }
         }
         else
@@ -128,7 +150,7 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             if (!(first == last))
                 return false;
             if (lastEarliest != std::numeric_limits<double>::max())
-                followSpeed(first, lastEarliest, lastSpeed);
+                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
         }
         lastEarliest = first;
         lastLatest = last;

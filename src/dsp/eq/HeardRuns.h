@@ -99,7 +99,9 @@ public:
     // backwards alike, at which the tape played the audio back (1 = as
     // recorded), held to 1/4096..8; a move of more than 8 samples is a jump to
     // another place (a looper's head taking over), which keeps the speed
-    // before it.
+    // before it. A read that turns round at once keeps its speed through the
+    // turn: a move that falls below half the speed is followed only from its
+    // third sample on.
     const double* speeds() const noexcept { return speedOf.data(); }
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
@@ -117,6 +119,8 @@ public:
         lastLatest = other.lastLatest;
         lastSpeed = other.lastSpeed;
         lastLatestSpeed = other.lastLatestSpeed;
+        earliestFallHeld = other.earliestFallHeld;
+        latestFallHeld = other.latestFallHeld;
     }
 
 private:
@@ -139,5 +143,8 @@ private:
     double lastLatest;
     double lastSpeed = 1.0;
     double lastLatestSpeed = 1.0;
+    // Samples for which each read's speed has been kept through a sudden fall.
+    int earliestFallHeld = 0;
+    int latestFallHeld = 0;
 };
 } // namespace quorin::node_graph

@@ -30,18 +30,28 @@ struct Stream
 
 // Each read's speed followed sample by sample over the whole stream: how far
 // its origin moved since the sample before, held to 1/4096..8; a move of more
-// than 8 is a jump and keeps the speed before; a sample without an origin
-// takes the origins before it and keeps both speeds.
+// than 8 is a jump and keeps the speed before, and a move under half the
+// speed keeps it for two samples (a turn); a sample without an origin takes
+// the origins before it and keeps both speeds.
 std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::vector<double>& earliest,
                                                                    const std::vector<double>& latest)
 {
-    const auto follow = [](double now, double before, double speed)
+    const auto follow = [](double now, double before, double& speed, int& held)
     {
         const auto moved = std::abs(now - before);
-        return moved <= 8.0 ? std::max(moved, 1.0 / 4096.0) : speed;
+        if (moved > 8.0)
+            return;
+        if (moved < 0.5 * speed && held < 2)
+        {
+            ++held;
+            return;
+        }
+        held = 0;
+        speed = std::max(moved, 1.0 / 4096.0);
     };
     std::vector<double> earliestSpeeds, latestSpeeds;
     auto speed = 1.0, latestSpeed = 1.0;
+    auto held = 0, latestHeld = 0;
     auto before = std::numeric_limits<double>::quiet_NaN(), latestBefore = before;
     for (std::size_t i = 0; i < earliest.size(); ++i)
     {
@@ -53,8 +63,8 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         }
         else if (!std::isnan(before))
         {
-            speed = follow(first, before, speed);
-            latestSpeed = follow(last, latestBefore, latestSpeed);
+            follow(first, before, speed, held);
+            follow(last, latestBefore, latestSpeed, latestHeld);
         }
         before = first;
         latestBefore = last;
@@ -92,6 +102,17 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         {"two reads at first, one later",
          [](std::size_t n) {
              return n < 600 ? std::pair{n - 300.0, double(n)} : std::pair{double(n), double(n)};
+         }},
+        {"turning round at speed, beside a read that stands",
+         [](std::size_t n)
+         {
+             const auto tape =
+                 n < 700 ? 3000.0 - n : (n == 700 ? 2300.17 : (n == 701 ? 2300.11 : 2300.95 + 0.9 * (n - 702.0)));
+             return n < 1500 ? std::pair{tape, tape} : std::pair{tape, 1800.0};
+         }},
+        {"falling to a slow speed at once, and staying there",
+         [](std::size_t n) {
+             return n < 900 ? std::pair{double(n), double(n)} : std::pair{900.0 + 0.01 * (n - 900.0), double(n)};
          }},
         {"gaps without an origin, in one read or both",
          [](std::size_t n)
@@ -132,6 +153,55 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
                         << stream.name << ", blocks of " << blockSize << ", sample " << start + i;
                     ASSERT_EQ(runs.latestSpeeds()[i], expectedLatest[start + i])
                         << stream.name << ", blocks of " << blockSize << ", sample " << start + i;
+                }
+            }
+        }
+    }
+}
+
+// The tape at the end of its reverse run turns round at once: the samples that
+// straddle the turn are interpolated reads from both sides of it, whose origins
+// move by far less than a sample, though the audio in them plays at full speed.
+// The speed followed stays near the tape's through the turn (an inverse made
+// for a few hertz there would ring), whatever the blocks; a read that truly
+// falls to a slow speed and stays there is followed from its third sample.
+TEST(HeardRuns, AReadTurningRoundAtSpeedKeepsItsSpeedThroughTheTurn)
+{
+    // Backwards at real speed, then the moves the engine's origins make at the
+    // turn, then forwards at real speed.
+    std::vector<double> origins;
+    for (auto n = 0; n < 300; ++n)
+        origins.push_back(5000.0 - n);
+    for (const auto move : {-0.83, -0.06, 0.84})
+        origins.push_back(origins.back() + move);
+    while (origins.size() < 600)
+        origins.push_back(origins.back() + 1.0);
+    // The same read falling to a hundredth of real speed at once, and staying there.
+    std::vector<double> falling;
+    for (auto n = 0; n < 600; ++n)
+        falling.push_back(n < 300 ? double(n) : 300.0 + 0.01 * (n - 300));
+
+    BankAHistory history;
+    history.prepare();
+    history.record(0, {});
+    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{301}})
+    {
+        HeardRuns turning, slowing;
+        turning.prepare(512);
+        slowing.prepare(512);
+        for (std::size_t start = 0; start < origins.size(); start += blockSize)
+        {
+            const auto numSamples = std::min(blockSize, origins.size() - start);
+            turning.split(origins.data() + start, origins.data() + start, numSamples, history);
+            slowing.split(falling.data() + start, falling.data() + start, numSamples, history);
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                const auto n = start + i;
+                EXPECT_GE(turning.speeds()[i], 0.8) << "turning, blocks of " << blockSize << ", sample " << n;
+                if (n >= 303)
+                {
+                    EXPECT_NEAR(slowing.speeds()[i], 0.01, 1.0e-9)
+                        << "slowing, blocks of " << blockSize << ", sample " << n;
                 }
             }
         }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace quorin::node_graph
+{
+// Where the tape's read turns round at once (the end of the reverse run: from
+// full speed backwards to full speed forwards within a sample), what plays
+// after the turn is what played before it, mirrored: without a node the output
+// reflects there, seamlessly. Behind a pulled node it does not: the backwards
+// audio was undone by a forward inverse, which gives each frequency back at
+// its level but not at its phase (the emphasis heard time-reversed has the
+// opposite phase to the one undone), and the inverse's states, built on that
+// audio, then ring into the forward audio after the turn.
+//
+// So one channel's output after such a turn starts as the mirror of the
+// output before it, as the tape's reflection sounds, and crossfades to the
+// inverse's own output while its states settle on the forward audio. Nothing
+// allocates after prepare().
+class TurnReflection
+{
+public:
+    // Allocates the mirror's room for `sampleRate`.
+    void prepare(double sampleRate);
+
+    // Channel samples [0, numSamples) in place, with the origin each came
+    // from (`times`, as the heard runs fill them). `undoing`: whether the
+    // second bank undid anything in them; where it undoes nothing, the output
+    // is the tape's and reflects by itself.
+    void process(const double* times, double* samples, std::size_t numSamples, bool undoing) noexcept;
+
+private:
+    // Notes the move to `time`; returns whether the read turned round at
+    // speed there.
+    bool turnsAt(double time) noexcept;
+    void startReflection(double time) noexcept;
+    // Keeps samples as they are, with their origins, as the latest outputs.
+    void record(const double* times, const double* samples, std::size_t numSamples) noexcept;
+    // One sample of the crossfade under way, if any, then kept.
+    void reflect(double time, double& sample) noexcept;
+
+    std::size_t crossfadeLength = 0;
+    // The latest outputs and their origins, twice the crossfade long: the
+    // mirror reads back from the turn while the crossfade writes on.
+    std::vector<double> outputs;
+    std::vector<double> origins;
+    std::size_t write = 0;
+    // How many of the latest outputs follow on one another (the mirror is
+    // only taken from as many).
+    std::size_t written = 0;
+
+    double lastTime = std::numeric_limits<double>::quiet_NaN();
+    // The direction of the last move at speed (0: none), and how many samples ago it was.
+    int lastDirection = 0;
+    int sinceAtSpeed = 0;
+
+    // The crossfade under way: samples left, and where the mirror reads.
+    std::size_t remaining = 0;
+    std::size_t mirrorRead = 0;
+};
+} // namespace quorin::node_graph
