@@ -35,6 +35,7 @@ struct ScalarPair
     friend ScalarPair operator+(ScalarPair a, ScalarPair b) noexcept { return {a[0] + b[0], a[1] + b[1]}; }
     friend ScalarPair operator-(ScalarPair a, ScalarPair b) noexcept { return {a[0] - b[0], a[1] - b[1]}; }
     friend ScalarPair operator*(ScalarPair a, ScalarPair b) noexcept { return {a[0] * b[0], a[1] * b[1]}; }
+    friend ScalarPair operator/(ScalarPair a, ScalarPair b) noexcept { return {a[0] / b[0], a[1] / b[1]}; }
     friend ScalarPair operator+(ScalarPair a, T b) noexcept { return {a[0] + b, a[1] + b}; }
     friend ScalarPair operator-(ScalarPair a, T b) noexcept { return {a[0] - b, a[1] - b}; }
     friend ScalarPair operator*(ScalarPair a, T b) noexcept { return {a[0] * b, a[1] * b}; }
@@ -210,6 +211,17 @@ inline DoublePair truncateLanes(DoublePair pair) noexcept
 #else
     return pairOf(static_cast<double>(static_cast<std::int64_t>(pair[0])),
                   static_cast<double>(static_cast<std::int64_t>(pair[1])));
+#endif
+}
+
+// Lane by lane, `a > b ? a : b`: `b` where they compare equal or either is a
+// NaN. One instruction with SSE2, where a choice by mask takes four.
+inline DoublePair maxLanes(DoublePair a, DoublePair b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_pd(a, b);
+#else
+    return selectLanes(a > b, a, b);
 #endif
 }
 

@@ -50,6 +50,27 @@ struct SquaredResponse
         const auto value = numerator / (denominator > 1.0e-24 ? denominator : 1.0e-24);
         return value > 1.0e-30 ? value : 1.0e-30;
     }
+
+    // at() at each of the `count` frequencies `phis`, into `out` or (`multiplies`)
+    // multiplying it: two at a time, each lane as at() works it out.
+    template<bool multiplies>
+    void atEach(const double* phis, double* out, std::size_t count) const noexcept
+    {
+        using afw::dsp::DoublePair;
+        const DoublePair lowestDenominator{1.0e-24, 1.0e-24}, lowestValue{1.0e-30, 1.0e-30};
+        std::size_t k = 0;
+        for (; k + 2 <= count; k += 2)
+        {
+            const auto phi = afw::dsp::loadPair(phis + k);
+            const auto numerator = n0 + phi * (n1 + phi * n2);
+            const auto denominator = d0 + phi * (d1 + phi * d2);
+            const auto value =
+                afw::dsp::maxLanes(numerator / afw::dsp::maxLanes(denominator, lowestDenominator), lowestValue);
+            afw::dsp::storePair(out + k, multiplies ? afw::dsp::loadPair(out + k) * value : value);
+        }
+        for (; k < count; ++k)
+            out[k] = multiplies ? out[k] * at(phis[k]) : at(phis[k]);
+    }
 };
 
 // A constant factor times the squared responses of a few sections: the
@@ -91,11 +112,7 @@ public:
     {
         out.fill(constant);
         for (std::size_t s = 0; s < count; ++s)
-        {
-            const auto section = sections[s];
-            for (std::size_t k = 0; k < n; ++k)
-                out[k] *= section.at(phis[k]);
-        }
+            sections[s].atEach<true>(phis.data(), out.data(), n);
     }
 
     std::size_t size() const noexcept { return count; }

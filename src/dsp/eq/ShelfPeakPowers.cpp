@@ -115,9 +115,7 @@ void ShelfPeakPowers::powersAt(double decibels, Powers& out) const noexcept
         out.fill(1.0);
         return;
     }
-    const auto response = responseAt(decibels);
-    for (std::size_t k = 0; k < out.size(); ++k)
-        out[k] = response.at(phis[k]);
+    responseAt(decibels).atEach<false>(phis.data(), out.data(), out.size());
 }
 
 bool ShelfPeakPowers::fitsUnder(double decibels, const Powers& limit, double tolerance) const noexcept
@@ -140,8 +138,7 @@ bool ShelfPeakPowers::fitsUnder(double decibels, const Powers& limit, double tol
     // Otherwise every probe is worked out at once, in a loop with no branch
     // that runs on vectors, and then compared.
     Powers powers;
-    for (std::size_t k = 0; k < powers.size(); ++k)
-        powers[k] = response.at(phis[k]);
+    response.atEach<false>(phis.data(), powers.data(), powers.size());
     for (std::size_t k = 0; k < limit.size(); ++k)
         if (!(powers[k] <= limit[k] * tolerance))
         {
@@ -263,8 +260,7 @@ int ShelfPeakPowers::largestGrowingShelfStep(double decibels, const Powers& limi
         {
             const auto response = responseAt(scaled);
             Powers powers;
-            for (std::size_t k = 0; k < powers.size(); ++k)
-                powers[k] = response.at(phis[k]);
+            response.atEach<false>(phis.data(), powers.data(), powers.size());
             auto worst = powers.size();
             auto worstExcess = 1.0;
             for (std::size_t k = 0; k < powers.size(); ++k)
