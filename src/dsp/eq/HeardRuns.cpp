@@ -9,12 +9,10 @@ namespace quorin::node_graph
 {
 namespace
 {
-// The speeds a tape plays back at, as far as they are followed: a jump of more
-// than the fastest is a jump to another place, not a speed. Slowest: a tape
+// The slowest speed a tape plays back at, as far as it is followed: a tape
 // coming to a standstill plays for a while at a hundredth of real time and
 // less, where a shelf's emphasis lies at a few hertz and most of the audio
 // around it; held any faster, the inverse would miss it there.
-constexpr double fastestSpeed = 8.0;
 constexpr double slowestSpeed = 1.0 / 4096.0;
 // A read that turns round at once (the tape at the end of its reverse run)
 // moves by far less than its speed in the one or two samples that straddle
@@ -31,7 +29,7 @@ constexpr int turnSamples = 2;
 void followSpeed(double now, double before, double& speed, int& fallHeld) noexcept
 {
     const auto moved = std::abs(now - before);
-    if (moved > fastestSpeed)
+    if (moved > fastestFollowedSpeed)
         return;
     if (moved < turnFall * speed && fallHeld < turnSamples)
     {

@@ -8,6 +8,11 @@
 
 namespace quorin::node_graph
 {
+// The fastest a read is followed at: a move of more samples than this from one
+// sample to the next is a jump to another place (a looper's head taking over),
+// not a speed.
+inline constexpr double fastestFollowedSpeed = 8.0;
+
 // Whether two reads mixed into one sample play at speeds so far apart (three
 // octaves and more: the looper's heads standing still as the tape fades out
 // at real speed) that an inverse made for one of them leaves the other's

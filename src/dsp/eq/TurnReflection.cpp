@@ -1,5 +1,7 @@
 #include "dsp/eq/TurnReflection.h"
 
+#include "dsp/eq/HeardRuns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,6 @@ constexpr double crossfadeSeconds = 0.01;
 // within this many samples (the reads straddling the turn move by less).
 constexpr double atSpeed = 0.5;
 constexpr int turnSamples = 3;
-// A move of more than this is a jump to another place, not a move.
-constexpr double jump = 8.0;
 // Where the mirror may start: among these latest outputs, the one recorded
 // nearest the read after the turn.
 constexpr std::size_t mirrorStarts = 4;
@@ -37,7 +37,7 @@ bool TurnReflection::turnsAt(double time) noexcept
 {
     const auto move = time - lastTime;
     lastTime = time;
-    if (!(std::abs(move) <= jump))
+    if (!(std::abs(move) <= fastestFollowedSpeed))
     {
         lastDirection = 0;
         return false;
