@@ -45,7 +45,10 @@ enum Event : std::size_t
     releaseBeforeStandstillRewindOn,
     releaseAtStandstillRewindOn,
     releaseAfterStandstillRewindOn,
-    freezeEnds
+    freezeEnds,
+    looperStartsBeforeStandstill,
+    looperStartsAtStandstill,
+    looperStartsAfterStandstill
 };
 
 const std::vector<TapeEvent>& tapeEvents()
@@ -58,6 +61,8 @@ const std::vector<TapeEvent>& tapeEvents()
             return std::vector<TimedSettings>{{engageSeconds, engage}, {seconds, release}};
         };
         const auto before = standstillSeconds - 0.05, after = standstillSeconds + 0.05;
+        const auto looper = joined(quick(quickMs), {{"freeze", 1.0f}});
+        constexpr double looperOffStandstill = 0.005;
         return std::vector<TapeEvent>{
             {"the reverse run ends", quick(quickMs), engaged, reverseEndSeconds},
             // A recover time longer than the stop time winds the tape back past
@@ -74,10 +79,18 @@ const std::vector<TapeEvent>& tapeEvents()
              true},
             {"released after standstill, rewind on", quick(quickMs), releasedAt(after), after, true},
             {"the freeze ends",
-             joined(quick(quickMs), {{"freeze", 1.0f}}),
+             looper,
              {{engageSeconds, engage}, {standstillSeconds, release}, {engageSeconds + 0.6, {{"freeze", 0.0f}}}},
              engageSeconds + 0.6,
-             true}};
+             true},
+            // With the freeze on, a release hands the output to the looper at
+            // the speed reached: a 50th of real speed either side of the
+            // standstill, or none.
+            {"the looper starts before standstill", looper, releasedAt(standstillSeconds - looperOffStandstill),
+             standstillSeconds - looperOffStandstill},
+            {"the looper starts at standstill", looper, releasedAt(standstillSeconds), standstillSeconds},
+            {"the looper starts after standstill", looper, releasedAt(standstillSeconds + looperOffStandstill),
+             standstillSeconds + looperOffStandstill}};
     }();
     return events;
 }
@@ -98,11 +111,13 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // standstill. Fully pulled, the events, and the kinds of node at others, where
 // the second bank already lets the node vanish (released at standstill with
 // the rewind off, only the shelves yet: the peak and the cut still step
-// harder); the rest are still to be mended there.
+// harder); the rest are still to be mended there, the looper's start near
+// standstill among them.
 std::vector<Row> rows()
 {
-    constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
-                                    releaseAtStandstillRewindOn, freezeEnds};
+    constexpr Event someEvents[] = {
+        reverseRunEnds, reverseRunEndsOnTheInput,     releaseAtStandstillRewindOff, releaseAtStandstillRewindOn,
+        freezeEnds,     looperStartsBeforeStandstill, looperStartsAtStandstill,     looperStartsAfterStandstill};
     constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
                                       releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
     constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
