@@ -97,15 +97,15 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // default Mix, at the events where the tape does not catch up and at
 // standstill. Fully pulled, the events, and the kinds of node at others, where
 // the second bank already lets the node vanish (released at standstill with
-// the rewind off, only the shelves yet: the peak and the cut still step
-// harder); the rest are still to be mended there.
+// the rewind off, where the input fades in beside the tape that stood still,
+// every kind at both Mixes); the rest are still to be mended there.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
     constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
                                       releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
-    constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
+    constexpr Event pulledEveryMixEvents[] = {releaseAtStandstillRewindOff};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     struct PulledKind
     {
@@ -150,8 +150,8 @@ std::vector<Row> rows()
         if (kind == NodeKind::peak || kind == NodeKind::lowShelf)
             table.push_back({event, kind, true, false});
     }
-    for (const auto event : pulledShelvesEvents)
-        for (const auto kind : {NodeKind::lowShelf, NodeKind::highShelf})
+    for (const auto event : pulledEveryMixEvents)
+        for (const auto kind : everyKind)
             for (const auto fullMix : {true, false})
                 table.push_back({event, kind, true, fullMix});
     return table;
