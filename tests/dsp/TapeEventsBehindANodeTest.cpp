@@ -45,7 +45,10 @@ enum Event : std::size_t
     releaseBeforeStandstillRewindOn,
     releaseAtStandstillRewindOn,
     releaseAfterStandstillRewindOn,
-    freezeEnds
+    freezeEnds,
+    releaseJustBeforeStandstillRewindOff,
+    releaseJustAfterStandstillRewindOff,
+    releaseJustAfterStandstillRewindOn
 };
 
 const std::vector<TapeEvent>& tapeEvents()
@@ -58,6 +61,8 @@ const std::vector<TapeEvent>& tapeEvents()
             return std::vector<TimedSettings>{{engageSeconds, engage}, {seconds, release}};
         };
         const auto before = standstillSeconds - 0.05, after = standstillSeconds + 0.05;
+        // Where the tape still crawls forwards, or already crawls backwards.
+        const auto justBefore = standstillSeconds - 0.01, justAfter = standstillSeconds + 0.01;
         return std::vector<TapeEvent>{
             {"the reverse run ends", quick(quickMs), engaged, reverseEndSeconds},
             // A recover time longer than the stop time winds the tape back past
@@ -77,7 +82,10 @@ const std::vector<TapeEvent>& tapeEvents()
              joined(quick(quickMs), {{"freeze", 1.0f}}),
              {{engageSeconds, engage}, {standstillSeconds, release}, {engageSeconds + 0.6, {{"freeze", 0.0f}}}},
              engageSeconds + 0.6,
-             true}};
+             true},
+            {"released just before standstill, rewind off", quick(rewindOffMs), releasedAt(justBefore), justBefore},
+            {"released just after standstill, rewind off", quick(rewindOffMs), releasedAt(justAfter), justAfter},
+            {"released just after standstill, rewind on", quick(quickMs), releasedAt(justAfter), justAfter, true}};
     }();
     return events;
 }
@@ -96,16 +104,19 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // shelf, which raise the tone the most; the cut and the high shelf, and the
 // default Mix, at the events where the tape does not catch up and at
 // standstill. Fully pulled, the events, and the kinds of node at others, where
-// the second bank already lets the node vanish (released at standstill with
-// the rewind off, where the input fades in beside the tape that stood still,
-// every kind at both Mixes); the rest are still to be mended there.
+// the second bank already lets the node vanish (released around standstill,
+// where the input fades in beside a tape that stood or crawled, or the tape
+// turns round at once from winding backwards: every kind at both Mixes); the
+// rest are still to be mended there.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
     constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
                                       releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
-    constexpr Event pulledEveryMixEvents[] = {releaseAtStandstillRewindOff};
+    constexpr Event pulledEveryMixEvents[] = {releaseJustBeforeStandstillRewindOff, releaseAtStandstillRewindOff,
+                                              releaseJustAfterStandstillRewindOff,  releaseAfterStandstillRewindOff,
+                                              releaseJustAfterStandstillRewindOn,   releaseAfterStandstillRewindOn};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     struct PulledKind
     {
@@ -118,11 +129,6 @@ std::vector<Row> rows()
                                           {reverseRunEndsOnTheInput, NodeKind::peak},
                                           {reverseRunEndsOnTheInput, NodeKind::cut},
                                           {reverseRunEndsOnTheInput, NodeKind::highShelf},
-                                          {releaseAfterStandstillRewindOff, NodeKind::cut},
-                                          {releaseAfterStandstillRewindOff, NodeKind::highShelf},
-                                          {releaseAfterStandstillRewindOn, NodeKind::cut},
-                                          {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
-                                          {releaseAfterStandstillRewindOn, NodeKind::highShelf},
                                           {freezeEnds, NodeKind::cut}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
