@@ -46,6 +46,9 @@ enum Event : std::size_t
     releaseAtStandstillRewindOn,
     releaseAfterStandstillRewindOn,
     freezeEnds,
+    releaseJustBeforeStandstillRewindOff,
+    releaseJustAfterStandstillRewindOff,
+    releaseJustAfterStandstillRewindOn,
     looperStartsBeforeStandstill,
     looperStartsAtStandstill,
     looperStartsAfterStandstill
@@ -63,6 +66,8 @@ const std::vector<TapeEvent>& tapeEvents()
         const auto before = standstillSeconds - 0.05, after = standstillSeconds + 0.05;
         const auto looper = joined(quick(quickMs), {{"freeze", 1.0f}});
         constexpr double looperOffStandstill = 0.005;
+        // Where the tape still crawls forwards, or already crawls backwards.
+        const auto justBefore = standstillSeconds - 0.01, justAfter = standstillSeconds + 0.01;
         return std::vector<TapeEvent>{
             {"the reverse run ends", quick(quickMs), engaged, reverseEndSeconds},
             // A recover time longer than the stop time winds the tape back past
@@ -83,6 +88,9 @@ const std::vector<TapeEvent>& tapeEvents()
              {{engageSeconds, engage}, {standstillSeconds, release}, {engageSeconds + 0.6, {{"freeze", 0.0f}}}},
              engageSeconds + 0.6,
              true},
+            {"released just before standstill, rewind off", quick(rewindOffMs), releasedAt(justBefore), justBefore},
+            {"released just after standstill, rewind off", quick(rewindOffMs), releasedAt(justAfter), justAfter},
+            {"released just after standstill, rewind on", quick(quickMs), releasedAt(justAfter), justAfter, true},
             // With the freeze on, a release hands the output to the looper at
             // the speed reached: a 50th of real speed either side of the
             // standstill, or none.
@@ -109,10 +117,11 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // shelf, which raise the tone the most; the cut and the high shelf, and the
 // default Mix, at the events where the tape does not catch up and at
 // standstill. Fully pulled, the events, and the kinds of node at others, where
-// the second bank already lets the node vanish (released at standstill with
-// the rewind off, only the shelves yet: the peak and the cut still step
-// harder); the rest are still to be mended there, the looper's start near
-// standstill among them.
+// the second bank already lets the node vanish (released around standstill,
+// where the input fades in beside a tape that stood or crawled, or the tape
+// turns round at once from winding backwards: every kind at both Mixes); the
+// rest are still to be mended there, the looper's start near standstill among
+// them.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {
@@ -120,7 +129,9 @@ std::vector<Row> rows()
         freezeEnds,     looperStartsBeforeStandstill, looperStartsAtStandstill,     looperStartsAfterStandstill};
     constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
                                       releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
-    constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
+    constexpr Event pulledEveryMixEvents[] = {releaseJustBeforeStandstillRewindOff, releaseAtStandstillRewindOff,
+                                              releaseJustAfterStandstillRewindOff,  releaseAfterStandstillRewindOff,
+                                              releaseJustAfterStandstillRewindOn,   releaseAfterStandstillRewindOn};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     struct PulledKind
     {
@@ -133,11 +144,6 @@ std::vector<Row> rows()
                                           {reverseRunEndsOnTheInput, NodeKind::peak},
                                           {reverseRunEndsOnTheInput, NodeKind::cut},
                                           {reverseRunEndsOnTheInput, NodeKind::highShelf},
-                                          {releaseAfterStandstillRewindOff, NodeKind::cut},
-                                          {releaseAfterStandstillRewindOff, NodeKind::highShelf},
-                                          {releaseAfterStandstillRewindOn, NodeKind::cut},
-                                          {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
-                                          {releaseAfterStandstillRewindOn, NodeKind::highShelf},
                                           {freezeEnds, NodeKind::cut}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
@@ -165,8 +171,8 @@ std::vector<Row> rows()
         if (kind == NodeKind::peak || kind == NodeKind::lowShelf)
             table.push_back({event, kind, true, false});
     }
-    for (const auto event : pulledShelvesEvents)
-        for (const auto kind : {NodeKind::lowShelf, NodeKind::highShelf})
+    for (const auto event : pulledEveryMixEvents)
+        for (const auto kind : everyKind)
             for (const auto fullMix : {true, false})
                 table.push_back({event, kind, true, fullMix});
     return table;

@@ -23,14 +23,19 @@ constexpr double slowestSpeed = 1.0 / 4096.0;
 constexpr double turnFall = 0.5;
 constexpr int turnSamples = 2;
 
+bool jumps(double now, double before) noexcept
+{
+    return std::abs(now - before) > fastestFollowedSpeed;
+}
+
 // Follows `speed` on by a read's move from `before` to `now`; a jump keeps it,
 // and so does a sudden fall for as long as a turn takes (`fallHeld` counts
 // the samples it has been kept so).
 void followSpeed(double now, double before, double& speed, int& fallHeld) noexcept
 {
-    const auto moved = std::abs(now - before);
-    if (moved > fastestFollowedSpeed)
+    if (jumps(now, before))
         return;
+    const auto moved = std::abs(now - before);
     if (moved < turnFall * speed && fallHeld < turnSamples)
     {
         ++fallHeld;
@@ -140,6 +145,18 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             {
                 followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
                 followSpeed(last, lastLatest, lastLatestSpeed, latestFallHeld);
+                // A latest read that jumps while the earliest plays on (the
+                // untouched input fading in beside the tape, a head taking
+                // over from the tape fading out) has no speed of its own yet,
+                // and the place it left (a tape standing still) tells nothing
+                // of it: it plays at the earliest's speed until it moves.
+                // The earliest read jumping away (the looper's heads, older
+                // than the tape) plays on at the speed of the place it left.
+                if (jumps(last, lastLatest) && !jumps(first, lastEarliest))
+                {
+                    lastLatestSpeed = lastSpeed;
+                    latestFallHeld = 0;
+                }
             }
         }
         else

@@ -110,7 +110,8 @@ public:
     const double* speeds() const noexcept { return speedOf.data(); }
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
-    // still), each may play at a speed of its own.
+    // still), each may play at a speed of its own. A latest read that jumps
+    // while the earliest moves on takes the earliest's speed.
     const double* latestSpeeds() const noexcept
     {
         return latestMovedAsEarliest ? speedOf.data() : latestSpeedOf.data();

@@ -12,9 +12,15 @@ namespace
 // The crossfade from the mirror to the inverse's output: the inverse's
 // sections at the nodes' frequencies settle within it.
 constexpr double crossfadeSeconds = 0.01;
-// A move of at least this much is at speed; a turn round at once reverses it
-// within this many samples (the reads straddling the turn move by less).
-constexpr double atSpeed = 0.5;
+// A read that moves by less than `moving` stands; a move of at least
+// `atSpeed` is at speed. A turn round at once reaches speed the other way
+// within `turnSamples` of its last move the way it came, however slowly that
+// came (the tape released while it winds backwards at a crawl turns round to
+// real speed at once); the reads straddling the turn move by less. A gradual
+// turn (the tape at standstill, even at the shortest stop and recover times)
+// creeps the other way for longer, and then moves on that way.
+constexpr double atSpeed = 0.1;
+constexpr double moving = 1.0 / 4096.0;
 constexpr int turnSamples = 3;
 // Where the mirror may start: among these latest outputs, the one recorded
 // nearest the read after the turn.
@@ -29,7 +35,7 @@ void TurnReflection::prepare(double sampleRate)
     write = written = 0;
     lastTime = std::numeric_limits<double>::quiet_NaN();
     lastDirection = 0;
-    sinceAtSpeed = 0;
+    sinceMovedOn = 0;
     remaining = 0;
 }
 
@@ -42,15 +48,26 @@ bool TurnReflection::turnsAt(double time) noexcept
         lastDirection = 0;
         return false;
     }
-    if (std::abs(move) < atSpeed)
+    if (std::abs(move) < moving)
     {
-        ++sinceAtSpeed;
+        ++sinceMovedOn;
         return false;
     }
     const auto direction = move > 0.0 ? 1 : -1;
-    const auto turns = lastDirection != 0 && direction != lastDirection && sinceAtSpeed < turnSamples;
+    if (direction != lastDirection && std::abs(move) < atSpeed)
+    {
+        // Creeping the other way: a read that creeps on for longer than a
+        // turn takes turned round gradually, and moves on that way.
+        if (++sinceMovedOn >= turnSamples)
+        {
+            lastDirection = direction;
+            sinceMovedOn = 0;
+        }
+        return false;
+    }
+    const auto turns = lastDirection != 0 && direction != lastDirection && sinceMovedOn < turnSamples;
     lastDirection = direction;
-    sinceAtSpeed = 0;
+    sinceMovedOn = 0;
     return turns;
 }
 

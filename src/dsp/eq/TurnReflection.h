@@ -7,7 +7,8 @@
 namespace quorin::node_graph
 {
 // Where the tape's read turns round at once (the end of the reverse run: from
-// full speed backwards to full speed forwards within a sample), what plays
+// full speed backwards to full speed forwards within a sample; a release
+// while the tape winds backwards, however slowly, to real speed), what plays
 // after the turn is what played before it, mirrored: without a node the output
 // reflects there, seamlessly. Behind a pulled node it does not: the backwards
 // audio was undone by a forward inverse, which gives each frequency back at
@@ -52,9 +53,10 @@ private:
     std::size_t written = 0;
 
     double lastTime = std::numeric_limits<double>::quiet_NaN();
-    // The direction of the last move at speed (0: none), and how many samples ago it was.
+    // The direction the read moves on (0: none yet), and how many samples ago
+    // it last moved that way.
     int lastDirection = 0;
-    int sinceAtSpeed = 0;
+    int sinceMovedOn = 0;
 
     // The crossfade under way: samples left, and where the mirror reads.
     std::size_t remaining = 0;

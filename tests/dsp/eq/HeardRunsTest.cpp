@@ -30,7 +30,8 @@ struct Stream
 
 // Each read's speed followed sample by sample over the whole stream: how far
 // its origin moved since the sample before, held to 1/4096..8; a move of more
-// than 8 is a jump and keeps the speed before, and a move under half the
+// than 8 is a jump and keeps the speed before (the latest read jumping while
+// the earliest moves on takes the earliest's), and a move under half the
 // speed keeps it for two samples (a turn); a sample without an origin takes
 // the origins before it and keeps both speeds.
 std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::vector<double>& earliest,
@@ -65,6 +66,11 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         {
             follow(first, before, speed, held);
             follow(last, latestBefore, latestSpeed, latestHeld);
+            if (std::abs(last - latestBefore) > 8.0 && std::abs(first - before) <= 8.0)
+            {
+                latestSpeed = speed;
+                latestHeld = 0;
+            }
         }
         before = first;
         latestBefore = last;
@@ -98,6 +104,13 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
              if (n < 370)
                  return std::pair{n + 2000.0, n + 2000.0};
              return n < 380 ? std::pair{0.25 * n, 0.25 * n} : std::pair{0.25 * n, 0.25 * n + 50.0};
+         }},
+        {"the input fading in beside a tape that stood still and plays on",
+         [](std::size_t n)
+         {
+             if (n < 1000)
+                 return std::pair{500.0, 500.0};
+             return std::pair{500.0 + (n - 1000.0), n + 4000.0};
          }},
         {"two reads at first, one later",
          [](std::size_t n) {

@@ -53,38 +53,59 @@ std::vector<double> reflected(const std::vector<double>& origins, std::vector<do
     return samples;
 }
 
-// Backwards at real speed to the turn, then forwards, with the origins the
-// engine gives the samples that straddle it.
-std::vector<double> turningRound()
+// Backwards at `backwards` samples a sample to the turn, then forwards at real
+// speed, with the moves the engine's origins make at the samples that straddle
+// it (`movesAtTheTurn`, of which the first `movesBefore` come before sample
+// turnAt, where the audio is heard forwards).
+std::vector<double> turningRound(double backwards, const std::vector<double>& movesAtTheTurn, std::size_t movesBefore)
 {
-    std::vector<double> origins;
-    for (std::size_t n = 0; n + 2 < turnAt; ++n)
-        origins.push_back(20000.0 - static_cast<double>(n));
-    for (const auto move : {-0.83, -0.06})
+    std::vector<double> origins{20000.0};
+    while (origins.size() + movesBefore < turnAt)
+        origins.push_back(origins.back() - backwards);
+    for (const auto move : movesAtTheTurn)
         origins.push_back(origins.back() + move);
-    origins.push_back(origins.back() + 0.84);
     while (origins.size() < 6000)
         origins.push_back(origins.back() + 1.0);
     return origins;
 }
 
+std::vector<double> turningRound()
+{
+    return turningRound(1.0, {-0.83, -0.06, 0.84}, 2);
+}
+
 TEST(TurnReflection, TheOutputReflectsWhereTheReadTurnsRoundAtOnce)
 {
-    const auto origins = turningRound();
-    const auto steadyStep = largestStep(toneAt(origins, 0.0), 0, turnAt - 100);
-    // 70 degrees off before the turn, as a pulled +12 dB peak at 350 Hz leaves a 220 Hz tone.
-    const auto heard = toneAt(origins, 70.0 * M_PI / 180.0);
-    ASSERT_GT(largestStep(heard, turnAt - 10, turnAt + 10), 5.0 * steadyStep);
-    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{512}})
+    struct Turn
     {
-        const auto output = reflected(origins, heard, blockSize);
-        const auto name = "blocks of " + std::to_string(blockSize);
-        EXPECT_LE(largestStep(output, turnAt - 10, output.size()), 1.1 * steadyStep) << name;
-        const auto peak = std::abs(*std::max_element(output.begin() + turnAt, output.end(),
-                                                     [](double a, double b) { return std::abs(a) < std::abs(b); }));
-        EXPECT_LE(peak, 1.0) << name;
-        // Once crossfaded, the bank's own output.
-        EXPECT_EQ(output.back(), heard.back()) << name;
+        std::string name;
+        std::vector<double> origins;
+    };
+    const std::vector<Turn> turns{
+        {"the reverse run's end, at real speed", turningRound()},
+        // Released while the tape winds backwards: forwards at real speed at once.
+        {"from a fifth of real speed backwards", turningRound(0.2, {0.2, 0.8}, 0)},
+        // A crawl turns round creeping forwards for a sample first.
+        {"from a crawl backwards", turningRound(0.02, {0.03, 0.4, 0.9}, 1)},
+    };
+    for (const auto& turn : turns)
+    {
+        const auto& origins = turn.origins;
+        const auto steadyStep = largestStep(toneAt(origins, 0.0), turnAt - 10, origins.size());
+        // 70 degrees off before the turn, as a pulled +12 dB peak at 350 Hz leaves a 220 Hz tone.
+        const auto heard = toneAt(origins, 70.0 * M_PI / 180.0);
+        ASSERT_GT(largestStep(heard, turnAt - 10, turnAt + 10), 5.0 * steadyStep) << turn.name;
+        for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{512}})
+        {
+            const auto output = reflected(origins, heard, blockSize);
+            const auto name = turn.name + ", blocks of " + std::to_string(blockSize);
+            EXPECT_LE(largestStep(output, turnAt - 10, output.size()), 1.1 * steadyStep) << name;
+            const auto peak = std::abs(*std::max_element(output.begin() + turnAt, output.end(),
+                                                         [](double a, double b) { return std::abs(a) < std::abs(b); }));
+            EXPECT_LE(peak, 1.0) << name;
+            // Once crossfaded, the bank's own output.
+            EXPECT_EQ(output.back(), heard.back()) << name;
+        }
     }
 }
 
@@ -106,6 +127,15 @@ TEST(TurnReflection, OtherMovesOfTheReadPassUntouched)
         gradual.push_back(20000.0 - t * t / 6000.0);
     }
     cases.push_back({"a gradual turn at standstill", gradual, true});
+    // The same at the shortest stop and recover times: the speed falls by a
+    // 48th of real speed a sample, at 48 kHz.
+    std::vector<double> quickTurn;
+    for (std::size_t n = 0; n < 6000; ++n)
+    {
+        const auto t = static_cast<double>(n) - 3000.0;
+        quickTurn.push_back(20000.0 - (std::abs(t) < 48.0 ? t * t / 96.0 : std::abs(t) - 24.0));
+    }
+    cases.push_back({"a gradual turn at the shortest times", quickTurn, true});
     // A looper's heads taking over from one another: a jump, back and forth.
     std::vector<double> jumps;
     for (std::size_t n = 0; n < 6000; ++n)
