@@ -23,23 +23,57 @@ constexpr double slowestSpeed = 1.0 / 4096.0;
 constexpr double turnFall = 0.5;
 constexpr int turnSamples = 2;
 
-// Follows `speed` on by a read's move from `before` to `now`; a jump keeps it,
-// and so does a sudden fall for as long as a turn takes (`fallHeld` counts
-// the samples it has been kept so).
-void followSpeed(double now, double before, double& speed, int& fallHeld) noexcept
+// A jump the stages behind the tape spread over samples (a looper's head
+// fading in, its origin blended with the head before) first shows as moves
+// that rise suddenly, by far more than the read plays at, for a few samples
+// before they pass the fastest speed followed. A move above this many times
+// the speed followed starts such a rise; a jump within `spreadSamples`
+// samples of it returns the read to the speed before it.
+constexpr double suddenRise = 1.0 / turnFall;
+constexpr std::int64_t spreadSamples = 4;
+} // namespace
+
+bool HeardRuns::FollowedRead::risingAt(std::int64_t sample) const noexcept
+{
+    return sample - riseAt <= spreadSamples;
+}
+
+bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t sample) const noexcept
+{
+    const auto rising = risingAt(sample);
+    return speed == other.speed && fallHeld == other.fallHeld && rising == other.risingAt(sample) &&
+           (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise));
+}
+
+// Follows the speed on by the read's move from `before` to `now`, at `sample`;
+// a jump keeps it, and so does a sudden fall for as long as a turn takes
+// (`fallHeld` counts the samples it has been kept so).
+inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample) noexcept
 {
     const auto moved = std::abs(now - before);
     if (moved > fastestFollowedSpeed)
+    {
+        if (risingAt(sample))
+            speed = speedBeforeRise;
+        riseAt = neverRose;
         return;
+    }
     if (moved < turnFall * speed && fallHeld < turnSamples)
     {
         ++fallHeld;
         return;
     }
+    if (moved > suddenRise * speed && !risingAt(sample))
+    {
+        speedBeforeRise = speed;
+        riseAt = sample;
+    }
     fallHeld = 0;
     speed = std::max(moved, slowestSpeed);
 }
 
+namespace
+{
 // The entry in effect at an origin, found again only when the origin leaves it.
 struct EntryCursor
 {
@@ -78,8 +112,8 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
-    lastSpeed = lastLatestSpeed = 1.0;
-    earliestFallHeld = latestFallHeld = 0;
+    earliestRead = latestRead = {};
+    samplesSplit = 0;
     latestMovedAsEarliest = false;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
@@ -98,24 +132,23 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
     // as the earliest does, step for step: its speeds are the earliest's, and
     // only those are followed. A sample of two reads (or none) ends that
     // split, and the block is split again following both.
-    if (lastEarliest == lastLatest && lastSpeed == lastLatestSpeed && earliestFallHeld == latestFallHeld)
+    if (lastEarliest == lastLatest && earliestRead.followsAs(latestRead, samplesSplit))
     {
         const auto earliestBefore = lastEarliest;
-        const auto speedBefore = lastSpeed;
-        const auto heldBefore = earliestFallHeld;
+        const auto readBefore = earliestRead;
         if (splitFollowing<false>(earliest, latest, numSamples, history))
         {
-            lastLatestSpeed = lastSpeed;
-            latestFallHeld = earliestFallHeld;
+            latestRead = earliestRead;
             latestMovedAsEarliest = true;
+            samplesSplit += static_cast<std::int64_t>(numSamples);
             return;
         }
         lastEarliest = lastLatest = earliestBefore;
-        lastSpeed = speedBefore;
-        earliestFallHeld = heldBefore;
+        earliestRead = readBefore;
     }
     splitFollowing<true>(earliest, latest, numSamples, history);
     latestMovedAsEarliest = false;
+    samplesSplit += static_cast<std::int64_t>(numSamples);
 }
 
 template<bool followsLatest>
@@ -124,6 +157,7 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
 {
     count = 0;
     EntryCursor cursor{history};
+    const auto firstSample = samplesSplit;
 
     for (std::size_t i = 0; i < numSamples; ++i)
     {
@@ -138,8 +172,9 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             }
             else if (lastEarliest != std::numeric_limits<double>::max())
             {
-                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
-                followSpeed(last, lastLatest, lastLatestSpeed, latestFallHeld);
+                const auto sample = firstSample + static_cast<std::int64_t>(i);
+                earliestRead.follow(first, lastEarliest, sample);
+                latestRead.follow(last, lastLatest, sample);
             }
         }
         else
@@ -148,14 +183,14 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             if (!(first == last))
                 return false;
             if (lastEarliest != std::numeric_limits<double>::max())
-                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
+                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i));
         }
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
-        speedOf[i] = lastSpeed;
+        speedOf[i] = earliestRead.speed;
         if constexpr (followsLatest)
-            latestSpeedOf[i] = lastLatestSpeed;
+            latestSpeedOf[i] = latestRead.speed;
 
         HeardRun sample;
         sample.start = i;
@@ -170,7 +205,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             // once its nodes rested: from its earliest read on, as long as
             // they play near enough one speed to be undone as one.
             const auto oneRead = !followsLatest || first == last;
-            const auto resting = first >= cursor.settledFrom && (oneRead || !playApart(lastSpeed, lastLatestSpeed));
+            const auto resting =
+                first >= cursor.settledFrom && (oneRead || !playApart(earliestRead.speed, latestRead.speed));
             sample.kind =
                 resting ? HeardRun::Kind::resting : (oneRead ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }
