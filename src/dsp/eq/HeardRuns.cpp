@@ -24,11 +24,12 @@ constexpr double turnFall = 0.5;
 constexpr int turnSamples = 2;
 
 // A jump the stages behind the tape spread over samples (a looper's head
-// fading in, its origin blended with the head before) first shows as moves
-// that rise suddenly, by far more than the read plays at, for a few samples
-// before they pass the fastest speed followed. A move above this many times
-// the speed followed starts such a rise; a jump within `spreadSamples`
-// samples of it returns the read to the speed before it.
+// fading in beside the head before, its origin blended with that head's)
+// first shows as moves that rise suddenly, by far more than the read plays
+// at, for a few samples before they pass the fastest speed followed. A move
+// above this many times the speed followed, in a sample of two reads, starts
+// such a rise; a jump within `spreadSamples` samples of it returns the read
+// to the speed before it.
 constexpr double suddenRise = 1.0 / turnFall;
 constexpr std::int64_t spreadSamples = 4;
 } // namespace
@@ -45,10 +46,11 @@ bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t 
            (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise));
 }
 
-// Follows the speed on by the read's move from `before` to `now`, at `sample`;
-// a jump keeps it, and so does a sudden fall for as long as a turn takes
-// (`fallHeld` counts the samples it has been kept so).
-inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample) noexcept
+// Follows the speed on by the read's move from `before` to `now`, at `sample`
+// (of two reads where `mixed`); a jump keeps it, and so does a sudden fall
+// for as long as a turn takes (`fallHeld` counts the samples it has been kept
+// so).
+inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, bool mixed) noexcept
 {
     const auto moved = std::abs(now - before);
     if (moved > fastestFollowedSpeed)
@@ -63,7 +65,7 @@ inline void HeardRuns::FollowedRead::follow(double now, double before, std::int6
         ++fallHeld;
         return;
     }
-    if (moved > suddenRise * speed && !risingAt(sample))
+    if (mixed && moved > suddenRise * speed && !risingAt(sample))
     {
         speedBeforeRise = speed;
         riseAt = sample;
@@ -173,8 +175,9 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             else if (lastEarliest != std::numeric_limits<double>::max())
             {
                 const auto sample = firstSample + static_cast<std::int64_t>(i);
-                earliestRead.follow(first, lastEarliest, sample);
-                latestRead.follow(last, lastLatest, sample);
+                const auto mixed = first != last;
+                earliestRead.follow(first, lastEarliest, sample, mixed);
+                latestRead.follow(last, lastLatest, sample, mixed);
             }
         }
         else
@@ -183,7 +186,7 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             if (!(first == last))
                 return false;
             if (lastEarliest != std::numeric_limits<double>::max())
-                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i));
+                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i), false);
         }
         lastEarliest = first;
         lastLatest = last;

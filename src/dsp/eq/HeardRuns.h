@@ -108,8 +108,8 @@ public:
     // another place (a looper's head taking over), which keeps the speed
     // before it. The stages behind the tape spread a jump over a few samples,
     // whose moves rise suddenly before it: a jump that comes within four
-    // samples of a sudden rise (to more than twice the speed) returns to the
-    // speed before that rise. A read that turns round at once keeps its speed
+    // samples of a sudden rise (to more than twice the speed, in a sample of
+    // two reads) returns to the speed before that rise. A read that turns round at once keeps its speed
     // through the turn: a move that falls below half the speed is followed
     // only from its third sample on.
     const double* speeds() const noexcept { return speedOf.data(); }
@@ -145,7 +145,7 @@ private:
         double speedBeforeRise = 0.0;
         std::int64_t riseAt = neverRose;
 
-        void follow(double now, double before, std::int64_t sample) noexcept;
+        void follow(double now, double before, std::int64_t sample, bool mixed) noexcept;
         // Whether a jump at `sample` would be the end of a rise.
         bool risingAt(std::int64_t sample) const noexcept;
         // Whether this read and `other` follow their moves from `sample` on alike.

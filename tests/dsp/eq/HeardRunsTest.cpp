@@ -31,8 +31,8 @@ struct Stream
 // Each read's speed followed sample by sample over the whole stream: how far
 // its origin moved since the sample before, held to 1/4096..8; a move of more
 // than 8 is a jump and keeps the speed before, unless it comes within four
-// samples of a move above twice the speed (a jump spread over samples), which
-// returns to the speed before that rise; a move under half the speed keeps it
+// samples of a move above twice the speed in a sample of two reads (a jump
+// spread over samples), which returns to the speed before that rise; a move under half the speed keeps it
 // for two samples (a turn); a sample without an origin takes the origins
 // before it and keeps both speeds.
 struct FollowedRead
@@ -42,7 +42,7 @@ struct FollowedRead
     double beforeRise = 0.0;
     long riseAt = -100;
 
-    void follow(double now, double before, long sample)
+    void follow(double now, double before, long sample, bool mixed)
     {
         const auto moved = std::abs(now - before);
         const auto rising = sample - riseAt <= 4;
@@ -58,7 +58,7 @@ struct FollowedRead
             ++held;
             return;
         }
-        if (moved > 2.0 * speed && !rising)
+        if (mixed && moved > 2.0 * speed && !rising)
         {
             beforeRise = speed;
             riseAt = sample;
@@ -84,8 +84,8 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         }
         else if (!std::isnan(before))
         {
-            first.follow(now, before, static_cast<long>(i));
-            last.follow(latestNow, latestBefore, static_cast<long>(i));
+            first.follow(now, before, static_cast<long>(i), now != latestNow);
+            last.follow(latestNow, latestBefore, static_cast<long>(i), now != latestNow);
         }
         before = now;
         latestBefore = latestNow;
