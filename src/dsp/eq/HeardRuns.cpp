@@ -23,28 +23,64 @@ constexpr double slowestSpeed = 1.0 / 4096.0;
 constexpr double turnFall = 0.5;
 constexpr int turnSamples = 2;
 
+// A jump the stages behind the tape spread over samples (a looper's head
+// fading in beside the head before, its origin blended with that head's)
+// first shows as moves that rise suddenly, by far more than the read plays
+// at, for a few samples before they pass the fastest speed followed. A move
+// above this many times the speed followed, in a sample of two reads, starts
+// such a rise; a jump within `spreadSamples` samples of it returns the read
+// to the speed before it.
+constexpr double suddenRise = 1.0 / turnFall;
+constexpr std::int64_t spreadSamples = 4;
+
 bool jumps(double now, double before) noexcept
 {
     return std::abs(now - before) > fastestFollowedSpeed;
 }
+} // namespace
 
-// Follows `speed` on by a read's move from `before` to `now`; a jump keeps it,
-// and so does a sudden fall for as long as a turn takes (`fallHeld` counts
-// the samples it has been kept so).
-void followSpeed(double now, double before, double& speed, int& fallHeld) noexcept
+bool HeardRuns::FollowedRead::risingAt(std::int64_t sample) const noexcept
 {
-    if (jumps(now, before))
-        return;
+    return sample - riseAt <= spreadSamples;
+}
+
+bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t sample) const noexcept
+{
+    const auto rising = risingAt(sample);
+    return speed == other.speed && fallHeld == other.fallHeld && rising == other.risingAt(sample) &&
+           (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise));
+}
+
+// Follows the speed on by the read's move from `before` to `now`, at `sample`
+// (of two reads where `mixed`); a jump keeps it, and so does a sudden fall
+// for as long as a turn takes (`fallHeld` counts the samples it has been kept
+// so).
+inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, bool mixed) noexcept
+{
     const auto moved = std::abs(now - before);
+    if (jumps(now, before))
+    {
+        if (risingAt(sample))
+            speed = speedBeforeRise;
+        riseAt = neverRose;
+        return;
+    }
     if (moved < turnFall * speed && fallHeld < turnSamples)
     {
         ++fallHeld;
         return;
     }
+    if (mixed && moved > suddenRise * speed && !risingAt(sample))
+    {
+        speedBeforeRise = speed;
+        riseAt = sample;
+    }
     fallHeld = 0;
     speed = std::max(moved, slowestSpeed);
 }
 
+namespace
+{
 // The entry in effect at an origin, found again only when the origin leaves it.
 struct EntryCursor
 {
@@ -83,8 +119,8 @@ void HeardRuns::prepare(std::size_t maximumBlockSize)
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
-    lastSpeed = lastLatestSpeed = 1.0;
-    earliestFallHeld = latestFallHeld = 0;
+    earliestRead = latestRead = {};
+    samplesSplit = 0;
     latestMovedAsEarliest = false;
     count = 0;
     lastEarliest = lastLatest = std::numeric_limits<double>::max();
@@ -103,24 +139,23 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
     // as the earliest does, step for step: its speeds are the earliest's, and
     // only those are followed. A sample of two reads (or none) ends that
     // split, and the block is split again following both.
-    if (lastEarliest == lastLatest && lastSpeed == lastLatestSpeed && earliestFallHeld == latestFallHeld)
+    if (lastEarliest == lastLatest && earliestRead.followsAs(latestRead, samplesSplit))
     {
         const auto earliestBefore = lastEarliest;
-        const auto speedBefore = lastSpeed;
-        const auto heldBefore = earliestFallHeld;
+        const auto readBefore = earliestRead;
         if (splitFollowing<false>(earliest, latest, numSamples, history))
         {
-            lastLatestSpeed = lastSpeed;
-            latestFallHeld = earliestFallHeld;
+            latestRead = earliestRead;
             latestMovedAsEarliest = true;
+            samplesSplit += static_cast<std::int64_t>(numSamples);
             return;
         }
         lastEarliest = lastLatest = earliestBefore;
-        lastSpeed = speedBefore;
-        earliestFallHeld = heldBefore;
+        earliestRead = readBefore;
     }
     splitFollowing<true>(earliest, latest, numSamples, history);
     latestMovedAsEarliest = false;
+    samplesSplit += static_cast<std::int64_t>(numSamples);
 }
 
 template<bool followsLatest>
@@ -129,6 +164,7 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
 {
     count = 0;
     EntryCursor cursor{history};
+    const auto firstSample = samplesSplit;
 
     for (std::size_t i = 0; i < numSamples; ++i)
     {
@@ -143,8 +179,10 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             }
             else if (lastEarliest != std::numeric_limits<double>::max())
             {
-                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
-                followSpeed(last, lastLatest, lastLatestSpeed, latestFallHeld);
+                const auto sample = firstSample + static_cast<std::int64_t>(i);
+                const auto mixed = first != last;
+                earliestRead.follow(first, lastEarliest, sample, mixed);
+                latestRead.follow(last, lastLatest, sample, mixed);
                 // A latest read that jumps while the earliest plays on (the
                 // untouched input fading in beside the tape, a head taking
                 // over from the tape fading out) has no speed of its own yet,
@@ -154,8 +192,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
                 // than the tape) plays on at the speed of the place it left.
                 if (jumps(last, lastLatest) && !jumps(first, lastEarliest))
                 {
-                    lastLatestSpeed = lastSpeed;
-                    latestFallHeld = 0;
+                    latestRead.speed = earliestRead.speed;
+                    latestRead.fallHeld = 0;
                 }
             }
         }
@@ -165,14 +203,14 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             if (!(first == last))
                 return false;
             if (lastEarliest != std::numeric_limits<double>::max())
-                followSpeed(first, lastEarliest, lastSpeed, earliestFallHeld);
+                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i), false);
         }
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
-        speedOf[i] = lastSpeed;
+        speedOf[i] = earliestRead.speed;
         if constexpr (followsLatest)
-            latestSpeedOf[i] = lastLatestSpeed;
+            latestSpeedOf[i] = latestRead.speed;
 
         HeardRun sample;
         sample.start = i;
@@ -187,7 +225,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             // once its nodes rested: from its earliest read on, as long as
             // they play near enough one speed to be undone as one.
             const auto oneRead = !followsLatest || first == last;
-            const auto resting = first >= cursor.settledFrom && (oneRead || !playApart(lastSpeed, lastLatestSpeed));
+            const auto resting =
+                first >= cursor.settledFrom && (oneRead || !playApart(earliestRead.speed, latestRead.speed));
             sample.kind =
                 resting ? HeardRun::Kind::resting : (oneRead ? HeardRun::Kind::moving : HeardRun::Kind::mixed);
         }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace quorin::node_graph
@@ -104,9 +106,12 @@ public:
     // backwards alike, at which the tape played the audio back (1 = as
     // recorded), held to 1/4096..8; a move of more than 8 samples is a jump to
     // another place (a looper's head taking over), which keeps the speed
-    // before it. A read that turns round at once keeps its speed through the
-    // turn: a move that falls below half the speed is followed only from its
-    // third sample on.
+    // before it. The stages behind the tape spread a jump over a few samples,
+    // whose moves rise suddenly before it: a jump that comes within four
+    // samples of a sudden rise (to more than twice the speed, in a sample of
+    // two reads) returns to the speed before that rise. A read that turns round at once keeps its speed
+    // through the turn: a move that falls below half the speed is followed
+    // only from its third sample on.
     const double* speeds() const noexcept { return speedOf.data(); }
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
@@ -123,13 +128,31 @@ public:
     {
         lastEarliest = other.lastEarliest;
         lastLatest = other.lastLatest;
-        lastSpeed = other.lastSpeed;
-        lastLatestSpeed = other.lastLatestSpeed;
-        earliestFallHeld = other.earliestFallHeld;
-        latestFallHeld = other.latestFallHeld;
+        earliestRead = other.earliestRead;
+        latestRead = other.latestRead;
+        samplesSplit = other.samplesSplit;
     }
 
 private:
+    // How one read's speed is followed from its moves (see speeds()).
+    struct FollowedRead
+    {
+        static constexpr std::int64_t neverRose = std::numeric_limits<std::int64_t>::min() / 2;
+
+        double speed = 1.0;
+        // Samples for which the speed has been kept through a sudden fall.
+        int fallHeld = 0;
+        // The speed before the last sudden rise, and the sample it rose at.
+        double speedBeforeRise = 0.0;
+        std::int64_t riseAt = neverRose;
+
+        void follow(double now, double before, std::int64_t sample, bool mixed) noexcept;
+        // Whether a jump at `sample` would be the end of a rise.
+        bool risingAt(std::int64_t sample) const noexcept;
+        // Whether this read and `other` follow their moves from `sample` on alike.
+        bool followsAs(const FollowedRead& other, std::int64_t sample) const noexcept;
+    };
+
     // split(), following the latest read's speed too or, where it moves as
     // the earliest read does, the earliest read's alone: then it stops,
     // returning false, at the first sample that is not one read.
@@ -147,10 +170,9 @@ private:
     std::size_t count = 0;
     double lastEarliest;
     double lastLatest;
-    double lastSpeed = 1.0;
-    double lastLatestSpeed = 1.0;
-    // Samples for which each read's speed has been kept through a sudden fall.
-    int earliestFallHeld = 0;
-    int latestFallHeld = 0;
+    FollowedRead earliestRead;
+    FollowedRead latestRead;
+    // Samples split so far: where each read's rises lie.
+    std::int64_t samplesSplit = 0;
 };
 } // namespace quorin::node_graph

@@ -31,53 +31,88 @@ struct Stream
 // Each read's speed followed sample by sample over the whole stream: how far
 // its origin moved since the sample before, held to 1/4096..8; a move of more
 // than 8 is a jump and keeps the speed before (the latest read jumping while
-// the earliest moves on takes the earliest's), and a move under half the
-// speed keeps it for two samples (a turn); a sample without an origin takes
-// the origins before it and keeps both speeds.
-std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::vector<double>& earliest,
-                                                                   const std::vector<double>& latest)
+// the earliest moves on takes the earliest's), unless it comes within four
+// samples of a move above twice the speed in a sample of two reads (a jump
+// spread over samples), which returns to the speed before that rise; a move
+// under half the speed keeps it for two samples (a turn); a sample without an
+// origin takes the origins before it and keeps both speeds.
+struct FollowedRead
 {
-    const auto follow = [](double now, double before, double& speed, int& held)
+    double speed = 1.0;
+    int held = 0;
+    double beforeRise = 0.0;
+    long riseAt = -100;
+
+    void follow(double now, double before, long sample, bool mixed)
     {
         const auto moved = std::abs(now - before);
+        const auto rising = sample - riseAt <= 4;
         if (moved > 8.0)
+        {
+            if (rising)
+                speed = beforeRise;
+            riseAt = -100;
             return;
+        }
         if (moved < 0.5 * speed && held < 2)
         {
             ++held;
             return;
         }
+        if (mixed && moved > 2.0 * speed && !rising)
+        {
+            beforeRise = speed;
+            riseAt = sample;
+        }
         held = 0;
         speed = std::max(moved, 1.0 / 4096.0);
-    };
+    }
+};
+
+std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::vector<double>& earliest,
+                                                                   const std::vector<double>& latest)
+{
+    FollowedRead first, last;
     std::vector<double> earliestSpeeds, latestSpeeds;
-    auto speed = 1.0, latestSpeed = 1.0;
-    auto held = 0, latestHeld = 0;
     auto before = std::numeric_limits<double>::quiet_NaN(), latestBefore = before;
     for (std::size_t i = 0; i < earliest.size(); ++i)
     {
-        auto first = earliest[i], last = latest[i];
-        if (std::isnan(first) || std::isnan(last))
+        auto now = earliest[i], latestNow = latest[i];
+        if (std::isnan(now) || std::isnan(latestNow))
         {
-            first = before;
-            last = latestBefore;
+            now = before;
+            latestNow = latestBefore;
         }
         else if (!std::isnan(before))
         {
-            follow(first, before, speed, held);
-            follow(last, latestBefore, latestSpeed, latestHeld);
-            if (std::abs(last - latestBefore) > 8.0 && std::abs(first - before) <= 8.0)
+            first.follow(now, before, static_cast<long>(i), now != latestNow);
+            last.follow(latestNow, latestBefore, static_cast<long>(i), now != latestNow);
+            if (std::abs(latestNow - latestBefore) > 8.0 && std::abs(now - before) <= 8.0)
             {
-                latestSpeed = speed;
-                latestHeld = 0;
+                last.speed = first.speed;
+                last.held = 0;
             }
         }
-        before = first;
-        latestBefore = last;
-        earliestSpeeds.push_back(speed);
-        latestSpeeds.push_back(latestSpeed);
+        before = now;
+        latestBefore = latestNow;
+        earliestSpeeds.push_back(first.speed);
+        latestSpeeds.push_back(last.speed);
     }
     return {earliestSpeeds, latestSpeeds};
+}
+
+// How far a read's origin has moved `n` samples into a jump of 2400 samples
+// from sample `from` on, as the stages behind the tape spread a looper's head
+// fading in: moves that rise over twenty samples, then fall (the engine's own
+// moves at such a head change).
+double spreadJump(std::size_t n, std::size_t from)
+{
+    static const std::vector<double> moves{1.52,  2.32,  7.96,  13.9,  61.0, 87.9, 151.8, 197.4, 244.5, 293.7, 316.1,
+                                           297.0, 283.0, 154.6, 131.7, 72.9, 48.7, 22.5,  10.1,  4.25,  0.8};
+    auto moved = 0.0;
+    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
+        moved += moves[k];
+    return moved;
 }
 
 TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
@@ -126,6 +161,10 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         {"falling to a slow speed at once, and staying there",
          [](std::size_t n) {
              return n < 900 ? std::pair{double(n), double(n)} : std::pair{900.0 + 0.01 * (n - 900.0), double(n)};
+         }},
+        {"a head fading in beside a slow one, its jump spread over samples",
+         [](std::size_t n) {
+             return std::pair{0.18 * n, 0.18 * n + spreadJump(n, 1234)};
          }},
         {"gaps without an origin, in one read or both",
          [](std::size_t n)
@@ -215,6 +254,45 @@ TEST(HeardRuns, AReadTurningRoundAtSpeedKeepsItsSpeedThroughTheTurn)
                 {
                     EXPECT_NEAR(slowing.speeds()[i], 0.01, 1.0e-9)
                         << "slowing, blocks of " << blockSize << ", sample " << n;
+                }
+            }
+        }
+    }
+}
+// A looper's head fading in beside one at a slow speed: the stages behind the
+// tape spread its jump over twenty samples, whose first moves rise to nearly
+// the fastest speed followed before they pass it. Those moves are no speed:
+// from the jump on, both reads play at the heads' speed, and are undone as
+// one, whatever the blocks.
+TEST(HeardRuns, AJumpSpreadOverSamplesIsNoSpeed)
+{
+    constexpr std::size_t length = 600, from = 300, firstJump = from + 4, lastJump = from + 19;
+    std::vector<double> earliest, latest;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        earliest.push_back(0.18 * n);
+        latest.push_back(0.18 * n + spreadJump(n, from));
+    }
+
+    BankAHistory history;
+    history.prepare();
+    history.record(0, {});
+    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{302}})
+    {
+        HeardRuns runs;
+        runs.prepare(512);
+        for (std::size_t start = 0; start < length; start += blockSize)
+        {
+            const auto numSamples = std::min(blockSize, length - start);
+            runs.split(earliest.data() + start, latest.data() + start, numSamples, history);
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                const auto n = start + i;
+                if (n >= firstJump && n <= lastJump)
+                {
+                    EXPECT_NEAR(runs.latestSpeeds()[i], 0.18, 1.0e-9) << "blocks of " << blockSize << ", sample " << n;
+                    EXPECT_FALSE(playApart(runs.speeds()[i], runs.latestSpeeds()[i]))
+                        << "blocks of " << blockSize << ", sample " << n;
                 }
             }
         }
