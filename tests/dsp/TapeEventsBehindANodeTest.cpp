@@ -97,15 +97,15 @@ TEST_P(TapeEventBehindANode, SoundsAsWithoutTheNode)
 // default Mix, at the events where the tape does not catch up and at
 // standstill. Fully pulled, the events, and the kinds of node at others, where
 // the second bank already lets the node vanish (released at standstill with
-// the rewind off, only the shelves yet: the peak and the cut still step
-// harder); the rest are still to be mended there.
+// the rewind off, the boosts yet: the cut still steps harder); the rest are
+// still to be mended there.
 std::vector<Row> rows()
 {
     constexpr Event someEvents[] = {reverseRunEnds, reverseRunEndsOnTheInput, releaseAtStandstillRewindOff,
                                     releaseAtStandstillRewindOn, freezeEnds};
     constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
                                       releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
-    constexpr Event pulledShelvesEvents[] = {releaseAtStandstillRewindOff};
+    constexpr Event pulledBoostsEvents[] = {releaseAtStandstillRewindOff};
     constexpr NodeKind everyKind[] = {NodeKind::peak, NodeKind::cut, NodeKind::lowShelf, NodeKind::highShelf};
     struct PulledKind
     {
@@ -123,7 +123,8 @@ std::vector<Row> rows()
                                           {releaseAfterStandstillRewindOn, NodeKind::cut},
                                           {releaseAfterStandstillRewindOn, NodeKind::lowShelf},
                                           {releaseAfterStandstillRewindOn, NodeKind::highShelf},
-                                          {freezeEnds, NodeKind::cut}};
+                                          {freezeEnds, NodeKind::cut},
+                                          {freezeEnds, NodeKind::highShelf}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {
@@ -150,8 +151,8 @@ std::vector<Row> rows()
         if (kind == NodeKind::peak || kind == NodeKind::lowShelf)
             table.push_back({event, kind, true, false});
     }
-    for (const auto event : pulledShelvesEvents)
-        for (const auto kind : {NodeKind::lowShelf, NodeKind::highShelf})
+    for (const auto event : pulledBoostsEvents)
+        for (const auto kind : {NodeKind::peak, NodeKind::lowShelf, NodeKind::highShelf})
             for (const auto fullMix : {true, false})
                 table.push_back({event, kind, true, fullMix});
     return table;

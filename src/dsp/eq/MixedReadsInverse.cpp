@@ -37,6 +37,17 @@ double mantissaOf(double x, int& exponent) noexcept
     return x;
 }
 
+// Whether `cut` lies at or below every one of `count` curves at every probe, within the tolerance.
+template<std::size_t n>
+bool coversEvery(const std::array<double, n>& cut, const std::array<double, n>* curves, std::size_t count) noexcept
+{
+    for (std::size_t c = 0; c < count; ++c)
+        for (std::size_t k = 0; k < n; ++k)
+            if (cut[k] > curves[c][k] * tolerancePower)
+                return false;
+    return true;
+}
+
 // Whether a curve crosses 0 dB (the steepest shelves overshoot).
 template<std::size_t n>
 bool crossesOne(const std::array<double, n>& powers) noexcept
@@ -211,8 +222,14 @@ MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* invers
         }
     }
 
+    // Where the deepest cut alone already cuts as much as every other at
+    // every probe (shelves of one kind reaching further: a mix of reads that
+    // play at speeds apart), a second cut in series would only cut the mix
+    // below every read's own inverse, and the output would step back up where
+    // the mix ends.
     choice.first = inverses[cuts[deepest]];
-    choice.second = inverses[cuts[nextDeepest]];
+    if (!coversEvery(curves[deepest], curves.data(), cutCount))
+        choice.second = inverses[cuts[nextDeepest]];
     return choice;
 }
 
