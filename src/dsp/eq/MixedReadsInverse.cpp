@@ -37,14 +37,24 @@ double mantissaOf(double x, int& exponent) noexcept
     return x;
 }
 
-// Whether `cut` lies at or below every one of `count` curves at every probe, within the tolerance.
+// Whether curve `one` of `count` lies at or below every other at every probe,
+// within the tolerance; `likeliestAbove`, checked first, ends most searches.
 template<std::size_t n>
-bool coversEvery(const std::array<double, n>& cut, const std::array<double, n>* curves, std::size_t count) noexcept
+bool coversEvery(const std::array<double, n>* curves, std::size_t count, std::size_t one,
+                 std::size_t likeliestAbove) noexcept
 {
-    for (std::size_t c = 0; c < count; ++c)
+    const auto covers = [&](std::size_t other)
+    {
         for (std::size_t k = 0; k < n; ++k)
-            if (cut[k] > curves[c][k] * tolerancePower)
+            if (curves[one][k] > curves[other][k] * tolerancePower)
                 return false;
+        return true;
+    };
+    if (!covers(likeliestAbove))
+        return false;
+    for (std::size_t c = 0; c < count; ++c)
+        if (c != one && c != likeliestAbove && !covers(c))
+            return false;
     return true;
 }
 
@@ -228,7 +238,7 @@ MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* invers
     // below every read's own inverse, and the output would step back up where
     // the mix ends.
     choice.first = inverses[cuts[deepest]];
-    if (!coversEvery(curves[deepest], curves.data(), cutCount))
+    if (!coversEvery(curves.data(), cutCount, deepest, nextDeepest))
         choice.second = inverses[cuts[nextDeepest]];
     return choice;
 }
