@@ -144,7 +144,8 @@ std::vector<Row> rows()
                                           {reverseRunEndsOnTheInput, NodeKind::peak},
                                           {reverseRunEndsOnTheInput, NodeKind::cut},
                                           {reverseRunEndsOnTheInput, NodeKind::highShelf},
-                                          {freezeEnds, NodeKind::cut}};
+                                          {freezeEnds, NodeKind::cut},
+                                          {freezeEnds, NodeKind::highShelf}};
     std::vector<Row> table;
     for (std::size_t event = 0; event < tapeEvents().size(); ++event)
     {

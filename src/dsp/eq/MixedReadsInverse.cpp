@@ -37,6 +37,27 @@ double mantissaOf(double x, int& exponent) noexcept
     return x;
 }
 
+// Whether curve `one` of `count` lies at or below every other at every probe,
+// within the tolerance; `likeliestAbove`, checked first, ends most searches.
+template<std::size_t n>
+bool coversEvery(const std::array<double, n>* curves, std::size_t count, std::size_t one,
+                 std::size_t likeliestAbove) noexcept
+{
+    const auto covers = [&](std::size_t other)
+    {
+        for (std::size_t k = 0; k < n; ++k)
+            if (curves[one][k] > curves[other][k] * tolerancePower)
+                return false;
+        return true;
+    };
+    if (!covers(likeliestAbove))
+        return false;
+    for (std::size_t c = 0; c < count; ++c)
+        if (c != one && c != likeliestAbove && !covers(c))
+            return false;
+    return true;
+}
+
 // Whether a curve crosses 0 dB (the steepest shelves overshoot).
 template<std::size_t n>
 bool crossesOne(const std::array<double, n>& powers) noexcept
@@ -211,8 +232,14 @@ MixedReadsInverse::Choice MixedReadsInverse::seriesOfCuts(const Emphasis* invers
         }
     }
 
+    // Where the deepest cut alone already cuts as much as every other at
+    // every probe (shelves of one kind reaching further: a mix of reads that
+    // play at speeds apart), a second cut in series would only cut the mix
+    // below every read's own inverse, and the output would step back up where
+    // the mix ends.
     choice.first = inverses[cuts[deepest]];
-    choice.second = inverses[cuts[nextDeepest]];
+    if (!coversEvery(curves.data(), cutCount, deepest, nextDeepest))
+        choice.second = inverses[cuts[nextDeepest]];
     return choice;
 }
 

@@ -19,7 +19,8 @@ namespace quorin::node_graph
 // read comes out louder than its setting lets it, while keeping as much of
 // the inverses as that allows: the same inverse where they differ only in
 // gain (the deepest of them), the two deepest cuts in series where the reads
-// need cuts of different shapes, or the boost that fits under all of them,
+// need cuts of different shapes (the deepest alone where it already cuts as
+// much as every other read's), or the boost that fits under all of them,
 // scaled down as far as it must be. Where one node's two sections cannot cut
 // enough (more than two shapes of cut), the output gain makes up for it
 // (SettingsBound). The error is so bounded by how far the reads' settings
@@ -49,7 +50,8 @@ private:
     using Powers = ShelfPeakPowers::Powers;
 
     Choice work(const Emphasis* inverses, std::size_t count) const noexcept;
-    // The two deepest of the cuts among the reads `weighed`, in series.
+    // The two deepest of the cuts among the reads `weighed`, in series, or
+    // the deepest alone where it lies below every other.
     Choice seriesOfCuts(const Emphasis* inverses, std::size_t count,
                         const std::array<bool, maximumReads>& weighed) const noexcept;
     // The boost that fits best under every read's inverse, where no read needs a cut.

@@ -102,4 +102,48 @@ TEST(MixedReadsInverse, TheTwoDeepestOfManyCutsGoInSeries)
                 EXPECT_TRUE(choice.second == nextDeepest) << "deepest at " << deepAt << ", next at " << nextAt;
             }
 }
+
+// Where the deepest cut already cuts as much as every other read's at every
+// probe (a shelf of one kind that reaches further, as one emphasis heard by
+// reads at two speeds needs), it stands alone: a second cut in series would
+// take the mix below every read's own inverse. Cuts that cross one another
+// (peaks at two frequencies, a shelf deeper at one end and shallower at the
+// other) still go in series.
+TEST(MixedReadsInverse, ACutThatCoversTheOthersStandsAlone)
+{
+    // `one` covers `other` where `alone`.
+    struct Case
+    {
+        const char* name;
+        Emphasis one;
+        Emphasis other;
+        bool alone;
+    };
+    const Case cases[]{
+        {"low shelves", {lowShelf, 1750.0, 0.707, -12.0}, {lowShelf, 1050.0, 0.707, -12.0}, true},
+        {"high shelves", {highShelf, 1050.0, 0.707, -12.0}, {highShelf, 1750.0, 0.707, -12.0}, true},
+        {"a deeper, further low shelf", {lowShelf, 2000.0, 0.707, -18.0}, {lowShelf, 1000.0, 0.707, -12.0}, true},
+        {"peaks", {peak, 1750.0, 0.707, -12.0}, {peak, 1050.0, 0.707, -12.0}, false},
+        {"crossing low shelves", {lowShelf, 1050.0, 0.707, -18.0}, {lowShelf, 1750.0, 0.707, -12.0}, false},
+    };
+    for (const auto sampleRate : {44100.0, 96000.0})
+        for (const auto& c : cases)
+            for (const auto& mix : {std::vector<Emphasis>{c.one, c.other}, std::vector<Emphasis>{c.other, c.one}})
+            {
+                MixedReadsInverse inverse;
+                inverse.prepare(sampleRate);
+                const auto choice = inverse.choose(mix.data(), mix.size());
+                if (c.alone)
+                {
+                    EXPECT_TRUE(choice.first == c.one) << c.name << " at " << sampleRate;
+                    EXPECT_TRUE(choice.second.isNone()) << c.name << " at " << sampleRate;
+                }
+                else
+                {
+                    EXPECT_TRUE((choice.first == c.one && choice.second == c.other) ||
+                                (choice.first == c.other && choice.second == c.one))
+                        << c.name << " at " << sampleRate;
+                }
+            }
+}
 } // namespace
