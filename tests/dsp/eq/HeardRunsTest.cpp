@@ -115,6 +115,23 @@ double spreadJump(std::size_t n, std::size_t from)
     return moved;
 }
 
+// Splits the reads in blocks of `blockSize`, as a host's blocks would, and
+// hands `check` each sample's index and the runs it was split into.
+template<typename Check>
+void splitInBlocks(const std::vector<double>& earliest, const std::vector<double>& latest, std::size_t blockSize,
+                   const BankAHistory& history, Check&& check)
+{
+    HeardRuns runs;
+    runs.prepare(512);
+    for (std::size_t start = 0; start < earliest.size(); start += blockSize)
+    {
+        const auto numSamples = std::min(blockSize, earliest.size() - start);
+        runs.split(earliest.data() + start, latest.data() + start, numSamples, history);
+        for (std::size_t i = 0; i < numSamples && !::testing::Test::HasFatalFailure(); ++i)
+            check(start + i, i, runs);
+    }
+}
+
 TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
 {
     const std::vector<Stream> streams{
@@ -192,22 +209,14 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         const auto [expectedEarliest, expectedLatest] = followedSpeeds(earliest, latest);
 
         for (const auto blockSize : {std::size_t{1}, std::size_t{37}, std::size_t{512}})
-        {
-            HeardRuns runs;
-            runs.prepare(512);
-            for (std::size_t start = 0; start < length; start += blockSize)
-            {
-                const auto numSamples = std::min(blockSize, length - start);
-                runs.split(earliest.data() + start, latest.data() + start, numSamples, history);
-                for (std::size_t i = 0; i < numSamples; ++i)
-                {
-                    ASSERT_EQ(runs.speeds()[i], expectedEarliest[start + i])
-                        << stream.name << ", blocks of " << blockSize << ", sample " << start + i;
-                    ASSERT_EQ(runs.latestSpeeds()[i], expectedLatest[start + i])
-                        << stream.name << ", blocks of " << blockSize << ", sample " << start + i;
-                }
-            }
-        }
+            splitInBlocks(earliest, latest, blockSize, history,
+                          [&](std::size_t n, std::size_t i, const HeardRuns& runs)
+                          {
+                              ASSERT_EQ(runs.speeds()[i], expectedEarliest[n])
+                                  << stream.name << ", blocks of " << blockSize << ", sample " << n;
+                              ASSERT_EQ(runs.latestSpeeds()[i], expectedLatest[n])
+                                  << stream.name << ", blocks of " << blockSize << ", sample " << n;
+                          });
     }
 }
 
@@ -278,24 +287,15 @@ TEST(HeardRuns, AJumpSpreadOverSamplesIsNoSpeed)
     history.prepare();
     history.record(0, {});
     for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{302}})
-    {
-        HeardRuns runs;
-        runs.prepare(512);
-        for (std::size_t start = 0; start < length; start += blockSize)
-        {
-            const auto numSamples = std::min(blockSize, length - start);
-            runs.split(earliest.data() + start, latest.data() + start, numSamples, history);
-            for (std::size_t i = 0; i < numSamples; ++i)
-            {
-                const auto n = start + i;
-                if (n >= firstJump && n <= lastJump)
-                {
-                    EXPECT_NEAR(runs.latestSpeeds()[i], 0.18, 1.0e-9) << "blocks of " << blockSize << ", sample " << n;
-                    EXPECT_FALSE(playApart(runs.speeds()[i], runs.latestSpeeds()[i]))
-                        << "blocks of " << blockSize << ", sample " << n;
-                }
-            }
-        }
-    }
+        splitInBlocks(earliest, latest, blockSize, history,
+                      [&](std::size_t n, std::size_t i, const HeardRuns& runs)
+                      {
+                          if (n < firstJump || n > lastJump)
+                              return;
+                          EXPECT_NEAR(runs.latestSpeeds()[i], 0.18, 1.0e-9)
+                              << "blocks of " << blockSize << ", sample " << n;
+                          EXPECT_FALSE(playApart(runs.speeds()[i], runs.latestSpeeds()[i]))
+                              << "blocks of " << blockSize << ", sample " << n;
+                      });
 }
 } // namespace
