@@ -48,9 +48,9 @@ HostSettings nodeOf(const NodeKind& kind, float pull)
 }
 
 // ---------------------------------------------------------------------------
-// A 220 Hz sine at -12 dBFS in both channels, the tape stopping in 0.5 s from
-// 0.2 s (at a standstill from 0.7 s) and released with the freeze on, so that
-// the looper plays at the speed reached. From 0.3 s after the release its
+// A 220 Hz sine at -12 dBFS in both channels, the tape held from the start at
+// Detune's default times (standing still about 2 s later) and released with
+// the freeze on, so that the looper plays at the speed reached. From 0.3 s after the release its
 // heads take over from each other every 50 ms; the largest step of either
 // channel over the next 0.7 s is that of the same run without the node, at
 // most half as large again (and never held to less than a step of -60 dBFS,
