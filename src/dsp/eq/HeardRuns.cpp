@@ -47,14 +47,15 @@ bool HeardRuns::FollowedRead::risingAt(std::int64_t sample) const noexcept
 bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t sample) const noexcept
 {
     const auto rising = risingAt(sample);
-    return speed == other.speed && fallHeld == other.fallHeld && rising == other.risingAt(sample) &&
+    return speed == other.speed && fallHeld == other.fallHeld && keepsNextMove == other.keepsNextMove &&
+           rising == other.risingAt(sample) &&
            (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise));
 }
 
 // Follows the speed on by the read's move from `before` to `now`, at `sample`
-// (of two reads where `mixed`); a jump keeps it, and so does a sudden fall
-// for as long as a turn takes (`fallHeld` counts the samples it has been kept
-// so).
+// (of two reads where `mixed`); a jump keeps it, and so does a move that
+// `keepsNextMove` marks, and a sudden fall for as long as a turn takes
+// (`fallHeld` counts the samples it has been kept so).
 inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, bool mixed) noexcept
 {
     const auto moved = std::abs(now - before);
@@ -63,6 +64,12 @@ inline void HeardRuns::FollowedRead::follow(double now, double before, std::int6
         if (risingAt(sample))
             speed = speedBeforeRise;
         riseAt = neverRose;
+        return;
+    }
+    if (keepsNextMove)
+    {
+        // Still a blend of the place left and the place reached.
+        keepsNextMove = false;
         return;
     }
     if (moved < turnFall * speed && fallHeld < turnSamples)
@@ -187,13 +194,18 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
                 // untouched input fading in beside the tape, a head taking
                 // over from the tape fading out) has no speed of its own yet,
                 // and the place it left (a tape standing still) tells nothing
-                // of it: it plays at the earliest's speed until it moves.
+                // of it: it plays at the earliest's speed until it moves. Its
+                // first move still blends the two places (the stages behind
+                // the tape spread the jump: a still head's origin shifts by
+                // six samples, a slow head's moves half a sample), so its
+                // speed is taken from the move after that.
                 // The earliest read jumping away (the looper's heads, older
                 // than the tape) plays on at the speed of the place it left.
                 if (jumps(last, lastLatest) && !jumps(first, lastEarliest))
                 {
                     latestRead.speed = earliestRead.speed;
                     latestRead.fallHeld = 0;
+                    latestRead.keepsNextMove = true;
                 }
             }
         }

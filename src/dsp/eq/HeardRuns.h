@@ -116,7 +116,8 @@ public:
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
     // still), each may play at a speed of its own. A latest read that jumps
-    // while the earliest moves on takes the earliest's speed.
+    // while the earliest moves on takes the earliest's speed, and keeps it
+    // through its next move, which still blends the place it left.
     const double* latestSpeeds() const noexcept
     {
         return latestMovedAsEarliest ? speedOf.data() : latestSpeedOf.data();
@@ -145,6 +146,9 @@ private:
         // The speed before the last sudden rise, and the sample it rose at.
         double speedBeforeRise = 0.0;
         std::int64_t riseAt = neverRose;
+        // Whether the next move (not a jump) keeps the speed: the read has
+        // just jumped, and that move still blends the place it left.
+        bool keepsNextMove = false;
 
         void follow(double now, double before, std::int64_t sample, bool mixed) noexcept;
         // Whether a jump at `sample` would be the end of a rise.

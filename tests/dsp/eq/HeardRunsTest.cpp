@@ -31,7 +31,8 @@ struct Stream
 // Each read's speed followed sample by sample over the whole stream: how far
 // its origin moved since the sample before, held to 1/4096..8; a move of more
 // than 8 is a jump and keeps the speed before (the latest read jumping while
-// the earliest moves on takes the earliest's), unless it comes within four
+// the earliest moves on takes the earliest's, and keeps it through its next
+// move), unless it comes within four
 // samples of a move above twice the speed in a sample of two reads (a jump
 // spread over samples), which returns to the speed before that rise; a move
 // under half the speed keeps it for two samples (a turn); a sample without an
@@ -42,10 +43,16 @@ struct FollowedRead
     int held = 0;
     double beforeRise = 0.0;
     long riseAt = -100;
+    bool skipsMove = false;
 
     void follow(double now, double before, long sample, bool mixed)
     {
         const auto moved = std::abs(now - before);
+        if (skipsMove && moved <= 8.0)
+        {
+            skipsMove = false;
+            return;
+        }
         const auto rising = sample - riseAt <= 4;
         if (moved > 8.0)
         {
@@ -91,6 +98,7 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
             {
                 last.speed = first.speed;
                 last.held = 0;
+                last.skipsMove = true;
             }
         }
         before = now;

@@ -1,0 +1,137 @@
+#include "support/EngineWithSettings.h"
+#include "support/LevelChanges.h"
+#include "support/MusicalSettings.h"
+#include "support/TapeStateJumps.h"
+#include "support/TapeStates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The looper behind an equaliser node that the second bank undoes: where its
+// heads take over from each other the read jumps, and the node fully pulled
+// must sound as no node there; unpulled, the looper's heads change as they do
+// on the untouched tape, the node's emphasis aside.
+namespace
+{
+using test::HostSettings;
+using test::levels::noisePeak;
+using test::musical::normalisedOf;
+
+constexpr double sampleRate = 48000.0;
+// Blocks of 10 ms, so that the tape's moves fall on the times given.
+constexpr int blockSize = 480;
+
+HostSettings joined(HostSettings base, const HostSettings& more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+struct NodeKind
+{
+    std::string name;
+    int type;
+    float decibels;
+};
+
+// Node 2 at its default 350 Hz.
+HostSettings nodeOf(const NodeKind& kind, float pull)
+{
+    return {{"filterType2", normalisedOf("filterType2", static_cast<float>(kind.type))},
+            {"filterGain2", normalisedOf("filterGain2", kind.decibels)},
+            {"pull", pull}};
+}
+
+// ---------------------------------------------------------------------------
+// A 220 Hz sine at -12 dBFS in both channels, the tape held from the start at
+// Detune's default times (standing still about 2 s later) and released with
+// the freeze on, so that the looper plays at the speed reached. From 0.3 s after the release its
+// heads take over from each other every 50 ms; the largest step of either
+// channel over the next 0.7 s is that of the same run without the node, at
+// most half as large again (and never held to less than a step of -60 dBFS,
+// which the looper near a standstill hardly makes), the node's loudest gain
+// aside where it is not pulled.
+
+struct LooperRun
+{
+    double releaseSeconds;
+    float mix;
+};
+
+class LooperHeadsBehindANode : public ::testing::TestWithParam<LooperRun>
+{
+};
+
+constexpr double engageSeconds = 0.0;
+constexpr double headsFromSeconds = 0.3, headsForSeconds = 0.7;
+
+double largestHeadChangeStep(const HostSettings& settings, const LooperRun& run)
+{
+    test::EngineWithSettings engine(joined({{"freeze", 1.0f}, {"mix", run.mix}}, settings), sampleRate, blockSize);
+    const auto at = [](double seconds) { return static_cast<std::size_t>(std::lround(seconds * sampleRate)); };
+    const auto from = at(run.releaseSeconds + headsFromSeconds);
+    const auto until = from + at(headsForSeconds);
+    double largest = 0.0, left = 0.0, right = 0.0;
+    std::size_t n = 0;
+    for (std::size_t done = 0; done < until; done += blockSize)
+    {
+        if (done == at(engageSeconds))
+            engine.apply(test::tape::looperHolding);
+        if (done == at(run.releaseSeconds))
+            engine.apply(test::tape::released);
+        engine.processBlock(
+            blockSize,
+            [done](int, std::size_t i) {
+                return noisePeak *
+                       std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * double(done + i) / sampleRate);
+            },
+            [&](double l, double r)
+            {
+                if (n > from && n < until)
+                    largest = std::max({largest, std::abs(l - left), std::abs(r - right)});
+                left = l;
+                right = r;
+                ++n;
+            });
+    }
+    return largest;
+}
+
+TEST_P(LooperHeadsBehindANode, StepNoHarderThanWithoutTheNode)
+{
+    const auto& run = GetParam();
+    const std::vector<NodeKind> kinds{{"+12 dB peak", 2, 12.0f},
+                                      {"-12 dB peak", 2, -12.0f},
+                                      {"+12 dB low shelf", 1, 12.0f},
+                                      {"+12 dB high shelf", 3, 12.0f}};
+    constexpr double smallestAllowed = 0.001;
+    const auto without = largestHeadChangeStep({{"pull", 1.0f}}, run);
+    for (const auto& kind : kinds)
+        for (const auto pull : {1.0f, 0.0f})
+        {
+            // Unpulled, the node's emphasis stays: at most its gain louder.
+            const auto emphasis = pull == 0.0f ? std::pow(10.0, std::max(0.0f, kind.decibels) / 20.0) : 1.0;
+            const auto step = largestHeadChangeStep(nodeOf(kind, pull), run);
+            EXPECT_LE(step, std::max(1.5 * emphasis * without, smallestAllowed))
+                << kind.name << " at pull " << pull << ", without the node " << without;
+        }
+}
+
+// Released long before the standstill (half speed), just before it and just
+// after it (the looper nearly still, or quite still), at Mix 1 and its default.
+INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
+                         ::testing::Values(LooperRun{1.0, 1.0f}, LooperRun{1.94, 1.0f}, LooperRun{2.0, 1.0f},
+                                           LooperRun{2.06, 1.0f}, LooperRun{1.0, 0.5f}, LooperRun{1.94, 0.5f},
+                                           LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f}),
+                         [](const auto& info)
+                         {
+                             return "released_at_" + std::to_string(std::lround(info.param.releaseSeconds * 1000.0)) +
+                                    "_ms_mix_" + std::to_string(std::lround(info.param.mix * 100.0));
+                         });
+
+} // namespace
