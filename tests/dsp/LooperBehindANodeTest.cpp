@@ -19,18 +19,13 @@
 namespace
 {
 using test::HostSettings;
+using test::joined;
 using test::levels::noisePeak;
 using test::musical::normalisedOf;
 
 constexpr double sampleRate = 48000.0;
 // Blocks of 10 ms, so that the tape's moves fall on the times given.
 constexpr int blockSize = 480;
-
-HostSettings joined(HostSettings base, const HostSettings& more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
 
 struct NodeKind
 {
@@ -128,10 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                          ::testing::Values(LooperRun{1.0, 1.0f}, LooperRun{1.94, 1.0f}, LooperRun{2.0, 1.0f},
                                            LooperRun{2.06, 1.0f}, LooperRun{1.0, 0.5f}, LooperRun{1.94, 0.5f},
                                            LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f}),
-                         [](const auto& info)
+                         [](const auto& testInfo)
                          {
-                             return "released_at_" + std::to_string(std::lround(info.param.releaseSeconds * 1000.0)) +
-                                    "_ms_mix_" + std::to_string(std::lround(info.param.mix * 100.0));
+                             return "released_at_" +
+                                    std::to_string(std::lround(testInfo.param.releaseSeconds * 1000.0)) + "_ms_mix_" +
+                                    std::to_string(std::lround(testInfo.param.mix * 100.0));
                          });
 
 } // namespace

@@ -15,6 +15,7 @@ namespace
 {
 using namespace test::tape_events;
 using test::HostSettings;
+using test::joined;
 using test::musical::normalisedOf;
 
 HostSettings times(float stopMs, float recoverMs, float rewindMs)

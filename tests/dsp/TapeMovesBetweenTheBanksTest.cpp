@@ -18,17 +18,12 @@
 namespace
 {
 using test::HostSettings;
+using test::joined;
 using test::musical::normalisedOf;
 using test::musical::Settings;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-HostSettings joined(HostSettings base, const HostSettings& more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
 
 // Node 2 as a type (0 low-pass ... 4 high-pass), a frequency in Hz and a gain in dB.
 HostSettings node(int type, float hz, float db)

@@ -21,6 +21,13 @@ namespace test
 // Host-normalised values by parameter id, as a preset or a host hands them over.
 using HostSettings = std::vector<std::pair<std::string, float>>;
 
+// `base` with `more` after it: a later value for an id wins when applied.
+inline HostSettings joined(HostSettings base, const HostSettings& more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
 class EngineWithSettings
 {
 public:

@@ -71,12 +71,6 @@ struct Measured
     }
 };
 
-inline HostSettings joined(HostSettings base, const HostSettings& more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
 // Plays the event over the tone with `settings` (the event's tape settings on top) and measures it.
 inline Measured measure(const HostSettings& settings, const TapeEvent& event)
 {
