@@ -142,9 +142,8 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
 
     // Where every sample is one read, and the earliest and the latest read
     // stood at the same place at the same speed (and held it alike through a
-    // fall) before, the latest read moves
-    // as the earliest does, step for step: its speeds are the earliest's, and
-    // only those are followed. A sample of two reads (or none) ends that
+    // fall) before, the latest read moves as the earliest does, step for step:
+    // its speeds are the earliest's, and only those are followed. A sample of two reads (or none) ends that
     // split, and the block is split again following both.
     if (lastEarliest == lastLatest && earliestRead.followsAs(latestRead, samplesSplit))
     {

@@ -109,9 +109,9 @@ public:
     // before it. The stages behind the tape spread a jump over a few samples,
     // whose moves rise suddenly before it: a jump that comes within four
     // samples of a sudden rise (to more than twice the speed, in a sample of
-    // two reads) returns to the speed before that rise. A read that turns round at once keeps its speed
-    // through the turn: a move that falls below half the speed is followed
-    // only from its third sample on.
+    // two reads) returns to the speed before that rise. A read that turns
+    // round at once keeps its speed through the turn: a move that falls below
+    // half the speed is followed only from its third sample on.
     const double* speeds() const noexcept { return speedOf.data(); }
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
