@@ -148,7 +148,7 @@ void Vornalt::initialize(const juce::dsp::ProcessSpec& newSpec)
     inputSamples = 0;
     origins.prepare(spec.maximumBlockSize);
     for (auto& runs : heardRuns)
-        runs.prepare(spec.maximumBlockSize);
+        runs.prepare(spec.maximumBlockSize, spec.sampleRate);
     oversampledOrigins.prepare(static_cast<int>(std::ceil(longestOversampling)), SampleOrigins::numChannels);
 
     for (auto& oversampler : oversamplers)

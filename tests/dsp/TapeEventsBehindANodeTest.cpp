@@ -145,6 +145,7 @@ std::vector<Row> rows()
                                           {reverseRunEndsOnTheInput, NodeKind::peak},
                                           {reverseRunEndsOnTheInput, NodeKind::cut},
                                           {reverseRunEndsOnTheInput, NodeKind::highShelf},
+                                          {freezeEnds, NodeKind::peak},
                                           {freezeEnds, NodeKind::cut},
                                           {freezeEnds, NodeKind::highShelf}};
     std::vector<Row> table;

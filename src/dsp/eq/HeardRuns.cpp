@@ -120,8 +120,11 @@ HeardRuns::HeardRuns()
 {
 }
 
-void HeardRuns::prepare(std::size_t maximumBlockSize)
+void HeardRuns::prepare(std::size_t maximumBlockSize, double sampleRate)
 {
+    // As many samples as the tape stages' fades take.
+    readFadeSamples = std::max(1.0, std::floor(sampleRate * static_cast<double>(readFadeSeconds)));
+    latestJumpedInAt = neverJumpedIn;
     runs.assign(std::max<std::size_t>(1, maximumBlockSize), {});
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
@@ -152,6 +155,7 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
         if (splitFollowing<false>(earliest, latest, numSamples, history))
         {
             latestRead = earliestRead;
+            latestJumpedInAt = neverJumpedIn;
             latestMovedAsEarliest = true;
             samplesSplit += static_cast<std::int64_t>(numSamples);
             return;
@@ -162,6 +166,17 @@ void HeardRuns::split(const double* earliest, const double* latest, std::size_t 
     splitFollowing<true>(earliest, latest, numSamples, history);
     latestMovedAsEarliest = false;
     samplesSplit += static_cast<std::int64_t>(numSamples);
+}
+
+double HeardRuns::mixSpeedAt(std::int64_t sample, double earliestSpeed, double latestSpeed) const noexcept
+{
+    if (latestJumpedInAt == neverJumpedIn || earliestSpeed == latestSpeed || playApart(earliestSpeed, latestSpeed))
+        return earliestSpeed;
+    // The fades are straight: the latest's share rises by as much each
+    // sample. One inverse for two reads misses each by its share times the
+    // octaves between their speeds; at this speed the two misses cancel.
+    const auto share = std::min(1.0, static_cast<double>(sample - latestJumpedInAt) / readFadeSamples);
+    return earliestSpeed * std::pow(latestSpeed / earliestSpeed, share);
 }
 
 template<bool followsLatest>
@@ -200,6 +215,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
                 // speed is taken from the move after that.
                 // The earliest read jumping away (the looper's heads, older
                 // than the tape) plays on at the speed of the place it left.
+                if (jumps(last, lastLatest))
+                    latestJumpedInAt = sample;
                 if (jumps(last, lastLatest) && !jumps(first, lastEarliest))
                 {
                     latestRead.speed = earliestRead.speed;
@@ -221,7 +238,15 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
         filledEarliest[i] = first;
         speedOf[i] = earliestRead.speed;
         if constexpr (followsLatest)
+        {
             latestSpeedOf[i] = latestRead.speed;
+            // One read again: the mix, and the fade, are over.
+            if (first == last)
+                latestJumpedInAt = neverJumpedIn;
+            else
+                speedOf[i] =
+                    mixSpeedAt(firstSample + static_cast<std::int64_t>(i), earliestRead.speed, latestRead.speed);
+        }
 
         HeardRun sample;
         sample.start = i;

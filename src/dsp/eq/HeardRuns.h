@@ -28,6 +28,11 @@ inline bool playApart(double oneSpeed, double otherSpeed) noexcept
     return std::max(oneSpeed, otherSpeed) > playApartFactor * std::min(oneSpeed, otherSpeed);
 }
 
+// How long the tape stages take to fade one read in for another, straight
+// (the freeze letting go of the looper, the looper's heads taking over from
+// each other): the reads' shares of such a mix, which its origins do not tell.
+inline constexpr float readFadeSeconds = 0.01f;
+
 // Whether two sections' frequencies lie as far apart as the frequencies of one
 // emphasis heard by two reads that play apart (playApart()): the state one
 // section built up would ring in the other.
@@ -83,7 +88,7 @@ class HeardRuns
 public:
     HeardRuns();
 
-    void prepare(std::size_t maximumBlockSize);
+    void prepare(std::size_t maximumBlockSize, double sampleRate);
 
     // Splits samples [0, numSamples) by their origins. A sample with no origin
     // (a delay line still empty: silence) goes with the origin before it.
@@ -112,6 +117,12 @@ public:
     // two reads) returns to the speed before that rise. A read that turns
     // round at once keeps its speed through the turn: a move that falls below
     // half the speed is followed only from its third sample on.
+    // Where a latest read jumps in beside the earliest at another speed, not
+    // as far as playApart(), it is fading in for it (the tape taking over from
+    // the looper's heads as a freeze ends): the sample, undone with one
+    // inverse, plays at a speed that moves from the earliest's to the
+    // latest's, evenly in octaves, over the fade (readFadeSeconds), as the
+    // latest's share rises; and at the latest's while the mix lasts beyond it.
     const double* speeds() const noexcept { return speedOf.data(); }
     // The same for the latest read of each sample, by the same rules: where
     // reads are mixed (a fade from the tape into the looper's heads standing
@@ -131,6 +142,7 @@ public:
         lastLatest = other.lastLatest;
         earliestRead = other.earliestRead;
         latestRead = other.latestRead;
+        latestJumpedInAt = other.latestJumpedInAt;
         samplesSplit = other.samplesSplit;
     }
 
@@ -157,6 +169,10 @@ private:
         bool followsAs(const FollowedRead& other, std::int64_t sample) const noexcept;
     };
 
+    // The speed of a sample of two reads, at `sample`, the earliest at
+    // `earliestSpeed` and the latest at `latestSpeed`.
+    double mixSpeedAt(std::int64_t sample, double earliestSpeed, double latestSpeed) const noexcept;
+
     // split(), following the latest read's speed too or, where it moves as
     // the earliest read does, the earliest read's alone: then it stops,
     // returning false, at the first sample that is not one read.
@@ -178,5 +194,10 @@ private:
     FollowedRead latestRead;
     // Samples split so far: where each read's rises lie.
     std::int64_t samplesSplit = 0;
+    // Where the latest read of the mix going on last jumped in, if it did.
+    static constexpr std::int64_t neverJumpedIn = std::numeric_limits<std::int64_t>::min();
+    std::int64_t latestJumpedInAt = neverJumpedIn;
+    // The samples the tape stages take to fade a read in (readFadeSeconds).
+    double readFadeSamples = 1.0;
 };
 } // namespace quorin::node_graph

@@ -1,5 +1,7 @@
 #include "dsp/modules/Detune.h"
 
+#include "dsp/eq/HeardRuns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -15,6 +17,8 @@ constexpr double usableTapeSeconds = 19.9;
 constexpr double loopSeconds = 0.1;
 constexpr double headCrossfadeSeconds = 0.01;
 constexpr float fadeSeconds = 0.01f;
+// The second bank takes a read that jumps in beside another as fading in over this time.
+static_assert(fadeSeconds == node_graph::readFadeSeconds);
 // The tape-stop option silences the output once the speed falls below 5 %.
 constexpr float silenceSlowness = 0.95f;
 

@@ -325,7 +325,7 @@ TEST(EqBankBChannelsApart, EachChannelAsItSoundsAlone)
                 std::array<std::vector<double>, 2> single{std::vector<double>(size), std::vector<double>(size)};
                 std::array<std::vector<double>, 3> tapesOut{input, input, input};
                 HeardRuns secondRuns;
-                secondRuns.prepare(static_cast<std::size_t>(blockSize));
+                secondRuns.prepare(static_cast<std::size_t>(blockSize), rate);
                 std::mt19937 random(5);
                 const auto stepSamples = static_cast<std::size_t>(0.05 * rate);
 

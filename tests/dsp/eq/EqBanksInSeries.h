@@ -36,7 +36,7 @@ public:
         bankB.prepare(spec);
         history.prepare();
         originsBuffer.prepare(static_cast<std::size_t>(blockSize));
-        runs.prepare(static_cast<std::size_t>(blockSize));
+        runs.prepare(static_cast<std::size_t>(blockSize), sampleRate);
     }
 
     void set(const juce::String& id, float value) { test::setParameter(processor.state, id, value); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +37,11 @@ struct Stream
 // samples of a move above twice the speed in a sample of two reads (a jump
 // spread over samples), which returns to the speed before that rise; a move
 // under half the speed keeps it for two samples (a turn); a sample without an
-// origin takes the origins before it and keeps both speeds.
+// origin takes the origins before it and keeps both speeds. A sample of two
+// reads whose latest jumped in, at a speed of its own but not eight times
+// apart, plays at a speed that moves from the earliest's to the latest's, by
+// equal steps in octaves, over the tape stages' fade, then stays the
+// latest's until the sample is one read again.
 struct FollowedRead
 {
     double speed = 1.0;
@@ -82,6 +87,8 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
     FollowedRead first, last;
     std::vector<double> earliestSpeeds, latestSpeeds;
     auto before = std::numeric_limits<double>::quiet_NaN(), latestBefore = before;
+    const auto fadeSamples = std::floor(48000.0 * static_cast<double>(readFadeSeconds));
+    std::optional<std::size_t> jumpedInAt;
     for (std::size_t i = 0; i < earliest.size(); ++i)
     {
         auto now = earliest[i], latestNow = latest[i];
@@ -94,6 +101,8 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         {
             first.follow(now, before, static_cast<long>(i), now != latestNow);
             last.follow(latestNow, latestBefore, static_cast<long>(i), now != latestNow);
+            if (std::abs(latestNow - latestBefore) > 8.0)
+                jumpedInAt = i;
             if (std::abs(latestNow - latestBefore) > 8.0 && std::abs(now - before) <= 8.0)
             {
                 last.speed = first.speed;
@@ -103,7 +112,15 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         }
         before = now;
         latestBefore = latestNow;
-        earliestSpeeds.push_back(first.speed);
+        auto speed = first.speed;
+        if (now == latestNow)
+            jumpedInAt.reset();
+        else if (jumpedInAt && first.speed != last.speed && !playApart(first.speed, last.speed))
+        {
+            const auto share = std::min(1.0, static_cast<double>(i - *jumpedInAt) / fadeSamples);
+            speed = first.speed * std::pow(last.speed / first.speed, share);
+        }
+        earliestSpeeds.push_back(speed);
         latestSpeeds.push_back(last.speed);
     }
     return {earliestSpeeds, latestSpeeds};
@@ -130,7 +147,7 @@ void splitInBlocks(const std::vector<double>& earliest, const std::vector<double
                    const BankAHistory& history, Check&& check)
 {
     HeardRuns runs;
-    runs.prepare(512);
+    runs.prepare(512, 48000.0);
     for (std::size_t start = 0; start < earliest.size(); start += blockSize)
     {
         const auto numSamples = std::min(blockSize, earliest.size() - start);
@@ -186,6 +203,16 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         {"falling to a slow speed at once, and staying there",
          [](std::size_t n) {
              return n < 900 ? std::pair{double(n), double(n)} : std::pair{900.0 + 0.01 * (n - 900.0), double(n)};
+         }},
+        {"the tape fading in beside the looper's heads playing faster, and playing on beyond the fade",
+         [](std::size_t n)
+         {
+             if (n < 1000)
+                 return std::pair{5.0 * n, 5.0 * n};
+             if (n < 1800)
+                 return std::pair{5.0 * n, 20000.0 + 3.0 * n};
+             return n < 2500 ? std::pair{20000.0 + 3.0 * n, 20000.0 + 3.0 * n}
+                             : std::pair{20000.0 + 3.0 * n, 30000.0 + 4.0 * n};
          }},
         {"a head fading in beside a slow one, its jump spread over samples",
          [](std::size_t n) {
@@ -256,8 +283,8 @@ TEST(HeardRuns, AReadTurningRoundAtSpeedKeepsItsSpeedThroughTheTurn)
     for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{301}})
     {
         HeardRuns turning, slowing;
-        turning.prepare(512);
-        slowing.prepare(512);
+        turning.prepare(512, 48000.0);
+        slowing.prepare(512, 48000.0);
         for (std::size_t start = 0; start < origins.size(); start += blockSize)
         {
             const auto numSamples = std::min(blockSize, origins.size() - start);
