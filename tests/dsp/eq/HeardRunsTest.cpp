@@ -217,6 +217,13 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
          [](std::size_t n) {
              return std::pair{0.49 * n + spreadLeaving(n, 1234), 0.49 * n + 2400.0};
          }},
+        {"a head leaving in one sample beside one standing still, then both moving on",
+         [](std::size_t n)
+         {
+             if (n < 600)
+                 return std::pair{100.0, 2500.0};
+             return std::pair{2500.0 + 5.0 * (n - 600.0), 2500.0 + 5.0 * (n - 600.0)};
+         }},
         {"gaps without an origin, in one read or both",
          [](std::size_t n)
          {
