@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
 // loudest of the runs with every gain held at -12, 0 or +12 dB. Where a head
 // fading out leaves the looper, the heads' speed must hold: taken from the
 // last move of its leaving, the nodes' inverse was made for sixteen times it,
-// a pulse of +3.4 dB at a change of heads 9.32 s in, where the run ends.
+// a pulse 3.6 dB over the loudest held run at a change of heads 9.32 s in,
+// where the run ends.
 
 double loudestInTheLooperFrom(double seconds, const std::function<float(int node, double seconds)>& gainOf)
 {
