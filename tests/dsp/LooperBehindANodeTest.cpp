@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,4 +131,65 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                                     std::to_string(std::lround(testInfo.param.mix * 100.0));
                          });
 
+// ---------------------------------------------------------------------------
+// Node automation in the looper, as a host writes it: white noise at -12 dBFS
+// peak, independent in each channel, Wow and the Doubler on, every node fully
+// pulled, the looper started at 1 s. From 2.5 s each of the six nodes' gains
+// follows a sine between -12 and +12 dB (periods of 0.3 to 0.8 s), one point
+// per block of 512. No sample of either channel lies more than 3 dB over the
+// loudest of the runs with every gain held at -12, 0 or +12 dB. Where a head
+// fading out leaves the looper, the heads' speed must hold: taken from the
+// last move of its leaving, the nodes' inverse was made for sixteen times it,
+// a pulse 3.6 dB over the loudest held run at a change of heads 9.32 s in,
+// where the run ends.
+
+double loudestInTheLooperFrom(double seconds, const std::function<float(int node, double seconds)>& gainOf)
+{
+    constexpr int hostBlock = 512;
+    constexpr double releaseSeconds = 1.0, endSeconds = 9.4;
+    test::EngineWithSettings engine(
+        {{"WowBypass", 1.0f}, {"wow", 0.5f}, {"doubler", 1.0f}, {"pull", 1.0f}, {"freeze", 1.0f}, {"detune", 1.0f}},
+        sampleRate, hostBlock);
+    test::levels::Noise noise(test::levels::Colour::white);
+    const auto from = static_cast<std::size_t>(seconds * sampleRate);
+    const auto until = static_cast<std::size_t>(endSeconds * sampleRate);
+    const auto released = static_cast<std::size_t>(releaseSeconds * sampleRate);
+    double loudest = 0.0;
+    std::size_t n = 0;
+    for (std::size_t done = 0; done < until; done += hostBlock)
+    {
+        if (done >= released && done < released + hostBlock)
+            engine.apply(test::tape::released);
+        const auto now = static_cast<double>(done) / sampleRate;
+        for (int node = 0; node < 6 && done >= from; ++node)
+            engine.apply({{"filterGain" + std::to_string(node), gainOf(node, now)}});
+        engine.processBlock(
+            hostBlock, [&noise](int channel, std::size_t) { return noise.next(channel); },
+            [&](double left, double right)
+            {
+                if (n++ >= from)
+                    loudest = std::max({loudest, std::abs(left), std::abs(right)});
+            });
+    }
+    return loudest;
+}
+
+TEST(LooperUnderNodeAutomation, NoSampleMoreThanThreeDecibelsOverTheLoudestHeldSetting)
+{
+    constexpr double automationFrom = 2.5;
+    auto loudestHeld = 0.0;
+    for (const auto gain : {0.25f, 0.5f, 0.75f})
+        loudestHeld =
+            std::max(loudestHeld, loudestInTheLooperFrom(automationFrom, [gain](int, double) { return gain; }));
+    const auto automated = loudestInTheLooperFrom(
+        automationFrom,
+        [](int node, double seconds)
+        {
+            const auto period = 0.3 + 0.1 * node;
+            return static_cast<float>(
+                0.5 + 0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * (seconds - automationFrom) / period));
+        });
+    EXPECT_LE(20.0 * std::log10(automated / loudestHeld), 3.0)
+        << "automated " << automated << ", loudest held " << loudestHeld;
+}
 } // namespace

@@ -223,6 +223,20 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
                     latestRead.fallHeld = 0;
                     latestRead.keepsNextMove = true;
                 }
+                // An earliest read that jumps to within a move of the latest
+                // while the latest plays on (a head fading out behind the one
+                // that takes over) has ended: what is left is the latest
+                // read, at its speed. The stages behind the tape may spread
+                // the leaving: short of the latest's place, its last move,
+                // short of a jump, still blends the two places (a head at half
+                // speed moved nearly eight samples), and keeps the speed too.
+                // A read that landed on the latest's place moves as it does.
+                else if (jumps(first, lastEarliest) && !jumps(last, lastLatest) && jumps(lastLatest, lastEarliest) &&
+                         !jumps(last, first))
+                {
+                    earliestRead = latestRead;
+                    earliestRead.keepsNextMove = first != last;
+                }
             }
         }
         else

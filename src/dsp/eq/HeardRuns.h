@@ -111,12 +111,16 @@ public:
     // backwards alike, at which the tape played the audio back (1 = as
     // recorded), held to 1/4096..8; a move of more than 8 samples is a jump to
     // another place (a looper's head taking over), which keeps the speed
-    // before it. The stages behind the tape spread a jump over a few samples,
-    // whose moves rise suddenly before it: a jump that comes within four
-    // samples of a sudden rise (to more than twice the speed, in a sample of
-    // two reads) returns to the speed before that rise. A read that turns
-    // round at once keeps its speed through the turn: a move that falls below
-    // half the speed is followed only from its third sample on.
+    // before it. An earliest read that jumps to within a move of the latest,
+    // which plays on (a head fading out), has ended, and takes the latest's
+    // speed; short of the latest's place, it keeps it through its next move,
+    // which still blends the place it left. The stages behind the tape spread
+    // a jump over a few samples, whose moves rise suddenly before it: a jump
+    // that comes within four samples of a sudden rise (to more than twice the
+    // speed, in a sample of two reads) returns to the speed before that rise.
+    // A read that turns round at once keeps its speed through the turn: a move
+    // that falls below half the speed is followed only from its third sample
+    // on.
     // Where a latest read jumps in beside the earliest at another speed, not
     // as far as playApart(), it is fading in for it (the tape taking over from
     // the looper's heads as a freeze ends): the sample, undone with one

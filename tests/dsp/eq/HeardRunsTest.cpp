@@ -33,7 +33,9 @@ struct Stream
 // its origin moved since the sample before, held to 1/4096..8; a move of more
 // than 8 is a jump and keeps the speed before (the latest read jumping while
 // the earliest moves on takes the earliest's, and keeps it through its next
-// move), unless it comes within four
+// move; the earliest read jumping to within a move of the latest, which moves
+// on, follows as the latest from there, and keeps its speed through its next
+// move unless it landed on the latest's place), unless it comes within four
 // samples of a move above twice the speed in a sample of two reads (a jump
 // spread over samples), which returns to the speed before that rise; a move
 // under half the speed keeps it for two samples (a turn); a sample without an
@@ -109,6 +111,12 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
                 last.held = 0;
                 last.skipsMove = true;
             }
+            else if (std::abs(now - before) > 8.0 && std::abs(latestNow - latestBefore) <= 8.0 &&
+                     std::abs(latestNow - now) <= 8.0 && std::abs(latestBefore - before) > 8.0)
+            {
+                first = last;
+                first.skipsMove = now != latestNow;
+            }
         }
         before = now;
         latestBefore = latestNow;
@@ -134,6 +142,20 @@ double spreadJump(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{1.52,  2.32,  7.96,  13.9,  61.0, 87.9, 151.8, 197.4, 244.5, 293.7, 316.1,
                                            297.0, 283.0, 154.6, 131.7, 72.9, 48.7, 22.5,  10.1,  4.25,  0.8};
+    auto moved = 0.0;
+    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
+        moved += moves[k];
+    return moved;
+}
+
+// How far a read's origin has moved `n` samples into its leaving from sample
+// `from` on, as the stages behind the tape spread a looper's head fading out
+// behind the one 2400 samples on, which takes over: moves beyond a jump, then
+// one short of it that still blends the two places (the engine's own moves at
+// such a head change, the heads' own speed aside).
+double spreadLeaving(std::size_t n, std::size_t from)
+{
+    static const std::vector<double> moves{334.33, 813.48, 786.42, 373.08, 85.35, 7.34};
     auto moved = 0.0;
     for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
         moved += moves[k];
@@ -217,6 +239,17 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         {"a head fading in beside a slow one, its jump spread over samples",
          [](std::size_t n) {
              return std::pair{0.18 * n, 0.18 * n + spreadJump(n, 1234)};
+         }},
+        {"a head fading out behind one that takes over, its leaving spread over samples",
+         [](std::size_t n) {
+             return std::pair{0.49 * n + spreadLeaving(n, 1234), 0.49 * n + 2400.0};
+         }},
+        {"a head leaving in one sample beside one standing still, then both moving on",
+         [](std::size_t n)
+         {
+             if (n < 600)
+                 return std::pair{100.0, 2500.0};
+             return std::pair{2500.0 + 5.0 * (n - 600.0), 2500.0 + 5.0 * (n - 600.0)};
          }},
         {"gaps without an origin, in one read or both",
          [](std::size_t n)
@@ -330,6 +363,36 @@ TEST(HeardRuns, AJumpSpreadOverSamplesIsNoSpeed)
                           EXPECT_NEAR(runs.latestSpeeds()[i], 0.18, 1.0e-9)
                               << "blocks of " << blockSize << ", sample " << n;
                           EXPECT_FALSE(playApart(runs.speeds()[i], runs.latestSpeeds()[i]))
+                              << "blocks of " << blockSize << ", sample " << n;
+                      });
+}
+
+// A looper's head fading out behind the one that takes over: the stages behind
+// the tape spread its leaving over samples, the last of which still blends the
+// two places and moves it by nearly the fastest speed followed. That move is no
+// speed: once the head has left, what is left plays at the heads' speed and is
+// undone at it, whatever the blocks.
+TEST(HeardRuns, AHeadsSpreadLeavingIsNoSpeed)
+{
+    constexpr std::size_t length = 600, from = 300;
+    std::vector<double> earliest, latest;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        earliest.push_back(0.49 * n + spreadLeaving(n, from));
+        latest.push_back(0.49 * n + 2400.0);
+    }
+
+    BankAHistory history;
+    history.prepare();
+    history.record(0, {});
+    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{303}})
+        splitInBlocks(earliest, latest, blockSize, history,
+                      [&](std::size_t n, std::size_t i, const HeardRuns& runs)
+                      {
+                          if (n < from)
+                              return;
+                          EXPECT_NEAR(runs.speeds()[i], 0.49, 1.0e-9) << "blocks of " << blockSize << ", sample " << n;
+                          EXPECT_NEAR(runs.latestSpeeds()[i], 0.49, 1.0e-9)
                               << "blocks of " << blockSize << ", sample " << n;
                       });
 }
