@@ -462,11 +462,13 @@ void Vornalt::processAfterTape(juce::dsp::AudioBlock<double>& main)
                              {
                                  auto step = main.getSubBlock(start, length);
                                  commitBankA(inputSamples + static_cast<std::int64_t>(start));
-                                 processStepAfterTape(step, blockOrigins.piece(start, length));
+                                 processStepAfterTape(step, blockOrigins.piece(start, length),
+                                                      detuneStage.lastTapeReads() + start);
                              });
 }
 
-void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins)
+void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins,
+                                   const double* tapeReads)
 {
     const auto numSamples = step.getNumSamples();
 
@@ -481,7 +483,7 @@ void Vornalt::processStepAfterTape(juce::dsp::AudioBlock<double>& step, const Sa
 
     eqBankB.beginBlock(eqNodesB, bankAHistory);
     for (std::size_t group = 0; group < groups; ++group)
-        eqBankB.process(step, group, channelsPerGroup, heardRuns[group], bankAHistory);
+        eqBankB.process(step, group, channelsPerGroup, heardRuns[group], bankAHistory, tapeReads);
     eqBankB.endBlock(eqNodesB, step);
 
     outputGain.setTarget(outputTarget);

@@ -141,7 +141,9 @@ private:
     // Both decide what they decide once per step of the control grid, so
     // that it falls on the same samples however the blocks are cut.
     void processAfterTape(juce::dsp::AudioBlock<double>& main);
-    void processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins);
+    // `tapeReads`: where the tape read at the step's samples.
+    void processStepAfterTape(juce::dsp::AudioBlock<double>& step, const SampleOrigins& stepOrigins,
+                              const double* tapeReads);
 
     SimpleDryWet<double> noiseDryWet;
     SimpleDryWet<double> saturationDryWet;

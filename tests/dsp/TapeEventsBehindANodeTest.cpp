@@ -128,8 +128,12 @@ std::vector<Row> rows()
     constexpr Event someEvents[] = {
         reverseRunEnds, reverseRunEndsOnTheInput,     releaseAtStandstillRewindOff, releaseAtStandstillRewindOn,
         freezeEnds,     looperStartsBeforeStandstill, looperStartsAtStandstill,     looperStartsAfterStandstill};
-    constexpr Event pulledEvents[] = {reverseRunEndsBeforeTheEngagement, releaseBeforeStandstillRewindOff,
-                                      releaseBeforeStandstillRewindOn, releaseAtStandstillRewindOn};
+    constexpr Event pulledEvents[] = {reverseRunEnds,
+                                      reverseRunEndsBeforeTheEngagement,
+                                      reverseRunEndsOnTheInput,
+                                      releaseBeforeStandstillRewindOff,
+                                      releaseBeforeStandstillRewindOn,
+                                      releaseAtStandstillRewindOn};
     constexpr Event pulledEveryMixEvents[] = {releaseJustBeforeStandstillRewindOff, releaseAtStandstillRewindOff,
                                               releaseJustAfterStandstillRewindOff,  releaseAfterStandstillRewindOff,
                                               releaseJustAfterStandstillRewindOn,   releaseAfterStandstillRewindOn};
@@ -139,13 +143,7 @@ std::vector<Row> rows()
         Event event;
         NodeKind kind;
     };
-    constexpr PulledKind pulledKinds[] = {{reverseRunEnds, NodeKind::peak},
-                                          {reverseRunEnds, NodeKind::cut},
-                                          {reverseRunEnds, NodeKind::highShelf},
-                                          {reverseRunEndsOnTheInput, NodeKind::peak},
-                                          {reverseRunEndsOnTheInput, NodeKind::cut},
-                                          {reverseRunEndsOnTheInput, NodeKind::highShelf},
-                                          {freezeEnds, NodeKind::peak},
+    constexpr PulledKind pulledKinds[] = {{freezeEnds, NodeKind::peak},
                                           {freezeEnds, NodeKind::cut},
                                           {freezeEnds, NodeKind::highShelf}};
     std::vector<Row> table;

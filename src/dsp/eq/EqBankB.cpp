@@ -815,7 +815,7 @@ void EqBankB::runNodeByNode(RunInProgress& meeting, std::size_t stretches, doubl
 }
 
 void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
-                      HeardRuns& runs, const BankAHistory& history) noexcept
+                      HeardRuns& runs, const BankAHistory& history, const double* tapeReads) noexcept
 {
     if (!(sampleRate > 0.0))
         return;
@@ -877,7 +877,7 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         const auto& nodes = states[firstChannel + c];
         const auto undoing = std::any_of(nodes.begin(), nodes.end(),
                                          [](const NodeState& node) { return node.main.on || node.leaving.on; });
-        reflections[firstChannel + c].process(runs.times(), channels[c], block.getNumSamples(), undoing);
+        reflections[firstChannel + c].process(runs.times(), tapeReads, channels[c], block.getNumSamples(), undoing);
     }
 
     for (std::size_t c = 0; c < numChannels; ++c)

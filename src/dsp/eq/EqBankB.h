@@ -61,9 +61,11 @@ public:
     void beginBlock(const NodeGraphParameters& nodes, const BankAHistory& history) noexcept;
 
     // Channels [firstChannel, firstChannel + numChannels) of `block`, in
-    // place, run by run as `runs` split them, each run's output share set.
+    // place, run by run as `runs` split them, each run's output share set;
+    // `tapeReads`: where the tape read at the block's samples, which the
+    // stages behind it may play later (TurnReflection).
     void process(juce::dsp::AudioBlock<double> block, std::size_t firstChannel, std::size_t numChannels,
-                 HeardRuns& runs, const BankAHistory& history) noexcept;
+                 HeardRuns& runs, const BankAHistory& history, const double* tapeReads) noexcept;
 
     // Moves the pulls on by the block and runs the solo filter over it.
     void endBlock(NodeGraphParameters& nodes, juce::dsp::AudioBlock<double> block) noexcept;

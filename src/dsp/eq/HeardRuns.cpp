@@ -14,13 +14,9 @@ namespace
 // less, where a shelf's emphasis lies at a few hertz and most of the audio
 // around it; held any faster, the inverse would miss it there.
 constexpr double slowestSpeed = 1.0 / 4096.0;
-// A read that turns round at once (the tape at the end of its reverse run)
-// moves by far less than its speed in the one or two samples that straddle
-// the turn, each an interpolated read from both sides of it, though the audio
-// in them still plays at that speed. A move that falls below this share of
-// the speed followed is taken as the read's speed only once it lasts longer
-// than a turn: a read that truly slows at once is followed that much later.
-constexpr double turnFall = 0.5;
+// A move that falls below `turnFall` of the speed followed is taken as the
+// read's speed only once it lasts longer than a turn: a read that truly slows
+// at once is followed that much later.
 constexpr int turnSamples = 2;
 
 // A jump the stages behind the tape spread over samples (a looper's head

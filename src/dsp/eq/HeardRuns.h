@@ -15,6 +15,13 @@ namespace quorin::node_graph
 // not a speed.
 inline constexpr double fastestFollowedSpeed = 8.0;
 
+// A read that turns round at once (the tape at the end of its reverse run)
+// moves by far less than its speed in the one or two samples that straddle
+// the turn, each an interpolated read from both sides of it, though the audio
+// in them still plays at that speed: by less than this share of it, or the
+// other way.
+inline constexpr double turnFall = 0.5;
+
 // Whether two reads mixed into one sample play at speeds so far apart (three
 // octaves and more: the looper's heads standing still as the tape fades out
 // at real speed) that an inverse made for one of them leaves the other's

@@ -33,16 +33,16 @@ void TurnReflection::prepare(double sampleRate)
     outputs.assign(2 * crossfadeLength + mirrorStarts, 0.0);
     origins.assign(outputs.size(), 0.0);
     write = written = 0;
-    lastTime = std::numeric_limits<double>::quiet_NaN();
-    lastDirection = 0;
-    sinceMovedOn = 0;
+    read = tapeRead = {};
+    tapeTurn = {};
     remaining = 0;
 }
 
-bool TurnReflection::turnsAt(double time) noexcept
+bool TurnReflection::ReadCourse::turnsAt(double time) noexcept
 {
     const auto move = time - lastTime;
     lastTime = time;
+    lastMove = move;
     if (!(std::abs(move) <= fastestFollowedSpeed))
     {
         lastDirection = 0;
@@ -69,6 +69,75 @@ bool TurnReflection::turnsAt(double time) noexcept
     lastDirection = direction;
     sinceMovedOn = 0;
     return turns;
+}
+
+std::size_t TurnReflection::ReadCourse::followPlainMoves(const double* times, std::size_t numSamples) noexcept
+{
+    if (lastDirection == 0)
+        return 0;
+    const auto direction = static_cast<double>(lastDirection);
+    auto last = lastTime;
+    std::size_t followed = 0;
+    for (; followed < numSamples; ++followed)
+    {
+        const auto along = (times[followed] - last) * direction;
+        if (!(along >= atSpeed && along <= fastestFollowedSpeed))
+            break;
+        last = times[followed];
+    }
+    if (followed > 0)
+    {
+        lastMove = last - (followed > 1 ? times[followed - 2] : lastTime);
+        lastTime = last;
+        sinceMovedOn = 0;
+    }
+    return followed;
+}
+
+void TurnReflection::noteTapeReads(const double* tapeReads, std::size_t numSamples, std::size_t last,
+                                   std::size_t& noted) noexcept
+{
+    while (noted <= last)
+    {
+        noted += tapeRead.followPlainMoves(tapeReads + noted, numSamples - noted);
+        if (noted <= last)
+            noteTapeRead(tapeReads[noted++]);
+    }
+}
+
+void TurnReflection::noteTapeRead(double time) noexcept
+{
+    const auto before = tapeRead;
+    if (!tapeRead.turnsAt(time))
+        return;
+    tapeTurn = {true, before.lastTime, std::max(std::abs(before.lastMove), std::abs(time - before.lastTime)),
+                before.lastDirection};
+}
+
+bool TurnReflection::turnsAt(double time) noexcept
+{
+    if (!tapeTurn.known)
+        return read.turnsAt(time);
+    const auto before = read;
+    if (read.turnsAt(time))
+    {
+        tapeTurn.known = false;
+        return true;
+    }
+    // Within reach of where the tape turned, heading there, a read whose move
+    // falls short of half its last (or goes the other way) has passed the
+    // turn: it blends the reads on both sides of it, and the inverse already
+    // answers the corner the emphasised audio turns on. It moves on the other
+    // way.
+    const auto towards = tapeTurn.towards;
+    if (before.lastDirection != towards || !(std::abs(time - tapeTurn.at) <= tapeTurn.reach))
+        return false;
+    if (!((time - before.lastTime) * towards < turnFall * std::abs(before.lastMove)))
+        return false;
+    read.lastDirection = -towards;
+    read.sinceMovedOn = 0;
+    tapeTurn.known = false;
+    return true;
 }
 
 void TurnReflection::startReflection(double time) noexcept
@@ -119,7 +188,8 @@ void TurnReflection::reflect(double time, double& sample) noexcept
     record(&time, &sample, 1);
 }
 
-void TurnReflection::process(const double* times, double* samples, std::size_t numSamples, bool undoing) noexcept
+void TurnReflection::process(const double* times, const double* tapeReads, double* samples, std::size_t numSamples,
+                             bool undoing) noexcept
 {
     if (outputs.empty())
         return;
@@ -127,29 +197,50 @@ void TurnReflection::process(const double* times, double* samples, std::size_t n
     {
         // Nothing to mirror from until the bank undoes something again.
         written = 0;
-        lastDirection = 0;
-        lastTime = std::numeric_limits<double>::quiet_NaN();
+        read = tapeRead = {};
+        tapeTurn = {};
         return;
     }
 
+    // The tape's reads are noted up to each sample before the bank's read at it.
+    std::size_t tapeReadsNoted = 0;
     for (std::size_t i = 0; i < numSamples;)
     {
         if (remaining == 0)
         {
             // Up to the next turn, the samples are only kept.
             auto end = i;
-            while (end < numSamples && !turnsAt(times[end]))
+            while (end < numSamples)
+            {
+                if (tapeReadsNoted <= end)
+                    noteTapeReads(tapeReads, numSamples, end, tapeReadsNoted);
+                // While the tape has not turned, a read that moves on at speed
+                // the way it moved does not turn either.
+                if (!tapeTurn.known)
+                    if (const auto plain = read.followPlainMoves(times + end, tapeReadsNoted - end); plain > 0)
+                    {
+                        end += plain;
+                        continue;
+                    }
+                if (turnsAt(times[end]))
+                    break;
                 ++end;
+            }
             record(times + i, samples + i, end - i);
             if (end == numSamples)
                 return;
             i = end;
         }
-        else if (!turnsAt(times[i]))
+        else
         {
-            reflect(times[i], samples[i]);
-            ++i;
-            continue;
+            if (tapeReadsNoted <= i)
+                noteTapeReads(tapeReads, numSamples, i, tapeReadsNoted);
+            if (!turnsAt(times[i]))
+            {
+                reflect(times[i], samples[i]);
+                ++i;
+                continue;
+            }
         }
         // The read turns round at sample i.
         if (written >= crossfadeLength + mirrorStarts)

@@ -27,14 +27,59 @@ public:
     void prepare(double sampleRate);
 
     // Channel samples [0, numSamples) in place, with the origin each came
-    // from (`times`, as the heard runs fill them). `undoing`: whether the
-    // second bank undid anything in them; where it undoes nothing, the output
-    // is the tape's and reflects by itself.
-    void process(const double* times, double* samples, std::size_t numSamples, bool undoing) noexcept;
+    // from (`times`, as the heard runs fill them) and where the tape read at
+    // the same samples (`tapeReads`): the stages between the tape and the bank
+    // (the vibrato, the oversampler's filters, the Doubler, Wow) play those
+    // reads later, blended between neighbours, so the tape's turn is known by
+    // the time a sample that blends both sides of it arrives. `undoing`:
+    // whether the second bank undid anything in them; where it undoes nothing,
+    // the output is the tape's and reflects by itself.
+    void process(const double* times, const double* tapeReads, double* samples, std::size_t numSamples,
+                 bool undoing) noexcept;
 
 private:
-    // Notes the move to `time`; returns whether the read turned round at
-    // speed there.
+    // How one read moves from sample to sample.
+    struct ReadCourse
+    {
+        double lastTime = std::numeric_limits<double>::quiet_NaN();
+        double lastMove = 0.0;
+        // The direction the read moves on (0: none yet), and how many samples
+        // ago it last moved that way.
+        int lastDirection = 0;
+        int sinceMovedOn = 0;
+
+        // Notes the move to `time`; returns whether the read turned round at
+        // speed there.
+        bool turnsAt(double time) noexcept;
+        // Notes the moves to `times` for as long as each moves on at speed
+        // the way the read moves (where turnsAt() finds no turn); returns how
+        // many it noted.
+        std::size_t followPlainMoves(const double* times, std::size_t numSamples) noexcept;
+    };
+
+    // Where the tape's read last turned round at once, until the bank's read
+    // gets there.
+    struct TapeTurn
+    {
+        bool known = false;
+        // The origin the read turned at, how far a read blended across the
+        // turn may lie from it, and the direction the read moved towards it.
+        double at = 0.0;
+        double reach = 0.0;
+        int towards = 0;
+    };
+
+    // Notes the tape's reads up to sample `last` of `tapeReads`, from sample
+    // `noted` on, and moves `noted` past it. A read that moves on as the read
+    // before it leaves the tape's turn as it stands: the reads are followed
+    // on past `last` for as long as they do.
+    void noteTapeReads(const double* tapeReads, std::size_t numSamples, std::size_t last, std::size_t& noted) noexcept;
+    // Notes one of the tape's reads; where it turns round at speed, keeps
+    // the turn for the bank's read to come to.
+    void noteTapeRead(double time) noexcept;
+    // Notes the bank's read moving to `time`; returns whether it turned round
+    // at speed there, or has come to the tape's turn and blends the far side
+    // of it in already.
     bool turnsAt(double time) noexcept;
     void startReflection(double time) noexcept;
     // Keeps samples as they are, with their origins, as the latest outputs.
@@ -52,11 +97,9 @@ private:
     // only taken from as many).
     std::size_t written = 0;
 
-    double lastTime = std::numeric_limits<double>::quiet_NaN();
-    // The direction the read moves on (0: none yet), and how many samples ago
-    // it last moved that way.
-    int lastDirection = 0;
-    int sinceMovedOn = 0;
+    ReadCourse read;
+    ReadCourse tapeRead;
+    TapeTurn tapeTurn;
 
     // The crossfade under way: samples left, and where the mirror reads.
     std::size_t remaining = 0;

@@ -27,6 +27,7 @@ void DetuneStage::prepare(const juce::dsp::ProcessSpec& spec)
 {
     detune.prepare(spec);
     vibrato.prepare(spec);
+    tapeReads.assign(spec.maximumBlockSize, 0.0);
     parameters.prepare(spec);
 }
 
@@ -62,6 +63,9 @@ bool DetuneStage::vibratoRides() const noexcept
 void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins) noexcept
 {
     takeParameters();
+    // Where the tape rests, it reads each sample as it comes.
+    if (origins != nullptr)
+        std::copy_n(origins->earliest(0), std::min(origins->size(), tapeReads.size()), tapeReads.begin());
 
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
@@ -135,7 +139,7 @@ void DetuneStage::process(juce::dsp::AudioBlock<double> block, SampleOrigins* or
     runVibrato(runStart, numSamples);
 }
 
-void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::size_t end) const noexcept
+void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::size_t end) noexcept
 {
     // The tape records the samples as they come and reads them back some
     // samples later: each read came from that many input samples before.
@@ -153,9 +157,11 @@ void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::si
             const auto time = recordedAt[index] - reads.delays[0];
             for (std::size_t channel = 0; channel < SampleOrigins::numChannels; ++channel)
                 origins.set(channel, index, time);
+            tapeReads[index] = time;
         }
         return;
     }
+    const auto longestDelay = *std::max_element(reads.delays.begin(), reads.delays.begin() + reads.count);
     for (auto index = start; index < end; ++index)
     {
         const auto recorded = recordedAt[index];
@@ -165,6 +171,7 @@ void DetuneStage::followReads(SampleOrigins& origins, std::size_t start, std::si
             for (std::size_t k = 1; k < reads.count; ++k)
                 origins.include(channel, index, recorded - reads.delays[k], recorded - reads.delays[k]);
         }
+        tapeReads[index] = recorded - longestDelay;
     }
 }
 } // namespace quorin

@@ -9,6 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 namespace quorin
 {
 // The Detune step of the chain: the mid-bar "detune" switch engages the tape
@@ -35,6 +37,11 @@ public:
     // other, which the tape records and reads back.
     void process(juce::dsp::AudioBlock<double> block, SampleOrigins* origins = nullptr) noexcept;
 
+    // Where the tape read each sample of the last block given origins: the
+    // earliest of its reads, or the sample itself where the tape rests. The
+    // vibrato and the stages behind it play these reads some samples later.
+    const double* lastTapeReads() const noexcept { return tapeReads.data(); }
+
     const Detune& getTransport() const noexcept { return detune; }
     const DetuneVibrato& getVibrato() const noexcept { return vibrato; }
 
@@ -42,11 +49,13 @@ private:
     void takeParameters() noexcept;
     // The origins of samples `start` to `end` (exclusive) from the reads the
     // transport made for the last of them, the same for each of them.
-    void followReads(SampleOrigins& origins, std::size_t start, std::size_t end) const noexcept;
+    // Notes them in tapeReads too.
+    void followReads(SampleOrigins& origins, std::size_t start, std::size_t end) noexcept;
     // Whether the vibrato rides on the tape as it stands after its last sample.
     bool vibratoRides() const noexcept;
 
     bool switchOn = false;
+    std::vector<double> tapeReads;
     DetuneVibrato vibrato;
     Detune detune;
     afw::parameters::ProcessorDescriptorParameters<ConfigurationDescriptor::Detune> parameters;

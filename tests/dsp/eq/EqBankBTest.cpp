@@ -366,8 +366,8 @@ TEST(EqBankBChannelsApart, EachChannelAsItSoundsAlone)
                     both.runs.split(origins.block().earliest(0), origins.block().latest(0), length, both.history);
                     secondRuns.split(origins.block().earliest(1), origins.block().latest(1), length, both.history);
                     both.bankB.beginBlock(both.nodesB, both.history);
-                    both.bankB.process(audio, 0, 1, both.runs, both.history);
-                    both.bankB.process(audio, 1, 1, secondRuns, both.history);
+                    both.bankB.process(audio, 0, 1, both.runs, both.history, both.runs.times());
+                    both.bankB.process(audio, 1, 1, secondRuns, both.history, secondRuns.times());
                     both.bankB.endBlock(both.nodesB, audio);
                     for (std::size_t c = 0; c < 2; ++c)
                         for (std::size_t i = 0; i < length; ++i)

@@ -73,7 +73,8 @@ public:
                 origins.set(channel, i, origin(i));
         runs.split(origins.earliest(0), origins.latest(0), length, history);
         bankB.beginBlock(nodesB, history);
-        bankB.process(audio, 0, audio.getNumChannels(), runs, history);
+        // Nothing between a tape and the bank: it hears the reads as they are made.
+        bankB.process(audio, 0, audio.getNumChannels(), runs, history, runs.times());
         bankB.endBlock(nodesB, audio);
     }
 

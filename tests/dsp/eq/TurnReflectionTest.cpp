@@ -40,15 +40,28 @@ double largestStep(const std::vector<double>& samples, std::size_t from, std::si
     return step;
 }
 
-std::vector<double> reflected(const std::vector<double>& origins, std::vector<double> samples, std::size_t blockSize,
-                              bool undoing = true)
+// Where the tape read, `ahead` samples before the bank hears the same reads
+// (the stages between the tape and the bank delay them).
+std::vector<double> tapeReadsAhead(const std::vector<double>& origins, std::size_t ahead)
 {
+    std::vector<double> reads;
+    for (std::size_t n = 0; n < origins.size(); ++n)
+        reads.push_back(n + ahead < origins.size()
+                            ? origins[n + ahead]
+                            : origins.back() + static_cast<double>(n + ahead + 1 - origins.size()));
+    return reads;
+}
+
+std::vector<double> reflected(const std::vector<double>& origins, std::vector<double> samples, std::size_t blockSize,
+                              bool undoing = true, std::size_t ahead = 0)
+{
+    const auto tapeReads = tapeReadsAhead(origins, ahead);
     TurnReflection reflection;
     reflection.prepare(sampleRate);
     for (std::size_t start = 0; start < samples.size(); start += blockSize)
     {
         const auto length = std::min(blockSize, samples.size() - start);
-        reflection.process(origins.data() + start, samples.data() + start, length, undoing);
+        reflection.process(origins.data() + start, tapeReads.data() + start, samples.data() + start, length, undoing);
     }
     return samples;
 }
@@ -109,6 +122,29 @@ TEST(TurnReflection, TheOutputReflectsWhereTheReadTurnsRoundAtOnce)
     }
 }
 
+// The stages between the tape and the bank (the vibrato, Wow) read the tape's
+// output between two of its samples: a sample that blends the last read
+// before the turn with the first after it still moves the old way, by a
+// fraction of a sample, but its audio turns on the corner the emphasised
+// audio makes there, which an inverse passes whole (a pulled low shelf's, as
+// far as the corner is steep). The tape turned before the bank hears it.
+TEST(TurnReflection, ASampleThatBlendsBothSidesOfTheTurnIsMirroredToo)
+{
+    const auto origins = turningRound();
+    const auto steadyStep = largestStep(toneAt(origins, 0.0), turnAt - 10, origins.size());
+    auto heard = toneAt(origins, 70.0 * M_PI / 180.0);
+    // The sample that moves by -0.06.
+    heard[turnAt - 1] += 2.0 * steadyStep;
+    // The default vibrato delays the tape's reads by 44 samples at the reverse run's end.
+    for (const auto ahead : {std::size_t{1}, std::size_t{44}})
+        for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{512}})
+        {
+            const auto output = reflected(origins, heard, blockSize, true, ahead);
+            EXPECT_LE(largestStep(output, turnAt - 10, output.size()), 1.1 * steadyStep)
+                << ahead << " samples ahead, blocks of " << blockSize;
+        }
+}
+
 TEST(TurnReflection, OtherMovesOfTheReadPassUntouched)
 {
     struct Case
@@ -145,11 +181,18 @@ TEST(TurnReflection, OtherMovesOfTheReadPassUntouched)
     for (std::size_t n = 0; n < 6000; ++n)
         forwards.push_back(static_cast<double>(n));
     cases.push_back({"forwards at real speed", forwards, true});
+    // Backwards throughout, falling short for a sample as a read blended
+    // across a turn does: the tape did not turn.
+    std::vector<double> fallingShort{20000.0};
+    while (fallingShort.size() < 6000)
+        fallingShort.push_back(fallingShort.back() - (fallingShort.size() == turnAt - 1 ? 0.06 : 1.0));
+    cases.push_back({"a read that falls short for a sample", fallingShort, true});
 
     for (const auto& c : cases)
     {
         const auto heard = toneAt(c.origins, 0.0);
-        EXPECT_EQ(reflected(c.origins, heard, 32, c.undoing), heard) << c.name;
+        for (const auto ahead : {std::size_t{0}, std::size_t{44}})
+            EXPECT_EQ(reflected(c.origins, heard, 32, c.undoing, ahead), heard) << c.name << ", " << ahead << " ahead";
     }
 }
 } // namespace
