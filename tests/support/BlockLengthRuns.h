@@ -228,6 +228,15 @@ inline Settings everyModuleOnButTheNoise()
     return settings;
 }
 
+// `settings` behind a fully pulled +12 dB peak: the second bank then follows
+// the tape's moves sample by sample, and must decide alike however the host
+// cuts its blocks.
+inline Settings behindAPulledPeak(Settings settings)
+{
+    settings.insert(settings.end(), {{"filterType2", 0.5f}, {"filterGain2", 0.75f}, {"pull", 1.0f}});
+    return settings;
+}
+
 // The settings the runs through the processor and the built VST3 are rendered
 // under, by name.
 struct HostCase
@@ -244,6 +253,8 @@ inline void PrintTo(const HostCase& hostCase, std::ostream* out)
 inline const HostCase hostCases[] = {
     {"defaults but the noise", defaultsButTheNoise()},
     {"every module on but the noise", everyModuleOnButTheNoise()},
+    {"a pulled peak but the noise", behindAPulledPeak(defaultsButTheNoise())},
+    {"every module on behind a pulled peak but the noise", behindAPulledPeak(everyModuleOnButTheNoise())},
 };
 
 // The run under `hostCase` at `sampleRate`, as `render(hostCase, input, blockLength)` plays it
