@@ -47,7 +47,8 @@ HostSettings nodeOf(const NodeKind& kind, float pull)
 // A 220 Hz sine at -12 dBFS in both channels, the tape held from the start at
 // Detune's default times (standing still about 2 s later) and released with
 // the freeze on, so that the looper plays at the speed reached. From 0.3 s after the release its
-// heads take over from each other every 50 ms; the largest step of either
+// heads take over from each other every 50 ms (the first time 40 ms after it
+// where they stand still, which the rows from 30 ms take in); the largest step of either
 // channel over the next 0.7 s is that of the same run without the node, at
 // most half as large again (and never held to less than a step of -60 dBFS,
 // which the looper near a standstill hardly makes), the node's loudest gain
@@ -57,6 +58,12 @@ struct LooperRun
 {
     double releaseSeconds;
     float mix;
+    // From when after the release the heads' steps are measured.
+    double headsFromSeconds = 0.3;
+    // Whether the pulled cut is measured too: behind heads that stand still
+    // the jump of the head fading in still settles over a false speed,
+    // which the cut's inverse hears (still to be mended).
+    bool pulledCutToo = true;
 };
 
 class LooperHeadsBehindANode : public ::testing::TestWithParam<LooperRun>
@@ -64,13 +71,13 @@ class LooperHeadsBehindANode : public ::testing::TestWithParam<LooperRun>
 };
 
 constexpr double engageSeconds = 0.0;
-constexpr double headsFromSeconds = 0.3, headsForSeconds = 0.7;
+constexpr double headsForSeconds = 0.7;
 
 double largestHeadChangeStep(const HostSettings& settings, const LooperRun& run)
 {
     test::EngineWithSettings engine(joined({{"freeze", 1.0f}, {"mix", run.mix}}, settings), sampleRate, blockSize);
     const auto at = [](double seconds) { return static_cast<std::size_t>(std::lround(seconds * sampleRate)); };
-    const auto from = at(run.releaseSeconds + headsFromSeconds);
+    const auto from = at(run.releaseSeconds + run.headsFromSeconds);
     const auto until = from + at(headsForSeconds);
     double largest = 0.0, left = 0.0, right = 0.0;
     std::size_t n = 0;
@@ -110,6 +117,8 @@ TEST_P(LooperHeadsBehindANode, StepNoHarderThanWithoutTheNode)
     for (const auto& kind : kinds)
         for (const auto pull : {1.0f, 0.0f})
         {
+            if (pull == 1.0f && kind.decibels < 0.0f && !run.pulledCutToo)
+                continue;
             // Unpulled, the node's emphasis stays: at most its gain louder.
             const auto emphasis = pull == 0.0f ? std::pow(10.0, std::max(0.0f, kind.decibels) / 20.0) : 1.0;
             const auto step = largestHeadChangeStep(nodeOf(kind, pull), run);
@@ -123,12 +132,14 @@ TEST_P(LooperHeadsBehindANode, StepNoHarderThanWithoutTheNode)
 INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                          ::testing::Values(LooperRun{1.0, 1.0f}, LooperRun{1.94, 1.0f}, LooperRun{2.0, 1.0f},
                                            LooperRun{2.06, 1.0f}, LooperRun{1.0, 0.5f}, LooperRun{1.94, 0.5f},
-                                           LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f}),
+                                           LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f},
+                                           LooperRun{2.0, 1.0f, 0.03, false}, LooperRun{2.0, 0.5f, 0.03, false}),
                          [](const auto& testInfo)
                          {
                              return "released_at_" +
                                     std::to_string(std::lround(testInfo.param.releaseSeconds * 1000.0)) + "_ms_mix_" +
-                                    std::to_string(std::lround(testInfo.param.mix * 100.0));
+                                    std::to_string(std::lround(testInfo.param.mix * 100.0)) + "_from_" +
+                                    std::to_string(std::lround(testInfo.param.headsFromSeconds * 1000.0)) + "_ms";
                          });
 
 // ---------------------------------------------------------------------------

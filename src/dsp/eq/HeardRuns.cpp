@@ -45,16 +45,19 @@ bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t 
     const auto rising = risingAt(sample);
     return speed == other.speed && fallHeld == other.fallHeld && keepsNextMove == other.keepsNextMove &&
            rising == other.risingAt(sample) &&
-           (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise));
+           (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise &&
+                        riseHeadsForOther == other.riseHeadsForOther));
 }
 
 // Follows the speed on by the read's move from `before` to `now`, at `sample`
 // (of two reads where `mixed`); a jump keeps it, and so does a move that
 // `keepsNextMove` marks, and a sudden fall for as long as a turn takes
 // (`fallHeld` counts the samples it has been kept so).
-inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, bool mixed) noexcept
+inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, double other,
+                                            double otherBefore) noexcept
 {
     const auto moved = std::abs(now - before);
+    const auto mixed = now != other;
     if (jumps(now, before))
     {
         if (risingAt(sample))
@@ -77,7 +80,16 @@ inline void HeardRuns::FollowedRead::follow(double now, double before, std::int6
     {
         speedBeforeRise = speed;
         riseAt = sample;
+        riseHeadsForOther = jumps(other, now) && (other - now) * (now - before) > 0.0 && !jumps(other, otherBefore) &&
+                            moved > suddenRise * std::abs(other - otherBefore);
     }
+    // A rise towards the other read's place, a jump away, far faster than
+    // that read moves, is how a read leaving a mix begins (its origin
+    // blending into the other's), not a speed the two come to share: until
+    // it has lasted longer than such a leaving takes, it keeps the speed
+    // before.
+    if (riseHeadsForOther && sample - riseAt < spreadSamples)
+        return;
     fallHeld = 0;
     speed = std::max(moved, slowestSpeed);
 }
@@ -197,9 +209,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             else if (lastEarliest != std::numeric_limits<double>::max())
             {
                 const auto sample = firstSample + static_cast<std::int64_t>(i);
-                const auto mixed = first != last;
-                earliestRead.follow(first, lastEarliest, sample, mixed);
-                latestRead.follow(last, lastLatest, sample, mixed);
+                earliestRead.follow(first, lastEarliest, sample, last, lastLatest);
+                latestRead.follow(last, lastLatest, sample, first, lastEarliest);
                 // A latest read that jumps while the earliest plays on (the
                 // untouched input fading in beside the tape, a head taking
                 // over from the tape fading out) has no speed of its own yet,
@@ -241,7 +252,8 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
             if (!(first == last))
                 return false;
             if (lastEarliest != std::numeric_limits<double>::max())
-                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i), false);
+                earliestRead.follow(first, lastEarliest, firstSample + static_cast<std::int64_t>(i), first,
+                                    lastEarliest);
         }
         lastEarliest = first;
         lastLatest = last;

@@ -125,6 +125,9 @@ public:
     // a jump over a few samples, whose moves rise suddenly before it: a jump
     // that comes within four samples of a sudden rise (to more than twice the
     // speed, in a sample of two reads) returns to the speed before that rise.
+    // A rise towards the other read's place, a jump away and far faster than
+    // that read moves (a head leaving for the place of one standing still),
+    // keeps the speed before it through those four samples.
     // A read that turns round at once keeps its speed through the turn: a move
     // that falls below half the speed is followed only from its third sample
     // on.
@@ -169,11 +172,15 @@ private:
         // The speed before the last sudden rise, and the sample it rose at.
         double speedBeforeRise = 0.0;
         std::int64_t riseAt = neverRose;
+        // Whether that rise heads for the other read's place, a jump away.
+        bool riseHeadsForOther = false;
         // Whether the next move (not a jump) keeps the speed: the read has
         // just jumped, and that move still blends the place it left.
         bool keepsNextMove = false;
 
-        void follow(double now, double before, std::int64_t sample, bool mixed) noexcept;
+        // `other`: where the sample's other read is (`now` where it is one
+        // read), which was at `otherBefore` the sample before.
+        void follow(double now, double before, std::int64_t sample, double other, double otherBefore) noexcept;
         // Whether a jump at `sample` would be the end of a rise.
         bool risingAt(std::int64_t sample) const noexcept;
         // Whether this read and `other` follow their moves from `sample` on alike.

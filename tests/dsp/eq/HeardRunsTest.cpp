@@ -37,7 +37,9 @@ struct Stream
 // on, follows as the latest from there, and keeps its speed through its next
 // move unless it landed on the latest's place), unless it comes within four
 // samples of a move above twice the speed in a sample of two reads (a jump
-// spread over samples), which returns to the speed before that rise; a move
+// spread over samples), which returns to the speed before that rise (a rise
+// towards the other read, a jump away, more than twice as far as that read
+// moved, keeps the speed before it for its first four samples); a move
 // under half the speed keeps it for two samples (a turn); a sample without an
 // origin takes the origins before it and keeps both speeds. A sample of two
 // reads whose latest jumped in, at a speed of its own but not eight times
@@ -50,11 +52,13 @@ struct FollowedRead
     int held = 0;
     double beforeRise = 0.0;
     long riseAt = -100;
+    bool riseLeaves = false;
     bool skipsMove = false;
 
-    void follow(double now, double before, long sample, bool mixed)
+    void follow(double now, double before, long sample, double other, double otherBefore)
     {
         const auto moved = std::abs(now - before);
+        const auto mixed = now != other;
         if (skipsMove && moved <= 8.0)
         {
             skipsMove = false;
@@ -77,7 +81,11 @@ struct FollowedRead
         {
             beforeRise = speed;
             riseAt = sample;
+            riseLeaves = std::abs(other - now) > 8.0 && (other - now) * (now - before) > 0.0 &&
+                         std::abs(other - otherBefore) <= 8.0 && moved > 2.0 * std::abs(other - otherBefore);
         }
+        if (riseLeaves && sample - riseAt < 4)
+            return;
         held = 0;
         speed = std::max(moved, 1.0 / 4096.0);
     }
@@ -101,8 +109,8 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
         }
         else if (!std::isnan(before))
         {
-            first.follow(now, before, static_cast<long>(i), now != latestNow);
-            last.follow(latestNow, latestBefore, static_cast<long>(i), now != latestNow);
+            first.follow(now, before, static_cast<long>(i), latestNow, latestBefore);
+            last.follow(latestNow, latestBefore, static_cast<long>(i), now, before);
             if (std::abs(latestNow - latestBefore) > 8.0)
                 jumpedInAt = i;
             if (std::abs(latestNow - latestBefore) > 8.0 && std::abs(now - before) <= 8.0)
@@ -156,6 +164,32 @@ double spreadJump(std::size_t n, std::size_t from)
 double spreadLeaving(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{334.33, 813.48, 786.42, 373.08, 85.35, 7.34};
+    auto moved = 0.0;
+    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
+        moved += moves[k];
+    return moved;
+}
+
+// The same beside a head standing still, 2400 samples on: the leaving's first
+// move is short of a jump, but far faster than the standing head moves (the
+// engine's own moves at a standing looper's head change).
+double spreadLeavingBesideAStandingHead(std::size_t n, std::size_t from)
+{
+    static const std::vector<double> moves{6.23, 144.38, 1700.0, 549.39};
+    auto moved = 0.0;
+    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
+        moved += moves[k];
+    return moved;
+}
+
+// How far a read's origin has moved `n` samples into a jump of 2400 samples
+// from sample `from` on, beside a head standing still: two moves beyond a
+// jump, then two short of it that still blend the place left, the last by a
+// fraction of a sample (the engine's own moves at a standing looper's head
+// change).
+double spreadJumpBesideAStandingHead(std::size_t n, std::size_t from)
+{
+    static const std::vector<double> moves{2170.38, 224.13, 5.45, 0.038};
     auto moved = 0.0;
     for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
         moved += moves[k];
@@ -243,6 +277,14 @@ TEST(HeardRuns, EachReadsSpeedIsFollowedAsAloneWhateverTheBlocks)
         {"a head fading out behind one that takes over, its leaving spread over samples",
          [](std::size_t n) {
              return std::pair{0.49 * n + spreadLeaving(n, 1234), 0.49 * n + 2400.0};
+         }},
+        {"a head leaving beside one standing still, its leaving spread over samples",
+         [](std::size_t n) {
+             return std::pair{0.0002 * n + spreadLeavingBesideAStandingHead(n, 1234), 0.0002 * n + 2400.0};
+         }},
+        {"a head fading in beside one standing still, its jump spread over samples",
+         [](std::size_t n) {
+             return std::pair{0.0002 * n, 0.0002 * n + spreadJumpBesideAStandingHead(n, 1234)};
          }},
         {"a head leaving in one sample beside one standing still, then both moving on",
          [](std::size_t n)
@@ -394,6 +436,36 @@ TEST(HeardRuns, AHeadsSpreadLeavingIsNoSpeed)
                           EXPECT_NEAR(runs.speeds()[i], 0.49, 1.0e-9) << "blocks of " << blockSize << ", sample " << n;
                           EXPECT_NEAR(runs.latestSpeeds()[i], 0.49, 1.0e-9)
                               << "blocks of " << blockSize << ", sample " << n;
+                      });
+}
+
+// A looper's heads standing still: the one fading out leaves for the other's
+// place, 2400 samples on, and the stages behind the tape spread that over
+// samples whose first moves it by six. That move is no speed: the heads are
+// undone as one, at their own speed, through the leaving, whatever the blocks.
+TEST(HeardRuns, ALeavingBesideAStandingHeadIsNoSpeed)
+{
+    constexpr std::size_t length = 600, from = 300;
+    constexpr double standing = 0.0002;
+    std::vector<double> earliest, latest;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        earliest.push_back(standing * n + spreadLeavingBesideAStandingHead(n, from));
+        latest.push_back(standing * n + 2400.0);
+    }
+
+    BankAHistory history;
+    history.prepare();
+    history.record(0, {});
+    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{301}})
+        splitInBlocks(earliest, latest, blockSize, history,
+                      [&](std::size_t n, std::size_t i, const HeardRuns& runs)
+                      {
+                          // The standing heads' own speed is followed from the third sample on.
+                          if (n < 3)
+                              return;
+                          EXPECT_LT(runs.speeds()[i], 0.001) << "blocks of " << blockSize << ", sample " << n;
+                          EXPECT_LT(runs.latestSpeeds()[i], 0.001) << "blocks of " << blockSize << ", sample " << n;
                       });
 }
 } // namespace
