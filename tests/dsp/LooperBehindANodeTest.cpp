@@ -48,7 +48,9 @@ HostSettings nodeOf(const NodeKind& kind, float pull)
 // Detune's default times (standing still about 2 s later) and released with
 // the freeze on, so that the looper plays at the speed reached. From 0.3 s after the release its
 // heads take over from each other every 50 ms (the first time 40 ms after it
-// where they stand still, which the rows from 30 ms take in); the largest step of either
+// where they stand still, which the rows from 30 ms take in; the rows from
+// 5 ms take in where the tape's read leaves the mix, at the end of the
+// freeze's fade); the largest step of either
 // channel over the next 0.7 s is that of the same run without the node, at
 // most half as large again (and never held to less than a step of -60 dBFS,
 // which the looper near a standstill hardly makes), the node's loudest gain
@@ -61,8 +63,9 @@ struct LooperRun
     // From when after the release the heads' steps are measured.
     double headsFromSeconds = 0.3;
     // Whether the pulled cut is measured too: behind heads that stand still
-    // the jump of the head fading in still settles over a false speed,
-    // which the cut's inverse hears (still to be mended).
+    // the jump of the head fading in still settles over a false speed, and
+    // near standstill the tape's read still leaves the mix with states made
+    // at another speed, which the cut's inverse hears (still to be mended).
     bool pulledCutToo = true;
 };
 
@@ -133,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                          ::testing::Values(LooperRun{1.0, 1.0f}, LooperRun{1.94, 1.0f}, LooperRun{2.0, 1.0f},
                                            LooperRun{2.06, 1.0f}, LooperRun{1.0, 0.5f}, LooperRun{1.94, 0.5f},
                                            LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f},
-                                           LooperRun{2.0, 1.0f, 0.03, false}, LooperRun{2.0, 0.5f, 0.03, false}),
+                                           LooperRun{2.0, 1.0f, 0.03, false}, LooperRun{2.0, 0.5f, 0.03, false},
+                                           LooperRun{1.94, 1.0f, 0.005, false}, LooperRun{1.97, 1.0f, 0.005, false},
+                                           LooperRun{2.03, 1.0f, 0.005, false}, LooperRun{2.06, 1.0f, 0.005, false},
+                                           LooperRun{1.94, 0.5f, 0.005, false}, LooperRun{1.97, 0.5f, 0.005, false},
+                                           LooperRun{2.03, 0.5f, 0.005, false}, LooperRun{2.06, 0.5f, 0.005, false}),
                          [](const auto& testInfo)
                          {
                              return "released_at_" +

@@ -448,10 +448,15 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
     };
 
     NodeState next{take(design.main), take(design.leaving), node.flattening};
+    const auto nodeKeepsType = [&next](const SectionState& section) {
+        return (next.main.on && next.main.type == section.type) ||
+               (next.leaving.on && next.leaving.type == section.type);
+    };
     for (std::size_t k = 0; k < before.size(); ++k)
     {
         const auto& from = *before[k];
-        if (from.on && !handedOn[k] && from.inverse.frequency < farBelowAudibleHz && next.flattening.remaining <= 0)
+        if (from.on && !handedOn[k] && (from.inverse.frequency < farBelowAudibleHz || nodeKeepsType(from)) &&
+            next.flattening.remaining <= 0)
         {
             next.flattening = {from.inverse, {from.state[0], from.state[1]}, goingFlatSamples};
             ++sectionsGoingFlat;

@@ -101,9 +101,12 @@ private:
     };
 
     // A section left behind by its node's design while it undid an emphasis
-    // heard far below the audible band (a tape standing still): its states
-    // hold what the standing audio still needs taken off, and dropping them
-    // at once would step the output by all of it. It runs on with them,
+    // heard far below the audible band (a tape standing still), or heard by
+    // a read that has left the mix (the tape fading out as the looper's
+    // heads take over near standstill: the node still undoes that kind of
+    // emphasis for the reads that stay, far from where that read heard it):
+    // its states hold what the audio still needs taken off, and dropping
+    // them at once would step the output by all of it. It runs on with them,
     // going flat over `goingFlatSamples`.
     struct FlatteningSection
     {
@@ -226,7 +229,8 @@ private:
     // Sections follow their designs' types: a design arriving in a section
     // finds there the state the same design ran with, or starts from silence;
     // while every section keeps its design's type, nothing changes.
-    // A section left behind far below the audible band goes flat (FlatteningSection).
+    // A section left behind far below the audible band, or by a read that
+    // left the mix, goes flat (FlatteningSection).
     void follow(NodeState& node, const NodeDesign& design) noexcept;
     // Runs `node`'s section going flat, if any, over samples [start, end), in
     // front of the node's own sections.
