@@ -62,10 +62,9 @@ struct LooperRun
     float mix;
     // From when after the release the heads' steps are measured.
     double headsFromSeconds = 0.3;
-    // Whether the pulled cut is measured too: behind heads that stand still
-    // the jump of the head fading in still settles over a false speed, and
-    // near standstill the tape's read still leaves the mix with states made
-    // at another speed, which the cut's inverse hears (still to be mended).
+    // Whether the pulled cut is measured too: near standstill the tape's
+    // read still leaves the mix with states made at another speed, which the
+    // cut's inverse hears (still to be mended).
     bool pulledCutToo = true;
 };
 
@@ -135,12 +134,12 @@ TEST_P(LooperHeadsBehindANode, StepNoHarderThanWithoutTheNode)
 INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                          ::testing::Values(LooperRun{1.0, 1.0f}, LooperRun{1.94, 1.0f}, LooperRun{2.0, 1.0f},
                                            LooperRun{2.06, 1.0f}, LooperRun{1.0, 0.5f}, LooperRun{1.94, 0.5f},
-                                           LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f},
-                                           LooperRun{2.0, 1.0f, 0.03, false}, LooperRun{2.0, 0.5f, 0.03, false},
-                                           LooperRun{1.94, 1.0f, 0.005, false}, LooperRun{1.97, 1.0f, 0.005, false},
-                                           LooperRun{2.03, 1.0f, 0.005, false}, LooperRun{2.06, 1.0f, 0.005, false},
-                                           LooperRun{1.94, 0.5f, 0.005, false}, LooperRun{1.97, 0.5f, 0.005, false},
-                                           LooperRun{2.03, 0.5f, 0.005, false}, LooperRun{2.06, 0.5f, 0.005, false}),
+                                           LooperRun{2.0, 0.5f}, LooperRun{2.06, 0.5f}, LooperRun{2.0, 1.0f, 0.03},
+                                           LooperRun{2.0, 0.5f, 0.03}, LooperRun{1.94, 1.0f, 0.005, false},
+                                           LooperRun{1.97, 1.0f, 0.005, false}, LooperRun{2.03, 1.0f, 0.005, false},
+                                           LooperRun{2.06, 1.0f, 0.005, false}, LooperRun{1.94, 0.5f, 0.005, false},
+                                           LooperRun{1.97, 0.5f, 0.005, false}, LooperRun{2.03, 0.5f, 0.005, false},
+                                           LooperRun{2.06, 0.5f, 0.005, false}),
                          [](const auto& testInfo)
                          {
                              return "released_at_" +

@@ -43,8 +43,10 @@ bool HeardRuns::FollowedRead::risingAt(std::int64_t sample) const noexcept
 bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t sample) const noexcept
 {
     const auto rising = risingAt(sample);
+    const auto settling = sample - jumpedAt <= spreadSamples;
     return speed == other.speed && fallHeld == other.fallHeld && keepsNextMove == other.keepsNextMove &&
-           rising == other.risingAt(sample) &&
+           rising == other.risingAt(sample) && settling == (sample - other.jumpedAt <= spreadSamples) &&
+           (!settling || jumpedAt == other.jumpedAt) &&
            (!rising || (riseAt == other.riseAt && speedBeforeRise == other.speedBeforeRise &&
                         riseHeadsForOther == other.riseHeadsForOther));
 }
@@ -63,6 +65,7 @@ inline void HeardRuns::FollowedRead::follow(double now, double before, std::int6
         if (risingAt(sample))
             speed = speedBeforeRise;
         riseAt = neverRose;
+        jumpedAt = sample;
         return;
     }
     if (keepsNextMove)
@@ -76,6 +79,13 @@ inline void HeardRuns::FollowedRead::follow(double now, double before, std::int6
         ++fallHeld;
         return;
     }
+    // The stages behind the tape spread a jump over samples, the last of
+    // which still blend the place left into the one reached: a sudden rise
+    // by less than a sample that soon after the jump settles it, and is no
+    // speed (a read that jumped in to play on moves by its speed, a sample
+    // or more, as the tape catching up or the untouched input do).
+    if (mixed && moved > suddenRise * speed && moved < 1.0 && sample - jumpedAt <= spreadSamples)
+        return;
     if (mixed && moved > suddenRise * speed && !risingAt(sample))
     {
         speedBeforeRise = speed;

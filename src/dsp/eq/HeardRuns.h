@@ -127,7 +127,9 @@ public:
     // speed, in a sample of two reads) returns to the speed before that rise.
     // A rise towards the other read's place, a jump away and far faster than
     // that read moves (a head leaving for the place of one standing still),
-    // keeps the speed before it through those four samples.
+    // keeps the speed before it through those four samples; and a rise by
+    // less than a sample within four samples after the read's own jump is
+    // that jump settling, no speed.
     // A read that turns round at once keeps its speed through the turn: a move
     // that falls below half the speed is followed only from its third sample
     // on.
@@ -174,6 +176,8 @@ private:
         std::int64_t riseAt = neverRose;
         // Whether that rise heads for the other read's place, a jump away.
         bool riseHeadsForOther = false;
+        // The sample of the read's last jump.
+        std::int64_t jumpedAt = neverRose;
         // Whether the next move (not a jump) keeps the speed: the read has
         // just jumped, and that move still blends the place it left.
         bool keepsNextMove = false;

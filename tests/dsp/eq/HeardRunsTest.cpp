@@ -39,9 +39,10 @@ struct Stream
 // samples of a move above twice the speed in a sample of two reads (a jump
 // spread over samples), which returns to the speed before that rise (a rise
 // towards the other read, a jump away, more than twice as far as that read
-// moved, keeps the speed before it for its first four samples); a move
-// under half the speed keeps it for two samples (a turn); a sample without an
-// origin takes the origins before it and keeps both speeds. A sample of two
+// moved, keeps the speed before it for its first four samples; such a rise
+// by less than a sample within four samples after the read's own jump is
+// none); a move under half the speed keeps it for two samples (a turn); a
+// sample without an origin takes the origins before it and keeps both speeds. A sample of two
 // reads whose latest jumped in, at a speed of its own but not eight times
 // apart, plays at a speed that moves from the earliest's to the latest's, by
 // equal steps in octaves, over the tape stages' fade, then stays the
@@ -53,6 +54,7 @@ struct FollowedRead
     double beforeRise = 0.0;
     long riseAt = -100;
     bool riseLeaves = false;
+    long jumpedAt = -100;
     bool skipsMove = false;
 
     void follow(double now, double before, long sample, double other, double otherBefore)
@@ -70,6 +72,7 @@ struct FollowedRead
             if (rising)
                 speed = beforeRise;
             riseAt = -100;
+            jumpedAt = sample;
             return;
         }
         if (moved < 0.5 * speed && held < 2)
@@ -77,6 +80,8 @@ struct FollowedRead
             ++held;
             return;
         }
+        if (mixed && moved > 2.0 * speed && moved < 1.0 && sample - jumpedAt <= 4)
+            return;
         if (mixed && moved > 2.0 * speed && !rising)
         {
             beforeRise = speed;
@@ -439,33 +444,54 @@ TEST(HeardRuns, AHeadsSpreadLeavingIsNoSpeed)
                       });
 }
 
-// A looper's heads standing still: the one fading out leaves for the other's
-// place, 2400 samples on, and the stages behind the tape spread that over
-// samples whose first moves it by six. That move is no speed: the heads are
-// undone as one, at their own speed, through the leaving, whatever the blocks.
-TEST(HeardRuns, ALeavingBesideAStandingHeadIsNoSpeed)
+// A looper's heads standing still change over: the one fading in jumps 2400
+// samples on, the one fading out leaves for the other's place, and the stages
+// behind the tape spread each over samples, with moves short of a jump before
+// the leaving (six samples) and after the jump (a fraction of one). Those
+// moves are no speed: the heads are undone as one, at their own speed,
+// throughout, whatever the blocks.
+TEST(HeardRuns, AStandingLoopersHeadChangeIsNoSpeed)
 {
     constexpr std::size_t length = 600, from = 300;
     constexpr double standing = 0.0002;
-    std::vector<double> earliest, latest;
-    for (std::size_t n = 0; n < length; ++n)
+    struct Change
     {
-        earliest.push_back(standing * n + spreadLeavingBesideAStandingHead(n, from));
-        latest.push_back(standing * n + 2400.0);
-    }
+        const char* name;
+        std::pair<double, double> (*originsAt)(std::size_t n);
+    };
+    const Change changes[] = {
+        {"a head fading in",
+         [](std::size_t n) {
+             return std::pair{standing * n, standing * n + spreadJumpBesideAStandingHead(n, from)};
+         }},
+        {"a head leaving", [](std::size_t n) {
+             return std::pair{standing * n + spreadLeavingBesideAStandingHead(n, from), standing * n + 2400.0};
+         }}};
 
     BankAHistory history;
     history.prepare();
     history.record(0, {});
-    for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{301}})
-        splitInBlocks(earliest, latest, blockSize, history,
-                      [&](std::size_t n, std::size_t i, const HeardRuns& runs)
-                      {
-                          // The standing heads' own speed is followed from the third sample on.
-                          if (n < 3)
-                              return;
-                          EXPECT_LT(runs.speeds()[i], 0.001) << "blocks of " << blockSize << ", sample " << n;
-                          EXPECT_LT(runs.latestSpeeds()[i], 0.001) << "blocks of " << blockSize << ", sample " << n;
-                      });
+    for (const auto& change : changes)
+    {
+        std::vector<double> earliest, latest;
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            const auto [first, last] = change.originsAt(n);
+            earliest.push_back(first);
+            latest.push_back(last);
+        }
+        for (const auto blockSize : {std::size_t{1}, std::size_t{32}, std::size_t{301}})
+            splitInBlocks(earliest, latest, blockSize, history,
+                          [&](std::size_t n, std::size_t i, const HeardRuns& runs)
+                          {
+                              // The standing heads' own speed is followed from the third sample on.
+                              if (n < 3)
+                                  return;
+                              EXPECT_LT(runs.speeds()[i], 0.001)
+                                  << change.name << ", blocks of " << blockSize << ", sample " << n;
+                              EXPECT_LT(runs.latestSpeeds()[i], 0.001)
+                                  << change.name << ", blocks of " << blockSize << ", sample " << n;
+                          });
+    }
 }
 } // namespace
