@@ -147,6 +147,16 @@ std::pair<std::vector<double>, std::vector<double>> followedSpeeds(const std::ve
     return {earliestSpeeds, latestSpeeds};
 }
 
+// How far a read's origin has moved by sample `n`, making `moves`, one a
+// sample, from sample `from` on.
+double movedAlong(const std::vector<double>& moves, std::size_t n, std::size_t from)
+{
+    auto moved = 0.0;
+    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
+        moved += moves[k];
+    return moved;
+}
+
 // How far a read's origin has moved `n` samples into a jump of 2400 samples
 // from sample `from` on, as the stages behind the tape spread a looper's head
 // fading in: moves that rise over twenty samples, then fall (the engine's own
@@ -155,10 +165,7 @@ double spreadJump(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{1.52,  2.32,  7.96,  13.9,  61.0, 87.9, 151.8, 197.4, 244.5, 293.7, 316.1,
                                            297.0, 283.0, 154.6, 131.7, 72.9, 48.7, 22.5,  10.1,  4.25,  0.8};
-    auto moved = 0.0;
-    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
-        moved += moves[k];
-    return moved;
+    return movedAlong(moves, n, from);
 }
 
 // How far a read's origin has moved `n` samples into its leaving from sample
@@ -169,10 +176,7 @@ double spreadJump(std::size_t n, std::size_t from)
 double spreadLeaving(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{334.33, 813.48, 786.42, 373.08, 85.35, 7.34};
-    auto moved = 0.0;
-    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
-        moved += moves[k];
-    return moved;
+    return movedAlong(moves, n, from);
 }
 
 // The same beside a head standing still, 2400 samples on: the leaving's first
@@ -181,10 +185,7 @@ double spreadLeaving(std::size_t n, std::size_t from)
 double spreadLeavingBesideAStandingHead(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{6.23, 144.38, 1700.0, 549.39};
-    auto moved = 0.0;
-    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
-        moved += moves[k];
-    return moved;
+    return movedAlong(moves, n, from);
 }
 
 // How far a read's origin has moved `n` samples into a jump of 2400 samples
@@ -195,10 +196,7 @@ double spreadLeavingBesideAStandingHead(std::size_t n, std::size_t from)
 double spreadJumpBesideAStandingHead(std::size_t n, std::size_t from)
 {
     static const std::vector<double> moves{2170.38, 224.13, 5.45, 0.038};
-    auto moved = 0.0;
-    for (std::size_t k = 0; k < moves.size() && from + k < n; ++k)
-        moved += moves[k];
-    return moved;
+    return movedAlong(moves, n, from);
 }
 
 // Splits the reads in blocks of `blockSize`, as a host's blocks would, and
