@@ -148,6 +148,38 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                                     std::to_string(std::lround(testInfo.param.headsFromSeconds * 1000.0)) + "_ms";
                          });
 
+// The looper's start itself, from 10 ms before the release, behind a fully
+// pulled -12 dB peak: the heads' standing emphasis was undone by a section at
+// their speed, and the mix of the tape leaving at real speed and the heads
+// fading in undoes both with a boost near 0 dB. Handed that section's states,
+// it dropped at once what they took off the held audio: the first sample of
+// the freeze's fade stepped up to 21 times the run without the node.
+class LooperStartBehindAPulledCut : public ::testing::TestWithParam<LooperRun>
+{
+};
+
+TEST_P(LooperStartBehindAPulledCut, StepNoHarderThanWithoutTheNode)
+{
+    const auto& run = GetParam();
+    constexpr double smallestAllowed = 0.001;
+    const auto without = largestHeadChangeStep({{"pull", 1.0f}}, run);
+    const auto step = largestHeadChangeStep(nodeOf({"-12 dB peak", 2, -12.0f}, 1.0f), run);
+    EXPECT_LE(step, std::max(1.5 * without, smallestAllowed)) << "without the node " << without;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, LooperStartBehindAPulledCut,
+                         ::testing::Values(LooperRun{1.94, 1.0f, -0.01}, LooperRun{1.97, 1.0f, -0.01},
+                                           LooperRun{2.0, 1.0f, -0.01}, LooperRun{2.03, 1.0f, -0.01},
+                                           LooperRun{2.06, 1.0f, -0.01}, LooperRun{1.94, 0.5f, -0.01},
+                                           LooperRun{1.97, 0.5f, -0.01}, LooperRun{2.0, 0.5f, -0.01},
+                                           LooperRun{2.03, 0.5f, -0.01}, LooperRun{2.06, 0.5f, -0.01}),
+                         [](const auto& testInfo)
+                         {
+                             return "released_at_" +
+                                    std::to_string(std::lround(testInfo.param.releaseSeconds * 1000.0)) + "_ms_mix_" +
+                                    std::to_string(std::lround(testInfo.param.mix * 100.0));
+                         });
+
 // ---------------------------------------------------------------------------
 // Node automation in the looper, as a host writes it: white noise at -12 dBFS
 // peak, independent in each channel, Wow and the Doubler on, every node fully

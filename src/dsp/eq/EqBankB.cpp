@@ -413,10 +413,23 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
     run.outputShare = run.outputShareAtEnd = share;
 }
 
+bool EqBankB::leavesStatesBehind(const SectionState& from, const Section& to) noexcept
+{
+    // A mix whose reads play apart gets, for boosts, the one that fits under
+    // every read's: near 0 dB, where the section before undid the standing
+    // heads' emphasis in full. Its states, moved there, would lose at once
+    // what they still took off the held audio (a click as the looper starts
+    // near standstill behind a pulled cut).
+    constexpr auto farLess = 0.5;
+    return from.on && to.on && from.type == to.type && designedApart(from.inverse.frequency, to.inverse.frequency) &&
+           std::abs(to.inverse.decibels) < farLess * std::abs(from.inverse.decibels);
+}
+
 void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
 {
     if (node.main.on == design.main.on && node.main.type == design.main.type && node.leaving.on == design.leaving.on &&
-        node.leaving.type == design.leaving.type)
+        node.leaving.type == design.leaving.type && !leavesStatesBehind(node.main, design.main) &&
+        !leavesStatesBehind(node.leaving, design.leaving))
         return;
 
     const std::array<const SectionState*, 2> before{&node.main, &node.leaving};

@@ -232,6 +232,10 @@ private:
     // A section left behind far below the audible band, or by a read that
     // left the mix, goes flat (FlatteningSection).
     void follow(NodeState& node, const NodeDesign& design) noexcept;
+    // Whether a section that keeps its type leaves its states behind all the
+    // same: designed apart from where they were built, and undoing there far
+    // less than it did, it is left behind and goes flat as well.
+    static bool leavesStatesBehind(const SectionState& from, const Section& to) noexcept;
     // Runs `node`'s section going flat, if any, over samples [start, end), in
     // front of the node's own sections.
     void runFlattening(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
