@@ -75,19 +75,19 @@ class LooperHeadsBehindANode : public ::testing::TestWithParam<LooperRun>
 constexpr double engageSeconds = 0.0;
 constexpr double headsForSeconds = 0.7;
 
-double largestHeadChangeStep(const HostSettings& settings, const LooperRun& run)
+// The tone through the looper released at `releaseSeconds`, each output
+// sample of both channels handed to `heard` with its index, up to `until`.
+void playLooper(const HostSettings& settings, double releaseSeconds, float mix, std::size_t until,
+                const std::function<void(std::size_t n, double left, double right)>& heard)
 {
-    test::EngineWithSettings engine(joined({{"freeze", 1.0f}, {"mix", run.mix}}, settings), sampleRate, blockSize);
-    const auto at = [](double seconds) { return static_cast<std::size_t>(std::lround(seconds * sampleRate)); };
-    const auto from = at(run.releaseSeconds + run.headsFromSeconds);
-    const auto until = from + at(headsForSeconds);
-    double largest = 0.0, left = 0.0, right = 0.0;
+    test::EngineWithSettings engine(joined({{"freeze", 1.0f}, {"mix", mix}}, settings), sampleRate, blockSize);
+    const auto release = static_cast<std::size_t>(std::lround(releaseSeconds * sampleRate));
     std::size_t n = 0;
     for (std::size_t done = 0; done < until; done += blockSize)
     {
-        if (done == at(engageSeconds))
+        if (done == static_cast<std::size_t>(std::lround(engageSeconds * sampleRate)))
             engine.apply(test::tape::looperHolding);
-        if (done == at(run.releaseSeconds))
+        if (done == release)
             engine.apply(test::tape::released);
         engine.processBlock(
             blockSize,
@@ -95,15 +95,24 @@ double largestHeadChangeStep(const HostSettings& settings, const LooperRun& run)
                 return noisePeak *
                        std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * double(done + i) / sampleRate);
             },
-            [&](double l, double r)
-            {
-                if (n > from && n < until)
-                    largest = std::max({largest, std::abs(l - left), std::abs(r - right)});
-                left = l;
-                right = r;
-                ++n;
-            });
+            [&](double left, double right) { heard(n++, left, right); });
     }
+}
+
+double largestHeadChangeStep(const HostSettings& settings, const LooperRun& run)
+{
+    const auto at = [](double seconds) { return static_cast<std::size_t>(std::lround(seconds * sampleRate)); };
+    const auto from = at(run.releaseSeconds + run.headsFromSeconds);
+    const auto until = from + at(headsForSeconds);
+    double largest = 0.0, lastLeft = 0.0, lastRight = 0.0;
+    playLooper(settings, run.releaseSeconds, run.mix, until,
+               [&](std::size_t n, double left, double right)
+               {
+                   if (n > from && n < until)
+                       largest = std::max({largest, std::abs(left - lastLeft), std::abs(right - lastRight)});
+                   lastLeft = left;
+                   lastRight = right;
+               });
     return largest;
 }
 
@@ -242,3 +251,51 @@ TEST(LooperUnderNodeAutomation, NoSampleMoreThanThreeDecibelsOverTheLoudestHeldS
         << "automated " << automated << ", loudest held " << loudestHeld;
 }
 } // namespace
+
+// The looper's start from just before standstill behind a fully pulled +12 dB
+// peak: the tape's read plays on at real speed from the place it crawled to
+// while it fades out, and its section started from rest on the held audio,
+// a thump over the first 100 ms +2.2 and +3.4 dB louder than the run without
+// the node (released 60 and 30 ms before standstill). The peak of either
+// channel over the 100 ms after the release (and the latency) stays within
+// 1.5 dB of that run's.
+namespace
+{
+class LooperStartBehindAPulledPeak : public ::testing::TestWithParam<LooperRun>
+{
+};
+
+double loudestAfterTheRelease(const HostSettings& settings, const LooperRun& run)
+{
+    constexpr double forSeconds = 0.1 + 98.0 / sampleRate;
+    const auto from = static_cast<std::size_t>(std::lround(run.releaseSeconds * sampleRate));
+    const auto until = from + static_cast<std::size_t>(std::lround(forSeconds * sampleRate));
+    double loudest = 0.0;
+    playLooper(settings, run.releaseSeconds, run.mix, until,
+               [&](std::size_t n, double left, double right)
+               {
+                   if (n >= from && n < until)
+                       loudest = std::max({loudest, std::abs(left), std::abs(right)});
+               });
+    return loudest;
+}
+} // namespace
+
+TEST_P(LooperStartBehindAPulledPeak, NoLouderThanWithoutTheNode)
+{
+    const auto& run = GetParam();
+    const auto without = loudestAfterTheRelease({{"pull", 1.0f}}, run);
+    const auto loudest = loudestAfterTheRelease(nodeOf({"+12 dB peak", 2, 12.0f}, 1.0f), run);
+    EXPECT_LE(20.0 * std::log10(loudest / without), 1.5) << "without the node " << without;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, LooperStartBehindAPulledPeak,
+                         ::testing::Values(LooperRun{1.94, 1.0f}, LooperRun{1.97, 1.0f}, LooperRun{2.03, 1.0f},
+                                           LooperRun{2.06, 1.0f}, LooperRun{1.94, 0.5f}, LooperRun{1.97, 0.5f},
+                                           LooperRun{2.03, 0.5f}, LooperRun{2.06, 0.5f}),
+                         [](const auto& testInfo)
+                         {
+                             return "released_at_" +
+                                    std::to_string(std::lround(testInfo.param.releaseSeconds * 1000.0)) + "_ms_mix_" +
+                                    std::to_string(std::lround(testInfo.param.mix * 100.0));
+                         });

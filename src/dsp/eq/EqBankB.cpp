@@ -99,6 +99,8 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     goingFlatSamples = std::max(1, static_cast<int>(std::lround(goingFlatSeconds * sampleRate)));
     sectionsGoingFlat = 0;
+    handOvers = 0;
+    readFadeSamples = std::max(1, static_cast<int>(std::floor(sampleRate * static_cast<double>(readFadeSeconds))));
     for (auto& pull : pulls)
         pull.reset(glideSamples(sampleRate));
     pullsKnown = false;
@@ -117,6 +119,8 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     stretchStarts.assign(std::max<std::size_t>(1, spec.maximumBlockSize) + 1, 0);
     for (auto& reflection : reflections)
         reflection.prepare(sampleRate);
+    takeOffs = {};
+    statesCarryOver = false;
 }
 
 void EqBankB::beginBlock(const NodeGraphParameters& nodes, const BankAHistory& history) noexcept
@@ -413,6 +417,12 @@ void EqBankB::findOutputShares(HeardRun& run, const BankAHistory& history, const
     run.outputShare = run.outputShareAtEnd = share;
 }
 
+bool EqBankB::undoesFarLess(const Emphasis& from, const Emphasis& to) noexcept
+{
+    constexpr auto farLess = 0.5;
+    return std::abs(to.decibels) < farLess * std::abs(from.decibels);
+}
+
 bool EqBankB::leavesStatesBehind(const SectionState& from, const Section& to) noexcept
 {
     // A mix whose reads play apart gets, for boosts, the one that fits under
@@ -420,9 +430,8 @@ bool EqBankB::leavesStatesBehind(const SectionState& from, const Section& to) no
     // heads' emphasis in full. Its states, moved there, would lose at once
     // what they still took off the held audio (a click as the looper starts
     // near standstill behind a pulled cut).
-    constexpr auto farLess = 0.5;
     return from.on && to.on && from.type == to.type && designedApart(from.inverse.frequency, to.inverse.frequency) &&
-           std::abs(to.inverse.decibels) < farLess * std::abs(from.inverse.decibels);
+           undoesFarLess(from.inverse, to.inverse);
 }
 
 void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
@@ -433,34 +442,65 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
         return;
 
     const std::array<const SectionState*, 2> before{&node.main, &node.leaving};
+    const std::array<const Section*, 2> sections{&design.main, &design.leaving};
+    constexpr auto none = before.size();
+    // For each section of the design, the section before whose states it takes.
+    std::array<std::size_t, 2> takesFrom{none, none};
+    // The section the heads keep, where the tape's read takes its states too.
+    std::size_t handOverFrom = none;
+    const auto sameType = [&](std::size_t k, std::size_t j)
+    { return before[k]->on && sections[j]->on && before[k]->type == sections[j]->type; };
+
+    // A section of the same type takes over the states of one designed near
+    // its frequency; one far from it (a read the looper's heads play standing
+    // still beside one at real speed) would ring there instead.
+    for (std::size_t j = 0; j < sections.size(); ++j)
+        for (std::size_t k = 0; k < before.size() && takesFrom[j] == none; ++k)
+            if (sameType(k, j) && !designedApart(before[k]->inverse.frequency, sections[j]->inverse.frequency))
+                takesFrom[j] = k;
+
+    // Unless it is the section of the tape's read, taking off from a crawl
+    // (CrawlTakeOff) as the looper's heads come in: it takes the states it
+    // crawled with, where starting from rest on the held audio would ring;
+    // the heads' section keeps them too, handed over (HandOverToHeads). A
+    // section one undid far less with leaves its states behind (above).
+    for (std::size_t j = 0; j < sections.size() && statesCarryOver; ++j)
+        for (std::size_t k = 0; k < before.size() && takesFrom[j] == none; ++k)
+            if (sameType(k, j) && designedApart(before[k]->inverse.frequency, sections[j]->inverse.frequency) &&
+                !undoesFarLess(before[k]->inverse, sections[j]->inverse))
+            {
+                for (std::size_t heads = 0; heads < takesFrom.size(); ++heads)
+                    if (takesFrom[heads] == k)
+                        handOverFrom = heads;
+                takesFrom[j] = k;
+            }
+
     std::array<bool, 2> handedOn{};
-    const auto take = [&](const Section& section)
+    const auto take = [&](std::size_t j)
     {
+        const auto& section = *sections[j];
         SectionState next;
         next.type = section.type;
         next.on = section.on;
         next.inverse = section.inverse;
-        if (!section.on)
-            return next;
-        // A section of the same type takes over the states of one designed
-        // near its frequency; one far from it (a read the looper's heads play
-        // standing still beside one at real speed) would ring there instead.
-        for (std::size_t k = 0; k < before.size(); ++k)
+        if (section.on && takesFrom[j] != none)
         {
-            const auto& from = *before[k];
-            if (from.on && from.type == section.type &&
-                !designedApart(from.inverse.frequency, section.inverse.frequency))
-            {
-                next.state[0] = from.state[0];
-                next.state[1] = from.state[1];
-                handedOn[k] = true;
-                return next;
-            }
+            const auto& from = *before[takesFrom[j]];
+            next.state[0] = from.state[0];
+            next.state[1] = from.state[1];
+            handedOn[takesFrom[j]] = true;
         }
         return next;
     };
 
-    NodeState next{take(design.main), take(design.leaving), node.flattening};
+    NodeState next{take(0), take(1), node.flattening, node.handOver};
+    if (handOverFrom != none && next.handOver.remaining <= 0)
+    {
+        const auto& heads = *sections[handOverFrom];
+        const auto& from = *before[takesFrom[handOverFrom]];
+        next.handOver = {heads.undone, heads.inverseDirectGain, {from.state[0], from.state[1]}, readFadeSamples};
+        ++handOvers;
+    }
     const auto nodeKeepsType = [&next](const SectionState& section) {
         return (next.main.on && next.main.type == section.type) ||
                (next.leaving.on && next.leaving.type == section.type);
@@ -500,6 +540,24 @@ void EqBankB::runFlattening(NodeState& node, double* samples, std::size_t start,
     }
 }
 
+void EqBankB::runHandOver(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept
+{
+    auto& handOver = node.handOver;
+    for (auto i = start; i < end && handOver.remaining > 0; ++i)
+    {
+        // The tape's share falls straight over the fade, the first as it was.
+        const auto tapeShare = static_cast<double>(handOver.remaining) / static_cast<double>(readFadeSamples);
+        samples[i] -= tapeShare * svfUndoStep(handOver.undone, handOver.inverseDirectGain, 0.0, handOver.state[0],
+                                              handOver.state[1]);
+        --handOver.remaining;
+    }
+    if (handOver.remaining <= 0)
+    {
+        handOver = {};
+        --handOvers;
+    }
+}
+
 void EqBankB::meet(NodeState& node, const NodeDesign& design) noexcept
 {
     follow(node, design);
@@ -534,6 +592,8 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
         // undone, the two come off in the opposite order.
         run(design.main, state.main);
         run(design.leaving, state.leaving);
+        if (state.handOver.remaining > 0)
+            runHandOver(state, samples, start, end);
     }
 }
 
@@ -792,6 +852,10 @@ void EqBankB::runAllNodesTogether(RunInProgress& meeting, std::size_t stretches,
                 if (node.flattening.remaining > 0)
                     runFlattening(node, channels[c], start, end);
         runInSeries(series, channels, numChannels, start, end);
+        for (std::size_t c = 0; c < numChannels && handOvers > 0; ++c)
+            for (auto& node : states[firstChannel + c])
+                if (node.handOver.remaining > 0)
+                    runHandOver(node, channels[c], start, end);
     }
     for (auto& glide : meeting.glides)
         glide.skip(static_cast<int>(meeting.run.end - meeting.run.start));
@@ -848,8 +912,13 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
     auto glides = blockPulls;
     const auto group = std::min(firstChannel, maximumChannels - 1);
 
+    auto& takeOff = takeOffs[group];
+    std::size_t takeOffFollowedTo = 0;
     for (auto& run : runs)
     {
+        takeOff.follow(runs.times(), runs.latestTimes(), takeOffFollowedTo, run.start, block.getNumSamples());
+        takeOffFollowedTo = run.start;
+        statesCarryOver = takeOff.statesCarryOver();
         auto meeting = beginRun(run, history, runs, group, glides);
 
         // The designs the group's last run left stay as they are where this
@@ -887,6 +956,10 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
         lastDesignSpeeds[group] = runDesignSpeed;
         runNodeByNode(meeting, stretches.count, channels.data(), numChannels, firstChannel);
     }
+
+    takeOff.follow(runs.times(), runs.latestTimes(), takeOffFollowedTo, block.getNumSamples(), block.getNumSamples());
+    for (std::size_t c = 1; c < numChannels; ++c)
+        takeOffs[firstChannel + c] = takeOff;
 
     // Where the tape turned round, the backwards audio was undone with the
     // wrong phase: the output reflects there as the tape does.

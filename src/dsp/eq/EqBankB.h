@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/eq/BankAHistory.h"
+#include "dsp/eq/CrawlTakeOff.h"
 #include "dsp/eq/EqNodeDesign.h"
 #include "dsp/eq/EqSoloFilter.h"
 #include "dsp/eq/HeardRuns.h"
@@ -115,11 +116,27 @@ private:
         int remaining = 0;
     };
 
+    // The heads' section at the crawl as the tape's read takes its states on
+    // at speed (follow()): behind the tape's section it meets audio already
+    // undone, and with the same states it would undo the standing audio a
+    // second time. What those states alone give (the section's output with
+    // no input, run on from them) comes off again in the tape's share of the
+    // fade, so that the heads' section takes over undoing the standing audio
+    // as the heads come in.
+    struct HandOverToHeads
+    {
+        SvfCoefficients undone;
+        double inverseDirectGain = 1.0;
+        double state[2]{};
+        int remaining = 0;
+    };
+
     struct NodeState
     {
         SectionState main;
         SectionState leaving;
         FlatteningSection flattening;
+        HandOverToHeads handOver;
     };
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
@@ -236,9 +253,15 @@ private:
     // same: designed apart from where they were built, and undoing there far
     // less than it did, it is left behind and goes flat as well.
     static bool leavesStatesBehind(const SectionState& from, const Section& to) noexcept;
+    // Whether a section designed for `to` undoes far less than one designed for `from`.
+    static bool undoesFarLess(const Emphasis& from, const Emphasis& to) noexcept;
     // Runs `node`'s section going flat, if any, over samples [start, end), in
     // front of the node's own sections.
     void runFlattening(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
+    // Takes off `node`'s hand-over to the heads, if any, over samples [start,
+    // end), behind the node's own sections (behind every node's, where the
+    // nodes run together).
+    void runHandOver(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
     // Follows `design` where a section comes or goes or changes type, and
     // notes what each section is designed to undo.
     void meet(NodeState& node, const NodeDesign& design) noexcept;
@@ -338,6 +361,10 @@ private:
     int goingFlatSamples = 1;
     // How many sections of any channel go flat now.
     int sectionsGoingFlat = 0;
+    // How many heads' sections of any channel are handed over now.
+    int handOvers = 0;
+    // The samples the tape stages take to fade a read in (readFadeSeconds).
+    int readFadeSamples = 1;
     std::array<Glide, numNodes> pulls;
     bool pullsKnown = false;
     std::array<Glide, numNodes> blockPulls;
@@ -372,6 +399,11 @@ private:
     EqSoloFilter solo;
     // Where each stretch of a run at one design speed begins, and the run's end.
     std::vector<std::size_t> stretchStarts;
+    // Each group of channels' watch on the tape taking off from a crawl.
+    std::array<CrawlTakeOff, maximumChannels> takeOffs;
+    // Whether the states built at a crawl carry over to the tape's read at
+    // speed for the run being met (follow()).
+    bool statesCarryOver = false;
     // Each channel's output where the tape turns round at once.
     std::array<TurnReflection, maximumChannels> reflections;
 };

@@ -52,7 +52,7 @@ bool HeardRuns::FollowedRead::followsAs(const FollowedRead& other, std::int64_t 
 }
 
 // Follows the speed on by the read's move from `before` to `now`, at `sample`
-// (of two reads where `mixed`); a jump keeps it, and so does a move that
+// (of two reads where the `other` read lies elsewhere); a jump keeps it, and so does a move that
 // `keepsNextMove` marks, and a sudden fall for as long as a turn takes
 // (`fallHeld` counts the samples it has been kept so).
 inline void HeardRuns::FollowedRead::follow(double now, double before, std::int64_t sample, double other,
@@ -145,6 +145,7 @@ void HeardRuns::prepare(std::size_t maximumBlockSize, double sampleRate)
     latestJumpedInAt = neverJumpedIn;
     runs.assign(std::max<std::size_t>(1, maximumBlockSize), {});
     filledEarliest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
+    filledLatest.assign(std::max<std::size_t>(1, maximumBlockSize), 0.0);
     speedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     latestSpeedOf.assign(std::max<std::size_t>(1, maximumBlockSize), 1.0);
     earliestRead = latestRead = {};
@@ -268,6 +269,7 @@ bool HeardRuns::splitFollowing(const double* earliest, const double* latest, std
         lastEarliest = first;
         lastLatest = last;
         filledEarliest[i] = first;
+        filledLatest[i] = last;
         speedOf[i] = earliestRead.speed;
         if constexpr (followsLatest)
         {

@@ -113,6 +113,8 @@ public:
     // The origin of each sample of the last split, one read's (the earliest
     // of a mix), with the gaps filled as split() fills them.
     const double* times() const noexcept { return filledEarliest.data(); }
+    // The same for the latest read of each sample (its earliest where it is one read).
+    const double* latestTimes() const noexcept { return filledLatest.data(); }
 
     // How fast each sample's origin moved on: the speed, forwards or
     // backwards alike, at which the tape played the audio back (1 = as
@@ -204,6 +206,7 @@ private:
 
     std::vector<HeardRun> runs;
     std::vector<double> filledEarliest;
+    std::vector<double> filledLatest;
     std::vector<double> speedOf;
     std::vector<double> latestSpeedOf;
     // Whether the last split's latest reads moved as its earliest did: their
