@@ -106,6 +106,7 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     pullsKnown = false;
     for (auto& channel : states)
         channel = {};
+    handOversTo = {};
     speedFreeDesigns = {};
     keptGenerations = 0;
     lastDesigns = {};
@@ -434,13 +435,15 @@ bool EqBankB::leavesStatesBehind(const SectionState& from, const Section& to) no
            undoesFarLess(from.inverse, to.inverse);
 }
 
-void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
+bool EqBankB::keepsSections(const NodeState& node, const NodeDesign& design) noexcept
 {
-    if (node.main.on == design.main.on && node.main.type == design.main.type && node.leaving.on == design.leaving.on &&
-        node.leaving.type == design.leaving.type && !leavesStatesBehind(node.main, design.main) &&
-        !leavesStatesBehind(node.leaving, design.leaving))
-        return;
+    return node.main.on == design.main.on && node.main.type == design.main.type &&
+           node.leaving.on == design.leaving.on && node.leaving.type == design.leaving.type &&
+           !leavesStatesBehind(node.main, design.main) && !leavesStatesBehind(node.leaving, design.leaving);
+}
 
+void EqBankB::follow(NodeState& node, HandOverToHeads& handOver, const NodeDesign& design) noexcept
+{
     const std::array<const SectionState*, 2> before{&node.main, &node.leaving};
     const std::array<const Section*, 2> sections{&design.main, &design.leaving};
     constexpr auto none = before.size();
@@ -493,14 +496,14 @@ void EqBankB::follow(NodeState& node, const NodeDesign& design) noexcept
         return next;
     };
 
-    NodeState next{take(0), take(1), node.flattening, node.handOver};
-    if (handOverFrom != none && next.handOver.remaining <= 0)
+    if (handOverFrom != none && handOver.remaining <= 0)
     {
         const auto& heads = *sections[handOverFrom];
         const auto& from = *before[takesFrom[handOverFrom]];
-        next.handOver = {heads.undone, heads.inverseDirectGain, {from.state[0], from.state[1]}, readFadeSamples};
+        handOver = {heads.undone, heads.inverseDirectGain, {from.state[0], from.state[1]}, readFadeSamples};
         ++handOvers;
     }
+    NodeState next{take(0), take(1), node.flattening};
     const auto nodeKeepsType = [&next](const SectionState& section) {
         return (next.main.on && next.main.type == section.type) ||
                (next.leaving.on && next.leaving.type == section.type);
@@ -540,9 +543,8 @@ void EqBankB::runFlattening(NodeState& node, double* samples, std::size_t start,
     }
 }
 
-void EqBankB::runHandOver(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept
+void EqBankB::runHandOver(HandOverToHeads& handOver, double* samples, std::size_t start, std::size_t end) noexcept
 {
-    auto& handOver = node.handOver;
     for (auto i = start; i < end && handOver.remaining > 0; ++i)
     {
         // The tape's share falls straight over the fade, the first as it was.
@@ -558,9 +560,10 @@ void EqBankB::runHandOver(NodeState& node, double* samples, std::size_t start, s
     }
 }
 
-void EqBankB::meet(NodeState& node, const NodeDesign& design) noexcept
+void EqBankB::meet(NodeState& node, HandOverToHeads& handOver, const NodeDesign& design) noexcept
 {
-    follow(node, design);
+    if (!keepsSections(node, design))
+        follow(node, handOver, design);
     node.main.inverse = design.main.inverse;
     node.leaving.inverse = design.leaving.inverse;
 }
@@ -571,7 +574,8 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         auto& state = states[firstChannel + c][node];
-        meet(state, design);
+        auto& handOver = handOversTo[firstChannel + c][node];
+        meet(state, handOver, design);
 
         auto* samples = channels[c];
         if (state.flattening.remaining > 0)
@@ -592,8 +596,8 @@ void EqBankB::runConstant(std::size_t node, const NodeDesign& design, double* co
         // undone, the two come off in the opposite order.
         run(design.main, state.main);
         run(design.leaving, state.leaving);
-        if (state.handOver.remaining > 0)
-            runHandOver(state, samples, start, end);
+        if (handOvers > 0 && handOver.remaining > 0)
+            runHandOver(handOver, samples, start, end);
     }
 }
 
@@ -607,7 +611,7 @@ EqBankB::Series EqBankB::seriesOf(const std::array<NodeDesign, numNodes>& design
         for (std::size_t c = 0; c < numChannels; ++c)
         {
             auto& state = states[firstChannel + c][node];
-            meet(state, design);
+            meet(state, handOversTo[firstChannel + c][node], design);
             auto k = series.count;
             if (design.main.on)
                 series.states[c][k++] = state.main.state;
@@ -853,9 +857,9 @@ void EqBankB::runAllNodesTogether(RunInProgress& meeting, std::size_t stretches,
                     runFlattening(node, channels[c], start, end);
         runInSeries(series, channels, numChannels, start, end);
         for (std::size_t c = 0; c < numChannels && handOvers > 0; ++c)
-            for (auto& node : states[firstChannel + c])
-                if (node.handOver.remaining > 0)
-                    runHandOver(node, channels[c], start, end);
+            for (auto& handOver : handOversTo[firstChannel + c])
+                if (handOver.remaining > 0)
+                    runHandOver(handOver, channels[c], start, end);
     }
     for (auto& glide : meeting.glides)
         glide.skip(static_cast<int>(meeting.run.end - meeting.run.start));
@@ -872,18 +876,18 @@ void EqBankB::runNodeByNode(RunInProgress& meeting, std::size_t stretches, doubl
     for (std::size_t node = numNodes; node-- > 0;)
     {
         auto& glide = meeting.glides[node];
-        auto design = meeting.designs[node];
         if (meeting.perSample[node])
         {
             for (auto i = run.start; i < run.end; ++i)
             {
                 glide.getNextValue();
-                design = designNode(meeting, node, i);
+                const auto design = designNode(meeting, node, i);
                 runConstant(node, design, channels, numChannels, firstChannel, i, i + 1);
             }
             continue;
         }
 
+        auto design = meeting.designs[node];
         for (std::size_t stretch = 0; stretch < stretches; ++stretch)
         {
             const auto start = stretchStarts[stretch];

@@ -136,7 +136,6 @@ private:
         SectionState main;
         SectionState leaving;
         FlatteningSection flattening;
-        HandOverToHeads handOver;
     };
 
     using Glide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
@@ -248,7 +247,12 @@ private:
     // while every section keeps its design's type, nothing changes.
     // A section left behind far below the audible band, or by a read that
     // left the mix, goes flat (FlatteningSection).
-    void follow(NodeState& node, const NodeDesign& design) noexcept;
+    // Where the tape's read takes the crawl's states, the heads' section hands
+    // over (`handOver`).
+    void follow(NodeState& node, HandOverToHeads& handOver, const NodeDesign& design) noexcept;
+    // Whether every section keeps its design's type and its states: then
+    // follow() changes nothing.
+    static bool keepsSections(const NodeState& node, const NodeDesign& design) noexcept;
     // Whether a section that keeps its type leaves its states behind all the
     // same: designed apart from where they were built, and undoing there far
     // less than it did, it is left behind and goes flat as well.
@@ -258,13 +262,13 @@ private:
     // Runs `node`'s section going flat, if any, over samples [start, end), in
     // front of the node's own sections.
     void runFlattening(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
-    // Takes off `node`'s hand-over to the heads, if any, over samples [start,
+    // Takes off a node's hand-over to the heads, if any, over samples [start,
     // end), behind the node's own sections (behind every node's, where the
     // nodes run together).
-    void runHandOver(NodeState& node, double* samples, std::size_t start, std::size_t end) noexcept;
+    void runHandOver(HandOverToHeads& handOver, double* samples, std::size_t start, std::size_t end) noexcept;
     // Follows `design` where a section comes or goes or changes type, and
     // notes what each section is designed to undo.
-    void meet(NodeState& node, const NodeDesign& design) noexcept;
+    void meet(NodeState& node, HandOverToHeads& handOver, const NodeDesign& design) noexcept;
 
     void runConstant(std::size_t node, const NodeDesign& design, double* const* channels, std::size_t numChannels,
                      std::size_t firstChannel, std::size_t start, std::size_t end) noexcept;
@@ -370,6 +374,8 @@ private:
     std::array<Glide, numNodes> blockPulls;
     std::array<double, numNodes> pullTargets{};
     std::array<std::array<NodeState, numNodes>, maximumChannels> states;
+    // Apart from the states the sections run with: seldom used.
+    std::array<std::array<HandOverToHeads, numNodes>, maximumChannels> handOversTo;
     std::array<SpeedFreeDesign, numNodes> speedFreeDesigns;
     std::uint64_t keptGenerations = 0;
     // Each group of channels' designs as its last run left them, and for each
