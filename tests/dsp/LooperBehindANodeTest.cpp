@@ -50,7 +50,9 @@ HostSettings nodeOf(const NodeKind& kind, float pull)
 // heads take over from each other every 50 ms (the first time 40 ms after it
 // where they stand still, which the rows from 30 ms take in; the rows from
 // 5 ms take in where the tape's read leaves the mix, at the end of the
-// freeze's fade); the largest step of either
+// freeze's fade; the rows from 100 ms the first change of heads that still
+// crawl, released 30 ms before standstill, whose jump in the stages spread);
+// the largest step of either
 // channel over the next 0.7 s is that of the same run without the node, at
 // most half as large again (and never held to less than a step of -60 dBFS,
 // which the looper near a standstill hardly makes), the node's loudest gain
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, LooperHeadsBehindANode,
                                            LooperRun{1.97, 1.0f, 0.005, false}, LooperRun{2.03, 1.0f, 0.005, false},
                                            LooperRun{2.06, 1.0f, 0.005, false}, LooperRun{1.94, 0.5f, 0.005, false},
                                            LooperRun{1.97, 0.5f, 0.005, false}, LooperRun{2.03, 0.5f, 0.005, false},
-                                           LooperRun{2.06, 0.5f, 0.005, false}),
+                                           LooperRun{2.06, 0.5f, 0.005, false}, LooperRun{1.97, 1.0f, 0.1},
+                                           LooperRun{1.97, 0.5f, 0.1}),
                          [](const auto& testInfo)
                          {
                              return "released_at_" +

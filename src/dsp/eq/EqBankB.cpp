@@ -118,6 +118,7 @@ void EqBankB::prepare(const juce::dsp::ProcessSpec& spec)
     forgetKnownShares();
     solo.prepare(spec);
     stretchStarts.assign(std::max<std::size_t>(1, spec.maximumBlockSize) + 1, 0);
+    spreadJumpIn.prepare(spec.maximumBlockSize);
     for (auto& reflection : reflections)
         reflection.prepare(sampleRate);
     takeOffs = {};
@@ -663,7 +664,8 @@ double EqBankB::RunInProgress::sinceAt(std::size_t i) const noexcept
 }
 
 EqBankB::RunInProgress EqBankB::beginRun(HeardRun& run, const BankAHistory& history, const HeardRuns& runs,
-                                         std::size_t group, std::array<Glide, numNodes>& glides) noexcept
+                                         const double* latestSpeeds, std::size_t group,
+                                         std::array<Glide, numNodes>& glides) noexcept
 {
     const auto& entry = history.entry(run.oldestAge);
     RunInProgress meeting{run,
@@ -671,7 +673,7 @@ EqBankB::RunInProgress EqBankB::beginRun(HeardRun& run, const BankAHistory& hist
                           entry,
                           runs.times(),
                           runs.speeds(),
-                          runs.latestSpeeds(),
+                          latestSpeeds,
                           glides,
                           lastDesigns[group],
                           lastDesignsMadeFrom[group],
@@ -918,12 +920,13 @@ void EqBankB::process(juce::dsp::AudioBlock<double> block, std::size_t firstChan
 
     auto& takeOff = takeOffs[group];
     std::size_t takeOffFollowedTo = 0;
+    const auto* latestSpeeds = spreadJumpIn.latestSpeedsOf(runs, block.getNumSamples());
     for (auto& run : runs)
     {
         takeOff.follow(runs.times(), runs.latestTimes(), takeOffFollowedTo, run.start, block.getNumSamples());
         takeOffFollowedTo = run.start;
         statesCarryOver = takeOff.statesCarryOver();
-        auto meeting = beginRun(run, history, runs, group, glides);
+        auto meeting = beginRun(run, history, runs, latestSpeeds, group, glides);
 
         // The designs the group's last run left stay as they are where this
         // run's speed has not moved from theirs by a step, and it hears the

@@ -7,6 +7,7 @@
 #include "dsp/eq/HeardRuns.h"
 #include "dsp/eq/MixedReadsInverse.h"
 #include "dsp/eq/SettingsBound.h"
+#include "dsp/eq/SpreadJumpIn.h"
 #include "dsp/eq/TurnReflection.h"
 #include "parameters/NodeGraphParameters.h"
 
@@ -310,8 +311,9 @@ private:
         // How far into the entry's course the audio of sample `i` was heard.
         double sinceAt(std::size_t i) const noexcept;
     };
-    RunInProgress beginRun(HeardRun& run, const BankAHistory& history, const HeardRuns& runs, std::size_t group,
-                           std::array<Glide, numNodes>& glides) noexcept;
+    // `latestSpeeds`: the latest read's speed at each sample of the block.
+    RunInProgress beginRun(HeardRun& run, const BankAHistory& history, const HeardRuns& runs,
+                           const double* latestSpeeds, std::size_t group, std::array<Glide, numNodes>& glides) noexcept;
     // Node `node`'s design for sample `i` of the run.
     NodeDesign designNode(const RunInProgress& meeting, std::size_t node, std::size_t i) noexcept;
     // Makes the group's design of `node` again for sample `i`; returns
@@ -407,6 +409,7 @@ private:
     std::vector<std::size_t> stretchStarts;
     // Each group of channels' watch on the tape taking off from a crawl.
     std::array<CrawlTakeOff, maximumChannels> takeOffs;
+    SpreadJumpIn spreadJumpIn;
     // Whether the states built at a crawl carry over to the tape's read at
     // speed for the run being met (follow()).
     bool statesCarryOver = false;
