@@ -31,10 +31,6 @@ public:
     bool statesCarryOver() const noexcept { return carriesOver; }
 
 private:
-    // Whether the latest read moves on from sample `from` without a jump
-    // through the next few samples of the block.
-    static bool playsOn(const double* latest, std::size_t from, std::size_t numSamples) noexcept;
-
     static constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
 
     // The one read's last place and move, before any mix.

@@ -29,10 +29,6 @@ constexpr int turnSamples = 2;
 constexpr double suddenRise = 1.0 / turnFall;
 constexpr std::int64_t spreadSamples = 4;
 
-bool jumps(double now, double before) noexcept
-{
-    return std::abs(now - before) > fastestFollowedSpeed;
-}
 } // namespace
 
 bool HeardRuns::FollowedRead::risingAt(std::int64_t sample) const noexcept

@@ -3,6 +3,7 @@
 #include "dsp/eq/BankAHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,27 @@ namespace quorin::node_graph
 // sample to the next is a jump to another place (a looper's head taking over),
 // not a speed.
 inline constexpr double fastestFollowedSpeed = 8.0;
+
+// Whether a read moving from `before` to `now` jumps rather than plays.
+inline bool jumps(double now, double before) noexcept
+{
+    return std::abs(now - before) > fastestFollowedSpeed;
+}
+
+// How many samples the stages behind the tape spread a looper's head jumping
+// in over, its first sample landing short of a jump.
+inline constexpr std::size_t spreadJumpSamples = 3;
+
+// Whether a read at `places` jumps within the spreadJumpSamples samples after
+// sample `from`, as far as the `numSamples` samples of the block hold them.
+inline bool jumpsSoonAfter(const double* places, std::size_t from, std::size_t numSamples) noexcept
+{
+    const auto until = std::min(numSamples, from + spreadJumpSamples + 1);
+    for (auto i = from + 1; i < until; ++i)
+        if (jumps(places[i], places[i - 1]))
+            return true;
+    return false;
+}
 
 // A read that turns round at once (the tape at the end of its reverse run)
 // moves by far less than its speed in the one or two samples that straddle

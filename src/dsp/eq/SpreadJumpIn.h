@@ -9,12 +9,13 @@ namespace quorin::node_graph
 {
 // The latest read's speeds of a split block, but where a head jumping in
 // beside one read is spread by the stages behind the tape so that its first
-// sample lands within a move of that read: moved by less than a jump, that sample would play
-// at a speed of its own (a head joining a looper that crawls took 0.93 times
-// real speed, a mix playing apart for one sample, undone for a read that is
-// not there). Its jump follows within the next few samples of the block; until
-// then it plays at the earliest read's speed, as a read that jumps in does.
-// Nothing allocates after prepare().
+// sample lands within a move of that read: moved by less than a jump, that
+// sample would play at a speed of its own (a head joining a looper that
+// crawls took 0.93 times real speed, a mix playing apart for one sample,
+// undone for a read that is not there). Its jump follows within the next few
+// samples of the block (jumpsSoonAfter()); until then it plays at the
+// earliest read's speed, as a read that jumps in does. Nothing allocates
+// after prepare().
 class SpreadJumpIn
 {
 public:
@@ -24,11 +25,6 @@ public:
     const double* latestSpeedsOf(const HeardRuns& runs, std::size_t numSamples) noexcept;
 
 private:
-    // How many samples after a landing its jump may follow.
-    static constexpr std::size_t spreadSamples = 3;
-
-    static bool jumpsWithinSpread(const double* latest, std::size_t landing, std::size_t numSamples) noexcept;
-
     std::vector<double> speeds;
 };
 } // namespace quorin::node_graph
